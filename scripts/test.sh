@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs every dependency, starts the local Firebird server, builds, and runs
+# the whole test suite. Extra arguments go to ctest (for example -L data).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/start-firebird.sh
+scripts/build.sh
+# shellcheck source=scripts/firebird-login.sh
+. scripts/firebird-login.sh
+ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 "$@"

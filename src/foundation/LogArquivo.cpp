@@ -1,0 +1,235 @@
+#include "foundation/LogArquivo.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "foundation/GlobalVAR.h"
+#include "platform/DateTime.h"
+#include "platform/Excecao.h"
+#include "platform/PastaAplicacao.h"
+#include "platform/Relogio.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int TentativasAbertura = 16;
+constexpr int LarguraCampoClasse = 32;
+
+std::string PrefixoPadrao() {
+    std::string nome = NomeExecutavel();
+    const auto ponto = nome.rfind('.');
+    if (ponto != std::string::npos && ponto > 0) nome.erase(ponto);
+    return nome;
+}
+
+int PausaAleatoriaMs() {
+    thread_local std::minstd_rand gerador{std::random_device{}()};
+    return std::uniform_int_distribution<int>(1, 16)(gerador);
+}
+
+std::string CampoClasse(const std::optional<std::string>& pNome) {
+    if (!pNome) return "*";
+    std::string campo = *pNome;
+    if (campo.size() < LarguraCampoClasse) campo.append(LarguraCampoClasse - campo.size(), ' ');
+    return campo;
+}
+
+bool EscreveTudo(int pArquivo, const std::string& pTexto) {
+    size_t escrito = 0;
+    while (escrito < pTexto.size()) {
+        const ssize_t n = ::write(pArquivo, pTexto.data() + escrito, pTexto.size() - escrito);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        escrito += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+struct TLogArquivo::Estado {
+    std::string vPastaLog;
+    std::string vPrefixoLog;
+    std::atomic<bool> vLogAtivo{true};
+
+    std::mutex vTravaNome;  // guards vNomeArquivoLog and vDataLog together
+    std::string vNomeArquivoLog;
+    TDateTime vDataLog = 0;
+
+    std::mutex vTravaPendentes;
+    std::condition_variable vSemPendentes;
+    long vPendentes = 0;
+
+    std::string DerivaNome() const {
+        return vPastaLog + "Log" + vPrefixoLog + FormatDateTime("yyyymmdd", vDataLog) + ".txt";
+    }
+
+    std::string NomeLog(const Relogio& pRelogio) {
+        std::lock_guard<std::mutex> guarda(vTravaNome);
+        const TDateTime hoje = DateOf(pRelogio.Agora());
+        if (hoje != vDataLog) {
+            vDataLog = hoje;
+            vNomeArquivoLog = DerivaNome();
+        }
+        return vNomeArquivoLog;
+    }
+
+    void Aceita() {
+        std::lock_guard<std::mutex> guarda(vTravaPendentes);
+        ++vPendentes;
+    }
+
+    void Conclui() {
+        std::lock_guard<std::mutex> guarda(vTravaPendentes);
+        if (--vPendentes == 0) vSemPendentes.notify_all();
+    }
+
+    void Aguarda() {
+        std::unique_lock<std::mutex> guarda(vTravaPendentes);
+        vSemPendentes.wait(guarda, [this] { return vPendentes == 0; });
+    }
+};
+
+namespace {
+
+// One entry as handed to its writer. The clock and the version text are
+// captured when the entry is accepted, so a writer never reaches a global
+// that the end of the process may already have released.
+struct Entrada {
+    std::string texto;
+    TTipoLog tipo;
+    std::optional<std::string> classe;
+    std::shared_ptr<const Relogio> relogio;
+    std::string versao;
+};
+
+template <typename Estado>
+void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
+    int arquivo = -1;
+    for (int tentativa = 1; tentativa <= TentativasAbertura; ++tentativa) {
+        const std::string nome = pEstado.NomeLog(*pEntrada.relogio);
+        // O_NOFOLLOW: a symbolic link planted as the day's file is refused.
+        arquivo = ::open(nome.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
+        if (arquivo >= 0 && ::flock(arquivo, LOCK_EX | LOCK_NB) == 0) break;
+        if (arquivo >= 0) ::close(arquivo);
+        arquivo = -1;
+        if (tentativa < TentativasAbertura)
+            std::this_thread::sleep_for(std::chrono::milliseconds(PausaAleatoriaMs()));
+    }
+    if (arquivo < 0) return;  // abandoned
+
+    char idThread[16];
+    std::snprintf(idThread, sizeof idThread, "%08X", static_cast<unsigned>(::syscall(SYS_gettid)));
+    const std::string linha = FormatDateTime("yyyy-mm-dd hh:nn:ss", pEntrada.relogio->Agora()) + " " +
+                              pEntrada.versao + " " + idThread + " " + RetornaTextoTipoLog(pEntrada.tipo) +
+                              " : [" + CampoClasse(pEntrada.classe) + "] " + pEntrada.texto + "\r\n";
+    EscreveTudo(arquivo, linha);
+    ::close(arquivo);  // also releases the lock
+}
+
+}  // namespace
+
+TLogArquivo::TLogArquivo(const std::string& pPrefixoLog)
+    : TLogArquivo(pPrefixoLog, PastaAplicacao() + "log/") {}
+
+TLogArquivo::TLogArquivo(const std::string& pPrefixoLog, const std::string& pPastaLog)
+    : vEstado(std::make_shared<Estado>()) {
+    vEstado->vPrefixoLog = pPrefixoLog.empty() ? PrefixoPadrao() : pPrefixoLog;
+    vEstado->vPastaLog = pPastaLog;
+    if (!vEstado->vPastaLog.empty() && vEstado->vPastaLog.back() != '/') vEstado->vPastaLog += '/';
+    vEstado->vDataLog = Date();
+    vEstado->vNomeArquivoLog = vEstado->DerivaNome();
+    std::error_code erro;
+    std::filesystem::create_directories(vEstado->vPastaLog, erro);  // a failure drops entries later
+}
+
+TLogArquivo::~TLogArquivo() { Destroy(); }
+
+void TLogArquivo::Destroy() {
+    if (vDestruido) return;
+    vDestruido = true;
+    Info(this, "**** Log finalizado ****");
+    AguardaEscritas();
+}
+
+void TLogArquivo::Debug(OrigemLog pObj, const std::string& pTexto) { EscreveLog(TTipoLog::Debug, pObj, pTexto); }
+void TLogArquivo::Info(OrigemLog pObj, const std::string& pTexto) { EscreveLog(TTipoLog::Info, pObj, pTexto); }
+void TLogArquivo::Alerta(OrigemLog pObj, const std::string& pTexto) { EscreveLog(TTipoLog::Alerta, pObj, pTexto); }
+void TLogArquivo::Erro(OrigemLog pObj, const std::string& pTexto) { EscreveLog(TTipoLog::Erro, pObj, pTexto); }
+
+void TLogArquivo::AlertaExcecao(OrigemLog pObj, const std::exception& E) {
+    EscreveLog(TTipoLog::Alerta, pObj, "Exceção " + NomeExcecao(E) + ": " + E.what());
+}
+
+void TLogArquivo::ErroExcecao(OrigemLog pObj, const std::exception& E) {
+    EscreveLog(TTipoLog::Erro, pObj, "Exceção " + NomeExcecao(E) + ": " + E.what());
+}
+
+void TLogArquivo::EscreveLog(TTipoLog pTipo, const OrigemLog& pObj, const std::string& pTexto) {
+    if (!vEstado->vLogAtivo.load()) return;
+    try {
+        auto entrada = std::make_shared<Entrada>(
+            Entrada{pTexto, pTipo, pObj.Nome(), RelogioAtual(), VersaoSistema});
+        vEstado->Aceita();
+        try {
+            std::thread([estado = vEstado, entrada] {
+                try {
+                    EscreveEntrada(*estado, *entrada);
+                } catch (...) {
+                    // a writer reports nothing
+                }
+                estado->Conclui();
+            }).detach();
+        } catch (...) {
+            vEstado->Conclui();  // no thread: the entry is dropped
+        }
+    } catch (...) {
+        // accepting an entry never raises
+    }
+}
+
+void TLogArquivo::AguardaEscritas() { vEstado->Aguarda(); }
+
+std::string TLogArquivo::NomeLog() { return vEstado->NomeLog(*RelogioAtual()); }
+
+bool TLogArquivo::LogAtivo() const { return vEstado->vLogAtivo.load(); }
+
+void TLogArquivo::SetLogAtivo(bool pAtivo) { vEstado->vLogAtivo.store(pAtivo); }
+
+namespace {
+
+TLogArquivo* LogCompartilhado = nullptr;
+
+void FinalizaLogCompartilhado() {
+    if (LogCompartilhado) LogCompartilhado->Destroy();
+}
+
+}  // namespace
+
+TLogArquivo& LogArquivo() {
+    static TLogArquivo* log = [] {
+        auto* novo = new TLogArquivo("");
+        LogCompartilhado = novo;
+        // Runs before the destructors of every static object that existed
+        // when the log was made (the version text among them).
+        std::atexit(FinalizaLogCompartilhado);
+        return novo;
+    }();
+    return *log;
+}
+
+}  // namespace tv

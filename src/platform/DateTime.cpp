@@ -1,0 +1,282 @@
+#include "platform/DateTime.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "platform/Excecao.h"
+
+namespace tv {
+
+namespace {
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+int64_t DiasDesdeEpoca(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void DataDosDias(int64_t z, int& ano, int& mes, int& dia) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t y = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    dia = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    mes = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    ano = static_cast<int>(y + (mes <= 2));
+}
+
+const char* const NomesMesCurtos[] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                      "jul", "ago", "set", "out", "nov", "dez"};
+const char* const NomesMesLongos[] = {"janeiro", "fevereiro", "março",    "abril",
+                                      "maio",    "junho",     "julho",    "agosto",
+                                      "setembro", "outubro",  "novembro", "dezembro"};
+const char* const NomesDiaCurtos[] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
+const char* const NomesDiaLongos[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
+                                      "quinta-feira", "sexta-feira", "sábado"};
+
+std::string ComZeros(int pValor, int pDigitos) {
+    std::string texto = std::to_string(pValor);
+    while (static_cast<int>(texto.size()) < pDigitos) texto.insert(texto.begin(), '0');
+    return texto;
+}
+
+}  // namespace
+
+bool AnoBissexto(int pAno) { return (pAno % 4 == 0) && (pAno % 100 != 0 || pAno % 400 == 0); }
+
+int DiasDoMes(int pAno, int pMes) {
+    static const int dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (pMes < 1 || pMes > 12) return 0;
+    return (pMes == 2 && AnoBissexto(pAno)) ? 29 : dias[pMes - 1];
+}
+
+bool TryEncodeDate(int pAno, int pMes, int pDia, TDateTime& pResultado) {
+    if (pAno < 1 || pAno > 9999 || pDia < 1 || pDia > DiasDoMes(pAno, pMes)) return false;
+    pResultado = static_cast<double>(DiasDesdeEpoca(pAno, static_cast<unsigned>(pMes),
+                                                    static_cast<unsigned>(pDia)) +
+                                     DiaUnixEpoca);
+    return true;
+}
+
+bool TryEncodeTime(int pHora, int pMinuto, int pSegundo, int pMilissegundo, TDateTime& pResultado) {
+    if (pHora < 0 || pHora > 23 || pMinuto < 0 || pMinuto > 59 || pSegundo < 0 || pSegundo > 59 ||
+        pMilissegundo < 0 || pMilissegundo > 999)
+        return false;
+    pResultado = (((pHora * 60.0 + pMinuto) * 60.0 + pSegundo) * 1000.0 + pMilissegundo) /
+                 MilissegundosPorDia;
+    return true;
+}
+
+TDateTime EncodeDate(int pAno, int pMes, int pDia) {
+    TDateTime r = 0;
+    if (!TryEncodeDate(pAno, pMes, pDia, r)) throw EConvertError("Data inválida");
+    return r;
+}
+
+TDateTime EncodeTime(int pHora, int pMinuto, int pSegundo, int pMilissegundo) {
+    TDateTime r = 0;
+    if (!TryEncodeTime(pHora, pMinuto, pSegundo, pMilissegundo, r)) throw EConvertError("Hora inválida");
+    return r;
+}
+
+TDateTime EncodeDateTime(int pAno, int pMes, int pDia, int pHora, int pMinuto, int pSegundo,
+                         int pMilissegundo) {
+    const TDateTime data = EncodeDate(pAno, pMes, pDia);
+    const TDateTime hora = EncodeTime(pHora, pMinuto, pSegundo, pMilissegundo);
+    return data >= 0 ? data + hora : data - hora;
+}
+
+TPartesDataHora DecodeDateTime(TDateTime pValor) {
+    TPartesDataHora p;
+    int64_t dias = static_cast<int64_t>(std::trunc(pValor));
+    int64_t ms = std::llround(std::fabs(pValor - std::trunc(pValor)) * MilissegundosPorDia);
+    if (ms >= static_cast<int64_t>(MilissegundosPorDia)) {
+        ms -= static_cast<int64_t>(MilissegundosPorDia);
+        dias += 1;
+    }
+    DataDosDias(dias - DiaUnixEpoca, p.Ano, p.Mes, p.Dia);
+    p.Milissegundo = static_cast<int>(ms % 1000);
+    ms /= 1000;
+    p.Segundo = static_cast<int>(ms % 60);
+    ms /= 60;
+    p.Minuto = static_cast<int>(ms % 60);
+    p.Hora = static_cast<int>(ms / 60);
+    return p;
+}
+
+TDateTime DateOf(TDateTime pValor) { return std::trunc(pValor); }
+
+TDateTime TimeOf(TDateTime pValor) { return std::fabs(pValor - std::trunc(pValor)); }
+
+int DayOfWeek(TDateTime pValor) {
+    // Day 0 (1899-12-30) was a Saturday.
+    const int64_t dias = static_cast<int64_t>(std::trunc(pValor));
+    int64_t resto = (dias + 6) % 7;
+    if (resto < 0) resto += 7;
+    return static_cast<int>(resto) + 1;
+}
+
+TDateTime DeTimeT(std::time_t pSegundos) {
+    std::tm local{};
+    localtime_r(&pSegundos, &local);
+    return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                          local.tm_min, local.tm_sec, 0);
+}
+
+TDateTime DeTimePoint(std::chrono::system_clock::time_point pMomento) {
+    using namespace std::chrono;
+    const auto segundos = time_point_cast<seconds>(pMomento);
+    auto ms = duration_cast<milliseconds>(pMomento - segundos).count();
+    std::time_t t = system_clock::to_time_t(segundos);
+    if (ms < 0) {  // before the epoch: keep the milliseconds positive
+        ms += 1000;
+        t -= 1;
+    }
+    std::tm local{};
+    localtime_r(&t, &local);
+    return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                          local.tm_min, local.tm_sec, static_cast<int>(ms));
+}
+
+std::chrono::system_clock::time_point ParaTimePoint(TDateTime pValor) {
+    const TPartesDataHora p = DecodeDateTime(pValor);
+    std::tm local{};
+    local.tm_year = p.Ano - 1900;
+    local.tm_mon = p.Mes - 1;
+    local.tm_mday = p.Dia;
+    local.tm_hour = p.Hora;
+    local.tm_min = p.Minuto;
+    local.tm_sec = p.Segundo;
+    local.tm_isdst = -1;
+    const std::time_t t = mktime(&local);
+    return std::chrono::system_clock::from_time_t(t) + std::chrono::milliseconds(p.Milissegundo);
+}
+
+std::string FormatDateTime(std::string_view pFormato, TDateTime pValor) {
+    const TPartesDataHora p = DecodeDateTime(pValor);
+    std::string saida;
+    bool ultimoFoiHora = false;
+    const bool usaAmPm = [&] {
+        for (size_t i = 0; i + 1 < pFormato.size(); ++i) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pFormato[i])));
+            const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(pFormato[i + 1])));
+            if ((c == 'a' && (d == 'm' || d == '/'))) return true;
+        }
+        return false;
+    }();
+    size_t i = 0;
+    auto repeticoes = [&](char c) {
+        size_t n = 0;
+        while (i + n < pFormato.size() &&
+               std::tolower(static_cast<unsigned char>(pFormato[i + n])) == c)
+            ++n;
+        return n;
+    };
+    auto comecaCom = [&](std::string_view s) {
+        if (i + s.size() > pFormato.size()) return false;
+        for (size_t k = 0; k < s.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(pFormato[i + k])) != s[k]) return false;
+        return true;
+    };
+    while (i < pFormato.size()) {
+        const char original = pFormato[i];
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(original)));
+        if (original == '\'' || original == '"') {
+            const size_t fim = pFormato.find(original, i + 1);
+            const size_t ate = fim == std::string_view::npos ? pFormato.size() : fim;
+            saida.append(pFormato.substr(i + 1, ate - i - 1));
+            i = fim == std::string_view::npos ? pFormato.size() : fim + 1;
+            continue;
+        }
+        if (c == 'a' && (comecaCom("am/pm") || comecaCom("a/p"))) {
+            const bool longo = comecaCom("am/pm");
+            saida += p.Hora < 12 ? (longo ? "am" : "a") : (longo ? "pm" : "p");
+            i += longo ? 5 : 3;
+            continue;
+        }
+        switch (c) {
+            case 'y': {
+                const size_t n = repeticoes('y');
+                saida += n <= 2 ? ComZeros(p.Ano % 100, 2) : ComZeros(p.Ano, 4);
+                i += n;
+                ultimoFoiHora = false;
+                break;
+            }
+            case 'm': {
+                const size_t n = repeticoes('m');
+                if (ultimoFoiHora && n <= 2) {
+                    saida += n == 1 ? std::to_string(p.Minuto) : ComZeros(p.Minuto, 2);
+                } else if (n == 1) {
+                    saida += std::to_string(p.Mes);
+                } else if (n == 2) {
+                    saida += ComZeros(p.Mes, 2);
+                } else if (n == 3) {
+                    saida += NomesMesCurtos[p.Mes - 1];
+                } else {
+                    saida += NomesMesLongos[p.Mes - 1];
+                }
+                i += n;
+                ultimoFoiHora = false;
+                break;
+            }
+            case 'd': {
+                const size_t n = repeticoes('d');
+                const int dia = DayOfWeek(pValor) - 1;
+                if (n == 1) saida += std::to_string(p.Dia);
+                else if (n == 2) saida += ComZeros(p.Dia, 2);
+                else if (n == 3) saida += NomesDiaCurtos[dia];
+                else saida += NomesDiaLongos[dia];
+                i += n;
+                ultimoFoiHora = false;
+                break;
+            }
+            case 'h': {
+                const size_t n = repeticoes('h');
+                int hora = p.Hora;
+                if (usaAmPm) {
+                    hora %= 12;
+                    if (hora == 0) hora = 12;
+                }
+                saida += n == 1 ? std::to_string(hora) : ComZeros(hora, 2);
+                i += n;
+                ultimoFoiHora = true;
+                break;
+            }
+            case 'n': {
+                const size_t n = repeticoes('n');
+                saida += n == 1 ? std::to_string(p.Minuto) : ComZeros(p.Minuto, 2);
+                i += n;
+                ultimoFoiHora = false;
+                break;
+            }
+            case 's': {
+                const size_t n = repeticoes('s');
+                saida += n == 1 ? std::to_string(p.Segundo) : ComZeros(p.Segundo, 2);
+                i += n;
+                ultimoFoiHora = false;
+                break;
+            }
+            case 'z': {
+                const size_t n = repeticoes('z');
+                saida += n < 3 ? std::to_string(p.Milissegundo) : ComZeros(p.Milissegundo, 3);
+                i += n;
+                ultimoFoiHora = false;
+                break;
+            }
+            default:
+                saida += original;
+                ++i;
+                break;
+        }
+    }
+    return saida;
+}
+
+}  // namespace tv

@@ -1,0 +1,63 @@
+#pragma once
+// The system's date-time model: a double counting days since 1899-12-30, its
+// fraction the time of day, always in local time. Every layer exchanges dates
+// in this form (the database columns, the schedules, the cloud texts).
+//
+// Like the model it follows, a negative value keeps its time of day as the
+// absolute fraction: -1.25 is 1899-12-29 06:00.
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+using TDateTime = double;
+
+constexpr double HorasPorDia = 24.0;
+constexpr double MinutosPorDia = 1440.0;
+constexpr double SegundosPorDia = 86400.0;
+constexpr double MilissegundosPorDia = 86400000.0;
+// Day number of 1970-01-01.
+constexpr int DiaUnixEpoca = 25569;
+
+struct TPartesDataHora {
+    int Ano = 1899, Mes = 12, Dia = 30;
+    int Hora = 0, Minuto = 0, Segundo = 0, Milissegundo = 0;
+};
+
+bool AnoBissexto(int pAno);
+// Days of the month (28..31); 0 for a month outside 1..12.
+int DiasDoMes(int pAno, int pMes);
+
+bool TryEncodeDate(int pAno, int pMes, int pDia, TDateTime& pResultado);
+bool TryEncodeTime(int pHora, int pMinuto, int pSegundo, int pMilissegundo, TDateTime& pResultado);
+// Raise EConvertError on an invalid date or time.
+TDateTime EncodeDate(int pAno, int pMes, int pDia);
+TDateTime EncodeTime(int pHora, int pMinuto, int pSegundo, int pMilissegundo);
+TDateTime EncodeDateTime(int pAno, int pMes, int pDia, int pHora, int pMinuto, int pSegundo,
+                         int pMilissegundo);
+
+// The time of day is rounded to the millisecond; 23:59:59.9996 becomes the
+// next day's 00:00:00.000.
+TPartesDataHora DecodeDateTime(TDateTime pValor);
+
+TDateTime DateOf(TDateTime pValor);  // whole days
+TDateTime TimeOf(TDateTime pValor);  // fraction of the day, never negative
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime pValor);
+
+// Local-time conversions.
+TDateTime DeTimePoint(std::chrono::system_clock::time_point pMomento);
+std::chrono::system_clock::time_point ParaTimePoint(TDateTime pValor);
+TDateTime DeTimeT(std::time_t pSegundos);
+
+// Formats a value with the date-time format specifiers (case-insensitive):
+// d dd ddd dddd, m mm mmm mmmm (minutes right after h/hh), yy yyyy, h hh,
+// n nn, s ss, z zzz, am/pm, a/p, "/" and ":" as the fixed separators, and
+// text in single or double quotes copied as written. Other characters are
+// copied as they stand.
+std::string FormatDateTime(std::string_view pFormato, TDateTime pValor);
+
+}  // namespace tv

@@ -1,0 +1,57 @@
+#include "platform/PastaAplicacao.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+
+namespace tv {
+
+namespace {
+
+std::mutex& TravaPasta() {
+    static auto* trava = new std::mutex;
+    return *trava;
+}
+
+std::string& PastaDefinida() {
+    static auto* pasta = new std::string;
+    return *pasta;
+}
+
+}  // namespace
+
+std::string CaminhoExecutavel() {
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0) return {};
+    std::string caminho(buffer, static_cast<size_t>(n));
+    const std::string marca = " (deleted)";
+    if (caminho.size() > marca.size() && caminho.compare(caminho.size() - marca.size(), marca.size(), marca) == 0)
+        caminho.erase(caminho.size() - marca.size());
+    return caminho;
+}
+
+std::string NomeExecutavel() {
+    const std::string caminho = CaminhoExecutavel();
+    const auto barra = caminho.rfind('/');
+    return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
+}
+
+std::string PastaAplicacao() {
+    {
+        std::lock_guard<std::mutex> guarda(TravaPasta());
+        if (!PastaDefinida().empty()) return PastaDefinida();
+    }
+    const std::string caminho = CaminhoExecutavel();
+    const auto barra = caminho.rfind('/');
+    return barra == std::string::npos ? std::string("./") : caminho.substr(0, barra + 1);
+}
+
+void DefinePastaAplicacao(const std::string& pPasta) {
+    std::lock_guard<std::mutex> guarda(TravaPasta());
+    PastaDefinida() = pPasta;
+    if (!pPasta.empty() && pPasta.back() != '/') PastaDefinida() += '/';
+}
+
+}  // namespace tv

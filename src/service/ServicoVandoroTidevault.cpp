@@ -1,0 +1,14 @@
+// Program entry of the backup service.
+#include <unistd.h>
+
+#include "foundation/GlobalVAR.h"
+#include "foundation/LogArquivo.h"
+
+int main() {
+    tv::DefineGlobaisDoPrograma();
+    tv::LogArquivo().Info(nullptr, "Serviço iniciado: " + tv::VersaoSistema);
+    tv::LogArquivo().Destroy();
+    // Log writers may still be ending their threads: leave without running
+    // static destructors under them.
+    _exit(0);
+}

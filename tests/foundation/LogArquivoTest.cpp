@@ -1,0 +1,185 @@
+#include "foundation/LogArquivo.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "foundation/GlobalVAR.h"
+#include "platform/Excecao.h"
+#include "support/PastaTemporaria.h"
+#include "support/RelogioFalso.h"
+
+namespace tv {
+namespace {
+
+using teste::GuardaRelogio;
+using teste::LeArquivo;
+using teste::PastaTemporaria;
+
+class TConexaoDeTeste : public TObject {};
+class TClasseDeTesteComUmNomeBemMaiorQueOCampo : public TObject {};
+
+std::vector<std::string> Linhas(const std::string& pConteudo) {
+    std::vector<std::string> linhas;
+    size_t inicio = 0;
+    while (inicio < pConteudo.size()) {
+        const size_t fim = pConteudo.find("\r\n", inicio);
+        if (fim == std::string::npos) {
+            linhas.push_back(pConteudo.substr(inicio));
+            break;
+        }
+        linhas.push_back(pConteudo.substr(inicio, fim - inicio));
+        inicio = fim + 2;
+    }
+    return linhas;
+}
+
+class LogArquivoTest : public ::testing::Test {
+protected:
+    void SetUp() override { DefineGlobaisDoPrograma(); }
+    std::string PastaLog() const { return pasta / "log/"; }
+    PastaTemporaria pasta;
+};
+
+TEST_F(LogArquivoTest, LineHasTheFixedLayoutForEveryLevelAndOrigin) {
+    GuardaRelogio relogio(EncodeDateTime(2026, 12, 14, 17, 31, 23, 0));
+    const TConexaoDeTeste conexao;
+    const TClasseDeTesteComUmNomeBemMaiorQueOCampo longa;
+    {
+        TLogArquivo log("Teste", PastaLog());
+        log.Debug(&conexao, "depuração");
+        log.AguardaEscritas();
+        log.Info(nullptr, "informação");
+        log.AguardaEscritas();
+        log.Erro(longa, "linha 1\nlinha 2");
+        log.AguardaEscritas();
+        log.ErroExcecao(OrigemLog::Classe("TFuncoesBD"), EConvertError("valor ruim"));
+        log.AguardaEscritas();
+        log.AlertaExcecao(nullptr, std::runtime_error("padrão"));
+        log.AguardaEscritas();
+    }
+    const auto linhas = Linhas(LeArquivo(PastaLog() + "LogTeste20261214.txt"));
+    const std::string pre = "2026-12-14 17:31:23 v.29.07ze0 ";
+    const std::regex id("^[0-9A-F]{8}$");
+    const std::vector<std::pair<std::string, std::string>> esperado = {
+        {"DEBUG  : [TConexaoDeTeste                 ] ", "depuração"},
+        {"INFO   : [*] ", "informação"},
+        {"ERRO   : [TClasseDeTesteComUmNomeBemMaiorQueOCampo] ", "linha 1\nlinha 2"},
+        {"ERRO   : [TFuncoesBD                      ] ", "Exceção EConvertError: valor ruim"},
+        {"ALERTA : [*] ", "Exceção runtime_error: padrão"},
+        {"INFO   : [TLogArquivo                     ] ", "**** Log finalizado ****"},
+    };
+    ASSERT_EQ(linhas.size(), esperado.size());
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        SCOPED_TRACE(linhas[i]);
+        ASSERT_EQ(linhas[i].substr(0, pre.size()), pre);
+        EXPECT_TRUE(std::regex_match(linhas[i].substr(pre.size(), 8), id));
+        EXPECT_EQ(linhas[i].substr(pre.size() + 8), " " + esperado[i].first + esperado[i].second);
+    }
+}
+
+TEST_F(LogArquivoTest, EightThreadsWriteWholeLinesInTimeOrder) {
+    constexpr int Threads = 8, PorThread = 40;
+    const std::string nome = "Concorrente";
+    {
+        TLogArquivo log(nome, PastaLog());
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < PorThread; ++i)
+                    log.Info(nullptr, "thread " + std::to_string(t) + " entrada " + std::to_string(i) +
+                                          " " + std::string(200, 'x'));
+            });
+        for (auto& th : threads) th.join();
+        log.SetLogAtivo(false);  // no final line: only the entries are counted
+    }
+    std::string conteudo;
+    for (const auto& arquivo : std::filesystem::directory_iterator(PastaLog()))
+        conteudo += LeArquivo(arquivo.path());
+    const auto linhas = Linhas(conteudo);
+    ASSERT_EQ(linhas.size(), static_cast<size_t>(Threads * PorThread));
+    const std::regex formato(
+        R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}) v\.29\.07ze0 [0-9A-F]{8} INFO   : \[\*\] thread \d entrada \d+ x{200}$)");
+    std::string anterior;
+    for (const auto& linha : linhas) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(linha, m, formato)) << linha;
+        EXPECT_LE(anterior, m[1].str());
+        anterior = m[1].str();
+    }
+}
+
+TEST_F(LogArquivoTest, FirstEntryAfterMidnightGoesToTheNewDaysFile) {
+    GuardaRelogio relogio(EncodeDateTime(2026, 12, 14, 23, 59, 59, 0));
+    TLogArquivo log("Dia", PastaLog());
+    log.Info(nullptr, "antes");
+    log.AguardaEscritas();
+    const std::string ontem = LeArquivo(PastaLog() + "LogDia20261214.txt");
+    relogio->AvancaSegundos(2);
+    EXPECT_EQ(log.NomeLog(), PastaLog() + "LogDia20261215.txt");
+    log.Info(nullptr, "depois");
+    log.AguardaEscritas();
+    EXPECT_EQ(LeArquivo(PastaLog() + "LogDia20261214.txt"), ontem);
+    EXPECT_NE(LeArquivo(PastaLog() + "LogDia20261215.txt").find("2026-12-15 00:00:01"), std::string::npos);
+}
+
+TEST_F(LogArquivoTest, InactiveLogWritesNothingAndLeavesNothingPending) {
+    TLogArquivo log("Inativo", PastaLog());
+    log.SetLogAtivo(false);
+    log.Erro(nullptr, "não deve aparecer");
+    log.AguardaEscritas();
+    log.Destroy();
+    EXPECT_FALSE(std::filesystem::exists(log.NomeLog()));
+}
+
+TEST_F(LogArquivoTest, HeldFileDropsEntriesAndLaterOnesAreWritten) {
+    TLogArquivo log("Preso", PastaLog());
+    const std::string nome = log.NomeLog();
+    const int outro = ::open(nome.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(outro, 0);
+    ASSERT_EQ(::flock(outro, LOCK_EX), 0);
+    log.Info(nullptr, "perdida");
+    log.AguardaEscritas();  // 16 attempts, at most 16 pauses of 16 ms
+    EXPECT_EQ(LeArquivo(nome), "");
+    ::close(outro);
+    log.Info(nullptr, "escrita");
+    log.AguardaEscritas();
+    const std::string conteudo = LeArquivo(nome);
+    EXPECT_EQ(conteudo.find("perdida"), std::string::npos);
+    EXPECT_NE(conteudo.find("escrita"), std::string::npos);
+}
+
+TEST_F(LogArquivoTest, PlantedSymbolicLinkIsNotFollowed) {
+    TLogArquivo log("Link", PastaLog());
+    const std::string alvo = pasta / "alvo.txt";
+    teste::EscreveArquivo(alvo, "intacto");
+    std::filesystem::create_symlink(alvo, log.NomeLog());
+    log.Info(nullptr, "não segue");
+    log.AguardaEscritas();
+    EXPECT_EQ(LeArquivo(alvo), "intacto");
+}
+
+TEST_F(LogArquivoTest, EntryKeepsTheClassNameOfAnObjectReleasedBeforeItIsWritten) {
+    TLogArquivo log("Liberado", PastaLog());
+    auto objeto = std::make_unique<TConexaoDeTeste>();
+    log.Info(objeto.get(), "depois de liberar");
+    objeto.reset();
+    log.AguardaEscritas();
+    EXPECT_NE(LeArquivo(log.NomeLog()).find("[TConexaoDeTeste "), std::string::npos);
+}
+
+TEST_F(LogArquivoTest, EmptyPrefixIsTheExecutableNameAndFolderIsBesideIt) {
+    TLogArquivo log("", PastaLog());
+    const auto nome = std::filesystem::path(log.NomeLog()).filename().string();
+    EXPECT_EQ(nome.substr(0, std::string("Logtest_foundation").size()), "Logtest_foundation");
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,42 @@
+#include "support/PastaTemporaria.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace tv::teste {
+
+PastaTemporaria::PastaTemporaria(bool pAbertaATodos) {
+    const char* base = std::getenv("TMPDIR");
+    std::string modelo = std::string(base && *base ? base : "/tmp") + "/tidevault-teste-XXXXXX";
+    std::vector<char> nome(modelo.begin(), modelo.end());
+    nome.push_back('\0');
+    if (!mkdtemp(nome.data())) throw std::runtime_error("mkdtemp falhou");
+    vCaminho = std::string(nome.data()) + "/";
+    if (pAbertaATodos) ::chmod(nome.data(), 0777);
+}
+
+PastaTemporaria::~PastaTemporaria() {
+    std::error_code erro;
+    std::filesystem::remove_all(vCaminho, erro);
+}
+
+std::string LeArquivo(const std::string& pCaminho) {
+    std::ifstream arquivo(pCaminho, std::ios::binary);
+    std::ostringstream conteudo;
+    conteudo << arquivo.rdbuf();
+    return conteudo.str();
+}
+
+void EscreveArquivo(const std::string& pCaminho, const std::string& pConteudo) {
+    std::ofstream arquivo(pCaminho, std::ios::binary | std::ios::trunc);
+    arquivo << pConteudo;
+}
+
+}  // namespace tv::teste

@@ -1,0 +1,28 @@
+#pragma once
+// A temporary folder removed with everything in it at the end of its scope.
+#include <string>
+
+namespace tv::teste {
+
+class PastaTemporaria {
+public:
+    // pAbertaATodos: mode 0777, so that another user (the Firebird server's)
+    // can create files in it.
+    explicit PastaTemporaria(bool pAbertaATodos = false);
+    ~PastaTemporaria();
+    PastaTemporaria(const PastaTemporaria&) = delete;
+    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+
+    // The folder's path, with a trailing "/".
+    const std::string& Caminho() const { return vCaminho; }
+    std::string operator/(const std::string& pNome) const { return vCaminho + pNome; }
+
+private:
+    std::string vCaminho;
+};
+
+// Whole content of a file as bytes ("" when it cannot be read).
+std::string LeArquivo(const std::string& pCaminho);
+void EscreveArquivo(const std::string& pCaminho, const std::string& pConteudo);
+
+}  // namespace tv::teste
