@@ -16,6 +16,7 @@
 
 #include "foundation/GlobalVAR.h"
 #include "platform/DateTime.h"
+#include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/PastaAplicacao.h"
 #include "platform/Relogio.h"
@@ -44,19 +45,6 @@ std::string CampoClasse(const std::optional<std::string>& pNome) {
     std::string campo = *pNome;
     if (campo.size() < LarguraCampoClasse) campo.append(LarguraCampoClasse - campo.size(), ' ');
     return campo;
-}
-
-bool EscreveTudo(int pArquivo, const std::string& pTexto) {
-    size_t escrito = 0;
-    while (escrito < pTexto.size()) {
-        const ssize_t n = ::write(pArquivo, pTexto.data() + escrito, pTexto.size() - escrito);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        escrito += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "foundation/WindowsRegistry.h"
 
-#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -64,17 +63,6 @@ T DeOitoBytes(const std::vector<uint8_t>& pBytes) {
     T valor;
     std::memcpy(&valor, &bits, sizeof valor);
     return valor;
-}
-
-// JSON has no form for NaN or the infinities: such a float keeps its 8 bytes
-// in a binary value, which reads back as the same float.
-TValorRegistro ValorReal(double pValor) {
-    if (std::isfinite(pValor)) return TValorRegistro::DeReal(pValor);
-    uint64_t bits;
-    std::memcpy(&bits, &pValor, sizeof bits);
-    std::vector<uint8_t> bytes(8);
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
-    return TValorRegistro::DeBinario(std::move(bytes));
 }
 
 double LeReal(TChaveRaiz pRootKey, const std::string& pSubKey, const std::string& pValueName) {
@@ -185,12 +173,12 @@ void TWindowsRegistryUtil::WriteCurrency(TChaveRaiz pRootKey, const std::string&
 
 void TWindowsRegistryUtil::WriteDate(TChaveRaiz pRootKey, const std::string& pSubKey, const std::string& pValueName,
                                      TDateTime pValue) const {
-    GravaValor(pRootKey, pSubKey, pValueName, ValorReal(pValue));
+    GravaValor(pRootKey, pSubKey, pValueName, TValorRegistro::DeReal(pValue));
 }
 
 void TWindowsRegistryUtil::WriteDateTime(TChaveRaiz pRootKey, const std::string& pSubKey,
                                          const std::string& pValueName, TDateTime pValue) const {
-    GravaValor(pRootKey, pSubKey, pValueName, ValorReal(pValue));
+    GravaValor(pRootKey, pSubKey, pValueName, TValorRegistro::DeReal(pValue));
 }
 
 void TWindowsRegistryUtil::WriteExpandString(TChaveRaiz pRootKey, const std::string& pSubKey,
@@ -200,7 +188,7 @@ void TWindowsRegistryUtil::WriteExpandString(TChaveRaiz pRootKey, const std::str
 
 void TWindowsRegistryUtil::WriteFloat(TChaveRaiz pRootKey, const std::string& pSubKey, const std::string& pValueName,
                                       double pValue) const {
-    GravaValor(pRootKey, pSubKey, pValueName, ValorReal(pValue));
+    GravaValor(pRootKey, pSubKey, pValueName, TValorRegistro::DeReal(pValue));
 }
 
 void TWindowsRegistryUtil::WriteInteger(TChaveRaiz pRootKey, const std::string& pSubKey,
@@ -215,7 +203,7 @@ void TWindowsRegistryUtil::WriteString(TChaveRaiz pRootKey, const std::string& p
 
 void TWindowsRegistryUtil::WriteTime(TChaveRaiz pRootKey, const std::string& pSubKey, const std::string& pValueName,
                                      TDateTime pValue) const {
-    GravaValor(pRootKey, pSubKey, pValueName, ValorReal(pValue));
+    GravaValor(pRootKey, pSubKey, pValueName, TValorRegistro::DeReal(pValue));
 }
 
 bool TWindowsRegistryUtil::DeleteKey(TChaveRaiz pRootKey, const std::string& pSubKey) const {

@@ -211,6 +211,7 @@ TValorRegistro TValorRegistro::DeCurrency(int64_t pDezMilesimos) {
 }
 
 TValorRegistro TValorRegistro::DeReal(double pValor) {
+    if (!std::isfinite(pValor)) return DeBinario(BytesLittleEndian(pValor));
     TValorRegistro v;
     v.Tipo = TTipoValorRegistro::Float;
     v.Real = pValor;

@@ -16,7 +16,7 @@
 //                           (dates count days since 1899-12-30)
 // Currency and float values are 8-byte binary values: read as binary data
 // they give their 8 little-endian bytes, and an 8-byte binary value reads as
-// a currency or a float.
+// a currency or a float (a float that is not finite is stored that way).
 //
 // Key paths and value names match without regard to case (ASCII and the
 // accented Latin-1 letters), and the spelling first stored is kept. A key
@@ -48,7 +48,8 @@ struct TValorRegistro {
     static TValorRegistro DeDWord(int32_t pValor);
     static TValorRegistro DeBinario(std::vector<uint8_t> pBytes);
     static TValorRegistro DeCurrency(int64_t pDezMilesimos);
-    // REQUIRES: pValor is finite (JSON has no form for NaN or infinities).
+    // JSON has no form for NaN or the infinities: such a value is kept as its
+    // 8 bytes in a binary value, which reads back as the same float.
     static TValorRegistro DeReal(double pValor);
 
     // The value as the bytes a binary read gives, when it is a binary value.

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
 
 namespace tv {
@@ -40,39 +41,6 @@ void CriaPasta(const std::string& pPasta, const std::string& pArquivo) {
     }
 }
 
-class Descritor {
-public:
-    explicit Descritor(int pDescritor) : vDescritor(pDescritor) {}
-    ~Descritor() {
-        if (vDescritor >= 0) ::close(vDescritor);
-    }
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
-    int operator*() const { return vDescritor; }
-    // Closes now and reports the result (a delayed write error shows here).
-    int Fecha() {
-        const int r = ::close(vDescritor);
-        vDescritor = -1;
-        return r;
-    }
-
-private:
-    int vDescritor;
-};
-
-bool EscreveTudo(int pDescritor, const std::string& pTexto) {
-    size_t escrito = 0;
-    while (escrito < pTexto.size()) {
-        const ssize_t n = ::write(pDescritor, pTexto.data() + escrito, pTexto.size() - escrito);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        escrito += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string TRegistroArquivo::CaminhoConfigurado() {
@@ -83,7 +51,7 @@ std::string TRegistroArquivo::CaminhoConfigurado() {
 TRegistroArquivo::TRegistroArquivo(std::string pCaminho) : vCaminho(std::move(pCaminho)) {}
 
 TConteudoRegistro TRegistroArquivo::Le() const {
-    Descritor arquivo(::open(vCaminho.c_str(), O_RDONLY | O_CLOEXEC));
+    DescritorArquivo arquivo(::open(vCaminho.c_str(), O_RDONLY | O_CLOEXEC));
     if (*arquivo < 0) {
         if (errno == ENOENT) return {};
         throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + Motivo(errno));
@@ -105,7 +73,7 @@ TConteudoRegistro TRegistroArquivo::Le() const {
 bool TRegistroArquivo::Altera(const std::function<bool(TConteudoRegistro&)>& pAltera) {
     CriaPasta(PastaDe(vCaminho), vCaminho);
     const std::string nomeTrava = vCaminho + ".lock";
-    Descritor trava(::open(nomeTrava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    DescritorArquivo trava(::open(nomeTrava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (*trava < 0)
         throw EInOutError("Não foi possível abrir a trava do arquivo de registro \"" + nomeTrava + "\": " +
                           Motivo(errno));
@@ -135,7 +103,7 @@ void TRegistroArquivo::Grava(const std::string& pTexto) const {
         return EInOutError("Não foi possível gravar o arquivo de registro \"" + vCaminho + "\": " + Motivo(pErro));
     };
     std::string modelo = pasta + "/." + std::filesystem::path(vCaminho).filename().string() + ".XXXXXX";
-    Descritor temporario(::mkostemp(modelo.data(), O_CLOEXEC));
+    DescritorArquivo temporario(::mkostemp(modelo.data(), O_CLOEXEC));
     if (*temporario < 0) throw falha(errno);
     int erro = 0;
     if (::fchmod(*temporario, 0600) != 0 || !EscreveTudo(*temporario, pTexto) || ::fsync(*temporario) != 0)
@@ -147,7 +115,7 @@ void TRegistroArquivo::Grava(const std::string& pTexto) const {
         throw falha(erro);
     }
     // The rename is durable only once the folder itself is on disk.
-    Descritor dir(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DescritorArquivo dir(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (*dir < 0 || (::fsync(*dir) != 0 && errno != EINVAL)) throw falha(errno);
 }
 

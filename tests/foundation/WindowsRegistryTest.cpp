@@ -161,6 +161,11 @@ TEST_F(WindowsRegistryTest, ErrorsCarryTheFixedTextsAndTheComposedKey) {
     }
     EXPECT_FALSE(reg.KeyExists(".."));
     EXPECT_FALSE(reg.KeyExists("Ausente"));
+
+    // A text JSON cannot carry is refused before anything is written.
+    const std::string antes = LeArquivo(registro.Caminho());
+    EXPECT_THROW(reg.WriteString(Modulo, "Latin-1", "Cont\xe1" "bil"), Exception);
+    EXPECT_EQ(LeArquivo(registro.Caminho()), antes);
 }
 
 TEST_F(WindowsRegistryTest, EveryAddressFormReachesTheSameKey) {
