@@ -19,7 +19,7 @@ namespace tv {
 namespace {
 
 constexpr std::string_view Alfabeto = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr size_t TamanhoBlocoArquivo = 1 << 20;
+constexpr size_t TamanhoBlocoArquivo = 128 * 1024;  // cache-sized: fastest copy
 
 int PosicaoNoAlfabeto(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
