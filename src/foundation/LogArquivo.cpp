@@ -107,26 +107,25 @@ struct Entrada {
 
 template <typename Estado>
 void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
-    int arquivo = -1;
+    TDescritorArquivo arquivo;
     for (int tentativa = 1; tentativa <= TentativasAbertura; ++tentativa) {
         const std::string nome = pEstado.NomeLog(*pEntrada.relogio);
         // O_NOFOLLOW: a symbolic link planted as the day's file is refused.
-        arquivo = ::open(nome.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
-        if (arquivo >= 0 && ::flock(arquivo, LOCK_EX | LOCK_NB) == 0) break;
-        if (arquivo >= 0) ::close(arquivo);
-        arquivo = -1;
+        arquivo = TDescritorArquivo::Abre(nome, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0640);
+        if (arquivo.Aberto() && ::flock(arquivo.Descritor(), LOCK_EX | LOCK_NB) == 0) break;
+        arquivo.Fecha();
         if (tentativa < TentativasAbertura)
             std::this_thread::sleep_for(std::chrono::milliseconds(PausaAleatoriaMs()));
     }
-    if (arquivo < 0) return;  // abandoned
+    if (!arquivo.Aberto()) return;  // abandoned
 
     char idThread[16];
     std::snprintf(idThread, sizeof idThread, "%08X", static_cast<unsigned>(::syscall(SYS_gettid)));
     const std::string linha = FormatDateTime("yyyy-mm-dd hh:nn:ss", pEntrada.relogio->Agora()) + " " +
                               pEntrada.versao + " " + idThread + " " + RetornaTextoTipoLog(pEntrada.tipo) +
                               " : [" + CampoClasse(pEntrada.classe) + "] " + pEntrada.texto + "\r\n";
-    EscreveTudo(arquivo, linha);
-    ::close(arquivo);  // also releases the lock
+    arquivo.EscreveTudo(linha.data(), linha.size());
+    // Closing releases the lock.
 }
 
 }  // namespace

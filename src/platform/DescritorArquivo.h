@@ -1,28 +1,42 @@
 #pragma once
-// Small helpers over POSIX file descriptors, shared by the units that write
-// files through open/write/fsync directly (the log, the registry store).
-#include <string_view>
+// An open file descriptor, closed when released. Reads and writes retry
+// interrupted calls and short transfers; failures keep errno for the caller's
+// message (ErroDoSistema).
+//
+// Not shared between threads; one object per open file.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
 
 namespace tv {
 
-// Owns one descriptor and closes it at the end of its scope.
-class DescritorArquivo {
+class TDescritorArquivo {
 public:
-    explicit DescritorArquivo(int pDescritor) : vDescritor(pDescritor) {}
-    ~DescritorArquivo();
-    DescritorArquivo(const DescritorArquivo&) = delete;
-    DescritorArquivo& operator=(const DescritorArquivo&) = delete;
-    int operator*() const { return vDescritor; }
-    // Closes now and answers close's result, where a delayed write error
-    // shows; the destructor then does nothing.
-    int Fecha();
+    TDescritorArquivo() = default;
+    explicit TDescritorArquivo(int pDescritor) : vDescritor(pDescritor) {}
+    ~TDescritorArquivo();
+    TDescritorArquivo(TDescritorArquivo&& pOutro) noexcept;
+    TDescritorArquivo& operator=(TDescritorArquivo&& pOutro) noexcept;
+    TDescritorArquivo(const TDescritorArquivo&) = delete;
+    TDescritorArquivo& operator=(const TDescritorArquivo&) = delete;
+
+    // open(2); an object that is not Aberto() when it fails.
+    static TDescritorArquivo Abre(const std::string& pCaminho, int pModo, mode_t pPermissoes = 0666);
+
+    bool Aberto() const { return vDescritor >= 0; }
+    int Descritor() const { return vDescritor; }
+    // Up to pTamanho bytes; fewer only at the end of the file. -1 on error.
+    ssize_t Le(void* pDestino, size_t pTamanho);
+    bool EscreveTudo(const void* pOrigem, size_t pTamanho);
+    // close(2), reporting its error (a write the disk refused may show only here).
+    bool Fecha();
 
 private:
-    int vDescritor;
+    int vDescritor = -1;
 };
 
-// Writes the whole text, resuming after short writes and interruptions.
-// False with errno set when a write fails.
-bool EscreveTudo(int pDescritor, std::string_view pTexto);
+// "<strerror(errno)>" of the last failed call of this thread.
+std::string ErroDoSistema();
 
 }  // namespace tv

@@ -51,15 +51,15 @@ std::string TRegistroArquivo::CaminhoConfigurado() {
 TRegistroArquivo::TRegistroArquivo(std::string pCaminho) : vCaminho(std::move(pCaminho)) {}
 
 TConteudoRegistro TRegistroArquivo::Le() const {
-    DescritorArquivo arquivo(::open(vCaminho.c_str(), O_RDONLY | O_CLOEXEC));
-    if (*arquivo < 0) {
+    TDescritorArquivo arquivo = TDescritorArquivo::Abre(vCaminho, O_RDONLY);
+    if (arquivo.Descritor() < 0) {
         if (errno == ENOENT) return {};
         throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + Motivo(errno));
     }
     std::string texto;
     char bloco[8192];
     for (;;) {
-        const ssize_t n = ::read(*arquivo, bloco, sizeof bloco);
+        const ssize_t n = ::read(arquivo.Descritor(), bloco, sizeof bloco);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -73,11 +73,11 @@ TConteudoRegistro TRegistroArquivo::Le() const {
 bool TRegistroArquivo::Altera(const std::function<bool(TConteudoRegistro&)>& pAltera) {
     CriaPasta(PastaDe(vCaminho), vCaminho);
     const std::string nomeTrava = vCaminho + ".lock";
-    DescritorArquivo trava(::open(nomeTrava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (*trava < 0)
+    TDescritorArquivo trava = TDescritorArquivo::Abre(nomeTrava, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (trava.Descritor() < 0)
         throw EInOutError("Não foi possível abrir a trava do arquivo de registro \"" + nomeTrava + "\": " +
                           Motivo(errno));
-    while (::flock(*trava, LOCK_EX) != 0) {
+    while (::flock(trava.Descritor(), LOCK_EX) != 0) {
         if (errno != EINTR)
             throw EInOutError("Não foi possível travar o arquivo de registro \"" + vCaminho + "\": " + Motivo(errno));
     }
@@ -103,20 +103,20 @@ void TRegistroArquivo::Grava(const std::string& pTexto) const {
         return EInOutError("Não foi possível gravar o arquivo de registro \"" + vCaminho + "\": " + Motivo(pErro));
     };
     std::string modelo = pasta + "/." + std::filesystem::path(vCaminho).filename().string() + ".XXXXXX";
-    DescritorArquivo temporario(::mkostemp(modelo.data(), O_CLOEXEC));
-    if (*temporario < 0) throw falha(errno);
+    TDescritorArquivo temporario(::mkostemp(modelo.data(), O_CLOEXEC));
+    if (temporario.Descritor() < 0) throw falha(errno);
     int erro = 0;
-    if (::fchmod(*temporario, 0600) != 0 || !EscreveTudo(*temporario, pTexto) || ::fsync(*temporario) != 0)
+    if (::fchmod(temporario.Descritor(), 0600) != 0 || !temporario.EscreveTudo(pTexto.data(), pTexto.size()) || ::fsync(temporario.Descritor()) != 0)
         erro = errno;
-    if (temporario.Fecha() != 0 && erro == 0) erro = errno;
+    if (!temporario.Fecha() && erro == 0) erro = errno;
     if (erro == 0 && ::rename(modelo.c_str(), vCaminho.c_str()) != 0) erro = errno;
     if (erro != 0) {
         ::unlink(modelo.c_str());
         throw falha(erro);
     }
     // The rename is durable only once the folder itself is on disk.
-    DescritorArquivo dir(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (*dir < 0 || (::fsync(*dir) != 0 && errno != EINVAL)) throw falha(errno);
+    TDescritorArquivo dir = TDescritorArquivo::Abre(pasta, O_RDONLY | O_DIRECTORY);
+    if (dir.Descritor() < 0 || (::fsync(dir.Descritor()) != 0 && errno != EINVAL)) throw falha(errno);
 }
 
 }  // namespace tv
