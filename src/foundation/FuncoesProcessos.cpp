@@ -1,5 +1,5 @@
-// TFuncoes: processes by name or pid, and the stand-ins for the window and
-// service operations of the system this service came from.
+// TFuncoes: processes by name or pid, and the window and system-service
+// operations, which have no counterpart on this platform.
 #include <signal.h>
 #include <unistd.h>
 

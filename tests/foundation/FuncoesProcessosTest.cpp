@@ -107,7 +107,7 @@ TEST_F(ProcessosPorNomeTest, EndingByPidEndsTheWholeTree) {
     EXPECT_TRUE(AguardaFimDoProcesso(netos[0], 5s));
 }
 
-TEST(FuncoesWindowsTest, WindowAndServiceOperationsGiveTheirNeutralAnswers) {
+TEST(FuncoesJanelasServicosTest, WindowAndServiceOperationsGiveTheirNeutralAnswers) {
     EXPECT_EQ(TFuncoes::GetHWNDFromPID(static_cast<uint32_t>(::getpid())), 0u);
     TFuncoes::SetaFocoProcessoExterno(0);
     EXPECT_FALSE(TFuncoes::IniciarServico("firebird3.0"));
