@@ -3,14 +3,33 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <vector>
 
 #include "platform/TextoWin1252.h"
 
 namespace tv::fb {
 
+namespace {
+
+// The client library reads database file names in the character set of the
+// process's LC_CTYPE; a program that never chose a locale is in "C" (ASCII),
+// where a path such as "/dados/Gestão.fdb" cannot be opened. This system's
+// paths are UTF-8.
+void PreparaLocale() {
+    const char* atual = std::setlocale(LC_CTYPE, nullptr);
+    if (atual && (std::strcmp(atual, "C") == 0 || std::strcmp(atual, "POSIX") == 0))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
 Firebird::IMaster* Mestre() {
-    static Firebird::IMaster* const mestre = Firebird::fb_get_master_interface();
+    static Firebird::IMaster* const mestre = [] {
+        PreparaLocale();
+        return Firebird::fb_get_master_interface();
+    }();
     return mestre;
 }
 

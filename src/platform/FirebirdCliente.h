@@ -4,7 +4,8 @@
 //
 // The master interface, the provider and the utility interface are set up
 // once per process on first use and kept until the process ends; that set-up
-// is thread-safe. Everything else (attachments, transactions, statements) is
+// is thread-safe. It also switches LC_CTYPE from "C" to "C.UTF-8" when the
+// program left it at "C" (see InicializaClienteFirebird in SqlConexao.h). Everything else (attachments, transactions, statements) is
 // used by one thread at a time, like the connection that owns it.
 #include <firebird/Interface.h>
 

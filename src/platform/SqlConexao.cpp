@@ -18,6 +18,8 @@ void DescartaTransacao(Firebird::ITransaction* pTransacao) {
 
 }  // namespace
 
+void InicializaClienteFirebird() { fb::Provedor(); }
+
 TSQLConnection::~TSQLConnection() { Close(); }
 
 void TSQLConnection::Anexa(bool pCriar, int pTamanhoPagina) {
@@ -26,7 +28,6 @@ void TSQLConnection::Anexa(bool pCriar, int pTamanhoPagina) {
     fb::Status status;
     Firebird::IXpbBuilder* dpb = fb::Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
     try {
-        dpb->insertTag(&status, isc_dpb_utf8_filename);
         if (!vParametros.User_Name.empty()) dpb->insertString(&status, isc_dpb_user_name, vParametros.User_Name.c_str());
         if (!vParametros.Password.empty()) dpb->insertString(&status, isc_dpb_password, vParametros.Password.c_str());
         dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");

@@ -16,6 +16,8 @@
 // Thread-safety: a connection and the queries that use it belong to one
 // thread at a time. Different connections may be used by different threads
 // at once (the client library's set-up is process-wide and thread-safe).
+// A connection the server dropped stays Connected() until Close; its
+// statements raise ESQLError meanwhile.
 // Errors: ESQLError with Firebird's text, EDatabaseError for misuse. The
 // password never appears in a message.
 #include <cstdint>
@@ -31,6 +33,13 @@ class ITransaction;
 }  // namespace Firebird
 
 namespace tv {
+
+// Sets up the Firebird client for the process. Every connection does this on
+// first use; a program calls it at start, before its threads, because the
+// set-up switches LC_CTYPE from "C" to "C.UTF-8" when the program left it at
+// "C" (the client reads database file names in that character set, and this
+// system's paths are UTF-8). Thread-safe; later calls do nothing.
+void InicializaClienteFirebird();
 
 struct TParametrosConexao {
     // As the user gives it: "/path/db.fdb", "host:/path", an alias...

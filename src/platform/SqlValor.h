@@ -10,7 +10,7 @@ namespace tv {
 
 // Field types, named as the original data-access layer named them.
 enum class TFieldType {
-    ftUnknown,    // a column that is always NULL (a bare NULL in a select list)
+    ftUnknown,    // a column of Firebird's type NULL: always NULL
     ftSmallint,   // SMALLINT
     ftInteger,    // INTEGER
     ftLargeint,   // BIGINT

@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace tv::teste {
+
+namespace {
+
+std::string PastaDosBancos() {
+    std::error_code erro;
+    return std::filesystem::is_directory("/dev/shm", erro) && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
+}
+
+}  // namespace
 
 TParametrosConexao LoginTeste(const std::string& pCaminho) {
     const char* usuario = std::getenv("TIDEVAULT_FB_USER");
@@ -20,7 +32,8 @@ TParametrosConexao LoginTeste(const std::string& pCaminho) {
     return parametros;
 }
 
-BancoTeste::BancoTeste(int pTamanhoPagina) : vCaminho(vPasta / "teste.fdb"), vConexao(LoginTeste(vCaminho)) {
+BancoTeste::BancoTeste(int pTamanhoPagina)
+    : vPasta(true, PastaDosBancos()), vCaminho(vPasta / "teste.fdb"), vConexao(LoginTeste(vCaminho)) {
     vConexao.CreateDatabase(pTamanhoPagina);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh Firebird database for tests: created through the local server in a
-// temporary folder the server's user can write, with the login from
+// temporary folder the server's user can write (in /dev/shm when the machine
+// has it: on disk every commit waits ~20 ms for forced writes, and these
+// databases need no durability), with the login from
 // TIDEVAULT_FB_USER / TIDEVAULT_FB_PASSWORD (". scripts/firebird-login.sh"),
 // and dropped with its folder at the end of the scope. A database that
 // cannot be dropped (a test left a connection open on it) fails the test.
@@ -41,7 +43,7 @@ public:
     void Executa(const std::string& pSQL);
 
 private:
-    PastaTemporaria vPasta{true};
+    PastaTemporaria vPasta;
     std::string vCaminho;
     TSQLConnection vConexao;
 };
