@@ -59,6 +59,7 @@ std::vector<std::string> TSQLQuery::ParamNames() const {
 
 void TSQLQuery::Executa(bool pExigeRegistros) {
     Close();
+    vLinhasAfetadas = 0;
     if (!vConexao) throw EDatabaseError("Consulta sem conexão com o banco de dados");
     const bool comParametros = std::any_of(vParametros.begin(), vParametros.end(),
                                            [](const std::unique_ptr<TParam>& p) { return p->Atribuido(); });
