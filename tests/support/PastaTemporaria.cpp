@@ -12,9 +12,10 @@
 
 namespace tv::teste {
 
-PastaTemporaria::PastaTemporaria(bool pAbertaATodos) {
-    const char* base = std::getenv("TMPDIR");
-    std::string modelo = std::string(base && *base ? base : "/tmp") + "/tidevault-teste-XXXXXX";
+PastaTemporaria::PastaTemporaria(bool pAbertaATodos, const std::string& pBase) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string base = !pBase.empty() ? pBase : tmpdir && *tmpdir ? tmpdir : "/tmp";
+    std::string modelo = base + "/tidevault-teste-XXXXXX";
     std::vector<char> nome(modelo.begin(), modelo.end());
     nome.push_back('\0');
     if (!mkdtemp(nome.data())) throw std::runtime_error("mkdtemp falhou");

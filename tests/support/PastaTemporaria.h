@@ -7,8 +7,9 @@ namespace tv::teste {
 class PastaTemporaria {
 public:
     // pAbertaATodos: mode 0777, so that another user (the Firebird server's)
-    // can create files in it.
-    explicit PastaTemporaria(bool pAbertaATodos = false);
+    // can create files in it. pBase: the folder to create it in (empty:
+    // TMPDIR, else /tmp).
+    explicit PastaTemporaria(bool pAbertaATodos = false, const std::string& pBase = "");
     ~PastaTemporaria();
     PastaTemporaria(const PastaTemporaria&) = delete;
     PastaTemporaria& operator=(const PastaTemporaria&) = delete;

@@ -1,0 +1,148 @@
+#include "platform/SqlConsulta.h"
+
+#include <algorithm>
+
+#include "platform/SqlErro.h"
+#include "platform/SqlExecucao.h"
+#include "platform/SqlTextoParametros.h"
+
+namespace tv {
+
+void TSQLQuery::SetSQLConnection(TSQLConnection* pConexao) {
+    Close();
+    vConexao = pConexao;
+}
+
+void TSQLQuery::SetSQL(std::string pTexto) {
+    Close();
+    vSQL = std::move(pTexto);
+    ReleParametros(false);
+}
+
+void TSQLQuery::AddSQL(std::string_view pLinha) {
+    Close();
+    if (!vSQL.empty()) vSQL += '\n';
+    vSQL += pLinha;
+    ReleParametros(true);
+}
+
+void TSQLQuery::ReleParametros(bool pManterValores) {
+    std::vector<std::unique_ptr<TParam>> novos;
+    for (std::string& nome : NomesDosParametros(vSQL)) {
+        auto existente = std::find_if(vParametros.begin(), vParametros.end(),
+                                      [&](const std::unique_ptr<TParam>& p) { return p && p->Name() == nome; });
+        if (pManterValores && existente != vParametros.end())
+            novos.push_back(std::move(*existente));
+        else
+            novos.push_back(std::make_unique<TParam>(std::move(nome)));
+    }
+    vParametros = std::move(novos);
+}
+
+TParam* TSQLQuery::FindParam(std::string_view pNome) {
+    const std::string nome = NomeNormalizado(pNome);
+    for (auto& parametro : vParametros)
+        if (parametro->Name() == nome) return parametro.get();
+    return nullptr;
+}
+
+TParam& TSQLQuery::ParamByName(std::string_view pNome) {
+    if (TParam* parametro = FindParam(pNome)) return *parametro;
+    throw EDatabaseError("Parâmetro '" + std::string(pNome) + "' não encontrado no comando");
+}
+
+std::vector<std::string> TSQLQuery::ParamNames() const {
+    std::vector<std::string> nomes;
+    for (const auto& parametro : vParametros) nomes.push_back(parametro->Name());
+    return nomes;
+}
+
+void TSQLQuery::Executa(bool pExigeRegistros) {
+    Close();
+    vLinhasAfetadas = 0;
+    if (!vConexao) throw EDatabaseError("Consulta sem conexão com o banco de dados");
+    const bool comParametros = std::any_of(vParametros.begin(), vParametros.end(),
+                                           [](const std::unique_ptr<TParam>& p) { return p->Atribuido(); });
+    TResultadoSql resultado;
+    if (comParametros) {
+        const TSqlPosicional posicional = ParametrosPosicionais(vSQL);
+        std::vector<const TParam*> valores;
+        for (const std::string& nome : posicional.Nomes) {
+            const TParam* parametro = FindParam(nome);
+            if (!parametro->Atribuido()) throw EDatabaseError("Nenhum valor para o parâmetro '" + nome + "'");
+            valores.push_back(parametro);
+        }
+        resultado = ExecutaComando(*vConexao, posicional.Texto, valores, pExigeRegistros);
+    } else {
+        resultado = ExecutaComando(*vConexao, vSQL, {}, pExigeRegistros);
+    }
+    vLinhasAfetadas = resultado.LinhasAfetadas;
+    if (resultado.Campos.empty()) return;
+    vLinhas = std::move(resultado.Linhas);
+    for (std::size_t i = 0; i < resultado.Campos.size(); ++i) {
+        TDefinicaoCampo& campo = resultado.Campos[i];
+        vCampos.push_back(
+            std::make_unique<TField>(std::move(campo.Nome), campo.Tipo, campo.Tamanho, campo.Escala, &vLinhaAtual, i));
+    }
+    vAtivo = true;
+    First();
+}
+
+void TSQLQuery::Open() { Executa(true); }
+
+std::int64_t TSQLQuery::ExecSQL() {
+    Executa(false);
+    return vLinhasAfetadas;
+}
+
+void TSQLQuery::Close() {
+    vAtivo = false;
+    vEof = true;
+    vIndice = 0;
+    vLinhaAtual = nullptr;
+    vCampos.clear();
+    vLinhas.clear();
+}
+
+void TSQLQuery::ExigeAtiva(const char* pOperacao) const {
+    if (!vAtivo) throw EDatabaseError(std::string(pOperacao) + ": a consulta não está aberta");
+}
+
+void TSQLQuery::First() {
+    ExigeAtiva("First");
+    vIndice = 0;
+    vEof = vLinhas.empty();
+    vLinhaAtual = vLinhas.empty() ? nullptr : &vLinhas[0];
+}
+
+void TSQLQuery::Next() {
+    ExigeAtiva("Next");
+    if (vIndice + 1 < vLinhas.size()) {
+        ++vIndice;
+        vLinhaAtual = &vLinhas[vIndice];
+    } else {
+        vEof = true;
+    }
+}
+
+TField& TSQLQuery::Fields(int pIndice) {
+    ExigeAtiva("Fields");
+    if (pIndice < 0 || pIndice >= FieldCount())
+        throw EDatabaseError("Campo de índice " + std::to_string(pIndice) + " não existe");
+    return *vCampos[static_cast<std::size_t>(pIndice)];
+}
+
+TField* TSQLQuery::FindField(std::string_view pNome) {
+    const std::string nome = NomeNormalizado(pNome);
+    for (auto& campo : vCampos)
+        if (NomeNormalizado(campo->FieldName()) == nome) return campo.get();
+    return nullptr;
+}
+
+TField& TSQLQuery::FieldByName(std::string_view pNome) {
+    ExigeAtiva("FieldByName");
+    if (TField* campo = FindField(pNome)) return *campo;
+    throw EDatabaseError("Campo '" + std::string(pNome) + "' não encontrado");
+}
+
+}  // namespace tv

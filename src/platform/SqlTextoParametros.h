@@ -1,0 +1,29 @@
+#pragma once
+// Named parameters in SQL text. A parameter is ":" followed by a name
+// (a letter or "_", then letters, digits, "_" or "$"); names are matched
+// without regard to case and kept upper-case. Text in single quotes
+// (also q'{...}' literals), identifiers in double quotes, "--" line
+// comments and "/* */" block comments are skipped: a ":X" inside them is
+// not a parameter.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+struct TSqlPosicional {
+    // The text with every parameter replaced by "?", everything else as written.
+    std::string Texto;
+    // The name of each "?" in order; a name used twice appears twice.
+    std::vector<std::string> Nomes;
+};
+
+TSqlPosicional ParametrosPosicionais(std::string_view pSQL);
+
+// The distinct parameter names of a text, in order of first use.
+std::vector<std::string> NomesDosParametros(std::string_view pSQL);
+
+// Upper-case ASCII form under which parameter and field names are compared.
+std::string NomeNormalizado(std::string_view pNome);
+
+}  // namespace tv

@@ -1,0 +1,148 @@
+#include "platform/TextoWin1252.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/Excecao.h"
+
+namespace tv {
+
+namespace {
+
+bool SoAscii(std::string_view pTexto) {
+    for (unsigned char c : pTexto)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// The five WIN1252 bytes without a character; Windows maps each to the
+// control character of the same number.
+bool Win1252Indefinido(std::uint32_t pCodigo) {
+    return pCodigo == 0x81 || pCodigo == 0x8D || pCodigo == 0x8F || pCodigo == 0x90 || pCodigo == 0x9D;
+}
+
+// Decodes one UTF-8 sequence at the start of pTexto. Returns its length, or 0
+// when the bytes are not a valid (shortest-form, non-surrogate) sequence.
+std::size_t DecodificaUtf8(std::string_view pTexto, std::uint32_t& pCodigo) {
+    if (pTexto.empty()) return 0;
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(pTexto[i]); };
+    const unsigned char c = b(0);
+    std::size_t tamanho;
+    std::uint32_t minimo;
+    if (c < 0x80) {
+        pCodigo = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        tamanho = 2, minimo = 0x80, pCodigo = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        tamanho = 3, minimo = 0x800, pCodigo = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        tamanho = 4, minimo = 0x10000, pCodigo = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (pTexto.size() < tamanho) return 0;
+    for (std::size_t i = 1; i < tamanho; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        pCodigo = (pCodigo << 6) | (b(i) & 0x3F);
+    }
+    if (pCodigo < minimo || pCodigo > 0x10FFFF || (pCodigo >= 0xD800 && pCodigo <= 0xDFFF)) return 0;
+    return tamanho;
+}
+
+class Conversor {
+public:
+    Conversor(const char* pPara, const char* pDe) : vDescritor(iconv_open(pPara, pDe)) {
+        if (vDescritor == reinterpret_cast<iconv_t>(-1))
+            throw EConvertError(std::string("Conversão de texto indisponível: ") + pDe + " para " + pPara);
+    }
+    ~Conversor() { iconv_close(vDescritor); }
+    Conversor(const Conversor&) = delete;
+    Conversor& operator=(const Conversor&) = delete;
+
+    // Converts as much as it can; returns false with errno set at the first
+    // byte it cannot convert (pEntrada then points at it).
+    bool Converte(std::string_view& pEntrada, std::string& pSaida) {
+        char* entrada = const_cast<char*>(pEntrada.data());
+        std::size_t restante = pEntrada.size();
+        bool ok = true;
+        while (restante > 0) {
+            char buffer[4096];
+            char* saida = buffer;
+            std::size_t livre = sizeof buffer;
+            const std::size_t r = iconv(vDescritor, &entrada, &restante, &saida, &livre);
+            pSaida.append(buffer, static_cast<std::size_t>(saida - buffer));
+            if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+                ok = false;
+                break;
+            }
+        }
+        pEntrada = std::string_view(entrada, restante);
+        return ok;
+    }
+
+private:
+    iconv_t vDescritor;
+};
+
+std::string Hex(std::uint32_t pValor, int pDigitos) {
+    char texto[16];
+    std::snprintf(texto, sizeof texto, "%0*X", pDigitos, pValor);
+    return texto;
+}
+
+}  // namespace
+
+bool Utf8Valido(std::string_view pTexto) {
+    while (!pTexto.empty()) {
+        std::uint32_t codigo;
+        const std::size_t n = DecodificaUtf8(pTexto, codigo);
+        if (n == 0) return false;
+        pTexto.remove_prefix(n);
+    }
+    return true;
+}
+
+std::string Utf8ParaWin1252(std::string_view pTexto) {
+    if (SoAscii(pTexto)) return std::string(pTexto);
+    Conversor conversor("WINDOWS-1252", "UTF-8");
+    std::string resultado;
+    resultado.reserve(pTexto.size());
+    std::string_view restante = pTexto;
+    while (!conversor.Converte(restante, resultado)) {
+        std::uint32_t codigo = 0;
+        const std::size_t n = DecodificaUtf8(restante, codigo);
+        if (n == 0) {
+            const auto posicao = static_cast<std::size_t>(restante.data() - pTexto.data());
+            throw EConvertError("Texto UTF-8 inválido: byte 0x" +
+                                Hex(static_cast<unsigned char>(restante[0]), 2) + " na posição " +
+                                std::to_string(posicao));
+        }
+        if (!Win1252Indefinido(codigo))
+            throw EConvertError("O caractere U+" + Hex(codigo, 4) + " não tem representação em WIN1252");
+        resultado.push_back(static_cast<char>(codigo));
+        restante.remove_prefix(n);
+    }
+    return resultado;
+}
+
+std::string Win1252ParaUtf8(std::string_view pTexto) {
+    if (SoAscii(pTexto)) return std::string(pTexto);
+    Conversor conversor("UTF-8", "WINDOWS-1252");
+    std::string resultado;
+    resultado.reserve(pTexto.size() + pTexto.size() / 2);
+    std::string_view restante = pTexto;
+    while (!conversor.Converte(restante, resultado)) {
+        // Only the undefined bytes stop this conversion.
+        const auto byte = static_cast<unsigned char>(restante[0]);
+        resultado.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+        resultado.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        restante.remove_prefix(1);
+    }
+    return resultado;
+}
+
+}  // namespace tv

@@ -1,0 +1,26 @@
+#pragma once
+// Text at the database boundary. The system works in UTF-8; every Firebird
+// connection uses the character set WIN1252, so text is converted when it
+// goes to the server (SQL text, parameters) and when it comes back (fields,
+// error texts). Conversion goes through iconv.
+//
+// Thread-safe: each call uses a conversion descriptor of its own.
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// Raises EConvertError, naming the code point (never the text, which may be
+// anything), for a character that has no WIN1252 form or for bytes that are
+// not UTF-8.
+std::string Utf8ParaWin1252(std::string_view pTexto);
+
+// Never fails: the five bytes that WIN1252 leaves undefined (81 8D 8F 90 9D)
+// become the control characters of the same number, as Windows reads them,
+// and go back to the same bytes through Utf8ParaWin1252.
+std::string Win1252ParaUtf8(std::string_view pTexto);
+
+// True when the bytes form valid UTF-8.
+bool Utf8Valido(std::string_view pTexto);
+
+}  // namespace tv
