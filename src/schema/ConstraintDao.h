@@ -12,8 +12,11 @@
 //
 // Every statement runs on the given connection and joins the transaction
 // the caller has open on it (else each runs in an automatic one); undoing a
-// failed change is the caller's rollback. Names written into SQL are
-// checked first (schema/IdentificadorSQL.h); values are bound parameters.
+// failed change is the caller's rollback. The one exception is the
+// integration upkeep, which without a caller's transaction runs its changes
+// in one of its own, committed at its end and rolled back on failure.
+// Names written into SQL are checked first (schema/IdentificadorSQL.h);
+// values are bound parameters.
 //
 // Not thread-safe: used on the thread that owns the connection.
 #include <memory>

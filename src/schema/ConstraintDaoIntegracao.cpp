@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/Excecao.h"
+#include "platform/SqlConexao.h"
 #include "platform/SqlConsulta.h"
 #include "platform/Texto.h"
 #include "schema/ConstraintDao.h"
@@ -86,12 +87,29 @@ void TConstraintDao::atualizaIntegracaoNovosCamposPK(const std::string& pNomeTab
     for (const auto& campo : K)
         if (std::find(N.begin(), N.end(), campo) == N.end()) M.push_back(campo);
 
-    for (const auto& F : N) {
-        const auto posicao = static_cast<std::size_t>(std::find(K.begin(), K.end(), F) - K.begin());
-        // A field past the tenth has no key column to fill.
-        if (posicao < ColunasChave) AtualizaChavesIntegracao(posicao, T, M, F);
+    // The triggers are dropped before they are made again: without a
+    // transaction of the caller's, a failure in between would leave the
+    // table's changes unlogged, so the work then runs in one of its own.
+    const bool transacaoPropria = !vConexao->InTransaction();
+    if (transacaoPropria) vConexao->StartTransaction();
+    try {
+        for (const auto& F : N) {
+            const auto posicao = static_cast<std::size_t>(std::find(K.begin(), K.end(), F) - K.begin());
+            // A field past the tenth has no key column to fill.
+            if (posicao < ColunasChave) AtualizaChavesIntegracao(posicao, T, M, F);
+        }
+        RecriaTriggersIntegracao(T, K);
+        if (transacaoPropria) vConexao->Commit();
+    } catch (...) {
+        if (transacaoPropria && vConexao->InTransaction()) {
+            try {
+                vConexao->Rollback();
+            } catch (...) {
+                // The failure that got here is the one to report.
+            }
+        }
+        throw;
     }
-    RecriaTriggersIntegracao(T, K);
 }
 
 std::vector<std::string> TConstraintDao::RetornaNovosCamposPK(const std::string& pTabela,

@@ -279,6 +279,28 @@ TEST_F(IntegracaoChavesTest, FalhaAoRecriarTriggersDesfeitaPeloChamador) {
     EXPECT_EQ(Fontes("MVGERAL"), fontes);
 }
 
+TEST_F(IntegracaoChavesTest, SemTransacaoDoChamadorUmaFalhaNaoDeixaATabelaSemTriggers) {
+    CriaTabelaIntegrada("MVGERAL", "CODEMPRESA INTEGER NOT NULL, CODPROD INTEGER DEFAULT 0 NOT NULL", "CODEMPRESA");
+    banco.Executa("INSERT INTO MVGERAL (CODEMPRESA, CODPROD) VALUES (1, 2)");
+    const Linhas log = Log(), fontes = Fontes("MVGERAL");
+    ASSERT_FALSE(banco.Conexao().InTransaction());
+    EXPECT_THROW(dao.atualizaIntegracaoNovosCamposPK("MVGERAL", "CODEMPRESA,CODPROD"), Exception);
+    EXPECT_FALSE(banco.Conexao().InTransaction());
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(Fontes("MVGERAL"), fontes);
+
+    // A success is committed.
+    dao.atualizaIntegracaoNovosCamposPK("CLIENTE", "ID,EMPRESAID");
+    EXPECT_FALSE(banco.Conexao().InTransaction());
+    auto outra = banco.NovaConexao();
+    TSQLQuery q(outra.get());
+    q.SetSQL("SELECT COUNT(*) FROM MVINTEGGERAL WHERE TABELA = 'CLIENTE' AND CHAVE1 = '10'");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    q.Close();
+    outra->Close();
+}
+
 TEST_F(IntegracaoChavesTest, NomesForaDaFormaSaoRecusadosAntesDeQualquerMudanca) {
     for (const auto& [tabela, chave] : std::vector<std::pair<std::string, std::string>>{
              {"CLIENTE; DROP TABLE MVINTEGGERAL", "ID,EMPRESAID"},
