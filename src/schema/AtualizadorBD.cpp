@@ -115,7 +115,7 @@ std::string DefinicaoAtualizador(const std::string& pNome) {
 bool TAtualizadorBDService::BancoDesatualizado() {
     if (!VerificaExistencia("", "CONFIGURACOES", TTipoVerificacao::tvTabela)) return true;
     if (!ExisteRegistro("CONFIGURACOES", "NOMECONFIG", "VERSAO_SISTEMA")) return true;
-    const std::string versao = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + QuotedStr("VERSAO_SISTEMA"));
+    const std::string versao = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + LiteralSQL("VERSAO_SISTEMA"));
     return TFuncoes::VersaoEmNumero(versao) < TFuncoes::VersaoEmNumero(VersaoSistema);
 }
 
@@ -253,13 +253,13 @@ void TAtualizadorBDService::ValidaEstrutura() {
 
 void TAtualizadorBDService::AtualizaVersaoSistema() {
     if (ExisteRegistro("CONFIGURACOES", "NOMECONFIG", "VERSAO_SISTEMA")) {
-        const std::string atual = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + QuotedStr("VERSAO_SISTEMA"));
+        const std::string atual = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + LiteralSQL("VERSAO_SISTEMA"));
         if (TFuncoes::VersaoEmNumero(atual) < TFuncoes::VersaoEmNumero(VersaoSistema))
-            fbAtualizaDados("A", "CONFIGURACOES", "VALOR=" + QuotedStr(VersaoSistema),
-                            "NOMECONFIG=" + QuotedStr("VERSAO_SISTEMA"));
+            fbAtualizaDados("A", "CONFIGURACOES", "VALOR=" + LiteralSQL(VersaoSistema),
+                            "NOMECONFIG=" + LiteralSQL("VERSAO_SISTEMA"));
     } else {
         fbAtualizaDados("I", "CONFIGURACOES", "NOMECONFIG,VALOR",
-                        QuotedStr("VERSAO_SISTEMA") + ", " + QuotedStr(VersaoSistema));
+                        LiteralSQL("VERSAO_SISTEMA") + ", " + LiteralSQL(VersaoSistema));
     }
 }
 
