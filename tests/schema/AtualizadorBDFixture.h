@@ -2,6 +2,7 @@
 // Shared set-up of the update procedure's tests: the program's version, a
 // registry store with the installation defaults, a fresh database, and the
 // background run with its message lists.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
