@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Excecao.h"
+#include "platform/Relogio.h"
 
 namespace tv {
 
@@ -277,6 +278,158 @@ std::string FormatDateTime(std::string_view pFormato, TDateTime pValor) {
         }
     }
     return saida;
+}
+
+TDateTime ComposeDateTime(TDateTime pData, TDateTime pHora) {
+    const double dias = std::trunc(pData);
+    const double hora = TimeOf(pHora);
+    return dias >= 0 ? dias + hora : dias - hora;
+}
+
+int64_t DateTimeToMilliseconds(TDateTime pValor) {
+    const int64_t porDia = static_cast<int64_t>(MilissegundosPorDia);
+    return static_cast<int64_t>(std::trunc(pValor)) * porDia +
+           std::llround(TimeOf(pValor) * MilissegundosPorDia);
+}
+
+TDateTime MillisecondsToDateTime(int64_t pMilissegundos) {
+    const int64_t porDia = static_cast<int64_t>(MilissegundosPorDia);
+    int64_t dias = pMilissegundos / porDia;
+    int64_t resto = pMilissegundos % porDia;
+    if (resto < 0) {
+        resto += porDia;
+        dias -= 1;
+    }
+    const double hora = static_cast<double>(resto) / MilissegundosPorDia;
+    return dias >= 0 ? static_cast<double>(dias) + hora : static_cast<double>(dias) - hora;
+}
+
+namespace {
+
+// A cursor over a date or time text.
+struct Leitor {
+    std::string_view texto;
+    size_t pos = 0;
+
+    bool Fim() const { return pos >= texto.size(); }
+    size_t PulaBrancos() {
+        const size_t inicio = pos;
+        while (!Fim() && texto[pos] == ' ') ++pos;
+        return pos - inicio;
+    }
+    bool Caractere(char c) {
+        if (Fim() || texto[pos] != c) return false;
+        ++pos;
+        return true;
+    }
+    // Blanks, then 1 to pMaximo digits.
+    bool Numero(int& pValor, int& pDigitos, int pMaximo = 4) {
+        PulaBrancos();
+        pValor = 0;
+        pDigitos = 0;
+        while (!Fim() && pDigitos < pMaximo && texto[pos] >= '0' && texto[pos] <= '9') {
+            pValor = pValor * 10 + (texto[pos] - '0');
+            ++pos;
+            ++pDigitos;
+        }
+        // More digits than allowed do not fit.
+        if (!Fim() && texto[pos] >= '0' && texto[pos] <= '9') return false;
+        return pDigitos > 0;
+    }
+};
+
+// Order of day, month and year in a date format: the letters d, m and y
+// in the order of their first appearance ("dmy" when one is missing).
+std::string OrdemDaData(std::string_view pFormato) {
+    std::string ordem;
+    for (const char original : pFormato) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(original)));
+        if ((c == 'd' || c == 'm' || c == 'y') && ordem.find(c) == std::string::npos) ordem += c;
+    }
+    return ordem.size() == 3 ? ordem : "dmy";
+}
+
+bool LeData(Leitor& pLeitor, const TFormatoDataHora& pFormato, TDateTime& pResultado) {
+    int numeros[3];
+    int digitos[3];
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            pLeitor.PulaBrancos();
+            if (!pLeitor.Caractere(pFormato.SeparadorData)) return false;
+        }
+        if (!pLeitor.Numero(numeros[i], digitos[i])) return false;
+    }
+    const std::string ordem = OrdemDaData(pFormato.FormatoData);
+    int dia = 0, mes = 0, ano = 0, digitosAno = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (ordem[i] == 'd') dia = numeros[i];
+        if (ordem[i] == 'm') mes = numeros[i];
+        if (ordem[i] == 'y') ano = numeros[i], digitosAno = digitos[i];
+    }
+    if (digitosAno <= 2) {
+        const int base = DecodeDateTime(Date()).Ano - 50;
+        ano += base / 100 * 100;
+        if (ano < base) ano += 100;
+    }
+    return TryEncodeDate(ano, mes, dia, pResultado);
+}
+
+bool LeHora(Leitor& pLeitor, const TFormatoDataHora& pFormato, TDateTime& pResultado) {
+    int hora = 0, minuto = 0, segundo = 0, milissegundo = 0, digitos = 0;
+    if (!pLeitor.Numero(hora, digitos, 2)) return false;
+    if (!pLeitor.Caractere(pFormato.SeparadorHora) || !pLeitor.Numero(minuto, digitos, 2)) return false;
+    if (pLeitor.Caractere(pFormato.SeparadorHora)) {
+        if (!pLeitor.Numero(segundo, digitos, 2)) return false;
+        if (pLeitor.Caractere('.')) {
+            if (!pLeitor.Numero(milissegundo, digitos, 3)) return false;
+            while (digitos++ < 3) milissegundo *= 10;
+        }
+    }
+    return TryEncodeTime(hora, minuto, segundo, milissegundo, pResultado);
+}
+
+}  // namespace
+
+bool TryStrToDate(std::string_view pTexto, TDateTime& pResultado, const TFormatoDataHora& pFormato) {
+    Leitor leitor{pTexto};
+    TDateTime data = 0;
+    if (!LeData(leitor, pFormato, data)) return false;
+    leitor.PulaBrancos();
+    if (!leitor.Fim()) return false;
+    pResultado = data;
+    return true;
+}
+
+bool TryStrToTime(std::string_view pTexto, TDateTime& pResultado, const TFormatoDataHora& pFormato) {
+    Leitor leitor{pTexto};
+    TDateTime hora = 0;
+    if (!LeHora(leitor, pFormato, hora)) return false;
+    leitor.PulaBrancos();
+    if (!leitor.Fim()) return false;
+    pResultado = hora;
+    return true;
+}
+
+bool TryStrToDateTime(std::string_view pTexto, TDateTime& pResultado, const TFormatoDataHora& pFormato) {
+    Leitor leitor{pTexto};
+    TDateTime data = 0;
+    TDateTime hora = 0;
+    if (!LeData(leitor, pFormato, data)) return false;
+    const size_t brancos = leitor.PulaBrancos();
+    if (!leitor.Fim()) {
+        if (brancos == 0 || !LeHora(leitor, pFormato, hora)) return false;
+        leitor.PulaBrancos();
+        if (!leitor.Fim()) return false;
+    }
+    pResultado = ComposeDateTime(data, hora);
+    return true;
+}
+
+TDateTime StrToDateTime(std::string_view pTexto, const TFormatoDataHora& pFormato) {
+    TDateTime resultado = 0;
+    if (!TryStrToDateTime(pTexto, resultado, pFormato))
+        throw EConvertError("'" + std::string(pTexto) + "' não é uma data e hora válida");
+    return resultado;
 }
 
 }  // namespace tv

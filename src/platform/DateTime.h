@@ -60,4 +60,39 @@ TDateTime DeTimeT(std::time_t pSegundos);
 // copied as they stand.
 std::string FormatDateTime(std::string_view pFormato, TDateTime pValor);
 
+// A date part and a time of day joined in the model's convention (the time
+// keeps its absolute fraction on a negative day).
+TDateTime ComposeDateTime(TDateTime pData, TDateTime pHora);
+
+// A value on a linear millisecond scale (0 = 1899-12-30 00:00), rounded to
+// the millisecond, and back. Differences between values are taken here, so
+// that whole days and minutes come out exact.
+int64_t DateTimeToMilliseconds(TDateTime pValor);
+TDateTime MillisecondsToDateTime(int64_t pMilissegundos);
+
+// How date and time texts are read. The system has no regional settings:
+// its texts are "dd/mm/yyyy" with "/" and "hh:nn:ss" with ":" unless a caller
+// says otherwise. Only the order of d, m and y in FormatoData matters for
+// reading (the separator is SeparadorData); times are always read as
+// hh:nn[:ss[.zzz]] with SeparadorHora, 24-hour.
+struct TFormatoDataHora {
+    char SeparadorData = '/';
+    char SeparadorHora = ':';
+    std::string FormatoData = "dd/mm/yyyy";
+    std::string FormatoHora = "hh:nn:ss";
+};
+
+// Reading texts. A date is three numbers of 1 to 4 digits in the format's
+// order; a year written with 1 or 2 digits falls in the 100 years that end
+// 50 years after the current one. Blanks around the parts are allowed, and
+// a date and a time are separated by at least one blank. Nothing else may
+// follow.
+bool TryStrToDate(std::string_view pTexto, TDateTime& pResultado, const TFormatoDataHora& pFormato = {});
+bool TryStrToTime(std::string_view pTexto, TDateTime& pResultado, const TFormatoDataHora& pFormato = {});
+// A date optionally followed by a time.
+bool TryStrToDateTime(std::string_view pTexto, TDateTime& pResultado,
+                      const TFormatoDataHora& pFormato = {});
+// The same, raising EConvertError "'<text>' não é uma data e hora válida".
+TDateTime StrToDateTime(std::string_view pTexto, const TFormatoDataHora& pFormato = {});
+
 }  // namespace tv

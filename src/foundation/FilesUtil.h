@@ -1,0 +1,62 @@
+#pragma once
+// Splitting a file into numbered parts and joining them, a file's date, and
+// its MD5 text. Every copy and digest streams through a fixed buffer, so
+// files of any size take the same memory.
+//
+// Part names (ParteUpload): the file's full name with its extension replaced
+// by "." and the part number with at least three digits: "<id>.qvx" splits
+// into "<id>.001", "<id>.002", ... At most 65,535 parts (the numbering is 16
+// bits wide).
+//
+// Locks: on Linux the sharing rules are flock(2) locks, which bind only
+// programs that take them too. SplitFile holds a shared lock on the source
+// (others may read, a writer that locks is kept out) and an exclusive lock on
+// each part while writing it; CombineFiles locks its target exclusively;
+// GetFileDate fails on a file that someone holds locked.
+//
+// One shared instance (get), created on first use, never released; it keeps
+// no state, so any thread may call any operation.
+#include <cstdint>
+#include <string>
+
+#include "platform/Objeto.h"
+
+namespace tv {
+
+constexpr int64_t MaximoPartesUpload = 65535;
+
+// Name of part pNumero (1-based) of pArquivo.
+std::string NomeParteUpload(const std::string& pArquivo, int64_t pNumero);
+
+class TFilesUtil : public TObject {
+public:
+    static TFilesUtil& get();
+
+    // Splits FileName into parts of SizeofFiles bytes (the last holds the
+    // rest) and answers the number of parts. 0 on any failure: missing,
+    // empty or locked source, a part size below 1, more parts than
+    // MaximoPartesUpload or a part that would be the source itself (nothing
+    // written in those cases), a part that cannot be created or written
+    // (parts written before stay). Logs the size at Debug.
+    int64_t SplitFile(const std::string& FileName, int64_t SizeofFiles) const;
+
+    // Writes CombinedFileName as FileName followed by the files named with
+    // extensions .002, .003, ... up to the first that does not exist. True
+    // when FileName existed and every part was appended; false otherwise
+    // (a missing FileName leaves an empty CombinedFileName; a target that is
+    // one of the parts is not touched).
+    bool CombineFiles(const std::string& FileName, const std::string& CombinedFileName) const;
+
+    // Local date of the file's last change, "dd/mm/yyyy". Raises EInOutError
+    // when the file is missing or held locked by someone else.
+    std::string GetFileDate(const std::string& Arquivo) const;
+
+    // MD5 of the file's bytes, 32 upper-case hexadecimal digits; "" when no
+    // such regular file exists. A read error raises EInOutError.
+    std::string CalculaMD5(const std::string& Arquivo) const;
+
+private:
+    TFilesUtil() = default;
+};
+
+}  // namespace tv

@@ -1,0 +1,48 @@
+#pragma once
+// Facts about the machine the program runs on: its name, its IPv4 address,
+// the Windows version (none here) and a disk serial number.
+//
+// One shared instance (get), created on first use, never released; it keeps
+// no state, so any thread may call any operation.
+#include <string>
+
+#include "platform/Objeto.h"
+
+namespace tv {
+
+// Windows versions, in this order; on Linux always wvUnknown.
+enum class TWinVersion {
+    wvUnknown, wvWin95, wvWin98, wvWin98SE, wvWinNT, wvWinME, wvWin2000, wvWinXP,
+    wvWinServ2003, wvWinVista, wvWin7, wvWin8, wvWin8_1, wvWin10
+};
+
+class TInfoMaquina : public TObject {
+public:
+    static TInfoMaquina& get();
+
+    // The host name, cut to 15 characters (the length of a Windows computer
+    // name).
+    std::string NomeMaquina() const;
+    // First IPv4 address of the host name, "%d.%d.%d.%d"; "" when the name
+    // does not resolve.
+    std::string IPMaquina() const;
+    TWinVersion GetWinVersion() const;
+    // Serial number of the first fixed disk (SerialPrimeiroDiscoFixo on
+    // /sys/block); when it has none, the root file system's identifier as
+    // 8 upper-case hexadecimal digits (the start of its UUID, else its
+    // statvfs id); "" when neither can be read.
+    std::string SerialHD() const;
+
+private:
+    TInfoMaquina() = default;
+};
+
+// Serial of the first fixed disk listed in a /sys/block folder: disks in name
+// order, without loop, RAM, zram, device-mapper and software-RAID devices,
+// without removable ones and without ones that have no device behind them.
+// Read from its serial file (virtio, NVMe) or the unit serial page
+// (SCSI/SATA), blanks trimmed, at most 40 characters. "" when the first fixed
+// disk has none.
+std::string SerialPrimeiroDiscoFixo(const std::string& pPastaBlocos);
+
+}  // namespace tv

@@ -1,0 +1,74 @@
+#include "platform/DescritorArquivo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tv {
+
+TDescritorArquivo::~TDescritorArquivo() {
+    if (vDescritor >= 0) ::close(vDescritor);
+}
+
+TDescritorArquivo::TDescritorArquivo(TDescritorArquivo&& pOutro) noexcept : vDescritor(pOutro.vDescritor) {
+    pOutro.vDescritor = -1;
+}
+
+TDescritorArquivo& TDescritorArquivo::operator=(TDescritorArquivo&& pOutro) noexcept {
+    if (this != &pOutro) {
+        if (vDescritor >= 0) ::close(vDescritor);
+        vDescritor = pOutro.vDescritor;
+        pOutro.vDescritor = -1;
+    }
+    return *this;
+}
+
+TDescritorArquivo TDescritorArquivo::Abre(const std::string& pCaminho, int pModo, mode_t pPermissoes) {
+    int descritor = -1;
+    do {
+        descritor = ::open(pCaminho.c_str(), pModo | O_CLOEXEC, pPermissoes);
+    } while (descritor < 0 && errno == EINTR);
+    return TDescritorArquivo(descritor);
+}
+
+ssize_t TDescritorArquivo::Le(void* pDestino, size_t pTamanho) {
+    auto* destino = static_cast<char*>(pDestino);
+    size_t lidos = 0;
+    while (lidos < pTamanho) {
+        const ssize_t n = ::read(vDescritor, destino + lidos, pTamanho - lidos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        lidos += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(lidos);
+}
+
+bool TDescritorArquivo::EscreveTudo(const void* pOrigem, size_t pTamanho) {
+    const auto* origem = static_cast<const char*>(pOrigem);
+    size_t escritos = 0;
+    while (escritos < pTamanho) {
+        const ssize_t n = ::write(vDescritor, origem + escritos, pTamanho - escritos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        escritos += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool TDescritorArquivo::Fecha() {
+    if (vDescritor < 0) return true;
+    const int descritor = vDescritor;
+    vDescritor = -1;
+    // close(2) is not retried on EINTR: the descriptor is gone either way.
+    return ::close(descritor) == 0 || errno == EINTR;
+}
+
+std::string ErroDoSistema() {
+    char texto[256];
+    return strerror_r(errno, texto, sizeof texto);
+}
+
+}  // namespace tv

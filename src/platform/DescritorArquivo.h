@@ -1,0 +1,42 @@
+#pragma once
+// An open file descriptor, closed when released. Reads and writes retry
+// interrupted calls and short transfers; failures keep errno for the caller's
+// message (ErroDoSistema).
+//
+// Not shared between threads; one object per open file.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace tv {
+
+class TDescritorArquivo {
+public:
+    TDescritorArquivo() = default;
+    explicit TDescritorArquivo(int pDescritor) : vDescritor(pDescritor) {}
+    ~TDescritorArquivo();
+    TDescritorArquivo(TDescritorArquivo&& pOutro) noexcept;
+    TDescritorArquivo& operator=(TDescritorArquivo&& pOutro) noexcept;
+    TDescritorArquivo(const TDescritorArquivo&) = delete;
+    TDescritorArquivo& operator=(const TDescritorArquivo&) = delete;
+
+    // open(2); an object that is not Aberto() when it fails.
+    static TDescritorArquivo Abre(const std::string& pCaminho, int pModo, mode_t pPermissoes = 0666);
+
+    bool Aberto() const { return vDescritor >= 0; }
+    int Descritor() const { return vDescritor; }
+    // Up to pTamanho bytes; fewer only at the end of the file. -1 on error.
+    ssize_t Le(void* pDestino, size_t pTamanho);
+    bool EscreveTudo(const void* pOrigem, size_t pTamanho);
+    // close(2), reporting its error (a write the disk refused may show only here).
+    bool Fecha();
+
+private:
+    int vDescritor = -1;
+};
+
+// "<strerror(errno)>" of the last failed call of this thread.
+std::string ErroDoSistema();
+
+}  // namespace tv

@@ -1,0 +1,125 @@
+#include "platform/Texto.h"
+
+namespace tv {
+
+namespace {
+
+// Length of the UTF-8 sequence that starts at pTexto[i] and its code point;
+// 0 when the bytes there are not a valid, shortest-form sequence.
+size_t LeSequencia(std::string_view pTexto, size_t i, char32_t& pCodigo) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(pTexto[k]); };
+    const unsigned char b0 = byte(i);
+    size_t tamanho = 0;
+    char32_t codigo = 0;
+    char32_t minimo = 0;
+    if (b0 < 0x80) {
+        pCodigo = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        tamanho = 2, codigo = b0 & 0x1F, minimo = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        tamanho = 3, codigo = b0 & 0x0F, minimo = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        tamanho = 4, codigo = b0 & 0x07, minimo = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + tamanho > pTexto.size()) return 0;
+    for (size_t k = 1; k < tamanho; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        codigo = (codigo << 6) | (byte(i + k) & 0x3F);
+    }
+    if (codigo < minimo || codigo > 0x10FFFF || (codigo >= 0xD800 && codigo <= 0xDFFF)) return 0;
+    pCodigo = codigo;
+    return tamanho;
+}
+
+void AnexaUtf8(std::string& pSaida, char32_t c) {
+    if (c < 0x80) {
+        pSaida += static_cast<char>(c);
+    } else if (c < 0x800) {
+        pSaida += static_cast<char>(0xC0 | (c >> 6));
+        pSaida += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        pSaida += static_cast<char>(0xE0 | (c >> 12));
+        pSaida += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        pSaida += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        pSaida += static_cast<char>(0xF0 | (c >> 18));
+        pSaida += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        pSaida += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        pSaida += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool LetraMinusculaLatina(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+}
+bool LetraMaiusculaLatina(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+}
+char16_t ParaMaiuscula(char16_t c) { return LetraMinusculaLatina(c) ? static_cast<char16_t>(c - 0x20) : c; }
+char16_t ParaMinuscula(char16_t c) { return LetraMaiusculaLatina(c) ? static_cast<char16_t>(c + 0x20) : c; }
+
+}  // namespace
+
+std::u16string Utf8ParaUtf16(std::string_view pTexto) {
+    std::u16string saida;
+    saida.reserve(pTexto.size());
+    size_t i = 0;
+    while (i < pTexto.size()) {
+        char32_t codigo = 0;
+        size_t tamanho = LeSequencia(pTexto, i, codigo);
+        if (tamanho == 0) {
+            codigo = static_cast<unsigned char>(pTexto[i]);
+            tamanho = 1;
+        }
+        if (codigo >= 0x10000) {
+            codigo -= 0x10000;
+            saida += static_cast<char16_t>(0xD800 + (codigo >> 10));
+            saida += static_cast<char16_t>(0xDC00 + (codigo & 0x3FF));
+        } else {
+            saida += static_cast<char16_t>(codigo);
+        }
+        i += tamanho;
+    }
+    return saida;
+}
+
+std::string Utf16ParaUtf8(std::u16string_view pTexto) {
+    std::string saida;
+    saida.reserve(pTexto.size());
+    for (size_t i = 0; i < pTexto.size(); ++i) {
+        const char16_t c = pTexto[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < pTexto.size() && pTexto[i + 1] >= 0xDC00 &&
+            pTexto[i + 1] <= 0xDFFF) {
+            AnexaUtf8(saida, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (pTexto[i + 1] - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            AnexaUtf8(saida, 0xFFFD);
+        } else {
+            AnexaUtf8(saida, c);
+        }
+    }
+    return saida;
+}
+
+std::string Maiusculas(std::string_view pTexto) {
+    std::u16string texto = Utf8ParaUtf16(pTexto);
+    for (auto& c : texto) c = ParaMaiuscula(c);
+    return Utf16ParaUtf8(texto);
+}
+
+std::string Minusculas(std::string_view pTexto) {
+    std::u16string texto = Utf8ParaUtf16(pTexto);
+    for (auto& c : texto) c = ParaMinuscula(c);
+    return Utf16ParaUtf8(texto);
+}
+
+std::string PrimeiraMaiuscula(std::string_view pTexto) {
+    std::u16string texto = Utf8ParaUtf16(pTexto);
+    for (size_t i = 0; i < texto.size(); ++i) texto[i] = i == 0 ? ParaMaiuscula(texto[i]) : ParaMinuscula(texto[i]);
+    return Utf16ParaUtf8(texto);
+}
+
+}  // namespace tv

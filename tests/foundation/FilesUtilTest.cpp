@@ -1,0 +1,241 @@
+#include "foundation/FilesUtil.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <vector>
+
+#include "foundation/GlobalVAR.h"
+#include "foundation/LogArquivo.h"
+#include "platform/Excecao.h"
+#include "support/PastaTemporaria.h"
+
+extern char** environ;
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::LeArquivo;
+using teste::PastaTemporaria;
+
+// Writes pTamanho pseudo-random bytes in blocks.
+void EscreveAleatorio(const std::string& pCaminho, int64_t pTamanho, uint32_t pSemente = 7) {
+    std::mt19937_64 gerador(pSemente);
+    std::ofstream arquivo(pCaminho, std::ios::binary | std::ios::trunc);
+    std::vector<uint64_t> bloco(1 << 16);
+    while (pTamanho > 0) {
+        for (auto& v : bloco) v = gerador();
+        const int64_t n = std::min<int64_t>(pTamanho, static_cast<int64_t>(bloco.size() * 8));
+        arquivo.write(reinterpret_cast<const char*>(bloco.data()), n);
+        pTamanho -= n;
+    }
+}
+
+// The system's md5sum of a file, upper case.
+std::string Md5sum(const std::string& pCaminho) {
+    int canal[2];
+    if (::pipe(canal) != 0) return "";
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_adddup2(&acoes, canal[1], 1);
+    posix_spawn_file_actions_addclose(&acoes, canal[0]);
+    std::vector<char*> argv = {const_cast<char*>("md5sum"), const_cast<char*>(pCaminho.c_str()), nullptr};
+    pid_t filho = 0;
+    const int erro = posix_spawnp(&filho, "md5sum", &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    ::close(canal[1]);
+    std::string saida;
+    char bloco[256];
+    for (ssize_t n; erro == 0 && (n = ::read(canal[0], bloco, sizeof bloco)) > 0;) saida.append(bloco, static_cast<size_t>(n));
+    ::close(canal[0]);
+    int estado = 0;
+    if (erro == 0) ::waitpid(filho, &estado, 0);
+    std::string resumo = saida.substr(0, 32);
+    for (auto& c : resumo) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return resumo;
+}
+
+int64_t Tamanho(const std::string& pCaminho) { return static_cast<int64_t>(fs::file_size(pCaminho)); }
+
+class FilesUtilTest : public ::testing::Test {
+protected:
+    TFilesUtil& files = TFilesUtil::get();
+    PastaTemporaria pasta;
+};
+
+TEST(NomeParteUploadTest, ExtensionBecomesThePartNumber) {
+    const std::vector<std::tuple<std::string, int64_t, std::string>> casos = {
+        {"/w/3f2a.qvx", 1, "/w/3f2a.001"},   {"/w/3f2a.qvx", 10, "/w/3f2a.010"},
+        {"/w/3f2a.qvx", 999, "/w/3f2a.999"}, {"/w/3f2a.qvx", 1000, "/w/3f2a.1000"},
+        {"/w/3f2a.qvx", 65535, "/w/3f2a.65535"}, {"/w/sem", 2, "/w/sem.002"},
+        {"/w.d/sem", 2, "/w.d/sem.002"},     {"/w/a.tar.gz", 3, "/w/a.tar.003"},
+        {"/w/a.001", 2, "/w/a.002"},
+    };
+    for (const auto& [arquivo, numero, esperado] : casos) EXPECT_EQ(NomeParteUpload(arquivo, numero), esperado);
+}
+
+TEST_F(FilesUtilTest, SplitFileWritesTheExactParts) {
+    struct Caso {
+        int64_t tamanho, parte, partes, ultima;
+    };
+    const std::vector<Caso> casos = {
+        {25 * 1024 * 1024, 2621440, 10, 2621440},
+        {25 * 1024 * 1024 + 1, 2621440, 11, 1},
+        {5, 10, 1, 5},
+        {3, 1, 3, 1},
+    };
+    for (const auto& c : casos) {
+        PastaTemporaria local;
+        const std::string origem = local / "7d1e.qvx";
+        EscreveAleatorio(origem, c.tamanho);
+        ASSERT_EQ(files.SplitFile(origem, c.parte), c.partes) << c.tamanho;
+        std::string juntas;
+        for (int64_t n = 1; n <= c.partes; ++n) {
+            const std::string nome = NomeParteUpload(origem, n);
+            EXPECT_EQ(Tamanho(nome), n == c.partes ? c.ultima : c.parte) << nome;
+            juntas += LeArquivo(nome);
+        }
+        EXPECT_FALSE(fs::exists(NomeParteUpload(origem, c.partes + 1)));
+        EXPECT_TRUE(juntas == LeArquivo(origem));
+    }
+}
+
+TEST_F(FilesUtilTest, SplitFileFailuresAnswerZeroAndWriteNothing) {
+    teste::EscreveArquivo(pasta / "vazio.qvx", "");
+    EXPECT_EQ(files.SplitFile(pasta / "vazio.qvx", 10), 0);
+    EXPECT_EQ(files.SplitFile(pasta / "falta.qvx", 10), 0);
+    teste::EscreveArquivo(pasta / "a.qvx", "0123456789");
+    EXPECT_EQ(files.SplitFile(pasta / "a.qvx", 0), 0);
+    EXPECT_EQ(files.SplitFile(pasta / "a.qvx", -1), 0);
+    EXPECT_EQ(files.SplitFile(pasta.Caminho(), 10), 0);  // a folder
+    // Named like its own second part: splitting would overwrite the source.
+    teste::EscreveArquivo(pasta / "b.002", "0123456789");
+    EXPECT_EQ(files.SplitFile(pasta / "b.002", 4), 0);
+    EXPECT_EQ(LeArquivo(pasta / "b.002"), "0123456789");
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Caminho()), fs::directory_iterator()), 3);
+}
+
+TEST_F(FilesUtilTest, MorePartsThanTheNumberingHoldsIsAFailureNotAWrap) {
+    EscreveAleatorio(pasta / "c.qvx", MaximoPartesUpload + 1);
+    EXPECT_EQ(files.SplitFile(pasta / "c.qvx", 1), 0);
+    EXPECT_FALSE(fs::exists(pasta / "c.001"));
+    // Past 999 parts the numbers simply grow a digit.
+    EXPECT_EQ(files.SplitFile(pasta / "c.qvx", 65), 1009);
+    EXPECT_EQ(Tamanho(pasta / "c.999"), 65);
+    EXPECT_EQ(Tamanho(pasta / "c.1009"), 65536 - 1008 * 65);
+}
+
+TEST_F(FilesUtilTest, SplitFileRespectsLocks) {
+    teste::EscreveArquivo(pasta / "d.qvx", "0123456789");
+    {
+        // Another reader does not stop the split.
+        const int leitor = ::open((pasta / "d.qvx").c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(leitor, LOCK_SH | LOCK_NB), 0);
+        EXPECT_EQ(files.SplitFile(pasta / "d.qvx", 4), 3);
+        ::close(leitor);
+    }
+    {
+        // A writer holding the source does.
+        const int escritor = ::open((pasta / "d.qvx").c_str(), O_RDWR);
+        ASSERT_EQ(::flock(escritor, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(files.SplitFile(pasta / "d.qvx", 4), 0);
+        ::close(escritor);
+    }
+    {
+        // So does a part held by someone else; it is left as it was.
+        teste::EscreveArquivo(pasta / "d.002", "ocupado");
+        const int outro = ::open((pasta / "d.002").c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(outro, LOCK_SH | LOCK_NB), 0);
+        EXPECT_EQ(files.SplitFile(pasta / "d.qvx", 4), 0);
+        EXPECT_EQ(LeArquivo(pasta / "d.002"), "ocupado");
+        ::close(outro);
+    }
+}
+
+TEST_F(FilesUtilTest, SplitFileLogsTheSourceSize) {
+    DefineGlobaisDoPrograma();
+    teste::EscreveArquivo(pasta / "e.qvx", std::string(1234, 'e'));
+    ASSERT_EQ(files.SplitFile(pasta / "e.qvx", 1000), 2);
+    LogArquivo().AguardaEscritas();
+    const std::string log = LeArquivo(LogArquivo().NomeLog());
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(DEBUG  : \[TFilesUtil *\] Tamanho arquivo para Split: 1234\r\n)")))
+        << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+}
+
+TEST_F(FilesUtilTest, SplitCombineAndMd5AgreeWithTheSystemTools) {
+    const std::string origem = pasta / "f6a1.qvx";
+    EscreveAleatorio(origem, 40 * 1024 * 1024 + 12345, 99);
+    const std::string md5 = files.CalculaMD5(origem);
+    ASSERT_EQ(md5.size(), 32u);
+    EXPECT_EQ(md5, Md5sum(origem));
+
+    ASSERT_EQ(files.SplitFile(origem, 3 * 1024 * 1024), 14);
+    ASSERT_TRUE(files.CombineFiles(NomeParteUpload(origem, 1), pasta / "junto.bin"));
+    EXPECT_EQ(Tamanho(pasta / "junto.bin"), Tamanho(origem));
+    EXPECT_EQ(files.CalculaMD5(pasta / "junto.bin"), md5);
+    EXPECT_EQ(Md5sum(pasta / "junto.bin"), md5);
+}
+
+TEST_F(FilesUtilTest, CombineFilesStopsAtTheFirstMissingPart) {
+    teste::EscreveArquivo(pasta / "g.001", "um-");
+    teste::EscreveArquivo(pasta / "g.002", "dois-");
+    teste::EscreveArquivo(pasta / "g.004", "quatro");
+    teste::EscreveArquivo(pasta / "junto", "conteúdo antigo, mais longo");
+    EXPECT_TRUE(files.CombineFiles(pasta / "g.001", pasta / "junto"));
+    EXPECT_EQ(LeArquivo(pasta / "junto"), "um-dois-");
+
+    EXPECT_FALSE(files.CombineFiles(pasta / "h.001", pasta / "vazio"));
+    EXPECT_TRUE(fs::exists(pasta / "vazio"));
+    EXPECT_EQ(Tamanho(pasta / "vazio"), 0);
+
+    // A target that is one of the parts is not touched.
+    EXPECT_FALSE(files.CombineFiles(pasta / "g.001", pasta / "g.002"));
+    EXPECT_EQ(LeArquivo(pasta / "g.002"), "dois-");
+}
+
+TEST_F(FilesUtilTest, Md5Texts) {
+    teste::EscreveArquivo(pasta / "vazio", "");
+    teste::EscreveArquivo(pasta / "abc", "abc");
+    EXPECT_EQ(files.CalculaMD5(pasta / "vazio"), "D41D8CD98F00B204E9800998ECF8427E");
+    EXPECT_EQ(files.CalculaMD5(pasta / "abc"), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(files.CalculaMD5(pasta / "falta"), "");
+    EXPECT_EQ(files.CalculaMD5(pasta.Caminho()), "");
+}
+
+TEST_F(FilesUtilTest, GetFileDateReadsTheLocalModificationDate) {
+    const std::string arquivo = pasta / "h.zip";
+    teste::EscreveArquivo(arquivo, "x");
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 14;
+    local.tm_hour = 23;
+    local.tm_min = 59;
+    local.tm_isdst = -1;
+    const std::time_t momento = std::mktime(&local);
+    const struct timespec tempos[2] = {{momento, 0}, {momento, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, arquivo.c_str(), tempos, 0), 0);
+    EXPECT_EQ(files.GetFileDate(arquivo), "14/12/2026");
+
+    EXPECT_THROW(files.GetFileDate(pasta / "falta.zip"), EInOutError);
+    const int outro = ::open(arquivo.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(outro, LOCK_SH | LOCK_NB), 0);
+    EXPECT_THROW(files.GetFileDate(arquivo), EInOutError);
+    ::close(outro);
+    EXPECT_EQ(files.GetFileDate(arquivo), "14/12/2026");
+}
+
+}  // namespace
+}  // namespace tv

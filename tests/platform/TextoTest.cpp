@@ -1,0 +1,41 @@
+#include "platform/Texto.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tv {
+namespace {
+
+TEST(TextoTest, Utf8AndUtf16RoundTrip) {
+    const std::vector<std::pair<std::string, std::u16string>> casos = {
+        {"", u""},
+        {"abc", u"abc"},
+        {"ação", u"a\u00E7\u00E3o"},
+        {"€", u"\u20AC"},
+        {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const auto& [utf8, utf16] : casos) {
+        EXPECT_EQ(Utf8ParaUtf16(utf8), utf16) << utf8;
+        EXPECT_EQ(Utf16ParaUtf8(utf16), utf8) << utf8;
+    }
+}
+
+TEST(TextoTest, InvalidUtf8ReadsAsLatin1AndLoneSurrogatesBecomeReplacement) {
+    EXPECT_EQ(Utf8ParaUtf16("\xE7\xE3o"), u"\u00E7\u00E3o");
+    EXPECT_EQ(Utf8ParaUtf16("\xC0\x80"), u"\u00C0\u0080");  // overlong form
+    EXPECT_EQ(Utf8ParaUtf16("\xED\xA0\x80"), u"\u00ED\u00A0\u0080");  // encoded surrogate
+    EXPECT_EQ(Utf8ParaUtf16("\xE2\x82"), u"\u00E2\u0082");  // cut short
+    EXPECT_EQ(Utf16ParaUtf8(u"\xD83D" u"a"), "\xEF\xBF\xBD" "a");
+}
+
+TEST(TextoTest, CaseMappingCoversPortugueseLetters) {
+    EXPECT_EQ(Maiusculas("ação é ÿ ß 1"), "AÇÃO É ÿ ß 1");
+    EXPECT_EQ(Minusculas("AÇÃO É × 1"), "ação é × 1");
+    EXPECT_EQ(PrimeiraMaiuscula("éPOCA de CHUVA"), "Época de chuva");
+    EXPECT_EQ(PrimeiraMaiuscula(""), "");
+}
+
+}  // namespace
+}  // namespace tv
