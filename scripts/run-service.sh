@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/start-firebird.sh
 scripts/build.sh
+# A developer run keeps its settings in run/registry.json, not in /etc.
+export TIDEVAULT_REGISTRY_FILE="${TIDEVAULT_REGISTRY_FILE:-$PWD/run/registry.json}"
+scripts/setup-settings.sh
 pasta="$PWD/run"
 install -d "$pasta"
 install -m 0755 build/ServicoVandoroTidevault "$pasta/ServicoVandoroTidevault"

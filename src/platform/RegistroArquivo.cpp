@@ -1,0 +1,154 @@
+#include "platform/RegistroArquivo.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/Excecao.h"
+
+namespace tv {
+
+namespace {
+
+std::string Motivo(int pErro) { return std::generic_category().message(pErro); }
+
+std::string PastaDe(const std::string& pCaminho) {
+    const auto pasta = std::filesystem::path(pCaminho).parent_path();
+    return pasta.empty() ? std::string(".") : pasta.string();
+}
+
+// Creates the missing folders of pPasta, each readable by its owner alone.
+void CriaPasta(const std::string& pPasta, const std::string& pArquivo) {
+    std::vector<std::filesystem::path> ausentes;
+    for (std::filesystem::path p = pPasta; !p.empty(); p = p.parent_path()) {
+        struct stat info;
+        if (::stat(p.c_str(), &info) == 0) break;
+        ausentes.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = ausentes.rbegin(); it != ausentes.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            throw EInOutError("Não foi possível criar a pasta do arquivo de registro \"" + pArquivo +
+                              "\": " + Motivo(errno));
+    }
+}
+
+class Descritor {
+public:
+    explicit Descritor(int pDescritor) : vDescritor(pDescritor) {}
+    ~Descritor() {
+        if (vDescritor >= 0) ::close(vDescritor);
+    }
+    Descritor(const Descritor&) = delete;
+    Descritor& operator=(const Descritor&) = delete;
+    int operator*() const { return vDescritor; }
+    // Closes now and reports the result (a delayed write error shows here).
+    int Fecha() {
+        const int r = ::close(vDescritor);
+        vDescritor = -1;
+        return r;
+    }
+
+private:
+    int vDescritor;
+};
+
+bool EscreveTudo(int pDescritor, const std::string& pTexto) {
+    size_t escrito = 0;
+    while (escrito < pTexto.size()) {
+        const ssize_t n = ::write(pDescritor, pTexto.data() + escrito, pTexto.size() - escrito);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        escrito += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string TRegistroArquivo::CaminhoConfigurado() {
+    const char* caminho = std::getenv(VariavelCaminho);
+    return caminho && *caminho ? std::string(caminho) : std::string(CaminhoPadrao);
+}
+
+TRegistroArquivo::TRegistroArquivo(std::string pCaminho) : vCaminho(std::move(pCaminho)) {}
+
+TConteudoRegistro TRegistroArquivo::Le() const {
+    Descritor arquivo(::open(vCaminho.c_str(), O_RDONLY | O_CLOEXEC));
+    if (*arquivo < 0) {
+        if (errno == ENOENT) return {};
+        throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + Motivo(errno));
+    }
+    std::string texto;
+    char bloco[8192];
+    for (;;) {
+        const ssize_t n = ::read(*arquivo, bloco, sizeof bloco);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + Motivo(errno));
+        }
+        texto.append(bloco, static_cast<size_t>(n));
+    }
+    return TConteudoRegistro::DeTexto(texto, vCaminho);
+}
+
+bool TRegistroArquivo::Altera(const std::function<bool(TConteudoRegistro&)>& pAltera) {
+    CriaPasta(PastaDe(vCaminho), vCaminho);
+    const std::string nomeTrava = vCaminho + ".lock";
+    Descritor trava(::open(nomeTrava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (*trava < 0)
+        throw EInOutError("Não foi possível abrir a trava do arquivo de registro \"" + nomeTrava + "\": " +
+                          Motivo(errno));
+    while (::flock(*trava, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw EInOutError("Não foi possível travar o arquivo de registro \"" + vCaminho + "\": " + Motivo(errno));
+    }
+    TConteudoRegistro conteudo = Le();
+    const bool alterado = pAltera(conteudo);
+    if (alterado) Grava(conteudo.ParaTexto());
+    return alterado;  // closing the lock file releases the lock
+}
+
+int TRegistroArquivo::MesclaAusentes(const TConteudoRegistro& pPadroes) {
+    int adicionados = 0;
+    Altera([&](TConteudoRegistro& pConteudo) {
+        const std::string antes = pConteudo.ParaTexto();
+        adicionados = pConteudo.MesclaAusentes(pPadroes);
+        return pConteudo.ParaTexto() != antes;
+    });
+    return adicionados;
+}
+
+void TRegistroArquivo::Grava(const std::string& pTexto) const {
+    const std::string pasta = PastaDe(vCaminho);
+    auto falha = [this](int pErro) {
+        return EInOutError("Não foi possível gravar o arquivo de registro \"" + vCaminho + "\": " + Motivo(pErro));
+    };
+    std::string modelo = pasta + "/." + std::filesystem::path(vCaminho).filename().string() + ".XXXXXX";
+    Descritor temporario(::mkostemp(modelo.data(), O_CLOEXEC));
+    if (*temporario < 0) throw falha(errno);
+    int erro = 0;
+    if (::fchmod(*temporario, 0600) != 0 || !EscreveTudo(*temporario, pTexto) || ::fsync(*temporario) != 0)
+        erro = errno;
+    if (temporario.Fecha() != 0 && erro == 0) erro = errno;
+    if (erro == 0 && ::rename(modelo.c_str(), vCaminho.c_str()) != 0) erro = errno;
+    if (erro != 0) {
+        ::unlink(modelo.c_str());
+        throw falha(erro);
+    }
+    // The rename is durable only once the folder itself is on disk.
+    Descritor dir(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (*dir < 0 || (::fsync(*dir) != 0 && errno != EINVAL)) throw falha(errno);
+}
+
+}  // namespace tv
