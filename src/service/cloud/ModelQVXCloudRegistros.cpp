@@ -1,28 +1,14 @@
 #include "service/cloud/ModelQVXCloudRegistros.h"
 
 #include <cctype>
-#include <cstdio>
 
-#include "platform/Excecao.h"
+#include "foundation/DateUtil.h"
 
 namespace tv::cloud {
 
 using namespace json;
 
 namespace {
-
-// Stand-in for TDateUtil::StrToDateFormat(texto, '-', ':', "YYYY-MM-DD",
-// "HH:NN:SS") until that helper is in this tree; replace it then.
-TDateTime LeDataHora(const std::string& pTexto) {
-    int ano, mes, dia, hora = 0, minuto = 0, segundo = 0, lidos = 0;
-    const int campos = std::sscanf(pTexto.c_str(), "%4d-%2d-%2d%n %2d:%2d:%2d%n", &ano, &mes, &dia, &lidos,
-                                   &hora, &minuto, &segundo, &lidos);
-    TDateTime data, tempo;
-    if ((campos != 3 && campos != 6) || static_cast<size_t>(lidos) != pTexto.size() ||
-        !TryEncodeDate(ano, mes, dia, data) || !TryEncodeTime(hora, minuto, segundo, 0, tempo))
-        throw EConvertError("'" + pTexto + "' is not a valid date and time");
-    return data < 0 ? data - tempo : data + tempo;
-}
 
 // Replaces every occurrence of pDe, ignoring ASCII case, by pPara.
 std::string SubstituiIgnorandoCaixa(const std::string& pTexto, const std::string& pDe,
@@ -48,7 +34,7 @@ std::string TextoDeData(TDateTime pValor) {
 
 TDateTime DataDeTexto(const std::string& pTexto) {
     if (pTexto.empty()) return 0;
-    return LeDataHora(pTexto);
+    return TDateUtil::StrToDateFormat(pTexto, '-', ':', "YYYY-MM-DD", "HH:NN:SS");
 }
 
 const TDescritorJson<TPlano>& TPlano::Descricao() {
