@@ -97,6 +97,26 @@ std::string NomeParte(const std::string& pRadical, int pNumero) {
 
 }  // namespace
 
+FalhaInjetada Responde(int pStatus, std::string pCorpo, std::string pTipoConteudo) {
+    FalhaInjetada falha;
+    falha.Status = pStatus;
+    falha.Corpo = std::move(pCorpo);
+    falha.TipoConteudo = std::move(pTipoConteudo);
+    return falha;
+}
+
+FalhaInjetada Atrasa(std::chrono::milliseconds pAtraso) {
+    FalhaInjetada falha;
+    falha.Atraso = pAtraso;
+    return falha;
+}
+
+FalhaInjetada DerrubaConexao() {
+    FalhaInjetada falha;
+    falha.DerrubaConexao = true;
+    return falha;
+}
+
 std::string RequisicaoRegistrada::Cabecalho(const std::string& pNome) const {
     for (const auto& [nome, valor] : Cabecalhos)
         if (strcasecmp(nome.c_str(), pNome.c_str()) == 0) return valor;
@@ -394,6 +414,7 @@ void ServidorNuvemFalso::Registra(const httplib::Request& pReq, const std::strin
     RequisicaoRegistrada r;
     r.Metodo = pReq.method;
     r.Caminho = pReq.path;
+    r.Alvo = pReq.target;
     for (const auto& [nome, valor] : pReq.headers) r.Cabecalhos.emplace(nome, valor);
     r.Corpo = pReq.body;
     r.NomeArquivo = pNomeArquivo;
@@ -835,6 +856,14 @@ void ServidorNuvemFalso::Rotas() {
     };
     s.Post(Prefixo + "/api/upload/([^/]+)/partial", upload(true));
     s.Post(Prefixo + "/api/upload/(?!joint$)([^/]+)", upload(false));
+
+    // Anything else is recorded too, and not found.
+    auto desconhecida = [this](const httplib::Request& req, httplib::Response& res) {
+        Registra(req);
+        RespondeJson(res, Erro("not_found", "Rota desconhecida."), 404);
+    };
+    s.Get(".*", desconhecida);
+    s.Post(".*", desconhecida);
 }
 
 }  // namespace tv::teste

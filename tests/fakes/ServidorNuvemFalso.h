@@ -55,7 +55,8 @@ using JsonFalso = nlohmann::ordered_json;
 
 struct RequisicaoRegistrada {
     std::string Metodo;
-    std::string Caminho;  // the path as received (absolute form through a proxy)
+    std::string Caminho;  // the path, decoded (absolute form through a proxy)
+    std::string Alvo;     // the request target as sent, still percent-encoded
     std::multimap<std::string, std::string> Cabecalhos;
     std::string Corpo;        // empty for multipart uploads
     std::string NomeArquivo;  // multipart uploads: the file part's file name
@@ -71,6 +72,11 @@ struct FalhaInjetada {
     bool DerrubaConexao = false;          // close the connection in the middle of the reply
     int Vezes = 1;                        // requests affected; -1 for every one
 };
+
+// The usual faults.
+FalhaInjetada Responde(int pStatus, std::string pCorpo = "", std::string pTipoConteudo = "application/json");
+FalhaInjetada Atrasa(std::chrono::milliseconds pAtraso);
+FalhaInjetada DerrubaConexao();
 
 class ServidorNuvemFalso {
 public:
