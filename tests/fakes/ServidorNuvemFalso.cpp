@@ -847,7 +847,11 @@ void ServidorNuvemFalso::Rotas() {
                 exige = vEstado->TokenNoUpload;
             }
             if (exige && !Autoriza(req, res, cnpj)) {
-                leitor([](const char*, size_t) { return true; });
+                if (req.is_multipart_form_data())
+                    leitor([](const httplib::MultipartFormData&) { return true; },
+                           [](const char*, size_t) { return true; });
+                else
+                    leitor([](const char*, size_t) { return true; });
                 Registra(req);
                 return;
             }
