@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <mutex>
+
+#include "platform/ProcessosDoSistema.h"
 
 namespace tv {
 
@@ -21,16 +22,7 @@ std::string& PastaDefinida() {
 
 }  // namespace
 
-std::string CaminhoExecutavel() {
-    char buffer[PATH_MAX + 1];
-    const ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
-    if (n <= 0) return {};
-    std::string caminho(buffer, static_cast<size_t>(n));
-    const std::string marca = " (deleted)";
-    if (caminho.size() > marca.size() && caminho.compare(caminho.size() - marca.size(), marca.size(), marca) == 0)
-        caminho.erase(caminho.size() - marca.size());
-    return caminho;
-}
+std::string CaminhoExecutavel() { return CaminhoExecutavelDoProcesso(getpid()); }
 
 std::string NomeExecutavel() {
     const std::string caminho = CaminhoExecutavel();

@@ -1,0 +1,96 @@
+#pragma once
+// Child processes started from an argument vector, never through a shell or
+// a command-line text: each element of Argumentos reaches the child as one
+// argv element exactly as written.
+//
+// Every child gets /dev/null as its standard input, this process's
+// environment plus the extra variables given (the Firebird tools get their
+// login this way, never on the command line), its own process group (so
+// that ending it also ends what it started), default signal dispositions and
+// an empty signal mask. Its standard output and standard error either stay
+// this process's own or, captured, both go into one pipe that the parent
+// reads.
+//
+// A TProcessoFilho belongs to the thread that started it. Waiting for the end
+// (AguardaTermino, Terminou) leaves the child unreaped, so its pid stays
+// taken and cannot name another process; only Recolhe reaps it. Destroying a
+// child that was not reaped ends its group and reaps it, so no child is left
+// behind running untracked or as a zombie.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tv {
+
+struct TComando {
+    // The program (a path, or a bare name looked up in PATH) and its arguments.
+    std::vector<std::string> Argumentos;
+    // Extra variables of the child's environment; each replaces an inherited
+    // variable of the same name.
+    std::vector<std::pair<std::string, std::string>> Ambiente;
+};
+
+// How a child ended.
+struct TFimProcesso {
+    bool PorSinal = false;  // ended by a signal
+    int Codigo = -1;        // exit code, or the signal's number
+    // Only a normal end with exit code 0 is a success.
+    bool Sucesso() const { return !PorSinal && Codigo == 0; }
+};
+
+class TProcessoFilho {
+public:
+    enum class TSaida { Herdada, Capturada };
+
+    // Starts the child; null when the start fails, with the reason in pErro.
+    // An empty argument vector, a NUL inside an argument or a variable, or a
+    // variable name that is empty or holds "=" fail the start.
+    static std::unique_ptr<TProcessoFilho> Inicia(const TComando& pComando, TSaida pSaida,
+                                                  std::string* pErro = nullptr);
+    // Starts a child with inherited output and leaves it running; a
+    // background thread reaps it when it ends. The pid, or 0 when the start
+    // fails.
+    static pid_t IniciaSemAguardar(const TComando& pComando);
+
+    ~TProcessoFilho();
+    TProcessoFilho(const TProcessoFilho&) = delete;
+    TProcessoFilho& operator=(const TProcessoFilho&) = delete;
+
+    pid_t Pid() const { return vPid; }
+
+    // Captured output: waits at most pEspera for bytes and reads at most
+    // pTamanho of them. The count read; 0 when nothing arrived in the wait;
+    // -1 when the output has ended (every writer closed it) or fails.
+    long LeSaida(char* pBuffer, size_t pTamanho, std::chrono::milliseconds pEspera);
+
+    // Whether the child has ended, without waiting; it stays unreaped.
+    bool Terminou();
+    // Blocks until the child has ended; it stays unreaped.
+    void AguardaTermino();
+    // Reaps the child, waiting for its end when needed, and says how it
+    // ended; later calls give the same answer.
+    TFimProcesso Recolhe();
+    // Ends the child's process group and the child itself (SIGKILL);
+    // nothing once the child was reaped.
+    void Encerra();
+
+private:
+    TProcessoFilho(pid_t pPid, int pSaida) : vPid(pPid), vSaida(pSaida) {}
+
+    pid_t vPid;
+    int vSaida;  // read end of the output pipe, -1 without capture
+    bool vRecolhido = false;
+    TFimProcesso vFim;
+};
+
+// SIGKILL to the process group led by pPid and to pPid itself.
+// REQUIRES: pPid > 0 is a child of this process that was not reaped yet, so
+// the number cannot belong to another process.
+void EncerraGrupoDoFilho(pid_t pPid);
+
+}  // namespace tv
