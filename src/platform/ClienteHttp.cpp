@@ -3,7 +3,8 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
+
+#include "platform/Rede.h"
 
 namespace tv {
 
@@ -30,13 +31,8 @@ size_t GuardaLinhaStatus(char* pDados, size_t pTamanho, size_t pQuantidade, void
 
 }  // namespace
 
-void IniciaHttp() {
-    static std::once_flag inicio;
-    std::call_once(inicio, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 TRespostaHttp ExecutaHttp(const TRequisicaoHttp& pRequisicao) {
-    IniciaHttp();
+    IniciaCurl();
     THandle curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) throw EFalhaTransporteHttp("Não foi possível iniciar a requisição HTTP.");
     CURL* h = curl.get();

@@ -50,10 +50,6 @@ public:
     using Exception::Exception;
 };
 
-// Runs libcurl's process-wide start once; the program calls it before its
-// threads start, and every request calls it again (cheap after the first).
-void IniciaHttp();
-
 // Sends the request; any HTTP status is a reply. Raises EFalhaTransporteHttp.
 TRespostaHttp ExecutaHttp(const TRequisicaoHttp& pRequisicao);
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/Criptografia.h"
+#include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
 #include "foundation/WindowsRegistry.h"
 #include "platform/Relogio.h"
@@ -69,15 +70,6 @@ std::string Definicao(const char* pNome) {
     const auto& registro = TWindowsRegistryUtil::get();
     if (!registro.ValueExists(TQVXCloudAPI::ChaveDefinicoes, pNome)) return {};
     return registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, pNome);
-}
-
-// Stand-in for TFuncoes::VerificaConectividade until it is in this tree.
-bool VerificaConectividade(const std::string& pUrl) {
-    TRequisicaoHttp requisicao;
-    requisicao.Url = pUrl;
-    requisicao.TempoLimite = std::chrono::seconds(60);
-    const auto resposta = ExecutaHttp(requisicao);
-    return resposta.Status == 200 || resposta.Status == 300;
 }
 
 }  // namespace
@@ -427,7 +419,7 @@ std::unique_ptr<TEmpresa> TQVXCloudAPI::BuscaEmpresaPorCNPJ(const TConfiguracaoQ
 
 bool TQVXCloudAPI::VerificaConexao(const std::string& pURL) {
     try {
-        return VerificaConectividade(pURL + "/api/upload/verifica_conexao");
+        return TFuncoes::VerificaConectividade(pURL + "/api/upload/verifica_conexao");
     } catch (const std::exception&) {
         return false;
     }
