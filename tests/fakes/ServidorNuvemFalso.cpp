@@ -190,7 +190,17 @@ struct ServidorNuvemFalso::Estado {
 };
 
 ServidorNuvemFalso::ServidorNuvemFalso(std::string pPastaArquivos)
-    : vEstado(std::make_unique<Estado>()), vServidor(std::make_unique<httplib::Server>()) {
+    : ServidorNuvemFalso(std::move(pPastaArquivos), "", "") {}
+
+ServidorNuvemFalso::ServidorNuvemFalso(std::string pPastaArquivos, const std::string& pCertificado,
+                                       const std::string& pChave)
+    : vEstado(std::make_unique<Estado>()), vTls(!pCertificado.empty()) {
+    if (vTls) {
+        vServidor = std::make_unique<httplib::SSLServer>(pCertificado.c_str(), pChave.c_str());
+        if (!vServidor->is_valid()) throw std::runtime_error("fake cloud server: invalid certificate or key");
+    } else {
+        vServidor = std::make_unique<httplib::Server>();
+    }
     if (pPastaArquivos.empty()) {
         std::string modelo = (fs::temp_directory_path() / "nuvemfalsa.XXXXXX").string();
         if (!::mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
@@ -217,7 +227,7 @@ ServidorNuvemFalso::~ServidorNuvemFalso() {
 }
 
 std::string ServidorNuvemFalso::Url() const {
-    return "http://127.0.0.1:" + std::to_string(vPorta);
+    return (vTls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(vPorta);
 }
 
 void ServidorNuvemFalso::DefineCliente(const std::string& pId, const std::string& pSegredo) {

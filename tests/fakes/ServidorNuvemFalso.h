@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the cloud backup REST service, for tests and end-to-end runs.
-// It listens on 127.0.0.1 at a free port (plain HTTP) and keeps its state in
+// It listens on 127.0.0.1 at a free port (plain HTTP, or HTTPS with a
+// certificate given) and keeps its state in
 // memory and in a folder: companies by CNPJ with their storage plan and used
 // space, registered backups, stored files with their MD5 (uploads are
 // streamed to disk), uploaded parts and their joins, logs, plan reports and
@@ -83,12 +84,14 @@ public:
     // pPastaArquivos: where stored files go (a folder of its own is made and
     // removed when empty).
     explicit ServidorNuvemFalso(std::string pPastaArquivos = "");
+    // Serves HTTPS with the PEM certificate and key given.
+    ServidorNuvemFalso(std::string pPastaArquivos, const std::string& pCertificado, const std::string& pChave);
     ~ServidorNuvemFalso();
     ServidorNuvemFalso(const ServidorNuvemFalso&) = delete;
     ServidorNuvemFalso& operator=(const ServidorNuvemFalso&) = delete;
 
     int Porta() const { return vPorta; }
-    std::string Url() const;  // "http://127.0.0.1:<port>"
+    std::string Url() const;  // "http://127.0.0.1:<port>" (https with a certificate)
 
     // OAuth.
     void DefineCliente(const std::string& pId, const std::string& pSegredo);
@@ -160,6 +163,7 @@ private:
     std::unique_ptr<httplib::Server> vServidor;
     std::thread vThread;
     int vPorta = 0;
+    bool vTls = false;
 };
 
 }  // namespace tv::teste

@@ -19,6 +19,7 @@
 #include "foundation/WindowsRegistry.h"
 #include "platform/PastaAplicacao.h"
 #include "support/CapturaLog.h"
+#include "support/CertificadoTeste.h"
 #include "support/ChaveCriptografiaPadrao.h"
 #include "support/PastaTemporaria.h"
 #include "support/RegistroTeste.h"
@@ -629,6 +630,30 @@ TEST_F(QVXCloudAPITest, NoSecretReachesTheLog) {
     EXPECT_NE(texto.find(R"("senhaCripto":"")"), std::string::npos);  // the Sent line, blanked
     // What was sent keeps the secret.
     EXPECT_NE(servidor.Requisicoes("/api/registrarBackup")[0].Corpo.find(senhaCripto), std::string::npos);
+}
+
+TEST_F(QVXCloudAPITest, CertificatesAreCheckedAgainstTheSystemStoreOrTheConfiguredAuthorities) {
+    teste::PastaTemporaria pasta;
+    teste::GeraCertificadoAutoassinado(pasta / "nuvem.pem", pasta / "nuvem.key");
+    ServidorNuvemFalso seguro("", pasta / "nuvem.pem", pasta / "nuvem.key");
+    const auto& registro = TWindowsRegistryUtil::get();
+    seguro.DefineCliente(registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud"),
+                         registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud"));
+    seguro.AdicionaConta("ana", "senha-da-ana");
+    seguro.AdicionaEmpresa(Cnpj);
+    conta.UrlBase = seguro.Url();
+    ASSERT_EQ(conta.UrlBase.rfind("https://", 0), 0u);
+
+    CapturaLog log;
+    const auto d = Executa([&] { return Consulta() != nullptr; });
+    EXPECT_EQ(d.Levantado, "Falha ao consultar API: Verifique a conectividade com a internet.");
+    EXPECT_NE(log.Texto().find("certificate"), std::string::npos);
+    EXPECT_TRUE(seguro.Requisicoes().empty());
+
+    registro.WriteString(TQVXCloudAPI::ChaveDefinicoes, "ArquivoCAQVXCloud", pasta / "nuvem.pem");
+    auto resposta = Consulta();
+    ASSERT_NE(resposta, nullptr);
+    EXPECT_TRUE(resposta->retornoValidacao()->sucesso());
 }
 
 TEST_F(QVXCloudAPITest, OwnTokenRequestReplacesTheHeldToken) {
