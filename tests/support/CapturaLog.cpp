@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "foundation/LogArquivo.h"
 
@@ -26,8 +25,7 @@ std::string CapturaLog::Texto() {
 }
 
 std::vector<LinhaLog> CapturaLog::Linhas(const std::string& pClasse) {
-    static const std::regex Formato(
-        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \S* [0-9A-F]{8} (DEBUG|INFO|ALERTA|ERRO) *: \[([^\] ]+) *\] ([\s\S]*)$)");
+    // "<date> <time> <version> <thread> <level, 6> : [<class, padded>] <text>"
     const std::string texto = Texto();
     std::vector<LinhaLog> linhas;
     size_t inicio = 0;
@@ -35,10 +33,15 @@ std::vector<LinhaLog> CapturaLog::Linhas(const std::string& pClasse) {
         size_t fim = texto.find("\r\n", inicio);
         if (fim == std::string::npos) fim = texto.size();
         const std::string linha = texto.substr(inicio, fim - inicio);
-        std::smatch partes;
-        if (std::regex_match(linha, partes, Formato) && partes[2] == pClasse)
-            linhas.push_back({partes[1], partes[2], partes[3]});
         inicio = fim + 2;
+        const size_t marca = linha.find(" : [");
+        const size_t fimClasse = linha.find("] ", marca);
+        if (marca == std::string::npos || marca < 6 || fimClasse == std::string::npos) continue;
+        std::string nivel = linha.substr(marca - 6, 6);
+        nivel.erase(nivel.find_last_not_of(' ') + 1);
+        std::string classe = linha.substr(marca + 4, fimClasse - marca - 4);
+        classe.erase(classe.find_last_not_of(' ') + 1);
+        if (classe == pClasse) linhas.push_back({nivel, classe, linha.substr(fimClasse + 2)});
     }
     std::sort(linhas.begin(), linhas.end());
     return linhas;

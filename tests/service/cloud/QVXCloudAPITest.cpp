@@ -249,6 +249,18 @@ TEST_F(QVXCloudAPITest, ExpiredTokenWhoseRenewalIsRefusedGivesNoReplyOncePerCall
     EXPECT_EQ(servidor.Requisicoes("/api/consultarStatus").size(), 1u);
 }
 
+TEST_F(QVXCloudAPITest, TokenTheServerNoLongerAcceptsGivesNoReplyUntilItEnds) {
+    servidor.DefineValidadeToken(60);
+    ASSERT_NE(Consulta(), nullptr);
+    servidor.ExpiraTokens();
+    CapturaLog log;
+    EXPECT_EQ(Consulta(), nullptr);
+    EXPECT_TRUE(Contem(log.Linhas(Classe), Erro("Consulta Status API não realizada. Código HTTP:401")));
+    relogio->AvancaSegundos(61);
+    EXPECT_NE(Consulta(), nullptr);
+    EXPECT_EQ(servidor.PedidosDeToken(), 2);
+}
+
 TEST_F(QVXCloudAPITest, MissingAddressOrAccountSendsNoRequestAtAll) {
     const std::vector<std::function<void(TConfiguracaoQVXCloud&)>> faltas = {
         [](TConfiguracaoQVXCloud& c) { c.UrlBase.clear(); },
@@ -329,7 +341,7 @@ TEST_F(QVXCloudAPITest, StatusesAndTransportFailuresReachTheCallerAsThePartSays)
 
 TEST_F(QVXCloudAPITest, DroppedRefusedAndSlowConnectionsRaiseTheConnectivityReason) {
     TTemposLimiteQVXCloud curtos;
-    curtos.Token = curtos.Padrao = curtos.Juncao = curtos.Lista = 300ms;
+    curtos.Token = curtos.Padrao = curtos.Juncao = curtos.Lista = 200ms;
     api.DefineTemposLimite(curtos);
     const std::string esperado = "Falha ao consultar API: Verifique a conectividade com a internet.";
     struct Caso {
@@ -338,8 +350,8 @@ TEST_F(QVXCloudAPITest, DroppedRefusedAndSlowConnectionsRaiseTheConnectivityReas
     };
     const std::vector<Caso> casos = {
         {"dropped", [&] { servidor.InjetaFalha("/api/consultarStatus", teste::DerrubaConexao()); }},
-        {"slow", [&] { servidor.InjetaFalha("/api/consultarStatus", teste::Atrasa(1000ms)); }},
-        {"slow token", [&] { servidor.InjetaFalha("/oauth/token", teste::Atrasa(1000ms)); }},
+        {"slow", [&] { servidor.InjetaFalha("/api/consultarStatus", teste::Atrasa(600ms)); }},
+        {"slow token", [&] { servidor.InjetaFalha("/oauth/token", teste::Atrasa(600ms)); }},
         {"refused", [&] { conta.UrlBase = "http://127.0.0.1:" + std::to_string(PortaFechada()); }},
     };
     for (const auto& caso : casos) {
@@ -460,12 +472,12 @@ TEST_F(QVXCloudAPITest, JoinRaisesItsOwnPhraseAlsoForAnUnreadableErrorBody) {
 TEST_F(QVXCloudAPITest, JoinAndListWaitLongerThanTheOtherCalls) {
     TTemposLimiteQVXCloud tempos;
     tempos.Token = 2s;
-    tempos.Padrao = 300ms;
+    tempos.Padrao = 150ms;
     tempos.Juncao = tempos.Lista = 3s;
     api.DefineTemposLimite(tempos);
     ASSERT_NE(Consulta(), nullptr);
     for (const char* rota : {"/api/upload/joint", "/api/listaBackups", "/api/arquivoExiste"})
-        servidor.InjetaFalha(rota, teste::Atrasa(800ms));
+        servidor.InjetaFalha(rota, teste::Atrasa(400ms));
 
     servidor.AdicionaArquivo(Cnpj, "77.001", "parte");
     TVerificaArquivoRequest juncao;
