@@ -1,6 +1,5 @@
 #include "service/cloud/QVXCloudAPI.h"
 
-#include <cctype>
 #include <cmath>
 #include <exception>
 
@@ -17,8 +16,8 @@ namespace {
 
 const std::string SemConectividade = "Verifique a conectividade com a internet.";
 
-// A failure that came with a reply: a status of 500 or more, or a reply that
-// could not be read. It carries the reply text for the failure lines.
+// A token request answered with a status of 500 or more: it carries the
+// reply text for the failure lines of the call that needed the token.
 class EFalhaComResposta : public Exception {
 public:
     EFalhaComResposta(const std::string& pMensagem, std::string pTextoResposta)
@@ -45,7 +44,8 @@ std::string Codifica(const std::string& pTexto, const std::string& pPermitidos) 
     static const char* const Hex = "0123456789ABCDEF";
     std::string saida;
     for (unsigned char c : pTexto) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+        const bool letraOuDigito = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (letraOuDigito || c == '-' || c == '.' || c == '_' || c == '~' ||
             (c != 0 && pPermitidos.find(static_cast<char>(c)) != std::string::npos)) {
             saida += static_cast<char>(c);
         } else {

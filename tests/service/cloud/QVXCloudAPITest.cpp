@@ -296,7 +296,7 @@ Desfecho Executa(const std::function<bool()>& pChamada) {
     return d;
 }
 
-TEST_F(QVXCloudAPITest, StatusesAndTransportFailuresReachTheCallerAsThePartSays) {
+TEST_F(QVXCloudAPITest, EachStatusAndBodyGivesItsOwnOutcome) {
     const std::string url = servidor.Url();
     const std::string erro500 = R"({"error":"Banco indisponível","error_description":"x"})";
     const std::string html = "<html><body>Bad Gateway</body></html>";
