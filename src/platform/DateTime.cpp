@@ -390,39 +390,39 @@ bool LeHora(Leitor& pLeitor, const TFormatoDataHora& pFormato, TDateTime& pResul
 
 }  // namespace
 
-bool TryStrToDate(std::string_view pTexto, TDateTime& pResultado, const TFormatoDataHora& pFormato) {
+namespace {
+
+// Reads the whole text with pLe; only blanks may follow what it read.
+template <typename Leitura>
+bool LeTextoInteiro(std::string_view pTexto, TDateTime& pResultado, Leitura pLe) {
     Leitor leitor{pTexto};
-    TDateTime data = 0;
-    if (!LeData(leitor, pFormato, data)) return false;
+    TDateTime valor = 0;
+    if (!pLe(leitor, valor)) return false;
     leitor.PulaBrancos();
     if (!leitor.Fim()) return false;
-    pResultado = data;
+    pResultado = valor;
     return true;
+}
+
+}  // namespace
+
+bool TryStrToDate(std::string_view pTexto, TDateTime& pResultado, const TFormatoDataHora& pFormato) {
+    return LeTextoInteiro(pTexto, pResultado, [&](Leitor& l, TDateTime& v) { return LeData(l, pFormato, v); });
 }
 
 bool TryStrToTime(std::string_view pTexto, TDateTime& pResultado, const TFormatoDataHora& pFormato) {
-    Leitor leitor{pTexto};
-    TDateTime hora = 0;
-    if (!LeHora(leitor, pFormato, hora)) return false;
-    leitor.PulaBrancos();
-    if (!leitor.Fim()) return false;
-    pResultado = hora;
-    return true;
+    return LeTextoInteiro(pTexto, pResultado, [&](Leitor& l, TDateTime& v) { return LeHora(l, pFormato, v); });
 }
 
 bool TryStrToDateTime(std::string_view pTexto, TDateTime& pResultado, const TFormatoDataHora& pFormato) {
-    Leitor leitor{pTexto};
-    TDateTime data = 0;
-    TDateTime hora = 0;
-    if (!LeData(leitor, pFormato, data)) return false;
-    const size_t brancos = leitor.PulaBrancos();
-    if (!leitor.Fim()) {
-        if (brancos == 0 || !LeHora(leitor, pFormato, hora)) return false;
-        leitor.PulaBrancos();
-        if (!leitor.Fim()) return false;
-    }
-    pResultado = ComposeDateTime(data, hora);
-    return true;
+    return LeTextoInteiro(pTexto, pResultado, [&](Leitor& l, TDateTime& v) {
+        TDateTime data = 0, hora = 0;
+        if (!LeData(l, pFormato, data)) return false;
+        const size_t brancos = l.PulaBrancos();
+        if (!l.Fim() && (brancos == 0 || !LeHora(l, pFormato, hora))) return false;
+        v = ComposeDateTime(data, hora);
+        return true;
+    });
 }
 
 TDateTime StrToDateTime(std::string_view pTexto, const TFormatoDataHora& pFormato) {

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <vector>
 
 #include "foundation/GlobalVAR.h"
@@ -170,8 +169,11 @@ TEST_F(FilesUtilTest, SplitFileLogsTheSourceSize) {
     ASSERT_EQ(files.SplitFile(pasta / "e.qvx", 1000), 2);
     LogArquivo().AguardaEscritas();
     const std::string log = LeArquivo(LogArquivo().NomeLog());
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(DEBUG  : \[TFilesUtil *\] Tamanho arquivo para Split: 1234\r\n)")))
-        << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    const size_t fim = log.rfind("] Tamanho arquivo para Split: 1234\r\n");
+    ASSERT_NE(fim, std::string::npos) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    const size_t inicio = log.rfind("\n", fim);
+    const std::string linha = log.substr(inicio + 1, fim - inicio);
+    EXPECT_NE(linha.find(" DEBUG  : [TFilesUtil "), std::string::npos) << linha;
 }
 
 TEST_F(FilesUtilTest, SplitCombineAndMd5AgreeWithTheSystemTools) {

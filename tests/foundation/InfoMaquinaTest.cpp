@@ -1,10 +1,10 @@
 #include "foundation/InfoMaquina.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <vector>
 
 #include "support/PastaTemporaria.h"
@@ -69,14 +69,19 @@ TEST(InfoMaquinaTest, ThisMachine) {
     ASSERT_EQ(::gethostname(nome, sizeof nome - 1), 0);
     EXPECT_EQ(info.NomeMaquina(), std::string(nome).substr(0, 15));
     const std::string ip = info.IPMaquina();
-    EXPECT_TRUE(ip.empty() || std::regex_match(ip, std::regex(R"(\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3})"))) << ip;
+    in_addr endereco{};
+    EXPECT_TRUE(ip.empty() || ::inet_pton(AF_INET, ip.c_str(), &endereco) == 1) << ip;
     EXPECT_EQ(info.GetWinVersion(), TWinVersion::wvUnknown);
     EXPECT_EQ(static_cast<int>(TWinVersion::wvWin10), 13);
     const std::string disco = SerialPrimeiroDiscoFixo("/sys/block");
     if (!disco.empty())
         EXPECT_EQ(info.SerialHD(), disco);
-    else
-        EXPECT_TRUE(std::regex_match(info.SerialHD(), std::regex("([0-9A-F]{8})?"))) << info.SerialHD();
+    else {
+        const std::string serial = info.SerialHD();
+        EXPECT_TRUE(serial.empty() ||
+                    (serial.size() == 8 && serial.find_first_not_of("0123456789ABCDEF") == std::string::npos))
+            << serial;
+    }
 }
 
 }  // namespace
