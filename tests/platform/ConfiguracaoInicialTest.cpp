@@ -58,7 +58,7 @@ protected:
 TEST_F(ConfiguracaoInicialTest, FreshInstallationGetsEveryDefaultInAPrivateFile) {
     const Resultado r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
     ASSERT_EQ(r.codigo, 0) << r.saida;
-    EXPECT_EQ(r.saida, "tidevault-setup: 3 value(s) added to " + registro + "\n");
+    EXPECT_EQ(r.saida, "tidevault-setup: 7 value(s) added to " + registro + "\n");
 
     const TConteudoRegistro c = TRegistroArquivo(registro).Le();
     EXPECT_EQ(c.Valor(Definicoes, "UsuarioPadraoBD")->Texto, "SYSDBA");
@@ -80,7 +80,7 @@ TEST_F(ConfiguracaoInicialTest, OperatorValuesSurviveAndOnlyMissingOnesAreAdded)
     });
     const Resultado r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
     ASSERT_EQ(r.codigo, 0) << r.saida;
-    EXPECT_EQ(r.saida, "tidevault-setup: 2 value(s) added to " + registro + "\n");
+    EXPECT_EQ(r.saida, "tidevault-setup: 6 value(s) added to " + registro + "\n");
 
     const TConteudoRegistro c = TRegistroArquivo(registro).Le();
     EXPECT_EQ(c.Valor(Definicoes, "SenhaPadraoBD")->Texto, "trocada pelo operador");
