@@ -365,10 +365,10 @@ std::string TConexao::HoraServidor() {
 int32_t TConexao::QuantidadeUsuariosConectados() {
     TSQLConnection* conexao = getConn();
     if (!conexao) return 0;
-    // A connection of its own gives a fresh view of the monitoring tables
-    // without closing the shared one, whose open transaction would be lost.
-    const std::unique_ptr<TSQLConnection> propria = conexao->CloneConnection();
-    TSQLQuery consulta(propria.get());
+    // Outside a transaction the statement runs in a fresh one, which gives a
+    // fresh view of the monitoring tables: the connection is not closed and
+    // reopened for that, which would roll back a transaction in progress.
+    TSQLQuery consulta(conexao);
     consulta.SetSQL("SELECT MON$REMOTE_ADDRESS as IP, COUNT(*) FROM MON$ATTACHMENTS GROUP BY 1");
     consulta.Open();
     return consulta.RecordCount();

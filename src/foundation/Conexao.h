@@ -104,8 +104,10 @@ public:
     // The server's time as "HH:NN:SS" (the local time when no row comes
     // back or there is no shared connection).
     std::string HoraServidor();
-    // How many distinct client addresses are attached to the service
-    // database (0 without a shared connection).
+    // The rows of the attachments of the service database grouped by
+    // client address (0 without a shared connection). Firebird 3 writes the
+    // client's port into the address, so each network attachment counts
+    // once, and the server's own attachments (no address) once together.
     int32_t QuantidadeUsuariosConectados();
 
     // Makes the given login the current parameters and reopens the shared
