@@ -4,9 +4,10 @@
 // decimal-code text encoding and Base64.
 //
 // The scrambler's key and constants are a setting, not part of the code: the
-// program installs them once with DefineChave (read from the settings store)
-// before the first get(); get() without a key raises. Every program that
-// writes or reads CredencialCifrada texts must use the same values.
+// first get() without an installed key installs the one of the settings
+// store (Definicoes.h: ChaveCriptografia, CriptografiaM1/M2/M3); DefineChave
+// installs another. Every program that writes or reads CredencialCifrada
+// texts must use the same values.
 //
 // Texts are UTF-8; the scrambler and the decimal encoding work per UTF-16
 // character and keep only the low byte of a character's code, so characters
@@ -42,8 +43,12 @@ public:
     // Raises Exception when the key is outside the limits above.
     explicit TCriptografia(TChaveCriptografia pChave);
 
-    // The shared instance for the installed key; raises Exception
-    // "Chave de criptografia não definida." before DefineChave.
+    // The shared instance for the installed key. With none installed yet,
+    // reads the key from the settings store and installs it; a setting that
+    // is missing, unreadable or of another type raises Exception
+    // "Chave de criptografia não definida. " + the reason, a value outside
+    // the limits raises "Chave de criptografia inválida: ..." (nothing is
+    // installed then, and the next call reads the store again).
     static const TCriptografia& get();
     // Validates and installs the key that get() uses from now on.
     static void DefineChave(const TChaveCriptografia& pChave);

@@ -13,6 +13,7 @@
 
 #include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
+#include "platform/GravacaoAtomica.h"
 
 namespace tv {
 
@@ -98,25 +99,8 @@ int TRegistroArquivo::MesclaAusentes(const TConteudoRegistro& pPadroes) {
 }
 
 void TRegistroArquivo::Grava(const std::string& pTexto) const {
-    const std::string pasta = PastaDe(vCaminho);
-    auto falha = [this](int pErro) {
-        return EInOutError("Não foi possível gravar o arquivo de registro \"" + vCaminho + "\": " + Motivo(pErro));
-    };
-    std::string modelo = pasta + "/." + std::filesystem::path(vCaminho).filename().string() + ".XXXXXX";
-    TDescritorArquivo temporario(::mkostemp(modelo.data(), O_CLOEXEC));
-    if (temporario.Descritor() < 0) throw falha(errno);
-    int erro = 0;
-    if (::fchmod(temporario.Descritor(), 0600) != 0 || !temporario.EscreveTudo(pTexto.data(), pTexto.size()) || ::fsync(temporario.Descritor()) != 0)
-        erro = errno;
-    if (!temporario.Fecha() && erro == 0) erro = errno;
-    if (erro == 0 && ::rename(modelo.c_str(), vCaminho.c_str()) != 0) erro = errno;
-    if (erro != 0) {
-        ::unlink(modelo.c_str());
-        throw falha(erro);
-    }
-    // The rename is durable only once the folder itself is on disk.
-    TDescritorArquivo dir = TDescritorArquivo::Abre(pasta, O_RDONLY | O_DIRECTORY);
-    if (dir.Descritor() < 0 || (::fsync(dir.Descritor()) != 0 && errno != EINVAL)) throw falha(errno);
+    if (const int erro = GravaArquivoAtomicamente(vCaminho, pTexto, 0600))
+        throw EInOutError("Não foi possível gravar o arquivo de registro \"" + vCaminho + "\": " + Motivo(erro));
 }
 
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "foundation/Definicoes.h"
 #include "foundation/Funcoes.h"
 #include "foundation/GlobalVAR.h"
 #include "foundation/WindowsRegistry.h"
@@ -107,7 +108,7 @@ std::string TextoDelimitado(const std::vector<std::string>& pItens, char pDelimi
 }
 
 std::string DefinicaoAtualizador(const std::string& pNome) {
-    return TWindowsRegistryUtil::get().ReadString(TAtualizadorBDService::ChaveDefinicoes, pNome);
+    return TWindowsRegistryUtil::get().ReadString(ChaveDefinicoes, pNome);
 }
 
 // ---- Order of an update --------------------------------------------------------

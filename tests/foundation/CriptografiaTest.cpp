@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <vector>
 
+#include "foundation/Definicoes.h"
 #include "platform/Excecao.h"
+#include "platform/RegistroArquivo.h"
 #include "platform/Texto.h"
 #include "support/ChaveCriptografiaPadrao.h"
+#include "support/RegistroTeste.h"
 #include "support/PastaTemporaria.h"
 
 namespace tv {
@@ -97,19 +101,58 @@ TEST(CriptografiaChaveTest, KeyOutsideTheLimitsIsRefused) {
     EXPECT_EQ(extrema.decriptaString(extrema.encriptaString("\xC3\xBF\xC3\xBF\xC3\xBF", 40)), "ÿÿÿ");
 }
 
-TEST(CriptografiaChaveTest, GetRaisesUntilAKeyIsInstalled) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, without a key
-    EXPECT_EXIT(
-        {
-            try {
-                TCriptografia::get();
-            } catch (const Exception& E) {
-                std::fprintf(stderr, "%s", E.what());
-                std::exit(3);
-            }
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(3), "Chave de criptografia não definida.");
+// Each case runs in a fresh process, where no key is installed yet: the
+// first get() takes the key from the settings store, or says which setting
+// is wrong without showing any value.
+TEST(CriptografiaChaveTest, FirstGetInstallsTheKeyOfTheSettingsStore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Caso {
+        const char* nome;
+        bool comPadroes;
+        std::function<void(TConteudoRegistro&)> altera;
+        int codigo;
+        std::string saida;  // regular expression
+    };
+    const auto grava = [](const char* pNome, TValorRegistro pValor) {
+        return [=](TConteudoRegistro& c) { c.GravaValor(CaminhoChaveDefinicoes, pNome, pValor); };
+    };
+    const std::vector<Caso> casos = {
+        {"padrões", true, nullptr, 0, "^35NWF55COEHC$"},
+        {"loja vazia", false, nullptr, 3,
+         "^Chave de criptografia não definida\\. A chave \"SOFTWARE.QVX Zavevezodev.Vandoro Tide "
+         "Vault.Definicoes\" não pôde ser aberta\\.$"},
+        {"sem a chave", true, [](TConteudoRegistro& c) { c.ApagaValor(CaminhoChaveDefinicoes, "ChaveCriptografia"); },
+         3, "^Chave de criptografia não definida\\. O valor \"ChaveCriptografia\" não existe na chave"},
+        {"M2 em texto", true, grava("CriptografiaM2", TValorRegistro::DeTexto("131")), 3,
+         "^Chave de criptografia não definida\\. Tipo de dado inválido para o valor \"CriptografiaM2\""},
+        {"M1 zero", true, grava("CriptografiaM1", TValorRegistro::DeDWord(0)), 3,
+         "^Chave de criptografia inválida: M1 deve estar entre 1 e 21\\.$"},
+        {"M3 negativo", true, grava("CriptografiaM3", TValorRegistro::DeDWord(-5)), 3,
+         "^Chave de criptografia inválida: M3 deve estar entre 2 e 65535\\.$"},
+        {"chave minúscula", true, grava("ChaveCriptografia", TValorRegistro::DeTexto("marujo")), 3,
+         "^Chave de criptografia inválida: a chave deve ter seis letras maiúsculas\\.$"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::RegistroTeste registro(c.comPadroes);
+        if (c.altera)
+            TRegistroArquivo(registro.Caminho()).Altera([&](TConteudoRegistro& conteudo) {
+                c.altera(conteudo);
+                return true;
+            });
+        EXPECT_EXIT(
+            {
+                try {
+                    const std::string cifrado = TCriptografia::get().encriptaString("SYSDBA", 6);
+                    std::fprintf(stderr, "%s", cifrado.c_str());
+                    std::exit(TCriptografia::get().encriptaString("SYSDBA", 6) == cifrado ? 0 : 4);
+                } catch (const Exception& E) {
+                    std::fprintf(stderr, "%s", E.what());
+                    std::exit(3);
+                }
+            },
+            ::testing::ExitedWithCode(c.codigo), c.saida);
+    }
 }
 
 TEST(CriptografiaChaveTest, InstalledKeyServesGetAndMayBeReplaced) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "AtualizadorBDFixture.h"
+#include "foundation/Definicoes.h"
 #include "foundation/WindowsRegistry.h"
 #include "support/PastaTemporaria.h"
 
@@ -108,7 +109,7 @@ TEST_F(AtualizadorBDTeste, FalhaDeUmPassoDeixaAVersaoSemGravarEAProximaPartidaRe
 }
 
 TEST_F(AtualizadorBDTeste, DefinicaoAusenteFalhaOScriptQueAUsa) {
-    TWindowsRegistryUtil::get().DeleteValue(TAtualizadorBDService::ChaveDefinicoes, "SenhaAdminScript2702");
+    TWindowsRegistryUtil::get().DeleteValue(ChaveDefinicoes, "SenhaAdminScript2702");
     const std::string erros = Atualiza();
     EXPECT_NE(erros.find("\"Script 2702 - Exceção: "), std::string::npos) << erros;
     EXPECT_NE(erros.find("SenhaAdminScript2702"), std::string::npos) << erros;

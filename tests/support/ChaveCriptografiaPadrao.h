@@ -1,12 +1,12 @@
 #pragma once
-// The scrambler's default key, as shipped in packaging/criptografia-padrao.txt
-// (the values the settings store is seeded with).
+// The scrambler's default key, as shipped in packaging/registry-defaults.json
+// (the values the setup step writes into the settings store).
 #include "foundation/Criptografia.h"
 
 namespace tv::teste {
 
-// Reads the "name = value" lines of the packaging file; raises
-// std::runtime_error when the file or a value is missing.
+// Reads ChaveCriptografia and CriptografiaM1/M2/M3 of the default settings;
+// raises std::runtime_error when the file or a value is missing.
 TChaveCriptografia ChaveCriptografiaPadrao();
 // Installs it as the key of TCriptografia::get().
 void InstalaChaveCriptografiaPadrao();

@@ -1,0 +1,420 @@
+#include "foundation/Conexao.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Criptografia.h"
+#include "foundation/Definicoes.h"
+#include "foundation/Enum.h"
+#include "foundation/Funcoes.h"
+#include "foundation/GlobalVAR.h"
+#include "foundation/LogArquivo.h"
+#include "foundation/WindowsRegistry.h"
+#include "platform/Excecao.h"
+#include "platform/IniArquivo.h"
+#include "platform/Relogio.h"
+#include "platform/SqlConsulta.h"
+#include "platform/Texto.h"
+#include "platform/TextoWin1252.h"
+
+namespace tv {
+
+namespace {
+
+constexpr const char* FalhaComunicacao = "Ocorreu um erro ao ao tentar comunicar com o banco de dados.\r\nMotivo: ";
+
+bool ArquivoExiste(const std::string& pCaminho) {
+    std::error_code erro;
+    return std::filesystem::is_regular_file(pCaminho, erro);
+}
+
+// Characters, as the scrambler counts them (not UTF-8 bytes).
+int32_t Caracteres(const std::string& pTexto) { return static_cast<int32_t>(Utf8ParaUtf16(pTexto).size()); }
+
+// The first line of a text file, read as the INI files are (UTF-8, else
+// WIN1252; a byte-order mark skipped).
+std::string PrimeiraLinha(const std::string& pArquivo) {
+    std::ifstream arquivo(pArquivo, std::ios::binary);
+    if (!arquivo) throw EInOutError("Não foi possível ler o arquivo \"" + pArquivo + "\".");
+    std::string linha;
+    std::getline(arquivo, linha);
+    if (linha.rfind("\xEF\xBB\xBF", 0) == 0) linha.erase(0, 3);
+    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+    return Utf8Valido(linha) ? linha : Win1252ParaUtf8(linha);
+}
+
+bool ModuloBackup() { return RetornaCodigoModulo(static_cast<TModuloSistema>(ModuloSistema)) == "BKP"; }
+
+}  // namespace
+
+TConexao& TConexao::get() {
+    // Never released: threads still running at the end of the process may
+    // hold connections it handed out or ask it for more.
+    static TConexao* const fabrica = new TConexao;
+    return *fabrica;
+}
+
+TConexao& TConexao::getInstance() { return get(); }
+
+TConexao::TConexao() {
+    LeDefinicao(vUsuarioPadraoBD);
+    LeDefinicao(vSenhaPadraoBD);
+    LeDefinicao(vChaveRegistroAlternativa);
+}
+
+TConexao::~TConexao() {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    vConexao.reset();
+}
+
+void TConexao::LeDefinicao(Definicao& pDefinicao) {
+    try {
+        const TWindowsRegistryUtil& registro = TWindowsRegistryUtil::get();
+        if (registro.ValueExists(ChaveDefinicoes, pDefinicao.nome))
+            pDefinicao.valor = registro.ReadString(ChaveDefinicoes, pDefinicao.nome);
+        else
+            pDefinicao.motivo = "valor ausente";
+    } catch (const std::exception& E) {
+        pDefinicao.motivo = E.what();
+    }
+}
+
+std::string TConexao::ValorDefinicao(Definicao& pDefinicao) {
+    if (pDefinicao.valor) return *pDefinicao.valor;
+    if (!pDefinicao.avisado.exchange(true))
+        LogArquivo().Erro(this, std::string("A definição \"") + pDefinicao.nome + "\" não está disponível em \"" +
+                                    CaminhoChaveDefinicoes + "\" (" + pDefinicao.motivo +
+                                    "); será usado um valor vazio.");
+    return {};
+}
+
+// ---- Parameters -------------------------------------------------------------
+
+void TConexao::CarregaParametros() {
+    vCaminhoBD.clear();
+    vUsuarioBD.clear();
+    vSenhaBD.clear();
+    const std::string pasta = TFuncoes::RetornaCaminhoAplicacaoAtual();
+    LogArquivo().Debug(this, "CarregaParametros");
+    LogArquivo().Debug(this, "Caminho atual: " + pasta);
+    try {
+        const auto modulo = static_cast<TModuloSistema>(ModuloSistema);
+        if (ModuloBackup()) {
+            if (VerificaRegistro(RetornaNomeModulo(modulo))) {
+                LogArquivo().Debug(this, "Carregando parâmetros de conexão via Registro do Windows");
+                vCaminhoBD = vCaminhoBDRegistroWindows;
+                vUsuarioBD = vUsuarioBDRegistroWindows;
+                vSenhaBD = vSenhaBDRegistroWindows;
+            }
+        } else if (modulo == TModuloSistema::msPDV) {
+            const std::string arquivo = pasta + "VandoroTilo.ini";
+            if (ArquivoExiste(arquivo)) {
+                LogArquivo().Debug(this, "Carregando parâmetros de conexão via VandoroTilo.ini");
+                const TIniFile ini(arquivo);
+                vCaminhoBD = ini.ReadString("CONEXAO", "Caminho", "");
+                const std::string usuario = ini.ReadString("CONEXAO", "Usuario", "");
+                const std::string senha = ini.ReadString("CONEXAO", "Senha", "");
+                vUsuarioBD = usuario.empty() ? ValorDefinicao(vUsuarioPadraoBD) : usuario;
+                if (senha.empty()) {
+                    vSenhaBD = ValorDefinicao(vSenhaPadraoBD);
+                } else {
+                    // The decoding error would quote digits of the password.
+                    try {
+                        vSenhaBD = TCriptografia::get().DecriptaASCII(senha, static_cast<uint16_t>(Caracteres(senha) / 3));
+                    } catch (const std::exception&) {
+                        throw Exception("A senha do arquivo VandoroTilo.ini não está em um formato válido.");
+                    }
+                }
+            }
+        } else {
+            CarregaParametrosOutrosModulos(pasta);
+        }
+    } catch (const std::exception& E) {
+        // Half-loaded parameters would be taken for good ones.
+        vCaminhoBD.clear();
+        vUsuarioBD.clear();
+        vSenhaBD.clear();
+        throw Exception(std::string("Não foi possível conectar ao banco de dados. \r\n") + E.what());
+    }
+}
+
+void TConexao::CarregaParametrosOutrosModulos(const std::string& pPasta) {
+    const std::string caminhoIni = pPasta + "Caminho.ini";
+    const std::string caminhoDir = pPasta + "Caminho.dir";
+    if (ArquivoExiste(caminhoIni)) {
+        LogArquivo().Debug(this, "Carregando parâmetros de conexão via Caminho.ini");
+        const TIniFile ini(caminhoIni);
+        std::string caminho, usuario, senha;
+        for (const char* secao : {"DATABASENF", "DATABASEESTOQUE"}) {
+            caminho = ini.ReadString(secao, "Caminho", "");
+            usuario = ini.ReadString(secao, "Usuario", "");
+            senha = ini.ReadString(secao, "Senha", "");
+            if (!caminho.empty() || !usuario.empty() || !senha.empty()) break;
+        }
+        vCaminhoBD = caminho;
+        vUsuarioBD = usuario.empty() ? usuario : TCriptografia::get().decriptaString(usuario);
+        vSenhaBD = senha.empty() ? senha : TCriptografia::get().decriptaString(senha);
+    } else if (ArquivoExiste(caminhoDir)) {
+        LogArquivo().Debug(this, "Carregando parâmetros de conexão via Caminho.dir");
+        vCaminhoBD = PrimeiraLinha(caminhoDir);
+        vUsuarioBD = ValorDefinicao(vUsuarioPadraoBD);
+        vSenhaBD = ValorDefinicao(vSenhaPadraoBD);
+    } else {
+        const std::string chave = ValorDefinicao(vChaveRegistroAlternativa);
+        if (!chave.empty() && VerificaRegistro(chave)) {
+            LogArquivo().Debug(this, "Carregando parâmetros de conexão via Registro do Windows");
+            vCaminhoBD = vCaminhoBDRegistroWindows;
+            vUsuarioBD = vUsuarioBDRegistroWindows;
+            vSenhaBD = vSenhaBDRegistroWindows;
+        }
+    }
+
+    const std::string vandoroIni = pPasta + "Vandoro.ini";
+    if (ArquivoExiste(vandoroIni)) {
+        LogArquivo().Debug(this, "Carregando parâmetros de conexão via Vandoro.ini");
+        const TIniFile ini(vandoroIni);
+        const std::string usuario = ini.ReadString("Conexao", "Usuario", "");
+        const std::string senha = ini.ReadString("Conexao", "Senha", "");
+        vUsuarioBD = usuario.empty() ? ValorDefinicao(vUsuarioPadraoBD) : TCriptografia::get().decriptaString(usuario);
+        vSenhaBD = senha.empty() ? ValorDefinicao(vSenhaPadraoBD) : TCriptografia::get().decriptaString(senha);
+    }
+}
+
+// ---- Registry ---------------------------------------------------------------
+
+bool TConexao::VerificaParametrosConexaoRegistroWindows(const std::string& pKeyName) {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    return VerificaRegistro(pKeyName);
+}
+
+bool TConexao::VerificaRegistro(const std::string& pKeyName) {
+    LogArquivo().Debug(this, "Verificando parâmetros de conexão no Registro do Windows para a chave: " + pKeyName);
+    try {
+        const TWindowsRegistryUtil& registro = TWindowsRegistryUtil::get();
+        if (!registro.KeyExists(pKeyName) || !registro.ValueExists(pKeyName, "CaminhoBD")) return false;
+        vCaminhoBDRegistroWindows = registro.ReadString(pKeyName, "CaminhoBD");
+        vUsuarioBDRegistroWindows = registro.ValueExists(pKeyName, "UsuarioBD")
+                                        ? TCriptografia::get().decriptaString(registro.ReadString(pKeyName, "UsuarioBD"))
+                                        : ValorDefinicao(vUsuarioPadraoBD);
+        vSenhaBDRegistroWindows = registro.ValueExists(pKeyName, "SenhaBD")
+                                      ? TCriptografia::get().decriptaString(registro.ReadString(pKeyName, "SenhaBD"))
+                                      : ValorDefinicao(vSenhaPadraoBD);
+        return !vCaminhoBDRegistroWindows.empty() && !vUsuarioBDRegistroWindows.empty() &&
+               !vSenhaBDRegistroWindows.empty();
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, "Não foi possível verificar os parâmetros  de conexão no Registro do Windows para a chave: " +
+                                    pKeyName + ". Motivo: " + E.what());
+        return false;
+    }
+}
+
+bool TConexao::AtualizaOuInsereParametrosConexaoRegistroWindows(const std::string& pKeyName,
+                                                                 const std::string& pCaminhoBD,
+                                                                 const std::string& pUsuarioBD,
+                                                                 const std::string& pSenhaBD) {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    LogArquivo().Debug(this, "Atualizando ou Inserindo parâmetros de conexão no Registro do Windows para a chave: " +
+                                 pKeyName);
+    try {
+        const TWindowsRegistryUtil& registro = TWindowsRegistryUtil::get();
+        if (!registro.KeyExists(pKeyName) && !registro.CreateKey(pKeyName)) return false;
+        // Scrambled before anything is written, so that a missing scrambler
+        // key leaves the stored parameters as they were.
+        const std::string usuario =
+            pUsuarioBD.empty() ? "" : TCriptografia::get().encriptaString(pUsuarioBD, Caracteres(pUsuarioBD));
+        const std::string senha =
+            pSenhaBD.empty() ? "" : TCriptografia::get().encriptaString(pSenhaBD, Caracteres(pSenhaBD));
+        registro.WriteString(pKeyName, "CaminhoBD", pCaminhoBD);
+        if (!usuario.empty()) registro.WriteString(pKeyName, "UsuarioBD", usuario);
+        if (!senha.empty()) registro.WriteString(pKeyName, "SenhaBD", senha);
+        vCaminhoBDRegistroWindows = pCaminhoBD;
+        return true;
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this,
+                          "Não foi possível atualizar ou inserir os parâmetros  de conexão no Registro do Windows para a chave: " +
+                              pKeyName + ".\r\n" + E.what());
+        return false;
+    }
+}
+
+// ---- Connections --------------------------------------------------------------
+
+std::unique_ptr<TSQLConnection> TConexao::MontaConexao(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
+                                                       const std::string& pSenhaBD) {
+    TParametrosConexao parametros;
+    parametros.Database = pCaminhoBD;
+    parametros.User_Name = pUsuarioBD;
+    parametros.Password = pSenhaBD;
+    parametros.SQLDialect = ModuloBackup() ? 3 : 1;
+    parametros.WaitOnLocks = true;
+    return std::make_unique<TSQLConnection>(std::move(parametros));
+}
+
+void TConexao::AbreConexao(TSQLConnection& pConexao) {
+    try {
+        pConexao.Open();
+    } catch (const std::exception& E) {
+        // Firebird's text names the database and the reason, never the password.
+        const std::string mensagem = FalhaComunicacao + std::string(E.what());
+        LogArquivo().Erro(this, mensagem);
+        throw Exception(mensagem);
+    }
+}
+
+TSQLConnection* TConexao::getConn() {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    if (!vConexao) {
+        CarregaParametros();
+        vConexao = CreateConnection(vCaminhoBD, vUsuarioBD, vSenhaBD);
+        return vConexao.get();
+    }
+    if (!vConexao->Connected()) vConexao->Open();
+    return vConexao.get();
+}
+
+TSQLConnection* TConexao::ConexaoExistente() {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    return vConexao.get();
+}
+
+std::unique_ptr<TSQLConnection> TConexao::CreateConnection() {
+    std::string caminho, usuario, senha;
+    {
+        std::lock_guard<std::mutex> guarda(vTrava);
+        if (vCaminhoBD.empty() || vUsuarioBD.empty() || vSenhaBD.empty()) CarregaParametros();
+        caminho = vCaminhoBD;
+        usuario = vUsuarioBD;
+        senha = vSenhaBD;
+    }
+    return CreateConnection(caminho, usuario, senha);
+}
+
+std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const std::string& pCaminhoBD,
+                                                           const std::string& pUsuarioBD,
+                                                           const std::string& pSenhaBD) {
+    if (pCaminhoBD.empty()) return nullptr;
+    auto conexao = MontaConexao(pCaminhoBD, pUsuarioBD.empty() ? ValorDefinicao(vUsuarioPadraoBD) : pUsuarioBD,
+                                pSenhaBD.empty() ? ValorDefinicao(vSenhaPadraoBD) : pSenhaBD);
+    AbreConexao(*conexao);
+    return conexao;
+}
+
+// ---- Transactions -------------------------------------------------------------
+
+bool TConexao::iniciaTransacao(TSQLConnection* pConexao) {
+    constexpr const char* Falha = "Não foi possível iniciar a transação. \r\n";
+    TSQLConnection* conexao = pConexao ? pConexao : getConn();
+    if (!conexao) throw Exception(std::string(Falha) + "Nenhum banco de dados configurado.");
+    if (conexao->InTransaction()) return true;
+    try {
+        conexao->StartTransaction();
+    } catch (const std::exception& E) {
+        throw Exception(Falha + std::string(E.what()));
+    }
+    return true;
+}
+
+bool TConexao::confirmaTransacao(TSQLConnection* pConexao) {
+    // Without a shared connection there is no transaction to end: none is
+    // opened just to find that out.
+    TSQLConnection* conexao = pConexao ? pConexao : ConexaoExistente();
+    if (!conexao || !conexao->InTransaction()) return true;
+    try {
+        conexao->Commit();
+    } catch (const std::exception& E) {
+        throw Exception("Não foi possível confirmar a transação. \r\n" + std::string(E.what()));
+    }
+    return true;
+}
+
+bool TConexao::cancelaTransacao(TSQLConnection* pConexao) {
+    TSQLConnection* conexao = pConexao ? pConexao : ConexaoExistente();
+    if (!conexao || !conexao->InTransaction()) return true;
+    try {
+        conexao->Rollback();
+    } catch (const std::exception& E) {
+        throw Exception("Não foi possível cancelar a transação. \r\n" + std::string(E.what()));
+    }
+    return true;
+}
+
+// ---- Server queries -------------------------------------------------------------
+
+TDateTime TConexao::DataServidor() {
+    TDateTime resultado = Date();
+    TSQLConnection* conexao = getConn();
+    if (!conexao) return resultado;
+    TSQLQuery consulta(conexao);
+    consulta.SetSQL(std::string("  SELECT CAST(") + "'NOW'" + " AS DATE) AS " + "DATA FROM RDB$DATABASE");
+    consulta.Open();
+    if (!consulta.IsEmpty()) resultado = consulta.FieldByName("DATA").AsDateTime();
+    return resultado;
+}
+
+std::string TConexao::HoraServidor() {
+    std::string resultado = FormatDateTime("hh:nn:ss", Now());
+    TSQLConnection* conexao = getConn();
+    if (!conexao) return resultado;
+    TSQLQuery consulta(conexao);
+    consulta.SetSQL(std::string("  SELECT cast(") + "'now'" + " as Timestamp) as " + "Data FROM rdb$database");
+    consulta.Open();
+    if (!consulta.IsEmpty()) resultado = FormatDateTime("hh:nn:ss", consulta.FieldByName("Data").AsDateTime());
+    return resultado;
+}
+
+int32_t TConexao::QuantidadeUsuariosConectados() {
+    TSQLConnection* conexao = getConn();
+    if (!conexao) return 0;
+    // Outside a transaction the statement runs in a fresh one, which gives a
+    // fresh view of the monitoring tables: the connection is not closed and
+    // reopened for that, which would roll back a transaction in progress.
+    TSQLQuery consulta(conexao);
+    consulta.SetSQL("SELECT MON$REMOTE_ADDRESS as IP, COUNT(*) FROM MON$ATTACHMENTS GROUP BY 1");
+    consulta.Open();
+    return consulta.RecordCount();
+}
+
+// ---- Parameter switch -----------------------------------------------------------
+
+bool TConexao::DefineParametrosConexaoTemp(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
+                                           const std::string& pSenhaBD) {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    vCaminhoBD = pCaminhoBD;
+    vUsuarioBD = pUsuarioBD;
+    vSenhaBD = pSenhaBD;
+    // The login goes into the connection as CreateConnection would put it.
+    auto montada = MontaConexao(pCaminhoBD, pUsuarioBD.empty() ? ValorDefinicao(vUsuarioPadraoBD) : pUsuarioBD,
+                                pSenhaBD.empty() ? ValorDefinicao(vSenhaPadraoBD) : pSenhaBD);
+    if (vConexao) {
+        vConexao->Close();
+        vConexao->Params() = montada->Params();
+    } else {
+        vConexao = std::move(montada);
+    }
+    AbreConexao(*vConexao);
+    return true;
+}
+
+bool TConexao::DefineParametrosPadrao() {
+    {
+        std::lock_guard<std::mutex> guarda(vTrava);
+        vConexao.reset();
+    }
+    getConn();
+    return true;
+}
+
+// ---- Properties -------------------------------------------------------------------
+
+std::string TConexao::CaminhoBDRegistroWindows() {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    return vCaminhoBDRegistroWindows;
+}
+
+std::string TConexao::CaminhoBD() {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    if (vCaminhoBD.empty() || vUsuarioBD.empty() || vSenhaBD.empty()) CarregaParametros();
+    return vCaminhoBD;
+}
+
+}  // namespace tv

@@ -1,0 +1,167 @@
+#pragma once
+// The factory of Firebird connections.
+//
+// It finds the login of the service database (for the backup module: the
+// registry key named after the module, values CaminhoBD and the scrambled
+// UsuarioBD / SenhaBD; other modules: their INI files in the application
+// folder or the alternative registry key), keeps one shared connection for the start-up path, hands
+// out new connections that the caller owns, runs transactions on a
+// connection, and opens any other Firebird database (the plans' ERP
+// databases) from a path and a login.
+//
+// Defaults. UsuarioPadraoBD, SenhaPadraoBD and ChaveRegistroAlternativa are
+// settings of the store (Definicoes.h), read once when the factory is made.
+// A setting that is absent (or cannot be read) counts as an empty text, and
+// the first time the factory needs it, it logs at Erro which setting is
+// missing: there is no built-in login. So with SenhaPadraoBD absent, a key
+// that holds only CaminhoBD gives no connection (the login is incomplete),
+// and with ChaveRegistroAlternativa absent that source is skipped.
+//
+// Connections (MontaConexao): dialect 3 when the running module's code is
+// "BKP", else 1; WIN1252 text and waiting on locks (TSQLConnection); every
+// path goes through the local server (SqlCaminho.h). A failed open is logged
+// and raised as "Ocorreu um erro ao ao tentar comunicar com o banco de
+// dados.\r\nMotivo: " + Firebird's text; no password ever reaches a message
+// or the log.
+//
+// Ownership and threads. get() creates the program's factory on first use
+// (once, also when threads ask at the same moment) and never releases it, so
+// threads still working while the process ends never find it gone; its
+// shared connection is then dropped with the process. A factory made
+// directly (tests, tools) closes its shared connection when released. One
+// lock guards the parameters, the registry fields and the creation of the
+// shared connection; a connection for a caller is opened outside it. Any
+// thread may call CreateConnection; the shared connection (getConn) belongs
+// to the service thread's start-up path and to data-access objects made
+// without a connection, never to two threads at once.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/DateTime.h"
+#include "platform/Objeto.h"
+#include "platform/SqlConexao.h"
+
+namespace tv {
+
+class TConexao : public TObject {
+public:
+    // The program's factory, created on the first call and never released.
+    static TConexao& get();
+    static TConexao& getInstance();
+
+    // A factory of its own, with the settings read from the store now.
+    TConexao();
+    // Closes the shared connection (rolling back an open transaction).
+    ~TConexao() override;
+    TConexao(const TConexao&) = delete;
+    TConexao& operator=(const TConexao&) = delete;
+
+    // The shared connection, open; nullptr when no database path is known
+    // (the next call looks for the parameters again). A failure to load the
+    // parameters or to open raises; the shared connection then stays absent
+    // or closed. Owned by the factory: valid until DefineParametrosPadrao
+    // or the factory's release.
+    TSQLConnection* getConn();
+
+    // A new open connection to the service database, owned by the caller;
+    // nullptr when no database path is known. The parameters are loaded
+    // when path, user or password is still empty, and kept afterwards.
+    std::unique_ptr<TSQLConnection> CreateConnection();
+    // A new open connection to that database (login in clear); an empty
+    // user or password takes the default. nullptr for an empty path, with
+    // nothing logged.
+    std::unique_ptr<TSQLConnection> CreateConnection(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
+                                                     const std::string& pSenhaBD);
+
+    // Transactions on pConexao, or on the shared connection for nullptr.
+    // Always True; failures raise "Não foi possível iniciar a transação. \r\n"
+    // (confirmar, cancelar) + the driver's message. iniciaTransacao answers
+    // True at once when a transaction is active; confirmaTransacao and
+    // cancelaTransacao when none is (also when there is no shared
+    // connection). iniciaTransacao without any connection raises.
+    bool iniciaTransacao(TSQLConnection* pConexao = nullptr);
+    bool confirmaTransacao(TSQLConnection* pConexao = nullptr);
+    bool cancelaTransacao(TSQLConnection* pConexao = nullptr);
+
+    // Reads CaminhoBD, UsuarioBD and SenhaBD (decoded) of the product key's
+    // subkey pKeyName into the registry fields; absent user or password take
+    // the defaults. True when the three are non-empty. False, with the
+    // fields kept, when the key or CaminhoBD is absent; registry errors are
+    // logged and give False.
+    bool VerificaParametrosConexaoRegistroWindows(const std::string& pKeyName);
+    // Writes CaminhoBD, and UsuarioBD / SenhaBD scrambled when not empty (an
+    // empty one keeps the stored value). True when written; registry errors
+    // are logged and give False.
+    bool AtualizaOuInsereParametrosConexaoRegistroWindows(const std::string& pKeyName, const std::string& pCaminhoBD,
+                                                          const std::string& pUsuarioBD, const std::string& pSenhaBD);
+
+    // The server's date (today's local date when no row comes back or there
+    // is no shared connection).
+    TDateTime DataServidor();
+    // The server's time as "HH:NN:SS" (the local time when no row comes
+    // back or there is no shared connection).
+    std::string HoraServidor();
+    // The rows of the attachments of the service database grouped by
+    // client address (0 without a shared connection). Firebird 3 writes the
+    // client's port into the address, so each network attachment counts
+    // once, and the server's own attachments (no address) once together.
+    int32_t QuantidadeUsuariosConectados();
+
+    // Makes the given login the current parameters and reopens the shared
+    // connection with it; an open failure is logged and raised as in
+    // CreateConnection. True otherwise.
+    bool DefineParametrosConexaoTemp(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
+                                     const std::string& pSenhaBD);
+    // Drops the shared connection and opens it again from the parameters
+    // found anew (getConn); True.
+    bool DefineParametrosPadrao();
+
+    // The path last read from the registry.
+    std::string CaminhoBDRegistroWindows();
+    // The current path, loading the parameters first when path, user or
+    // password is empty.
+    std::string CaminhoBD();
+
+private:
+    // A setting of the store: its value, or none with the reason (absent,
+    // unreadable). Read once by the constructor.
+    struct Definicao {
+        explicit Definicao(const char* pNome) : nome(pNome) {}
+        const char* nome;
+        std::optional<std::string> valor;
+        std::string motivo;
+        std::atomic<bool> avisado{false};  // the missing setting was logged
+    };
+    static void LeDefinicao(Definicao& pDefinicao);
+    // The value, or "" after logging (once) that the setting is missing.
+    std::string ValorDefinicao(Definicao& pDefinicao);
+
+    // REQUIRES: vTrava held.
+    void CarregaParametros();
+    void CarregaParametrosOutrosModulos(const std::string& pPasta);
+    bool VerificaRegistro(const std::string& pKeyName);
+
+    // The connection of the configuration, not opened.
+    static std::unique_ptr<TSQLConnection> MontaConexao(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
+                                                        const std::string& pSenhaBD);
+    // Opens; a failure is logged and raised with the fixed phrase.
+    void AbreConexao(TSQLConnection& pConexao);
+    // The shared connection when one exists, without creating it.
+    TSQLConnection* ConexaoExistente();
+
+    std::mutex vTrava;
+    std::unique_ptr<TSQLConnection> vConexao;      // guarded by vTrava (creation, release)
+    std::string vCaminhoBD, vUsuarioBD, vSenhaBD;  // guarded by vTrava
+    std::string vCaminhoBDRegistroWindows;         // guarded by vTrava
+    std::string vUsuarioBDRegistroWindows;         // guarded by vTrava
+    std::string vSenhaBDRegistroWindows;           // guarded by vTrava
+    Definicao vUsuarioPadraoBD{"UsuarioPadraoBD"};
+    Definicao vSenhaPadraoBD{"SenhaPadraoBD"};
+    Definicao vChaveRegistroAlternativa{"ChaveRegistroAlternativa"};
+};
+
+}  // namespace tv
