@@ -45,11 +45,6 @@ namespace tv {
 class TSQLConnection;
 class TSQLQuery;
 
-// Progress message for display panel 0 or 1 (the primitives write to 1).
-using TCallBack = std::function<void(const std::string& pMensagem, int32_t pPainel)>;
-// An error: a title naming the operation and its object, and the error text.
-using TCallBackErro = std::function<void(const std::string& pFuncao, const std::string& pErro)>;
-
 enum class TTipoVerificacao {
     tvDominio,
     tvTabela,
@@ -81,6 +76,13 @@ const char* TextoTipoTrigger(TTipoTrigger pTipo);
 
 class TUtilsAtualizaBD : public TObject {
 public:
+    // The two callbacks of the updater (types of this unit, apart from the
+    // scrambler's one-parameter TCallBack):
+    // a progress message for display panel 0 or 1 (the primitives write to 1);
+    using TCallBack = std::function<void(const std::string& pMensagem, int32_t pPainel)>;
+    // an error: a title naming the operation and its object, and the error text.
+    using TCallBackErro = std::function<void(const std::string& pFuncao, const std::string& pErro)>;
+
     TUtilsAtualizaBD(TSQLConnection* PConexao, TCallBack pCallBack, TCallBackErro pCallBackErro, bool pSysIntegracao);
     ~TUtilsAtualizaBD() override;
     TUtilsAtualizaBD(const TUtilsAtualizaBD&) = delete;

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "AtualizadorBDFixture.h"
+// The scrambler has a callback type of the same name; both units live together.
+#include "foundation/Criptografia.h"
 #include "foundation/Definicoes.h"
 #include "foundation/WindowsRegistry.h"
 #include "support/PastaTemporaria.h"
