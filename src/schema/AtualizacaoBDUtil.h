@@ -16,8 +16,9 @@
 // Errors: a failed change is rolled back, reported through RegistraErro
 // (error callback; PossuiErro becomes true) and raised again; most changes
 // report under an inner title (the statement) and again under an outer one.
-// Every name placed into a statement is checked first (TextoSQL.h): a bad
-// one is reported and raised like a failed statement and never executed.
+// Every name placed into a statement is checked first and every value is
+// written by LiteralSQL (schema/IdentificadorSQL.h, schema/TextoSQL.h): a bad
+// name is reported and raised like a failed statement and never executed.
 // Metadata queries do not report: they raise to the operation that called
 // them.
 //
@@ -26,6 +27,10 @@
 // CancelaTransacao act only when one is open. Every change commits right
 // after its statement. The connection is not owned and must outlive the
 // calls.
+//
+// An update of rows ("A" change) runs with the table's active triggers
+// switched off, on the updater's own connection, and switches exactly those
+// back on afterwards, also after a failure.
 //
 // The integration upkeep of an ERP database (triggers T_INC, T_ALT, T_EXC,
 // the log table MVINTEGGERAL, the switch PARATLM.INTEGGERAL) acts only where
@@ -151,7 +156,8 @@ public:
     // pTipo "A" update (pCampos a SET list, pValores the condition), "I"
     // insert (field list; a value list, or a query beginning "SELECT"), any
     // other text delete (pValores the condition). A blank condition means
-    // every row.
+    // every row. pCampos and pValores are SQL text of the caller's code:
+    // every value in them is written by LiteralSQL.
     bool fbAtualizaDados(const std::string& pTipo, const std::string& pTabela, const std::string& pCampos,
                          const std::string& pValores);
     // Runs any statement in a transaction of its own; on failure reports
