@@ -10,14 +10,10 @@
 
 namespace tv::teste {
 
-namespace {
-
-std::string PastaDosBancos() {
+std::string PastaDosBancosTeste() {
     std::error_code erro;
     return std::filesystem::is_directory("/dev/shm", erro) && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
 }
-
-}  // namespace
 
 TParametrosConexao LoginTeste(const std::string& pCaminho) {
     const char* usuario = std::getenv("TIDEVAULT_FB_USER");
@@ -33,7 +29,7 @@ TParametrosConexao LoginTeste(const std::string& pCaminho) {
 }
 
 BancoTeste::BancoTeste(int pTamanhoPagina)
-    : vPasta(true, PastaDosBancos()), vCaminho(vPasta / "teste.fdb"), vConexao(LoginTeste(vCaminho)) {
+    : vPasta(true, PastaDosBancosTeste()), vCaminho(vPasta / "teste.fdb"), vConexao(LoginTeste(vCaminho)) {
     vConexao.CreateDatabase(pTamanhoPagina);
 }
 

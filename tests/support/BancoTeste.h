@@ -23,6 +23,9 @@ namespace tv::teste {
 // when TIDEVAULT_FB_PASSWORD is not set.
 TParametrosConexao LoginTeste(const std::string& pCaminho = "");
 
+// Where test databases live: /dev/shm when writable, else "" (TMPDIR).
+std::string PastaDosBancosTeste();
+
 class BancoTeste {
 public:
     explicit BancoTeste(int pTamanhoPagina = 8192);

@@ -1,0 +1,286 @@
+// TAtualizadorBDService: the class operations, the order of an update, the
+// domains, the structure from the data dictionary, the version record and
+// the background message lists.
+#include "schema/AtualizadorBD.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "foundation/Funcoes.h"
+#include "foundation/GlobalVAR.h"
+#include "foundation/WindowsRegistry.h"
+#include "platform/DescritorArquivo.h"
+#include "schema/AtualizacaoBDInterno.h"
+#include "schema/MetaDataReader.h"
+#include "schema/RecursoMetadataXML.h"
+#include "schema/TextoSQL.h"
+
+namespace tv {
+
+namespace {
+
+// Written into the process's current folder during the structure step and
+// removed after it; the structure is read from the program's own copy.
+constexpr const char* ArquivoMetadata = "METADATA.XML";
+constexpr int TentativasEstrutura = 3;
+
+}  // namespace
+
+// ---- Instance and class operations ------------------------------------------
+
+TAtualizadorBDService::TAtualizadorBDService() : TUtilsAtualizaBD(nullptr, {}, {}, false) {}
+
+TAtualizadorBDService& TAtualizadorBDService::RetornaInstancia() {
+    static TAtualizadorBDService* instancia = new TAtualizadorBDService();
+    return *instancia;
+}
+
+bool TAtualizadorBDService::VerificaVersaoBD(TSQLConnection* pConexao) {
+    TAtualizadorBDService& instancia = RetornaInstancia();
+    instancia.Reaponta(pConexao, {}, {}, false);
+    return instancia.BancoDesatualizado();
+}
+
+void TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(TSQLConnection* pConexao, bool pSysIntegracao) {
+    TAtualizadorBDService& instancia = RetornaInstancia();
+    instancia.vStringListMsgInfoEmSegundoPlano.clear();
+    instancia.vStringListMsgErroEmSegundoPlano.clear();
+    instancia.Reaponta(
+        pConexao,
+        [&instancia](const std::string& pMensagem, int32_t pPainel) {
+            instancia.RegistraMsgInfoEmSegundoPlano(pMensagem, pPainel);
+        },
+        [&instancia](const std::string& pFuncao, const std::string& pErro) {
+            instancia.RegistraMsgErroEmSegundoPlano(pFuncao, pErro);
+        },
+        pSysIntegracao);
+    instancia.ExecutaAtualizacao();
+}
+
+void TAtualizadorBDService::ProcessaAtualizacao(TSQLConnection* pConexao, TCallBack pCallBack,
+                                                TCallBackErro pCallBackErro, bool pSysIntegracao) {
+    TAtualizadorBDService& instancia = RetornaInstancia();
+    instancia.Reaponta(pConexao, std::move(pCallBack), std::move(pCallBackErro), pSysIntegracao);
+    instancia.ExecutaAtualizacao();
+}
+
+bool TAtualizadorBDService::VerificaErroEmSegundoPlano() {
+    return !RetornaInstancia().vStringListMsgErroEmSegundoPlano.empty();
+}
+
+std::string TAtualizadorBDService::RetornaMsgErroEmSegundoPlano() {
+    return TextoDelimitado(RetornaInstancia().vStringListMsgErroEmSegundoPlano, '/');
+}
+
+std::string TAtualizadorBDService::RetornaMsgInfoEmSegundoPlano() {
+    return TextoDelimitado(RetornaInstancia().vStringListMsgInfoEmSegundoPlano, '/');
+}
+
+void TAtualizadorBDService::RegistraMsgInfoEmSegundoPlano(const std::string& pMensagem, int32_t pPainel) {
+    if (pPainel == 0) vStringListMsgInfoEmSegundoPlano.push_back(pMensagem + " - ");
+    else if (pPainel == 1) vStringListMsgInfoEmSegundoPlano.push_back(" - " + pMensagem);
+    else vStringListMsgInfoEmSegundoPlano.push_back(" - ");
+}
+
+void TAtualizadorBDService::RegistraMsgErroEmSegundoPlano(const std::string& pFuncao, const std::string& pErro) {
+    vStringListMsgErroEmSegundoPlano.push_back(pFuncao + " - " + pErro);
+}
+
+std::string TextoDelimitado(const std::vector<std::string>& pItens, char pDelimitador) {
+    if (pItens.size() == 1 && pItens.front().empty()) return "\"\"";
+    std::string texto;
+    for (std::size_t i = 0; i < pItens.size(); ++i) {
+        const std::string& item = pItens[i];
+        bool aspas = false;
+        for (const char c : item)
+            if (static_cast<unsigned char>(c) <= ' ' || c == '"' || c == pDelimitador) aspas = true;
+        if (i) texto += pDelimitador;
+        if (!aspas) {
+            texto += item;
+            continue;
+        }
+        texto += '"';
+        for (const char c : item) texto += c == '"' ? std::string("\"\"") : std::string(1, c);
+        texto += '"';
+    }
+    return texto;
+}
+
+std::string DefinicaoAtualizador(const std::string& pNome) {
+    return TWindowsRegistryUtil::get().ReadString(TAtualizadorBDService::ChaveDefinicoes, pNome);
+}
+
+// ---- Order of an update --------------------------------------------------------
+
+bool TAtualizadorBDService::BancoDesatualizado() {
+    if (!VerificaExistencia("", "CONFIGURACOES", TTipoVerificacao::tvTabela)) return true;
+    if (!ExisteRegistro("CONFIGURACOES", "NOMECONFIG", "VERSAO_SISTEMA")) return true;
+    const std::string versao = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + QuotedStr("VERSAO_SISTEMA"));
+    return TFuncoes::VersaoEmNumero(versao) < TFuncoes::VersaoEmNumero(VersaoSistema);
+}
+
+void TAtualizadorBDService::ExecutaAtualizacao() {
+    try {
+        ZeraErrosRegistrados();
+        CriaQueryAtualizacao();
+        AtualizaDominios();
+        for (int tentativa = 1;; ++tentativa) {
+            ValidaEstrutura();
+            if (!PossuiErro() || tentativa == TentativasEstrutura) break;
+            LimpaErro();
+        }
+        struct TScript {
+            const char* Nome;
+            void (TAtualizadorBDService::*Executa)();
+        };
+        static const TScript Scripts[] = {
+            {"ATUALIZANDO SCRIPT INICIAL", &TAtualizadorBDService::ExecutaScriptInicial},
+            {"ATUALIZANDO SCRIPT 2304", &TAtualizadorBDService::ExecutaScript2304},
+            {"ATUALIZANDO SCRIPT 2310", &TAtualizadorBDService::ExecutaScript2310},
+            {"ATUALIZANDO SCRIPT 2312", &TAtualizadorBDService::ExecutaScript2312},
+            {"ATUALIZANDO SCRIPT 2702", &TAtualizadorBDService::ExecutaScript2702},
+            {"ATUALIZANDO SCRIPT 2808", &TAtualizadorBDService::ExecutaScript2808},
+        };
+        for (const TScript& script : Scripts)
+            if (ScriptPendente(script.Nome)) (this->*script.Executa)();
+        // A run that reported any error leaves the version as it was, so
+        // that the next start tries again.
+        if (QuantidadeErrosRegistrados() == 0) AtualizaVersaoSistema();
+    } catch (...) {
+        SemFalhaAdicional([&] { CancelaTransacao(); });
+        throw;
+    }
+}
+
+void TAtualizadorBDService::AtualizaDominios() {
+    struct TDominio {
+        const char* Nome;
+        const char* Tipo;
+        const char* Extra;
+    };
+    static const TDominio Dominios[] = {
+        {"VARCHAR1", "VARCHAR(1)", ""},
+        {"VARCHAR5", "VARCHAR(5)", ""},
+        {"VARCHAR15", "VARCHAR(15)", ""},
+        {"VARCHAR18", "VARCHAR(18)", ""},
+        {"VARCHAR30", "VARCHAR(30)", ""},
+        {"VARCHAR32", "VARCHAR(32)", ""},
+        {"VARCHAR36", "VARCHAR(36)", ""},
+        {"VARCHAR60", "VARCHAR(60)", ""},
+        {"VARCHAR100", "VARCHAR(100)", ""},
+        {"VARCHAR500", "VARCHAR(500)", ""},
+        {"INTEIRO", "INTEGER", "DEFAULT 0"},
+        {"NUMERICO", "DOUBLE PRECISION", "DEFAULT 0"},
+        {"DATAHORA", "TIMESTAMP", ""},
+        {"BLOB50", "BLOB SUB_TYPE 1 SEGMENT SIZE 50", ""},
+        {"BLOB80", "BLOB SUB_TYPE 1 SEGMENT SIZE 80", ""},
+    };
+    try {
+        for (const TDominio& dominio : Dominios) fbAtualizaEstruturaDominio(dominio.Nome, dominio.Tipo, dominio.Extra);
+    } catch (const std::exception& e) {
+        RegistraErro("Estrutura Dominios", std::string("Exceção: ") + e.what());
+    }
+}
+
+// ---- Structure -----------------------------------------------------------------------
+
+void TAtualizadorBDService::ExtraiMetadataXML() {
+    // Unlinking removes a link itself, never what it points to; the new file
+    // is then created only where no name exists, without following links.
+    ::unlink(ArquivoMetadata);
+    TDescritorArquivo arquivo =
+        TDescritorArquivo::Abre(ArquivoMetadata, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (!arquivo.Aberto()) return;
+    const std::string_view conteudo = RecursoMetadataXML();
+    if (!arquivo.EscreveTudo(conteudo.data(), conteudo.size()) || !arquivo.Fecha()) ::unlink(ArquivoMetadata);
+}
+
+void TAtualizadorBDService::ValidaEstrutura() {
+    ExtraiMetadataXML();
+    try {
+        const IXMLTabelasType tabelas = CarregaDicionarioDeDadosEmbutido().Tabelas();
+        for (int t = 0; t < tabelas.Count(); ++t) {
+            const IXMLTabelaType tabela = tabelas.Items(t);
+            const std::string nome = tabela.Nome();
+
+            std::string listaPK;
+            const IXMLPKType pk = tabela.PK();
+            for (int i = 0; i < pk.Count(); ++i) listaPK += (i ? "," : "") + pk.Items(i).Nome();
+            const std::string nomePK = listaPK.empty() ? "" : RetornaNomePK(nome);
+
+            std::string listaUNQ;
+            const IXMLUNQSType unqs = tabela.UNQS();
+            for (int i = 0; i < unqs.Count(); ++i) listaUNQ += (i ? "," : "") + unqs.Items(i).Campos();
+
+            Informa("Validando Estrutura: " + nome, 0);
+
+            const IXMLCamposType campos = tabela.Campos();
+            for (int i = 0; i < campos.Count(); ++i) {
+                const IXMLCampoType campo = campos.Items(i);
+                const std::string nomeCampo = campo.Nome();
+                // A key field in place is left alone: changing it would
+                // touch the key built on it.
+                const bool chave =
+                    (!listaPK.empty() && listaPK.find(nomeCampo) != std::string::npos && !nomePK.empty()) ||
+                    (!listaUNQ.empty() && listaUNQ.find(nomeCampo) != std::string::npos);
+                if (chave && VerificaExistencia(nomeCampo, nome, TTipoVerificacao::tvCampo)) continue;
+                AtualizaCampoTabela(nome, nomeCampo, campo.Dominio(), IIF(campo.Obrigatorio() == "S", "NOT NULL", ""),
+                                    campo.Valor_Defaut(), "", "");
+            }
+
+            if (!listaPK.empty()) {
+                const std::string padrao = "PK_" + MaiusculasSQL(nome);
+                const std::string nomeConstraint =
+                    nomePK.empty() || MaiusculasSQL(nomePK) == padrao ? padrao : nomePK;
+                fbAtualizaEstruturaConstraint("PK", nomeConstraint, listaPK, nome, "", "", true);
+            }
+            for (int i = 0; i < unqs.Count(); ++i)
+                fbAtualizaEstruturaConstraint("UNQ", "UNQ_" + nome, unqs.Items(i).Campos(), nome, "", "", true);
+
+            const IXMLIndicesType indices = tabela.Indices();
+            for (int i = 0; i < indices.Count(); ++i)
+                fbAtualizaEstruturaIndex(indices.Items(i).Nome(), nome, indices.Items(i).Campos(), false, false);
+        }
+    } catch (const std::exception& e) {
+        ::unlink(ArquivoMetadata);
+        RegistraErro("Validação Estrutura", std::string("Falha na validação: ") + e.what());
+        return;
+    }
+    ::unlink(ArquivoMetadata);
+}
+
+// ---- Version record ----------------------------------------------------------------------
+
+void TAtualizadorBDService::AtualizaVersaoSistema() {
+    if (ExisteRegistro("CONFIGURACOES", "NOMECONFIG", "VERSAO_SISTEMA")) {
+        const std::string atual = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + QuotedStr("VERSAO_SISTEMA"));
+        if (TFuncoes::VersaoEmNumero(atual) < TFuncoes::VersaoEmNumero(VersaoSistema))
+            fbAtualizaDados("A", "CONFIGURACOES", "VALOR=" + QuotedStr(VersaoSistema),
+                            "NOMECONFIG=" + QuotedStr("VERSAO_SISTEMA"));
+    } else {
+        fbAtualizaDados("I", "CONFIGURACOES", "NOMECONFIG,VALOR",
+                        QuotedStr("VERSAO_SISTEMA") + ", " + QuotedStr(VersaoSistema));
+    }
+}
+
+// ---- Shared steps ---------------------------------------------------------------------------
+
+bool TAtualizadorBDService::ExisteRegistro(const std::string& pTabela, const std::string& pColuna,
+                                           const std::string& pValor) {
+    return VerificaExistencia(pColuna, pTabela, TTipoVerificacao::tvRegistro, pValor);
+}
+
+void TAtualizadorBDService::ExecutaPasso(const std::string& pNome, const std::string& pTitulo, bool pGrava,
+                                         bool pRelanca, const std::function<void()>& pCorpo) {
+    Informa(pNome, 0);
+    try {
+        pCorpo();
+    } catch (const std::exception& e) {
+        RegistraErro(pTitulo, std::string("Exceção: ") + e.what());
+        if (pRelanca) throw;
+        return;
+    }
+    GravaScript(pNome, pGrava);
+}
+
+}  // namespace tv

@@ -1,0 +1,113 @@
+#pragma once
+// TAtualizadorBDService: brings the service's own database to the program's
+// version. It creates the domains, builds or alters every table of the
+// built-in XML data dictionary, runs the versioned data scripts not yet
+// applied (each recorded in SCRIPTS, each step checking before it acts), and
+// finally records the program version (VersaoSistema) in the settings row
+// VERSAO_SISTEMA of CONFIGURACOES.
+//
+// The version is recorded only by a run in which no step reported an error:
+// a failed update is retried at the next start, where every applied step is
+// found done and skipped.
+//
+// Deployment values the scripts write come from the registry key
+// "SOFTWARE\QVX Zavevezodev\Vandoro Tide Vault\Definicoes" (installation
+// defaults in packaging/registry-defaults.json): EnderecoServidorPadrao,
+// HostNuvemQVX, HostHistoricoVersoes and the stored administrator passwords
+// SenhaAdminInicial, SenhaAdminScript2304, SenhaAdminScript2702. A missing
+// value fails the script that needs it, with the registry's message.
+//
+// Errors: every failure becomes a report (error callback, or a text of the
+// background error list); only a failure to check or record a script, or to
+// record the version, raises out of a run.
+//
+// One process-wide instance (created on first use, safely also when threads
+// ask at once). The class operations re-point it to their connection and
+// callbacks; they are not safe for two updates at once. The connection is
+// not owned.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "schema/AtualizacaoBDUtil.h"
+
+namespace tv {
+
+class TAtualizadorBDService : public TUtilsAtualizaBD {
+public:
+    // The registry key of the deployment values (form D of
+    // TWindowsRegistryUtil).
+    static constexpr const char* ChaveDefinicoes = "Vandoro Tide Vault\\Definicoes";
+
+    // True when CONFIGURACOES is missing, holds no VERSAO_SISTEMA row, or its
+    // value is a lower version (TFuncoes::VersaoEmNumero) than VersaoSistema.
+    static bool VerificaVersaoBD(TSQLConnection* pConexao);
+    // Empties both message lists and runs the update, collecting the
+    // progress and error messages in them.
+    static void ProcessaAtualizacaoEmSegundoPlano(TSQLConnection* pConexao, bool pSysIntegracao);
+    // Runs the update with the caller's callbacks; the lists are untouched.
+    static void ProcessaAtualizacao(TSQLConnection* pConexao, TCallBack pCallBack, TCallBackErro pCallBackErro,
+                                    bool pSysIntegracao);
+    // True when the last background run reported any error.
+    static bool VerificaErroEmSegundoPlano();
+    // The lists joined by "/", each item that holds a blank, a control
+    // character, a double quote or "/" in double quotes (inner double quotes
+    // doubled); "" for an empty list.
+    static std::string RetornaMsgErroEmSegundoPlano();
+    static std::string RetornaMsgInfoEmSegundoPlano();
+
+private:
+    TAtualizadorBDService();
+    static TAtualizadorBDService& RetornaInstancia();
+
+    bool BancoDesatualizado();
+    void ExecutaAtualizacao();
+    void AtualizaDominios();
+    void ExtraiMetadataXML();
+    void ValidaEstrutura();
+    void ExecutaScriptInicial();
+    void ExecutaScript2304();
+    void ExecutaScript2310();
+    void ExecutaScript2312();
+    void ExecutaScript2702();
+    void ExecutaScript2808();
+    void AtualizaTabelaBackupsExecucao();
+    void AtualizaTabelaRestoresExecucao();
+    void AtualizaTempoTentativas();
+    void AtualizaNumeroTentativas();
+    void CriaGeneratorETrigger(const std::string& pTabela);
+    void AtualizaVersaoSistema();
+    void RegistraMsgInfoEmSegundoPlano(const std::string& pMensagem, int32_t pPainel);
+    void RegistraMsgErroEmSegundoPlano(const std::string& pFuncao, const std::string& pErro);
+
+    // The frame of a script or step: progress message, body, and on success
+    // the record (GravaScript). A failure of the body is reported under
+    // pTitulo; pRelanca raises it again (the steps inside script 2808).
+    void ExecutaPasso(const std::string& pNome, const std::string& pTitulo, bool pGrava, bool pRelanca,
+                      const std::function<void()>& pCorpo);
+    // Whether the table has a row whose column (or "||" expression) equals
+    // pValor.
+    bool ExisteRegistro(const std::string& pTabela, const std::string& pColuna, const std::string& pValor);
+    // Sets a settings row by UPDATE OR INSERT unless it already holds pValor.
+    void GravaConfiguracao(const std::string& pChave, const std::string& pValor, const std::string& pTitulo);
+    // Inserts a settings row unless the key exists.
+    void InsereConfiguracaoAusente(const std::string& pChave, const std::string& pValor);
+    // Stores the administrator password of a script unless ADMIN holds it.
+    void AtualizaSenhaAdmin(const std::string& pDefinicao);
+    void ExecutaComando(const std::string& pSQL);
+
+    struct TMigracaoTabela;
+    void MigraTabela(const TMigracaoTabela& pMigracao);
+
+    std::vector<std::string> vStringListMsgInfoEmSegundoPlano;
+    std::vector<std::string> vStringListMsgErroEmSegundoPlano;
+};
+
+// The deployment value of that name under TAtualizadorBDService's key.
+std::string DefinicaoAtualizador(const std::string& pNome);
+
+// A list of texts in the class library's delimited form (see
+// RetornaMsgErroEmSegundoPlano).
+std::string TextoDelimitado(const std::vector<std::string>& pItens, char pDelimitador);
+
+}  // namespace tv
