@@ -1,0 +1,111 @@
+#include "data/model/ResultBD.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/Excecao.h"
+#include "platform/SqlCampo.h"
+
+namespace tv {
+
+namespace {
+
+std::string_view SemBrancos(std::string_view pTexto) {
+    const auto inicio = pTexto.find_first_not_of(" \t\r\n");
+    if (inicio == std::string_view::npos) return {};
+    return pTexto.substr(inicio, pTexto.find_last_not_of(" \t\r\n") - inicio + 1);
+}
+
+template <class N>
+bool LeNumero(std::string_view pTexto, N& pValor) {
+    pTexto = SemBrancos(pTexto);
+    if (pTexto.size() > 1 && pTexto.front() == '+' && pTexto[1] != '-') pTexto.remove_prefix(1);
+    if (pTexto.empty()) return false;
+    const auto [fim, erro] = std::from_chars(pTexto.data(), pTexto.data() + pTexto.size(), pValor);
+    if (erro != std::errc() || fim != pTexto.data() + pTexto.size()) return false;
+    if constexpr (std::is_floating_point_v<N>) return std::isfinite(pValor);
+    return true;
+}
+
+// A date-time as the system writes it when it turns one into text.
+std::string TextoDataHora(TDateTime pValor) {
+    const TDateTime dia = std::trunc(pValor);
+    const bool semHora = DateTimeToMilliseconds(pValor) == DateTimeToMilliseconds(dia);
+    if (dia == 0 && !semHora) return FormatDateTime("hh:nn:ss", pValor);
+    return FormatDateTime(semHora ? "dd/mm/yyyy" : "dd/mm/yyyy hh:nn:ss", pValor);
+}
+
+}  // namespace
+
+TValor ValorDoCampoSql(const TField& pCampo) {
+    if (pCampo.IsNull()) return std::monostate{};
+    switch (pCampo.DataType()) {
+        case TFieldType::ftUnknown: return std::monostate{};
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftLargeint: return pCampo.AsLargeInt();
+        case TFieldType::ftBCD:
+            if (pCampo.Scale() == 0) return pCampo.AsLargeInt();
+            return pCampo.AsFloat();
+        case TFieldType::ftFloat: return pCampo.AsFloat();
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftTimeStamp: return TValorDataHora{pCampo.AsDateTime()};
+        case TFieldType::ftBoolean: return pCampo.AsBoolean();
+        case TFieldType::ftFixedChar:
+        case TFieldType::ftString:
+        case TFieldType::ftMemo:
+        case TFieldType::ftBlob: return pCampo.AsString();
+    }
+    return std::monostate{};
+}
+
+std::string TResult::AsString() const {
+    if (const auto* h = std::get_if<TValorDataHora>(&fData)) return TextoDataHora(h->Valor);
+    return TextoDoValor(fData);
+}
+
+int32_t TResult::AsInteger() const {
+    int32_t valor = 0;
+    return LeNumero(AsString(), valor) ? valor : 0;
+}
+
+double TResult::AsFloat() const {
+    double valor = 0;
+    return LeNumero(AsString(), valor) ? valor : 0;
+}
+
+TDateTime TResult::AsDate() const {
+    TDateTime valor = 0;
+    return TryStrToDate(AsString(), valor) ? valor : 0;
+}
+
+TDateTime TResult::AsDateTime() const {
+    const std::string texto = AsString();
+    TDateTime valor = 0;
+    if (TryStrToDateTime(texto, valor) || TryStrToTime(texto, valor)) return valor;
+    return 0;
+}
+
+bool TResult::AsBoolean() const {
+    const std::string texto = AsString();
+    return texto == "S" || texto == "1" || texto == "True";
+}
+
+void TResult::Armazena(TValor pValor) {
+    fData = pValor;
+    if (!fSource || fPropName.empty()) return;
+    if (!DefinePropriedade(fSource, fPropName, pValor))
+        throw Exception("Propriedade " + fPropName + " não encontrada ou não aceita o valor em " +
+                        fSource->ClassName());
+}
+
+void TResult::AsString(std::string pValor) { Armazena(std::move(pValor)); }
+void TResult::AsInteger(int32_t pValor) { Armazena(static_cast<int64_t>(pValor)); }
+void TResult::AsFloat(double pValor) { Armazena(pValor); }
+void TResult::AsDate(TDateTime pValor) { Armazena(static_cast<double>(pValor)); }
+void TResult::AsDateTime(TDateTime pValor) { Armazena(TValorDataHora{pValor}); }
+void TResult::AsBoolean(bool pValor) { Armazena(pValor); }
+void TResult::Value(TValor pValor) { Armazena(std::move(pValor)); }
+
+}  // namespace tv
