@@ -3,8 +3,8 @@
 //
 // It finds the login of the service database (for the backup module: the
 // registry key named after the module, values CaminhoBD and the scrambled
-// UsuarioBD / SenhaBD; other modules: their INI files or the alternative
-// registry key), keeps one shared connection for the start-up path, hands
+// UsuarioBD / SenhaBD; other modules: their INI files in the application
+// folder or the alternative registry key), keeps one shared connection for the start-up path, hands
 // out new connections that the caller owns, runs transactions on a
 // connection, and opens any other Firebird database (the plans' ERP
 // databases) from a path and a login.
@@ -63,7 +63,8 @@ public:
     // The shared connection, open; nullptr when no database path is known
     // (the next call looks for the parameters again). A failure to load the
     // parameters or to open raises; the shared connection then stays absent
-    // or closed. Owned by the factory.
+    // or closed. Owned by the factory: valid until DefineParametrosPadrao
+    // or the factory's release.
     TSQLConnection* getConn();
 
     // A new open connection to the service database, owned by the caller;

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/RegistroArquivo.h"
 #include "support/PastaTemporaria.h"
@@ -19,6 +22,15 @@ namespace {
 using teste::LeArquivo;
 
 const std::string Definicoes = "SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault\\Definicoes";
+
+// How many values the installation defaults hold.
+int ValoresPadrao() {
+    std::ifstream arquivo(teste::CaminhoPadroesRegistro());
+    const nlohmann::json padroes = nlohmann::json::parse(arquivo);
+    int total = 0;
+    for (const auto& valores : padroes) total += static_cast<int>(valores.size());
+    return total;
+}
 
 struct Resultado {
     int codigo = -1;
@@ -58,7 +70,7 @@ protected:
 TEST_F(ConfiguracaoInicialTest, FreshInstallationGetsEveryDefaultInAPrivateFile) {
     const Resultado r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
     ASSERT_EQ(r.codigo, 0) << r.saida;
-    EXPECT_EQ(r.saida, "tidevault-setup: 7 value(s) added to " + registro + "\n");
+    EXPECT_EQ(r.saida, "tidevault-setup: " + std::to_string(ValoresPadrao()) + " value(s) added to " + registro + "\n");
 
     const TConteudoRegistro c = TRegistroArquivo(registro).Le();
     EXPECT_EQ(c.Valor(Definicoes, "UsuarioPadraoBD")->Texto, "SYSDBA");
@@ -80,7 +92,8 @@ TEST_F(ConfiguracaoInicialTest, OperatorValuesSurviveAndOnlyMissingOnesAreAdded)
     });
     const Resultado r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
     ASSERT_EQ(r.codigo, 0) << r.saida;
-    EXPECT_EQ(r.saida, "tidevault-setup: 6 value(s) added to " + registro + "\n");
+    EXPECT_EQ(r.saida,
+              "tidevault-setup: " + std::to_string(ValoresPadrao() - 1) + " value(s) added to " + registro + "\n");
 
     const TConteudoRegistro c = TRegistroArquivo(registro).Le();
     EXPECT_EQ(c.Valor(Definicoes, "SenhaPadraoBD")->Texto, "trocada pelo operador");

@@ -1,0 +1,428 @@
+#include "service/cloud/QVXCloudAPI.h"
+
+#include <cmath>
+#include <exception>
+
+#include "foundation/Criptografia.h"
+#include "foundation/Funcoes.h"
+#include "foundation/LogArquivo.h"
+#include "foundation/WindowsRegistry.h"
+#include "platform/Relogio.h"
+#include "service/cloud/OcultaSegredos.h"
+
+namespace tv::cloud {
+
+namespace {
+
+const std::string SemConectividade = "Verifique a conectividade com a internet.";
+
+// A token request answered with a status of 500 or more: it carries the
+// reply text for the failure lines of the call that needed the token.
+class EFalhaComResposta : public Exception {
+public:
+    EFalhaComResposta(const std::string& pMensagem, std::string pTextoResposta)
+        : Exception(pMensagem), vTextoResposta(std::move(pTextoResposta)) {}
+    const std::string& TextoResposta() const { return vTextoResposta; }
+
+private:
+    std::string vTextoResposta;
+};
+
+// The reply text that the failure lines show and the error-body reader
+// reads: the body when it is JSON, else empty.
+std::string TextoJsonOuVazio(const std::string& pCorpo) {
+    return json::Analisa(pCorpo).is_discarded() ? std::string() : pCorpo;
+}
+
+std::string DescricaoStatus(const TRespostaHttp& pResposta) {
+    return pResposta.LinhaStatus.empty() ? "HTTP " + std::to_string(pResposta.Status) : pResposta.LinhaStatus;
+}
+
+// Percent-encoding (RFC 3986) of everything but the unreserved characters
+// and those of pPermitidos.
+std::string Codifica(const std::string& pTexto, const std::string& pPermitidos) {
+    static const char* const Hex = "0123456789ABCDEF";
+    std::string saida;
+    for (unsigned char c : pTexto) {
+        const bool letraOuDigito = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (letraOuDigito || c == '-' || c == '.' || c == '_' || c == '~' ||
+            (c != 0 && pPermitidos.find(static_cast<char>(c)) != std::string::npos)) {
+            saida += static_cast<char>(c);
+        } else {
+            saida += '%';
+            saida += Hex[c >> 4];
+            saida += Hex[c & 15];
+        }
+    }
+    return saida;
+}
+
+std::string CodificaSegmento(const std::string& pTexto) {
+    return Codifica(pTexto, "!$&'()*+,;=:@");
+}
+
+std::string CodificaCampoFormulario(const std::string& pTexto) {
+    return Codifica(pTexto, "");
+}
+
+// A value of the settings store; "" when absent.
+std::string Definicao(const char* pNome) {
+    const auto& registro = TWindowsRegistryUtil::get();
+    if (!registro.ValueExists(TQVXCloudAPI::ChaveDefinicoes, pNome)) return {};
+    return registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, pNome);
+}
+
+}  // namespace
+
+struct TQVXCloudAPI::TRota {
+    enum TTempo { Padrao, Juncao, Lista };
+    const char* Metodo;
+    const char* Caminho;       // the CNPJ follows it on the GET routes
+    const char* Enviado;       // debug line before sending
+    const char* NaoRealizado;  // error line of an unexpected status
+    const char* Rotulo;        // the call's name in the failure lines
+    const char* Levantado;     // start of the raised text
+    TTempo Tempo = Padrao;
+    bool MotivoNaMesmaLinha = false;  // the first failure line goes on after "Motivo:"
+    bool LevantaSemTexto = false;     // also raises when the error body cannot be read
+};
+
+namespace {
+
+const char* const FalhaConsultar = "Falha ao consultar API: ";
+const char* const NaoRegistrado = "Registro de backup não realizado. Código HTTP:";
+
+}  // namespace
+
+TQVXCloudAPI& TQVXCloudAPI::get() {
+    static TQVXCloudAPI* const instancia = new TQVXCloudAPI();
+    return *instancia;
+}
+
+void TQVXCloudAPI::DefineTemposLimite(const TTemposLimiteQVXCloud& pTempos) {
+    std::lock_guard trava(vTrava);
+    vTempos = pTempos;
+}
+
+TRequisicaoHttp TQVXCloudAPI::RequisicaoBase(const TConfiguracaoQVXCloud& pConta, const std::string& pUrl,
+                                             std::chrono::milliseconds pTempoLimite) const {
+    TRequisicaoHttp requisicao;
+    requisicao.Metodo = "POST";
+    requisicao.Url = pUrl;
+    requisicao.TempoLimite = pTempoLimite;
+    requisicao.ArquivoCA = Definicao("ArquivoCAQVXCloud");
+    if (pConta.UtilizaProxy) {
+        TProxyHttp proxy;
+        proxy.Endereco = pConta.EnderecoProxy;
+        proxy.Porta = pConta.PortaProxy;
+        if (pConta.AutenticacaoProxy) {
+            proxy.Autentica = true;
+            proxy.Usuario = pConta.UsuarioProxy;
+            proxy.Senha = TCriptografia::get().decriptaString(pConta.SenhaProxy);
+        }
+        requisicao.Proxy = std::move(proxy);
+    }
+    return requisicao;
+}
+
+std::string TQVXCloudAPI::PedeToken(const TConfiguracaoQVXCloud& pConta) {
+    std::string cliente, segredo;
+    try {
+        cliente = Definicao("ClienteOAuthQVXCloud");
+        segredo = Definicao("SegredoOAuthQVXCloud");
+    } catch (const std::exception& e) {
+        LogArquivo().Erro(this, std::string("Não foi possível ler o cliente OAuth do QVX Cloud: ") + e.what());
+        return {};
+    }
+    if (cliente.empty() || segredo.empty()) {
+        LogArquivo().Erro(this, "Cliente OAuth do QVX Cloud não configurado.");
+        return {};
+    }
+    TRequisicaoHttp requisicao = RequisicaoBase(pConta, pConta.UrlBase + "/oauth/token", vTempos.Token);
+    requisicao.UsuarioBasico = cliente;
+    requisicao.SenhaBasica = segredo;
+    requisicao.Cabecalhos = {"Content-Type: application/x-www-form-urlencoded", "Accept: application/json"};
+    requisicao.Corpo = "client=" + CodificaCampoFormulario(cliente) +
+                       "&username=" + CodificaCampoFormulario(pConta.Usuario) +
+                       "&password=" + CodificaCampoFormulario(pConta.Senha) + "&grant_type=password";
+    const TRespostaHttp resposta = ExecutaHttp(requisicao);
+    if (resposta.Status >= 500) throw EFalhaComResposta(DescricaoStatus(resposta), TextoJsonOuVazio(resposta.Corpo));
+    if (resposta.Status == 200) {
+        std::unique_ptr<TToken> token;
+        // An unreadable token reply is not shown: it may hold the token in
+        // some other shape.
+        token = TToken::FromJsonString(resposta.Corpo);
+        if (!token->access_token().empty()) {
+            token->DT_Consulta(Now());
+            std::string acesso = token->access_token();
+            vTokens[{pConta.UrlBase, pConta.Usuario}] = std::move(token);
+            return acesso;
+        }
+    }
+    LogArquivo().Erro(this, "Token não carregado. Código HTTP:" + std::to_string(resposta.Status));
+    return {};
+}
+
+std::string TQVXCloudAPI::Get_Token(const TConfiguracaoQVXCloud& pConta) {
+    std::lock_guard trava(vTrava);
+    return PedeToken(pConta);
+}
+
+std::optional<TRequisicaoHttp> TQVXCloudAPI::PreparaRequisicao(const TConfiguracaoQVXCloud& pConta,
+                                                               const std::string& pCaminho) {
+    std::lock_guard trava(vTrava);
+    if (pConta.UrlBase.empty() || pConta.Usuario.empty() || pConta.Senha.empty()) {
+        LogArquivo().Erro(this, "URL, usuário ou senha da API não informada.");
+        return std::nullopt;
+    }
+    // A token is still used at the very moment it ends.
+    auto valido = [&](const TToken* pToken) {
+        if (!pToken || pToken->access_token().empty()) return false;
+        const auto decorridos = std::llround((Now() - pToken->DT_Consulta()) * MilissegundosPorDia);
+        return decorridos <= static_cast<long long>(pToken->expires_in()) * 1000;
+    };
+    const auto chave = std::make_pair(pConta.UrlBase, pConta.Usuario);
+    auto held = vTokens.find(chave);
+    std::string acesso;
+    if (held != vTokens.end() && valido(held->second.get())) {
+        acesso = held->second->access_token();
+    } else {
+        acesso = PedeToken(pConta);
+        if (acesso.empty()) return std::nullopt;
+        LogArquivo().Debug(this, "Token carregado.");
+    }
+    TRequisicaoHttp requisicao = RequisicaoBase(pConta, pConta.UrlBase + pCaminho, vTempos.Padrao);
+    LogArquivo().Debug(this, "Consultando método: " + pConta.UrlBase + pCaminho);
+    requisicao.Cabecalhos = {"Authorization: Bearer " + acesso, "Content-Type: application/json",
+                             "Accept: application/json"};
+    return requisicao;
+}
+
+bool TQVXCloudAPI::TrataErroAPI(const std::string& pTextoResposta, std::string& pMotivo) {
+    if (pTextoResposta.empty()) {
+        pMotivo = SemConectividade;
+        return true;
+    }
+    try {
+        pMotivo = TErrorResponse::FromJsonString(pTextoResposta)->error();
+        return true;
+    } catch (const std::exception& e) {
+        LogArquivo().Erro(this, std::string("Falha no tratamento de erros API: Motivo:\r") + e.what() + "\rJSON:[" +
+                                    OcultaSegredosJson(pTextoResposta) + "]");
+        return false;
+    }
+}
+
+TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta, const TRota& pRota,
+                                            const std::string& pCnpjOuCorpo,
+                                            const std::function<void(const std::string&)>& pLe) {
+    const bool get = std::string(pRota.Metodo) == "GET";
+    std::string textoResposta;
+    try {
+        auto requisicao =
+            PreparaRequisicao(pConta, get ? pRota.Caminho + CodificaSegmento(pCnpjOuCorpo) : pRota.Caminho);
+        if (!requisicao) return TDesfecho::SemResposta;
+        if (get) {
+            requisicao->Metodo = "GET";
+            LogArquivo().Debug(this, pRota.Enviado + pCnpjOuCorpo);
+        } else {
+            requisicao->Corpo = pCnpjOuCorpo;
+            LogArquivo().Debug(this, pRota.Enviado + OcultaSegredosJson(pCnpjOuCorpo));
+        }
+        if (pRota.Tempo != TRota::Padrao) {
+            std::lock_guard trava(vTrava);
+            requisicao->TempoLimite = pRota.Tempo == TRota::Juncao ? vTempos.Juncao : vTempos.Lista;
+        }
+        const TRespostaHttp resposta = ExecutaHttp(*requisicao);
+        textoResposta = TextoJsonOuVazio(resposta.Corpo);
+        if (resposta.Status >= 500) throw Exception(DescricaoStatus(resposta));
+        if (resposta.Status == 200) {
+            if (pLe) pLe(resposta.Corpo);
+            return TDesfecho::Resposta;
+        }
+        if (get && resposta.Status == 204) return TDesfecho::SemResposta;
+        LogArquivo().Erro(this, pRota.NaoRealizado + std::to_string(resposta.Status));
+        return TDesfecho::SemResposta;
+    } catch (const std::exception& e) {
+        if (const auto* comResposta = dynamic_cast<const EFalhaComResposta*>(&e))
+            textoResposta = comResposta->TextoResposta();
+        const std::string rotulo = std::string("Falha no método: ") + pRota.Rotulo + ". Motivo:";
+        LogArquivo().Erro(this, rotulo + (pRota.MotivoNaMesmaLinha ? "" : "\r") + e.what() + "\rJSON:[" +
+                                    OcultaSegredosJson(textoResposta) + "]");
+        std::string motivo;
+        if (TrataErroAPI(textoResposta, motivo)) {
+            LogArquivo().Erro(this, rotulo + "\r" + motivo);
+            throw Exception(pRota.Levantado + motivo);
+        }
+        if (pRota.LevantaSemTexto) throw Exception(pRota.Levantado + std::string(e.what()));
+        return TDesfecho::SemResposta;
+    }
+}
+
+namespace {
+
+template <class T>
+std::function<void(const std::string&)> Leitor(std::unique_ptr<T>& pDestino) {
+    return [&pDestino](const std::string& pTexto) { pDestino = T::FromJsonString(pTexto); };
+}
+
+}  // namespace
+
+std::unique_ptr<TBaseResponse> TQVXCloudAPI::ConsultaAPI(const TConfiguracaoQVXCloud& pConta,
+                                                         const TConsultaStatusRequest& pDados) {
+    static const TRota rota{"POST", "/api/consultarStatus", "Consulta API enviado: ",
+                            "Consulta Status API não realizada. Código HTTP:", "METODO_CONSULTAR_STATUS_API",
+                            FalhaConsultar};
+    std::unique_ptr<TBaseResponse> resposta;
+    Chama(pConta, rota, pDados.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TBaseResponse> TQVXCloudAPI::CadastrarEmpresa(const TConfiguracaoQVXCloud& pConta,
+                                                              const TEmpresa& pEmpresa) {
+    static const TRota rota{"POST", "/api/cadastrarEmpresa", "Empresa Cadastro: ",
+                            "Cadastro de empresa não realizado. Código HTTP:", "METODO_CADASTRAR_EMPRESA",
+                            FalhaConsultar};
+    std::unique_ptr<TBaseResponse> resposta;
+    Chama(pConta, rota, pEmpresa.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TBaseResponse> TQVXCloudAPI::CadastrarPlano(const TConfiguracaoQVXCloud& pConta,
+                                                            const TPlano& pPlano) {
+    static const TRota rota{"POST", "/api/cadastrarPlano", "Plano enviado: ",
+                            "Cadastro do plano não realizado. Código HTTP:", "METODO_CADASTRAR_PLANO",
+                            "Falha ao cadastrar plano: "};
+    std::unique_ptr<TBaseResponse> resposta;
+    Chama(pConta, rota, pPlano.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TBaseResponseBackup> TQVXCloudAPI::RegistrarBackup(const TConfiguracaoQVXCloud& pConta,
+                                                                   const TRegistroBackupRequest& pRegistro) {
+    static const TRota rota{"POST", "/api/registrarBackup", "Registro Backup enviado: ", NaoRegistrado,
+                            "METODO_REGISTRAR_BACKUP", FalhaConsultar};
+    std::unique_ptr<TBaseResponseBackup> resposta;
+    Chama(pConta, rota, pRegistro.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TBaseResponse> TQVXCloudAPI::RegistrarLog(const TConfiguracaoQVXCloud& pConta,
+                                                          const TRegistroLogRequest& pRegistro) {
+    static const TRota rota{"POST", "/api/registrarLog", "Registro Log enviado: ",
+                            "Registro de log não realizado. Código HTTP:", "METODO_REGISTRAR_LOG", FalhaConsultar};
+    std::unique_ptr<TBaseResponseBackup> resposta;
+    Chama(pConta, rota, pRegistro.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TBaseResponseRestore> TQVXCloudAPI::RegistrarRestore(const TConfiguracaoQVXCloud& pConta,
+                                                                     const TRegistroRestoreRequest& pRegistro) {
+    static const TRota rota{"POST", "/api/registrarRestore", "Registro Restore enviado: ", NaoRegistrado,
+                            "METODO_REGISTRAR_RESTORE", FalhaConsultar};
+    std::unique_ptr<TBaseResponseRestore> resposta;
+    Chama(pConta, rota, pRegistro.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TBaseResponseRestore> TQVXCloudAPI::ConfirmaRestore(const TConfiguracaoQVXCloud& pConta,
+                                                                    const TConfirmaRestoreRequest& pRegistro) {
+    static const TRota rota{"POST", "/api/confirmaRestore", "Confirma Restore enviado: ", NaoRegistrado,
+                            "METODO_CONFIRMAR_RESTORE", FalhaConsultar};
+    std::unique_ptr<TBaseResponseRestore> resposta;
+    Chama(pConta, rota, pRegistro.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+bool TQVXCloudAPI::AtualizaBackupsCadastrados(const TConfiguracaoQVXCloud& pConta,
+                                              const TListaBackupCadastrado& pBackups) {
+    static const TRota rota{"POST", "/api/atualizarBackupsCadastrados", "Atualiza Backups enviado: ",
+                            "Registro de backup ativo não atualizado. Código HTTP:",
+                            "METODO_ATUALIZAR_BACKUPS_CADASTRADOS", FalhaConsultar};
+    return Chama(pConta, rota, pBackups.ToJsonString(), nullptr) == TDesfecho::Resposta;
+}
+
+bool TQVXCloudAPI::AtualizaBackupCadastrado(const TConfiguracaoQVXCloud& pConta,
+                                            const TBackupCadastrado& pBackupAtivo) {
+    static const TRota rota{"POST", "/api/atualizarBackupCadastrado", "Atualiza Backup Ativo enviado: ",
+                            "Registro de backup ativo não atualizado. Código HTTP:",
+                            "METODO_ATUALIZAR_BACKUP_CADASTRADO", FalhaConsultar};
+    return Chama(pConta, rota, pBackupAtivo.ToJsonString(), nullptr) == TDesfecho::Resposta;
+}
+
+std::unique_ptr<TBaseResponse> TQVXCloudAPI::ValidaArquivoBackup(const TConfiguracaoQVXCloud& pConta,
+                                                                 const TVerificaArquivoRequest& pDados) {
+    static const TRota rota{"POST", "/api/arquivoExiste", "Valida Arquivo enviado: ", NaoRegistrado,
+                            "METODO_ARQUIVO_EXISTE", FalhaConsultar};
+    std::unique_ptr<TBaseResponse> resposta;
+    Chama(pConta, rota, pDados.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TBaseResponse> TQVXCloudAPI::ExcluiArquivoServidor(const TConfiguracaoQVXCloud& pConta,
+                                                                   const TVerificaArquivoRequest& pDados) {
+    static const TRota rota{"POST", "/api/excluiArquivo", "Exclui Arquivo enviado: ",
+                            "Exclusão de arquivo não realizada. Código HTTP:", "METODO_EXCLUI_ARQUIVO",
+                            FalhaConsultar};
+    std::unique_ptr<TBaseResponse> resposta;
+    Chama(pConta, rota, pDados.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TBaseResponse> TQVXCloudAPI::JuntaArquivoBackup(const TConfiguracaoQVXCloud& pConta,
+                                                                const TVerificaArquivoRequest& pDados) {
+    static const TRota rota{"POST", "/api/upload/joint", "Arquivo para unificação enviado: ",
+                            "Junção de backup não realizada. Código HTTP:", "Joint", "Falha ao unificar arquivo: ",
+                            TRota::Juncao, false, true};
+    std::unique_ptr<TBaseResponse> resposta;
+    Chama(pConta, rota, pDados.ToJsonString(), Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TListaBackup> TQVXCloudAPI::RetornaListaBackups(const TConfiguracaoQVXCloud& pConta,
+                                                                const TListaBackupsRequest& pDados) {
+    static const TRota rota{"POST", "/api/listaBackups", "Retorna Lista enviado: ", NaoRegistrado,
+                            "METODO_LISTA_BACKUPS", FalhaConsultar, TRota::Lista};
+    std::unique_ptr<TListaBackup> resposta;
+    Chama(pConta, rota, pDados.ToJsonString(), [&](const std::string& pTexto) {
+        try {
+            resposta = TListaBackup::FromJsonString(pTexto);
+        } catch (const std::exception&) {
+            // Not a list: the server refused, and says why in an envelope.
+            const auto envelope = TBaseResponse::FromJsonString(pTexto);
+            const auto* validacao = envelope->retornoValidacao();
+            throw Exception(validacao && !validacao->mensagens().empty() ? validacao->mensagens().front() : "");
+        }
+    });
+    return resposta;
+}
+
+std::unique_ptr<TPlano> TQVXCloudAPI::BuscaPlanoPorCnpj(const TConfiguracaoQVXCloud& pConta,
+                                                        const std::string& pCnpj) {
+    static const TRota rota{"GET", "/api/planos/buscaPorCnpj/", "Buscando plano, cnpj: ",
+                            "Cadastro do plano não localizado. Código HTTP:", "METODO_BUSCA_PLANO_POR_CNPJ",
+                            FalhaConsultar, TRota::Padrao, true};
+    std::unique_ptr<TPlano> resposta;
+    Chama(pConta, rota, pCnpj, Leitor(resposta));
+    return resposta;
+}
+
+std::unique_ptr<TEmpresa> TQVXCloudAPI::BuscaEmpresaPorCNPJ(const TConfiguracaoQVXCloud& pConta,
+                                                            const std::string& pCNPJ) {
+    static const TRota rota{"GET", "/api/empresas/cnpj/", "Buscando empresa CNPJ: ",
+                            "Cadastro do empresa não localizado. Código HTTP:", "METODO_EMPRESA_CNPJ",
+                            FalhaConsultar};
+    std::unique_ptr<TEmpresa> resposta;
+    Chama(pConta, rota, pCNPJ, Leitor(resposta));
+    return resposta;
+}
+
+bool TQVXCloudAPI::VerificaConexao(const std::string& pURL) {
+    try {
+        return TFuncoes::VerificaConectividade(pURL + "/api/upload/verifica_conexao");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace tv::cloud

@@ -1,0 +1,146 @@
+#pragma once
+// TQVXCloudAPI: the service's one client of the cloud backup REST service.
+// One method per endpoint: each authenticates with an OAuth bearer token,
+// sends the JSON text of a request of the cloud model, and reads the reply
+// into a reply of the cloud model, owned by the caller.
+//
+// What a caller sees:
+//   200                      the reply object (true for the Boolean calls)
+//   204 on the two lookups   null, no log line
+//   other status below 500,  null (false), one error line
+//   no URL or account,
+//   no token
+//   transport failure,       Exception "<phrase><reason>", the reason being the
+//   time-out, 500 or more,   "error" member of the error body, or "Verifique a
+//   unreadable reply         conectividade com a internet." without a JSON body
+//   the same, but the error  null (false); the join raises its phrase with the
+//   body is JSON that is     failure's own text
+//   not an object
+//
+// Each call carries the account and settings it runs under
+// (TConfiguracaoQVXCloud), so calls for different companies on different
+// threads never mix accounts. Tokens are held per cloud address and user: a
+// company's call never goes out with another account's token. The OAuth
+// client id and secret are settings of the settings store (key
+// "Vandoro Tide Vault\Definicoes", values ClienteOAuthQVXCloud and
+// SegredoOAuthQVXCloud; ArquivoCAQVXCloud optionally names a CA file).
+// No password, token or secret is ever written to the log: the bodies that
+// the log shows have senhaCripto and senhaUpload blanked.
+//
+// Thread-safe. One lock (the cloud client lock) guards the tokens; a call
+// holds it while it finds or renews its token, so two calls never renew the
+// same token at once. Sending and reading happen outside the lock.
+#include <chrono>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/ClienteHttp.h"
+#include "platform/Objeto.h"
+#include "service/cloud/ModelQVXCloudAPI.h"
+
+namespace tv::cloud {
+
+// The account and settings of one call (what the cloud rules configure).
+struct TConfiguracaoQVXCloud {
+    std::string UrlBase;  // every path is appended to it as text
+    std::string Usuario;
+    std::string Senha;  // plain; never logged
+    bool UtilizaProxy = false;
+    std::string EnderecoProxy;
+    int32_t PortaProxy = 0;
+    bool AutenticacaoProxy = false;
+    std::string UsuarioProxy;
+    std::string SenhaProxy;  // scrambled as stored (TCriptografia)
+};
+
+// Time-outs of one request. Tests shorten them; the service keeps these.
+struct TTemposLimiteQVXCloud {
+    std::chrono::milliseconds Token{5000};
+    std::chrono::milliseconds Padrao{30000};
+    std::chrono::milliseconds Juncao{3600000};
+    std::chrono::milliseconds Lista{600000};
+};
+
+class TQVXCloudAPI : public TObject {
+public:
+    // Where the OAuth client credentials live in the settings store (form D).
+    static constexpr const char* ChaveDefinicoes = "Vandoro Tide Vault\\Definicoes";
+
+    // The process's instance: created on first use (once, also when threads
+    // ask at once), never freed.
+    static TQVXCloudAPI& get();
+
+    // A client of its own (tests); the service uses get().
+    TQVXCloudAPI() = default;
+    TQVXCloudAPI(const TQVXCloudAPI&) = delete;
+    TQVXCloudAPI& operator=(const TQVXCloudAPI&) = delete;
+
+    void DefineTemposLimite(const TTemposLimiteQVXCloud& pTempos);
+
+    std::unique_ptr<TBaseResponse> ConsultaAPI(const TConfiguracaoQVXCloud& pConta,
+                                               const TConsultaStatusRequest& pDados);
+    std::unique_ptr<TBaseResponse> CadastrarEmpresa(const TConfiguracaoQVXCloud& pConta, const TEmpresa& pEmpresa);
+    std::unique_ptr<TBaseResponse> CadastrarPlano(const TConfiguracaoQVXCloud& pConta, const TPlano& pPlano);
+    std::unique_ptr<TBaseResponseBackup> RegistrarBackup(const TConfiguracaoQVXCloud& pConta,
+                                                         const TRegistroBackupRequest& pRegistro);
+    // The reply is read as TBaseResponseBackup and returned as its base.
+    std::unique_ptr<TBaseResponse> RegistrarLog(const TConfiguracaoQVXCloud& pConta,
+                                                const TRegistroLogRequest& pRegistro);
+    std::unique_ptr<TBaseResponseRestore> RegistrarRestore(const TConfiguracaoQVXCloud& pConta,
+                                                           const TRegistroRestoreRequest& pRegistro);
+    std::unique_ptr<TBaseResponseRestore> ConfirmaRestore(const TConfiguracaoQVXCloud& pConta,
+                                                          const TConfirmaRestoreRequest& pRegistro);
+    bool AtualizaBackupsCadastrados(const TConfiguracaoQVXCloud& pConta, const TListaBackupCadastrado& pBackups);
+    bool AtualizaBackupCadastrado(const TConfiguracaoQVXCloud& pConta, const TBackupCadastrado& pBackupAtivo);
+    std::unique_ptr<TBaseResponse> ValidaArquivoBackup(const TConfiguracaoQVXCloud& pConta,
+                                                       const TVerificaArquivoRequest& pDados);
+    std::unique_ptr<TBaseResponse> ExcluiArquivoServidor(const TConfiguracaoQVXCloud& pConta,
+                                                         const TVerificaArquivoRequest& pDados);
+    std::unique_ptr<TBaseResponse> JuntaArquivoBackup(const TConfiguracaoQVXCloud& pConta,
+                                                      const TVerificaArquivoRequest& pDados);
+    // A 200 reply that is not a list is read as an envelope: the call then
+    // fails with its first message.
+    std::unique_ptr<TListaBackup> RetornaListaBackups(const TConfiguracaoQVXCloud& pConta,
+                                                      const TListaBackupsRequest& pDados);
+    std::unique_ptr<TPlano> BuscaPlanoPorCnpj(const TConfiguracaoQVXCloud& pConta, const std::string& pCnpj);
+    std::unique_ptr<TEmpresa> BuscaEmpresaPorCNPJ(const TConfiguracaoQVXCloud& pConta, const std::string& pCNPJ);
+
+    // A token request of its own for the account (the held token of that
+    // account is replaced when one is obtained); the access token, or "".
+    std::string Get_Token(const TConfiguracaoQVXCloud& pConta);
+
+    // True when pURL + "/api/upload/verifica_conexao" answers.
+    bool VerificaConexao(const std::string& pURL);
+
+private:
+    struct TRota;
+    enum class TDesfecho { Resposta, SemResposta };
+
+    // Runs one endpoint call; pLe reads a 200 reply (null: not read). The
+    // failure path either raises or answers SemResposta.
+    TDesfecho Chama(const TConfiguracaoQVXCloud& pConta, const TRota& pRota, const std::string& pCnpjOuCorpo,
+                    const std::function<void(const std::string&)>& pLe);
+    // The request of a call, with its token (renewed when needed), or none
+    // after an error line.
+    std::optional<TRequisicaoHttp> PreparaRequisicao(const TConfiguracaoQVXCloud& pConta,
+                                                     const std::string& pCaminho);
+    // REQUIRES: vTrava held. The token request; "" when none was obtained.
+    std::string PedeToken(const TConfiguracaoQVXCloud& pConta);
+    // Reads the reason of a failure from its reply text into pMotivo; false
+    // when the text is JSON but not an object.
+    bool TrataErroAPI(const std::string& pTextoResposta, std::string& pMotivo);
+    TRequisicaoHttp RequisicaoBase(const TConfiguracaoQVXCloud& pConta, const std::string& pUrl,
+                                   std::chrono::milliseconds pTempoLimite) const;
+
+    std::mutex vTrava;  // the cloud client lock: guards vTokens and vTempos
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<TToken>> vTokens;  // (UrlBase, Usuario)
+    TTemposLimiteQVXCloud vTempos;
+};
+
+}  // namespace tv::cloud

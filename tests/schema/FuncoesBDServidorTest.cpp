@@ -1,0 +1,176 @@
+// TFuncoesBD's view of the Firebird server on this machine: its process,
+// its version and the version checks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/WindowsRegistry.h"
+#include "platform/Excecao.h"
+#include "platform/SqlConsulta.h"
+#include "schema/FuncoesBD.h"
+#include "support/BancoTeste.h"
+#include "support/PastaTemporaria.h"
+#include "support/RegistroTeste.h"
+
+namespace tv {
+namespace {
+
+const std::string Definicoes = "Vandoro Tide Vault\\Definicoes";
+
+void Define(const std::string& pNome, const std::string& pValor) {
+    TWindowsRegistryUtil::get().WriteString(Definicoes, pNome, pValor);
+}
+
+TEST(FuncoesBDServidor, FirebirdRodandoPelosNomesDeProcessoConfigurados) {
+    {
+        teste::RegistroTeste registro;  // the installation defaults
+        EXPECT_EQ(TWindowsRegistryUtil::get().ReadString(Definicoes, "ProcessosFirebird"), "firebird,fbguard");
+        EXPECT_TRUE(TFuncoesBD::FireBirdRodando());
+    }
+    {
+        teste::RegistroTeste vazio(false);  // no value: the same defaults
+        EXPECT_TRUE(TFuncoesBD::FireBirdRodando());
+    }
+    const struct {
+        std::string nomes;
+        bool rodando;
+    } casos[] = {
+        {"nenhum-processo-com-este-nome", false},
+        {"", false},
+        {"fbserver.exe,fb_inet_server.exe", false},
+        {"firebir", false},
+        {"outro, FIREBIRD ", true},
+        {"FbGuard", true},
+    };
+    for (const auto& caso : casos) {
+        teste::RegistroTeste registro;
+        Define("ProcessosFirebird", caso.nomes);
+        EXPECT_EQ(TFuncoesBD::FireBirdRodando(), caso.rodando) << caso.nomes;
+    }
+}
+
+TEST(FuncoesBDServidor, VersaoNoTextoDeVersaoDoFirebird) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"Firebird TCP/IP server version LI-V3.0.11.33637 Firebird 3.0\n", "3.0.11.33637"},
+        {"gbak:gbak version WI-V2.5.9.27139 Firebird 2.5", "2.5.9.27139"},
+        {"isql Version: LI-T4.0.0.2496 Firebird 4.0 Beta 2", "4.0.0.2496"},
+        {"LI-V03.00.011.033637", "3.0.11.33637"},
+        {"x-y LI-V3.0.1.65535-z", "3.0.1.65535"},
+        {"LI-V3.0.11", ""},
+        {"LI-V3.0.11.65536", ""},
+        {"LI-V3.0.11.33637.1", ""},
+        {"LI-V3..11.33637", ""},
+        {"3.0.11.33637", ""},
+        {"Usage: /usr/sbin/fbguard [-signore | -onetime | -forever (default)] [-daemon]", ""},
+        {"", ""},
+    };
+    for (const auto& [saida, versao] : casos) EXPECT_EQ(TFuncoesBD::VersaoDaSaidaFirebird(saida), versao) << saida;
+}
+
+TEST(FuncoesBDServidor, VersaoInstaladaVemDoProgramaDoServidor) {
+    teste::RegistroTeste registro;
+    const std::string versao = TFuncoesBD::RetornaVersaoFB();
+    // The same server the local connections reach.
+    teste::BancoTeste banco;
+    TSQLQuery q(&banco.Conexao());
+    q.SetSQL("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE");
+    q.Open();
+    const std::string motor = q.Fields(0).AsString();
+    ASSERT_EQ(motor.rfind("3.0.", 0), 0u) << motor;
+    EXPECT_EQ(versao.rfind(motor + ".", 0), 0u) << versao;
+    EXPECT_EQ(std::count(versao.begin(), versao.end(), '.'), 3) << versao;
+}
+
+TEST(FuncoesBDServidor, VersaoDeOutroProgramaOuNenhuma) {
+    teste::RegistroTeste registro;
+    teste::PastaTemporaria pasta;
+    const auto Programa = [&](const std::string& pNome, const std::string& pCorpo) {
+        const std::string caminho = pasta / pNome;
+        teste::EscreveArquivo(caminho, "#!/bin/sh\n" + pCorpo + "\n");
+        ::chmod(caminho.c_str(), 0755);
+        return caminho;
+    };
+    const std::pair<std::string, std::string> casos[] = {
+        {Programa("antigo", "[ \"$1\" = -z ] && echo 'Firebird server version WI-V2.5.9.27139 Firebird 2.5'"),
+         "2.5.9.27139"},
+        {Programa("falha", "echo 'server version LI-V3.0.11.33637'; exit 3"), ""},
+        {Programa("morto", "echo 'server version LI-V3.0.11.33637'; kill -9 $$"), ""},
+        {Programa("mudo", "exit 0"), ""},
+        {pasta / "naoexiste", ""},
+        {"", ""},
+    };
+    for (const auto& [programa, versao] : casos) {
+        Define("ProgramaServidorFirebird", programa);
+        EXPECT_EQ(TFuncoesBD::RetornaVersaoFB(), versao) << programa;
+    }
+}
+
+TEST(FuncoesBDServidor, NomeDaMaquinaComAte15Caracteres) {
+    char nome[256] = {};
+    ASSERT_EQ(::gethostname(nome, sizeof nome - 1), 0);
+    EXPECT_EQ(TFuncoesBD::NomeMaquina(), std::string(nome).substr(0, 15));
+}
+
+TEST(FuncoesBDServidor, ChecagensDeVersaoNaOrdem) {
+    const std::string servidorLocal =
+        "O Firebird instalado neste computador, é incompatível com o Firebird instalado no servidor!\r"
+        "Solicitamos que entre em contato com o suporte para adequação do sistema.";
+    const std::string bancoLocal =
+        "O Firebird instalado neste computador, é incompatível com a versão do banco de dados!\r"
+        "Solicitamos que entre em contato com o suporte para adequação do sistema.";
+    const std::string bancoServidor =
+        "O Firebird instalado no servidor, é incompatível com a versão do banco de dados!\r"
+        "Solicitamos que entre em contato com o suporte para adequação do sistema.";
+    const std::string tres =
+        "A versão instalada do Firebird é incompatível com o sistema.\r\nEntre em contato com o Suporte Técnico.";
+    const struct {
+        std::string servidor, estrutura, local, erro;
+    } casos[] = {
+        {"2.5.9", "11.2", "2.5.9.27139", ""},
+        {"2.5.9", "11.2", "", servidorLocal},  // no local server
+        {"2.5.9", "11.2", "2.1.7.18553", servidorLocal},
+        {"2.1.7", "11.2", "2.1.7.18553", bancoLocal},
+        {"2.1.7", "11.1", "2.1.7.18553", ""},
+        {"2.5.9", "11.1", "2.5.9.27139", bancoLocal},
+        {"2.5.9", "11.0", "2.5.9.27139", ""},
+        {"3.0.11", "12.0", "3.0.11.33637", tres},
+        {"3.0.11", "12.0", "2.5.9.27139", servidorLocal},
+    };
+    for (const auto& caso : casos) {
+        std::string erro;
+        try {
+            funcoesbd::VerificaVersoes(caso.servidor, caso.estrutura, caso.local);
+        } catch (const Exception& e) {
+            erro = e.what();
+        }
+        EXPECT_EQ(erro, caso.erro) << caso.servidor << " " << caso.estrutura << " " << caso.local;
+    }
+}
+
+TEST(FuncoesBDServidor, VerificaVersaoContraEsteServidor) {
+    teste::RegistroTeste registro;
+    teste::BancoTeste banco;
+    // This machine runs a 3.0 server with its program installed: the last check holds.
+    try {
+        TFuncoesBD::VerificaVersaoFirebird(&banco.Conexao());
+        ADD_FAILURE() << "aceitou";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "A versão instalada do Firebird é incompatível com o sistema.\r\nEntre em contato com o "
+                     "Suporte Técnico.");
+    }
+    // Without a local server program the versions cannot match.
+    Define("ProgramaServidorFirebird", "/nao/existe/firebird");
+    try {
+        TFuncoesBD::VerificaVersaoFirebird(&banco.Conexao());
+        ADD_FAILURE() << "aceitou";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("O Firebird instalado neste computador, é incompatível com o Firebird "
+                                              "instalado no servidor!\r",
+                                              0),
+                  0u);
+    }
+}
+
+}  // namespace
+}  // namespace tv

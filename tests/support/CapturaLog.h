@@ -1,0 +1,35 @@
+#pragma once
+// What the shared log (LogArquivo()) received during part of a test: made at
+// the start, it marks the end of today's log file; Linhas() waits for pending
+// entries and reads the lines written since. Entries are written by threads
+// of their own, so their order in the file is not the order of the calls:
+// compare them as a set.
+#include <string>
+#include <vector>
+
+namespace tv::teste {
+
+struct LinhaLog {
+    std::string Nivel;   // "DEBUG", "INFO", "ALERTA", "ERRO"
+    std::string Classe;  // without padding; "*" for no object
+    std::string Texto;
+    bool operator==(const LinhaLog&) const = default;
+    bool operator<(const LinhaLog& o) const {
+        return Nivel != o.Nivel ? Nivel < o.Nivel : Classe != o.Classe ? Classe < o.Classe : Texto < o.Texto;
+    }
+};
+
+class CapturaLog {
+public:
+    CapturaLog();
+    // The raw text written since the start (every class).
+    std::string Texto();
+    // The lines of one class since the start, sorted.
+    std::vector<LinhaLog> Linhas(const std::string& pClasse);
+
+private:
+    std::string vArquivo;
+    long long vInicio = 0;
+};
+
+}  // namespace tv::teste
