@@ -13,6 +13,7 @@
 #include "foundation/FeriadoNacional.h"
 #include "platform/SqlConsulta.h"
 #include "support/BancoServico.h"
+#include "support/CapturaLog.h"
 #include "support/RelogioFalso.h"
 #include "ApoioDados.h"
 
@@ -285,10 +286,11 @@ TEST_F(Agendas, FeriadosPorDiaEFeriadosNacionais) {
     EXPECT_FALSE(banco.Conexao().InTransaction());
 
     auto invalida = TFeriadoNacionalList::From(R"([{"date":"2026-01-01","name":"Ok"},{"date":"x","name":"Ruim"}])");
-    teste::LogDoTeste log;
+    teste::CapturaLog log;
     EXPECT_FALSE(dao.AtualizaFeriadosNacionais(*invalida));
-    EXPECT_EQ(log.Linhas(), std::vector<std::string>{
-                                "DEBUG  : [TFeriadoDAO] Falha ao inserir/atualizar as datas dos feriados nacionais."});
+    EXPECT_EQ(log.Linhas("TFeriadoDAO"),
+              (std::vector<teste::LinhaLog>{
+                  {"DEBUG", "TFeriadoDAO", "Falha ao inserir/atualizar as datas dos feriados nacionais."}}));
     EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT COUNT(*) FROM FERIADOS WHERE NOME = 'Ok'"), "0")
         << "rolled back as a whole";
     EXPECT_FALSE(banco.Conexao().InTransaction());

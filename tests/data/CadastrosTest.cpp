@@ -9,6 +9,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/Excecao.h"
 #include "support/BancoServico.h"
+#include "support/CapturaLog.h"
 #include "support/RelogioFalso.h"
 #include "ApoioDados.h"
 
@@ -59,16 +60,16 @@ TEST(Configuracoes, SequenciaDoContadorDeEmailsNaoEnviados) {
 
     // Failures are logged and give what the operation had.
     banco.Executa("UPDATE CONFIGURACOES SET VALOR = 'sete' WHERE NOMECONFIG = 'EMAILSCOMERRO'");
-    teste::LogDoTeste log;
+    teste::CapturaLog log;
     EXPECT_EQ(dao.RetornaEmailsNaoEnviados(), 0);
     banco.Executa("DROP TABLE CONFIGURACOES");
     EXPECT_EQ(dao.IncrementaEmailsNaoEnviados(), 0);
     EXPECT_FALSE(dao.ZeraEmailsNaoEnviados());
-    const auto linhas = log.Linhas();
+    const auto linhas = log.Linhas("TConfiguracoesDAO");  // sorted by text
     ASSERT_EQ(linhas.size(), 3u);
-    EXPECT_EQ(linhas[0].rfind("ERRO   : [TConfiguracoesDAO] Erro em RetornaEmailsNaoEnviados.\rMotivo: ", 0), 0u);
-    EXPECT_EQ(linhas[1].rfind("ERRO   : [TConfiguracoesDAO] Erro em IncrementarEmailsNaoEnviados.\rMotivo: ", 0), 0u);
-    EXPECT_EQ(linhas[2].rfind("ERRO   : [TConfiguracoesDAO] Erro em ZeraEmailsNaoEnviados.\rMotivo: ", 0), 0u);
+    EXPECT_EQ(linhas[0].Texto.rfind("Erro em IncrementarEmailsNaoEnviados.\rMotivo: ", 0), 0u);
+    EXPECT_EQ(linhas[1].Texto.rfind("Erro em RetornaEmailsNaoEnviados.\rMotivo: ", 0), 0u);
+    EXPECT_EQ(linhas[2].Texto.rfind("Erro em ZeraEmailsNaoEnviados.\rMotivo: ", 0), 0u);
 }
 
 TEST(Configuracoes, ValoresPorChave) {

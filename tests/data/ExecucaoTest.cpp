@@ -9,6 +9,7 @@
 #include "data/dao/PlanoBackupDAO.h"
 #include "platform/Excecao.h"
 #include "support/BancoServico.h"
+#include "support/CapturaLog.h"
 #include "support/RelogioFalso.h"
 #include "ApoioDados.h"
 
@@ -158,18 +159,19 @@ TEST_F(Execucoes, AtividadesCortamEm499EGravamEmWin1252) {
     int32_t plano = 100;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        teste::LogDoTeste log;
+        teste::CapturaLog log;
         ++plano;
         ASSERT_TRUE(bo.RegistraAtividade(plano, TStatusExecucao::seBackup, TTipoAcao::taInicio, c.texto));
         EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT CHAR_LENGTH(OBSERVACAO) FROM ATIVIDADES WHERE ID_BACKUP = " +
                                                     std::to_string(plano)),
                   std::to_string(c.gravados));
-        const std::vector<std::string> esperado =
-            c.logado ? std::vector<std::string>{"ERRO   : [TAtividadeDAO] Observação muito grande para ser salva na "
-                                                "tabela de Atividades: \r" +
-                                                c.texto}
-                     : std::vector<std::string>{};
-        EXPECT_EQ(log.Linhas(), esperado);
+        const std::vector<teste::LinhaLog> esperado =
+            c.logado ? std::vector<teste::LinhaLog>{{"ERRO", "TAtividadeDAO",
+                                                     "Observação muito grande para ser salva na tabela de "
+                                                     "Atividades: \r" +
+                                                         c.texto}}
+                     : std::vector<teste::LinhaLog>{};
+        EXPECT_EQ(log.Linhas("TAtividadeDAO"), esperado);
     }
 
     ASSERT_TRUE(bo.RegistraAtividade(7, TStatusExecucao::seCompactacao, TTipoAcao::taInicio, "seta → fora"));
@@ -260,12 +262,16 @@ TEST_F(Execucoes, ContadoresEListasDasExecucoes) {
 
     // A failure is logged with its message alone; what was built is kept.
     banco.Executa("DROP TABLE RESTORES_EXECUCAO");
-    teste::LogDoTeste log;
+    teste::CapturaLog log;
     EXPECT_EQ(restauracoes.RetornaNumerosExecucoes(plano), std::vector<std::string>{});
     EXPECT_EQ(restauracoes.RetornaListaFirst(TCondicao(), 1), nullptr);
-    const auto linhas = log.Linhas();
+    const auto linhas = log.Linhas("TExecucaoRestoreDAO");
     ASSERT_EQ(linhas.size(), 2u);
-    EXPECT_EQ(linhas[0].substr(0, 32), "ERRO   : [TExecucaoRestoreDAO] D");
+    for (const auto& linha : linhas) {
+        EXPECT_EQ(linha.Nivel, "ERRO");
+        EXPECT_NE(linha.Texto.find("RESTORES_EXECUCAO"), std::string::npos) << "Firebird's own message";
+        EXPECT_EQ(linha.Texto.find("Não foi possível"), std::string::npos) << "no phrase of its own";
+    }
 }
 
 TEST_F(Execucoes, ObservacaoDaExecucaoEmBlobDeQualquerTamanho) {
@@ -282,12 +288,12 @@ TEST_F(Execucoes, ObservacaoDaExecucaoEmBlobDeQualquerTamanho) {
 TEST_F(Execucoes, LinhaDeResumoNoBancoDoERP) {
     teste::BancoTeste erp;
     TExecucaoBackupDAO dao(&banco.Conexao());
-    teste::LogDoTeste log;
+    teste::CapturaLog log;
     EXPECT_FALSE(dao.AtualizaStatusBackupNoBancoDeOrigem(2, &erp.Conexao())) << "no PARADIV table";
-    const auto linhas = log.Linhas();
+    const auto linhas = log.Linhas("TExecucaoBackupDAO");
     ASSERT_EQ(linhas.size(), 1u);
-    EXPECT_NE(linhas[0].find("ERRO   : [TExecucaoBackupDAO] "), std::string::npos);
-    EXPECT_NE(linhas[0].find("PARADIV"), std::string::npos);
+    EXPECT_EQ(linhas[0].Nivel, "ERRO");
+    EXPECT_NE(linhas[0].Texto.find("PARADIV"), std::string::npos);
 
     erp.Executa("CREATE TABLE PARADIV (ID_DESCRICAO VARCHAR(40) NOT NULL PRIMARY KEY, TIPO CHAR(1), "
                 "CAMPOINTEGER INTEGER, OUTRO VARCHAR(10) DEFAULT 'x')");

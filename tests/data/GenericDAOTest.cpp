@@ -16,6 +16,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/Excecao.h"
 #include "support/BancoServico.h"
+#include "support/CapturaLog.h"
 #include "ApoioDados.h"
 
 namespace tv {
@@ -225,7 +226,7 @@ TEST(GenericDAO, FalhasLogamOPrefixoELevantamAFraseComATabela) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        teste::LogDoTeste log;
+        teste::CapturaLog log;
         std::string mensagem;
         try {
             c.operacao();
@@ -244,13 +245,13 @@ TEST(GenericDAO, FalhasLogamOPrefixoELevantamAFraseComATabela) {
             EXPECT_EQ(causa, "Abstract Error");
         }
         const std::string classe = semTabela ? "TDAOSemTabela" : "TFeriadoDAO";
-        EXPECT_EQ(log.Linhas(), std::vector<std::string>{"ERRO   : [" + classe + "] " + c.prefixo + causa});
+        EXPECT_EQ(log.Linhas(classe), (std::vector<teste::LinhaLog>{{"ERRO", classe, c.prefixo + causa}}));
     }
     // A null dataset: nothing at all, even without a table name.
-    teste::LogDoTeste log;
+    teste::CapturaLog log;
     EXPECT_NO_THROW(semTabela.CarregaLista(TCondicao(), nullptr));
     EXPECT_NO_THROW(semTabela.CarregaLista(nullptr, "", "", TCondicao()));
-    EXPECT_EQ(log.Linhas(), std::vector<std::string>{});
+    EXPECT_EQ(log.Linhas("TDAOSemTabela"), std::vector<teste::LinhaLog>{});
 }
 
 TEST(GenericDAO, TodasAsLinhasSoComEscolhaExplicita) {

@@ -14,6 +14,7 @@
 #include "platform/Excecao.h"
 #include "platform/PastaAplicacao.h"
 #include "support/BancoServico.h"
+#include "support/CapturaLog.h"
 #include "ApoioDados.h"
 
 namespace tv {
@@ -276,32 +277,32 @@ TEST_F(SessaoExecucoes, APortaNaoAbreQuandoALeituraFalha) {
 
     banco.Executa("ALTER TABLE BACKUPS_EXECUCAO ALTER COLUMN STATUS TO STATUS_ANTIGO");
     {
-        teste::LogDoTeste log;
+        teste::CapturaLog log;
         EXPECT_FALSE(sessao.SincronizaDadosSessaoCompartilhada(&banco.Conexao()));
         EXPECT_EQ(sessao.InfoExecucoesBackup().CountOfBackupsEmExecucao(), 1) << "the previous list stays";
         EXPECT_EQ(sessao.InfoExecucoesBackup().Count(), 2);
-        const auto linhas = log.Linhas();
-        ASSERT_EQ(linhas.size(), 2u);  // the DAO's own line, then the session's
-        EXPECT_EQ(linhas[1].rfind("ERRO   : [TSessaoBkp] Não foi possível sincronizar os dados da sessão "
-                                  "compartilhada. Motivo: Não foi possível retornar os registros da tabela "
-                                  "BACKUPS_EXECUCAO. ",
-                                  0),
+        const auto linhas = log.Linhas("TSessaoBkp");
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_EQ(linhas[0].Nivel, "ERRO");
+        EXPECT_EQ(linhas[0].Texto.rfind("Não foi possível sincronizar os dados da sessão compartilhada. Motivo: "
+                                        "Não foi possível retornar os registros da tabela BACKUPS_EXECUCAO. ",
+                                        0),
                   0u)
-            << linhas[1];
+            << linhas[0].Texto;
     }
 
     // Plans that cannot be read: each entry is kept, with an empty origin.
     banco.Executa("ALTER TABLE BACKUPS_EXECUCAO ALTER COLUMN STATUS_ANTIGO TO STATUS");
     banco.Executa("DROP TABLE BACKUPS");
-    teste::LogDoTeste log;
+    teste::CapturaLog log;
     EXPECT_TRUE(sessao.SincronizaDadosSessaoCompartilhada(&banco.Conexao()));
     EXPECT_EQ(Resumo(sessao.InfoExecucoesBackup().Itens()), "2/0@ 8/1@");
     EXPECT_EQ(sessao.InfoExecucoesBackup().CountOfBackupsEmExecucao(), 1);
     size_t avisos = 0;
-    for (const auto& linha : log.Linhas())
-        avisos += linha.rfind("ERRO   : [TSessaoBkp] Não foi possível carregar o plano do backup ID: " +
-                                  std::to_string(a) + ". Motivo: ",
-                              0) == 0;
+    for (const auto& linha : log.Linhas("TSessaoBkp"))
+        avisos += linha.Texto.rfind("Não foi possível carregar o plano do backup ID: " + std::to_string(a) +
+                                        ". Motivo: ",
+                                    0) == 0;
     EXPECT_EQ(avisos, 2u);
 }
 
