@@ -3,8 +3,9 @@
 // SOFTWARE\QVX Zavevezodev\Vandoro Tide Vault\Definicoes, seeded at
 // installation from packaging/registry-defaults.json. It holds the default
 // database login (UsuarioPadraoBD, SenhaPadraoBD), the alternative registry
-// key of other modules (ChaveRegistroAlternativa) and the scrambler's key
-// (ChaveCriptografia, CriptografiaM1, CriptografiaM2, CriptografiaM3).
+// key of other modules (ChaveRegistroAlternativa), the scrambler's key
+// (ChaveCriptografia, CriptografiaM1, CriptografiaM2, CriptografiaM3) and the
+// deployment values of the schema updater (schema/AtualizadorBD.h).
 // Built-in secrets are settings, never literals in the code.
 
 namespace tv {

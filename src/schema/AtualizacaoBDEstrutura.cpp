@@ -20,7 +20,7 @@ bool Contem(std::string_view pTexto, std::string_view pParte) { return pTexto.fi
 void ExigeTextoNotNull(const std::string& pNotNull) {
     const std::string texto = MaiusculasSQL(Apara(pNotNull));
     if (!texto.empty() && texto != "NOT NULL")
-        throw EIdentificadorInvalido("Cláusula NOT NULL inválida: \"" + pNotNull + "\"");
+        throw EIdentificadorSQL("Cláusula NOT NULL inválida: \"" + pNotNull + "\"");
 }
 
 bool QuerNotNull(const std::string& pNotNull) { return MaiusculasSQL(pNotNull) == "NOT NULL"; }
@@ -84,7 +84,7 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaCampo(const std::string& pTabela, cons
     // The NULLs a default fills; a later NOT NULL needs them gone.
     auto preencheNulos = [&] {
         if (ContaLinhas(" SELECT COUNT(*) QTD FROM " + T + "   WHERE " + F + " IS NULL") > 0)
-            fbAtualizaDados("A", T, F + " = " + QuotedStr(V), F + " IS NULL");
+            fbAtualizaDados("A", T, F + " = " + LiteralSQL(V), F + " IS NULL");
     };
     return ComRelato(*this, "AtualizaEstruturaCampo:" + T + "|" + F, [&] {
         ExigeIdentificador(T);
@@ -93,7 +93,7 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaCampo(const std::string& pTabela, cons
         ExigeTextoNotNull(pNotNull);
         if (!VerificaExistencia("", T, TTipoVerificacao::tvTabela)) {
             fbAtualizaEstruturaTabela(T, F, D, pNotNull);
-            fbAtualizaDados("A", T, F + " = " + QuotedStr(V), F + " IS NULL");
+            fbAtualizaDados("A", T, F + " = " + LiteralSQL(V), F + " IS NULL");
             return true;
         }
         VerificaDescricaoTabela(T, pDescricaoTabela);
@@ -124,7 +124,7 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaCampo(const std::string& pTabela, cons
             ComRelato(*this, tituloInterno, [&] {
                 if (!Apara(V).empty())
                     ExecutaNaQueryAtualizacao("ALTER TABLE " + T + " ADD " + F + " " + D + " DEFAULT " +
-                                              QuotedStr(V) + " " + pNotNull);
+                                              LiteralSQL(V) + " " + pNotNull);
                 else
                     ExecutaNaQueryAtualizacao("ALTER TABLE " + T + " ADD " + F + " " + D + " " + pNotNull);
             });
@@ -155,7 +155,7 @@ void TUtilsAtualizaBD::VerificaDescricaoTabela(const std::string& pTabela, const
     ComRelato(*this, "VerificaDescricaoTabela TAB:" + pTabela, [&] {
         ExigeIdentificador(pTabela);
         if (!VerificaExistencia("", pTabela, TTipoVerificacao::tvDescricaoTabela, pDescricao))
-            ExecutaNaQueryAtualizacao("COMMENT ON TABLE " + pTabela + " IS " + QuotedStr(pDescricao));
+            ExecutaNaQueryAtualizacao("COMMENT ON TABLE " + pTabela + " IS " + LiteralSQL(pDescricao));
     });
 }
 
@@ -167,7 +167,7 @@ void TUtilsAtualizaBD::VerificaDescricaoCampo(const std::string& pCampo, const s
         ExigeIdentificador(pCampo);
         if (!VerificaExistencia(pCampo, pTabela, TTipoVerificacao::tvDescricaoCampo, pDescricao))
             ExecutaNaQueryAtualizacao("COMMENT ON COLUMN " + pTabela + "." + pCampo + " IS " +
-                                      QuotedStr(pDescricao));
+                                      LiteralSQL(pDescricao));
     });
 }
 
@@ -180,7 +180,7 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaIndex(const std::string& pIndice, cons
     return ComRelato(*this, "fbAtualizaEstruturaIndex:" + pTabela + "|" + pCampos, [&] {
         ExigeIdentificador(pIndice);
         ExigeIdentificador(pTabela);
-        ExigeListaIdentificadores(pCampos);
+        ExigeListaNaoVazia(pCampos);
         const std::string sufixo = " TAB:" + pTabela + " CAMP:" + pCampos;
         if (VerificaExistencia(pIndice, pTabela, TTipoVerificacao::tvIndice)) {
             if (ComparaCamposIndice(pIndice, pCampos)) return true;
@@ -216,7 +216,7 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaConstraint(const std::string& pTipo, c
     try {
         ExigeIdentificador(C);
         ExigeIdentificador(T);
-        ExigeListaIdentificadores(L);
+        ExigeListaNaoVazia(L);
         if (chavePrimaria) {
             if (VerificaExistencia(C, T, TTipoVerificacao::tvConstraint)) {
                 if (ComparaCamposPK(C, L)) return true;
@@ -241,7 +241,7 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaConstraint(const std::string& pTipo, c
         }
         if (vSysIntegracao || VerificaExistencia(C, T, TTipoVerificacao::tvConstraint)) return true;
         ExigeIdentificador(pTabelaReferencia);
-        ExigeListaIdentificadores(pCamposReferencia);
+        ExigeListaNaoVazia(pCamposReferencia);
         ExecutaNaQueryAtualizacao("ALTER TABLE " + T + " ADD CONSTRAINT " + C + " FOREIGN KEY (" + L +
                                   ") REFERENCES " + pTabelaReferencia + " (" + pCamposReferencia + ")");
         return true;

@@ -10,6 +10,7 @@
 #include "platform/SqlConsulta.h"
 #include "schema/AtualizacaoBDInterno.h"
 #include "schema/AtualizacaoBDUtil.h"
+#include "schema/ConstraintDao.h"
 #include "schema/TextoSQL.h"
 
 namespace tv {
@@ -37,7 +38,7 @@ std::string Slots(const std::vector<std::string>& pCampos, const std::string& pP
 // One call of the ERP's integration procedure; every text value is a
 // single-quoted literal (double quotes would name a column in dialect 3).
 std::string Chamada(const std::string& pAcao, const std::string& pTabela, const std::string& pSlots) {
-    return "EXECUTE PROCEDURE PGRAVA_MVINTEGGERAL(" + QuotedStr(pAcao) + ", " + QuotedStr(pTabela) + ", " + pSlots +
+    return "EXECUTE PROCEDURE PGRAVA_MVINTEGGERAL(" + LiteralSQL(pAcao) + ", " + LiteralSQL(pTabela) + ", " + pSlots +
            "); ";
 }
 
@@ -131,9 +132,7 @@ void TUtilsAtualizaBD::AtualizaTriggersOffline(const std::string& pTabela, const
 }
 
 void TUtilsAtualizaBD::AtualizaIntegracaoCamposPK(const std::string& pTabela, const std::string& pCampos) {
-    // PENDING MERGE (branch funcoesbd): TConstraintDao(vConexao).atualizaIntegracaoNovosCamposPK(pTabela, pCampos)
-    (void)pTabela;
-    (void)pCampos;
+    TConstraintDao(vConexao).atualizaIntegracaoNovosCamposPK(pTabela, pCampos);
 }
 
 // ---- PARATLM.INTEGGERAL and trigger switching ---------------------------------------------

@@ -148,34 +148,34 @@ bool TUtilsAtualizaBD::VerificaExistencia(const std::string& pNome, const std::s
             break;
         case TTipoVerificacao::tvProcedure:
             q.SetSQL("select Count(*) As Existe from rdb$procedures where upper(rdb$procedure_name) = " +
-                     QuotedStr(nome));
+                     LiteralSQL(nome));
             break;
         case TTipoVerificacao::tvTrigger:
-            q.SetSQL("Select Count(*) As Existe From Rdb$Triggers Where Rdb$Trigger_name = " + QuotedStr(nome) +
-                     " And Rdb$Relation_name = " + QuotedStr(nome2) + " And Rdb$Flags = 1");
+            q.SetSQL("Select Count(*) As Existe From Rdb$Triggers Where Rdb$Trigger_name = " + LiteralSQL(nome) +
+                     " And Rdb$Relation_name = " + LiteralSQL(nome2) + " And Rdb$Flags = 1");
             break;
         case TTipoVerificacao::tvGenerator:
             q.SetSQL("Select Count(*) Existe From RDB$Generators Where RDB$Generator_Name = :Verificacao");
             q.ParamByName("Verificacao").AsString(nome);
             break;
         case TTipoVerificacao::tvNotNull: {
-            q.SetSQL("SELECT RDB$NULL_FLAG FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = " + QuotedStr(nome) +
-                     " AND RDB$RELATION_NAME = " + QuotedStr(nome2));
+            q.SetSQL("SELECT RDB$NULL_FLAG FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = " + LiteralSQL(nome) +
+                     " AND RDB$RELATION_NAME = " + LiteralSQL(nome2));
             q.Open();
             if (q.Eof()) return false;
             const TField& flag = q.FieldByName("RDB$NULL_FLAG");
             return !flag.IsNull() && flag.AsInteger() == 1;
         }
         case TTipoVerificacao::tvException:
-            q.SetSQL("Select Count(*) As Existe From rdb$exceptions Where (rdb$exception_name = " + QuotedStr(nome) +
+            q.SetSQL("Select Count(*) As Existe From rdb$exceptions Where (rdb$exception_name = " + LiteralSQL(nome) +
                      ")");
-            if (!Apara(pNome2).empty()) q.AddSQL("Or (rdb$exception_name = " + QuotedStr(nome2) + ")");
+            if (!Apara(pNome2).empty()) q.AddSQL("Or (rdb$exception_name = " + LiteralSQL(nome2) + ")");
             break;
         case TTipoVerificacao::tvRegistro:
             // The column side may be an expression of columns ("A||B").
             ExigeIdentificador(pNome2);
             ExigeExpressaoColunas(pNome);
-            q.SetSQL(" SELECT count(*) AS existe\rFROM " + pNome2 + "\rWHERE " + pNome + " = " + QuotedStr(pValor));
+            q.SetSQL(" SELECT count(*) AS existe\rFROM " + pNome2 + "\rWHERE " + pNome + " = " + LiteralSQL(pValor));
             break;
         case TTipoVerificacao::tvDescricaoTabela:
             q.SetSQL("SELECT COUNT(*) AS EXISTE");
@@ -244,14 +244,14 @@ bool TUtilsAtualizaBD::ComparaCamposPK(const std::string& pConstraint, const std
         "select b.RDB$FIELD_NAME from rdb$relation_constraints A inner join rdb$index_segments b on "
         "(b.rdb$index_name = a.rdb$index_name) where A.rdb$constraint_type = 'PRIMARY KEY' and "
         "A.rdb$constraint_name = " +
-        QuotedStr(MaiusculasSQL(pConstraint)) + "ORDER BY b.RDB$FIELD_POSITION");
+        LiteralSQL(MaiusculasSQL(pConstraint)) + "ORDER BY b.RDB$FIELD_POSITION");
     return MaiusculasSQL(SemBrancos(ListaCampos(q))) == MaiusculasSQL(SemBrancos(pCampos));
 }
 
 bool TUtilsAtualizaBD::ComparaCamposIndice(const std::string& pIndice, const std::string& pCampos) {
     TSQLQuery q(vConexao);
     q.SetSQL(" SELECT RDB$FIELD_NAME FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_SEGMENTS.RDB$INDEX_NAME = " +
-             QuotedStr(pIndice) + " ORDER BY RDB$INDEX_SEGMENTS.RDB$FIELD_POSITION");
+             LiteralSQL(pIndice) + " ORDER BY RDB$INDEX_SEGMENTS.RDB$FIELD_POSITION");
     return SemBrancos(ListaCampos(q)) == SemBrancos(pCampos);
 }
 
@@ -313,7 +313,7 @@ void TUtilsAtualizaBD::GravaScript(const std::string& pNome, bool pGrava) {
     try {
         IniciaTransacao();
         TSQLQuery UpdateSQL(vConexao);
-        UpdateSQL.SetSQL("INSERT INTO SCRIPTS VALUES (" + QuotedStr(pNome) + ") ");
+        UpdateSQL.SetSQL("INSERT INTO SCRIPTS VALUES (" + LiteralSQL(pNome) + ") ");
         UpdateSQL.ExecSQL();
         ConfirmaTransacao();
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "foundation/Definicoes.h"
 #include "foundation/Funcoes.h"
 #include "foundation/GlobalVAR.h"
 #include "foundation/WindowsRegistry.h"
@@ -107,7 +108,7 @@ std::string TextoDelimitado(const std::vector<std::string>& pItens, char pDelimi
 }
 
 std::string DefinicaoAtualizador(const std::string& pNome) {
-    return TWindowsRegistryUtil::get().ReadString(TAtualizadorBDService::ChaveDefinicoes, pNome);
+    return TWindowsRegistryUtil::get().ReadString(ChaveDefinicoes, pNome);
 }
 
 // ---- Order of an update --------------------------------------------------------
@@ -115,7 +116,7 @@ std::string DefinicaoAtualizador(const std::string& pNome) {
 bool TAtualizadorBDService::BancoDesatualizado() {
     if (!VerificaExistencia("", "CONFIGURACOES", TTipoVerificacao::tvTabela)) return true;
     if (!ExisteRegistro("CONFIGURACOES", "NOMECONFIG", "VERSAO_SISTEMA")) return true;
-    const std::string versao = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + QuotedStr("VERSAO_SISTEMA"));
+    const std::string versao = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + LiteralSQL("VERSAO_SISTEMA"));
     return TFuncoes::VersaoEmNumero(versao) < TFuncoes::VersaoEmNumero(VersaoSistema);
 }
 
@@ -253,13 +254,13 @@ void TAtualizadorBDService::ValidaEstrutura() {
 
 void TAtualizadorBDService::AtualizaVersaoSistema() {
     if (ExisteRegistro("CONFIGURACOES", "NOMECONFIG", "VERSAO_SISTEMA")) {
-        const std::string atual = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + QuotedStr("VERSAO_SISTEMA"));
+        const std::string atual = ObtemValor("CONFIGURACOES", "VALOR", " NOMECONFIG = " + LiteralSQL("VERSAO_SISTEMA"));
         if (TFuncoes::VersaoEmNumero(atual) < TFuncoes::VersaoEmNumero(VersaoSistema))
-            fbAtualizaDados("A", "CONFIGURACOES", "VALOR=" + QuotedStr(VersaoSistema),
-                            "NOMECONFIG=" + QuotedStr("VERSAO_SISTEMA"));
+            fbAtualizaDados("A", "CONFIGURACOES", "VALOR=" + LiteralSQL(VersaoSistema),
+                            "NOMECONFIG=" + LiteralSQL("VERSAO_SISTEMA"));
     } else {
         fbAtualizaDados("I", "CONFIGURACOES", "NOMECONFIG,VALOR",
-                        QuotedStr("VERSAO_SISTEMA") + ", " + QuotedStr(VersaoSistema));
+                        LiteralSQL("VERSAO_SISTEMA") + ", " + LiteralSQL(VersaoSistema));
     }
 }
 

@@ -35,10 +35,6 @@ namespace tv {
 
 class TAtualizadorBDService : public TUtilsAtualizaBD {
 public:
-    // The registry key of the deployment values (form D of
-    // TWindowsRegistryUtil).
-    static constexpr const char* ChaveDefinicoes = "Vandoro Tide Vault\\Definicoes";
-
     // True when CONFIGURACOES is missing, holds no VERSAO_SISTEMA row, or its
     // value is a lower version (TFuncoes::VersaoEmNumero) than VersaoSistema.
     static bool VerificaVersaoBD(TSQLConnection* pConexao);

@@ -44,20 +44,20 @@ void TAtualizadorBDService::GravaConfiguracao(const std::string& pChave, const s
                                               const std::string& pTitulo) {
     if (ExisteRegistro("CONFIGURACOES", "NOMECONFIG||VALOR", pChave + pValor)) return;
     ExecutaSQL(std::string("UPDATE OR INSERT INTO") + QuebraLinha + "CONFIGURACOES(" + QuebraLinha + "NOMECONFIG," +
-                   QuebraLinha + "VALOR)" + QuebraLinha + "VALUES(" + QuotedStr(pChave) + ", " + QuotedStr(pValor) +
+                   QuebraLinha + "VALOR)" + QuebraLinha + "VALUES(" + LiteralSQL(pChave) + ", " + LiteralSQL(pValor) +
                    ")" + QuebraLinha + "MATCHING(NOMECONFIG)",
                pTitulo, true);
 }
 
 void TAtualizadorBDService::InsereConfiguracaoAusente(const std::string& pChave, const std::string& pValor) {
     if (!ExisteRegistro("CONFIGURACOES", "NOMECONFIG", pChave))
-        fbAtualizaDados("I", "CONFIGURACOES", "NOMECONFIG,VALOR", QuotedStr(pChave) + ", " + QuotedStr(pValor));
+        fbAtualizaDados("I", "CONFIGURACOES", "NOMECONFIG,VALOR", LiteralSQL(pChave) + ", " + LiteralSQL(pValor));
 }
 
 void TAtualizadorBDService::AtualizaSenhaAdmin(const std::string& pDefinicao) {
     const std::string senha = DefinicaoAtualizador(pDefinicao);
     if (!ExisteRegistro("USUARIOS", "NOME||SENHA", "ADMIN" + senha))
-        fbAtualizaDados("A", "USUARIOS", "SENHA=" + QuotedStr(senha), "NOME=" + QuotedStr("ADMIN"));
+        fbAtualizaDados("A", "USUARIOS", "SENHA=" + LiteralSQL(senha), "NOME=" + LiteralSQL("ADMIN"));
 }
 
 void TAtualizadorBDService::ExecutaScriptInicial() {
@@ -68,14 +68,14 @@ void TAtualizadorBDService::ExecutaScriptInicial() {
 
         if (!ExisteRegistro("USUARIOS", "NOME", "ADMIN"))
             fbAtualizaDados("I", "USUARIOS", "NOME,SENHA",
-                            QuotedStr("ADMIN") + ", " + QuotedStr(DefinicaoAtualizador("SenhaAdminInicial")));
+                            LiteralSQL("ADMIN") + ", " + LiteralSQL(DefinicaoAtualizador("SenhaAdminInicial")));
 
         for (const char* permissao : {"CADASTRAR_NOVO_PLANO", "EDITAR_PLANO", "EXCLUIR_PLANO", "REALIZAR_BACKUP_MANUAL",
                                       "REALIZAR_RESTORE", "ACESSO_CONFIGURACOES", "ACESSO_LOG", "CADASTRO_USUARIO",
                                       "GERENCIA_SERVICO"})
             if (!ExisteRegistro("USUARIOS_PERMISSOES", "ID_USUARIO||FUNCIONALIDADE", std::string("1") + permissao))
                 fbAtualizaDados("I", "USUARIOS_PERMISSOES", "ID_USUARIO,FUNCIONALIDADE,PERMISSAO",
-                                QuotedStr("1") + ", " + QuotedStr(permissao) + ", " + QuotedStr("1"));
+                                LiteralSQL("1") + ", " + LiteralSQL(permissao) + ", " + LiteralSQL("1"));
 
         const std::string servidor = EnderecoServidorPadrao();
         const std::pair<std::string, std::string> configuracoes[] = {
@@ -106,8 +106,8 @@ void TAtualizadorBDService::ExecutaScriptInicial() {
 
         if (!ExisteRegistro("DESTINOS", "TIPO", "3"))
             fbAtualizaDados("I", "DESTINOS", "DESCRICAO,TIPO,CAMINHO,PORTA",
-                            QuotedStr("QVX CLOUD SERVER") + ", " + QuotedStr("3") + ", " + QuotedStr(servidor) + ", " +
-                                QuotedStr("21"));
+                            LiteralSQL("QVX CLOUD SERVER") + ", " + LiteralSQL("3") + ", " + LiteralSQL(servidor) + ", " +
+                                LiteralSQL("21"));
 
         if (!VerificaExistencia("GEN_EMPRESA", "", TTipoVerificacao::tvGenerator)) fbAtualizaGenerator("GEN_EMPRESA", 1);
         fbAtualizaTrigger("EMPRESA", "EMPRESA_BI0", TTipoTrigger::ttBeforeInsert,
@@ -115,10 +115,10 @@ void TAtualizadorBDService::ExecutaScriptInicial() {
 
         const std::string historico = UrlHistoricoVersoes();
         ExecutaSQL(std::string("UPDATE PARALOGIN") + QuebraLinha + "SET PARALOGIN.WSQVXVERSAOCLIENTE" + " = " +
-                       QuotedStr(historico),
+                       LiteralSQL(historico),
                    "Falha ao atualizar link de histórico de versão.", true);
         if (!ExisteRegistro("PARALOGIN", "WSQVXVERSAOCLIENTE", historico))
-            fbAtualizaDados("I", "PARALOGIN", "WSQVXVERSAOCLIENTE", QuotedStr(historico));
+            fbAtualizaDados("I", "PARALOGIN", "WSQVXVERSAOCLIENTE", LiteralSQL(historico));
     });
 }
 
@@ -166,7 +166,7 @@ void TAtualizadorBDService::ExecutaScript2312() {
         for (const TFeriadoInicial& feriado : Feriados)
             if (!ExisteRegistro("FERIADOS", "DATA", feriado.Data))
                 ExecutaSQL(std::string("INSERT INTO FERIADOS(NOME, DATA) ") + QuebraLinha + "VALUES(" +
-                               QuotedStr(feriado.Nome) + ", " + QuotedStr(feriado.Data) + ")",
+                               LiteralSQL(feriado.Nome) + ", " + LiteralSQL(feriado.Data) + ")",
                            std::string("Falha ao inserir Feriado de ") + feriado.Nome + " " + feriado.Ano, true);
         ExecutaSQL("UPDATE BACKUPS SET REALIZARESTORE = 1, VERIFICADADOS = 1",
                    "Erro ao ativar parametros obrigatorios nos Backups cadastrados.", true);
@@ -191,7 +191,7 @@ void TAtualizadorBDService::ExecutaScript2808() {
         for (const char* chave : {"VERSAO_TIDEVAULT_CONFLUXO", "VERSAO_SERVICO_TIDEVAULT_CONFLUXO"})
             if (ExisteRegistro("CONFIGURACOES", "NOMECONFIG", chave))
                 fbAtualizaDados("D", "CONFIGURACOES", "",
-                                "CONFIGURACOES.NOMECONFIG = " + QuotedStr(chave) +
+                                "CONFIGURACOES.NOMECONFIG = " + LiteralSQL(chave) +
                                     " AND CONFIGURACOES.VALOR IS NOT NULL");
         if (ScriptPendente("ATUALIZA TEMPO TENTATIVAS BACKUP"))
             ExecutaPasso("ATUALIZA TEMPO TENTATIVAS BACKUP",

@@ -2,10 +2,12 @@
 // Shared set-up of the update procedure's tests: the program's version, a
 // registry store with the installation defaults, a fresh database, and the
 // background run with its message lists.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "EsquemaBanco.h"
 #include "foundation/GlobalVAR.h"
@@ -31,6 +33,13 @@ protected:
         q.SetSQL(pSQL);
         q.Open();
         return q.Eof() ? "<sem linha>" : q.Fields(0).IsNull() ? "<null>" : q.Fields(0).AsString();
+    }
+    std::vector<std::string> Coluna(const std::string& pSQL) {
+        TSQLQuery q(&vBanco.Conexao());
+        q.SetSQL(pSQL);
+        std::vector<std::string> valores;
+        for (q.Open(); !q.Eof(); q.Next()) valores.push_back(q.Fields(0).IsNull() ? "<null>" : q.Fields(0).AsString());
+        return valores;
     }
     std::string Versao() { return Valor("SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'"); }
     // The stored passwords appear in dumps as the setting they came from.

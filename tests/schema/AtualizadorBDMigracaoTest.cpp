@@ -1,0 +1,260 @@
+// An older service database reaches the same schema as a fresh one with
+// every old row kept; the execution tables of earlier versions move into
+// their current ones; the dictionary file written during the structure step
+// follows no link and does not stay behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "AtualizadorBDFixture.h"
+#include "schema/RecursoMetadataXML.h"
+#include "support/BancoServico.h"
+#include "support/PastaTemporaria.h"
+
+namespace tv::teste {
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// The service database as an older version of the program left it.
+const char* const EsquemaAntigo[] = {
+    "CREATE DOMAIN VARCHAR18 AS VARCHAR(18)",
+    "CREATE DOMAIN VARCHAR36 AS VARCHAR(36)",
+    "CREATE DOMAIN VARCHAR60 AS VARCHAR(60)",
+    "CREATE DOMAIN VARCHAR100 AS VARCHAR(100)",
+    "CREATE DOMAIN VARCHAR500 AS VARCHAR(500)",
+    "CREATE DOMAIN INTEIRO AS INTEGER DEFAULT 0",
+    "CREATE DOMAIN DATAHORA AS TIMESTAMP",
+    "CREATE TABLE SCRIPTS (SCRIPT VARCHAR60 NOT NULL, CONSTRAINT PK_SCRIPTS PRIMARY KEY (SCRIPT))",
+    "INSERT INTO SCRIPTS VALUES ('ATUALIZANDO SCRIPT 2304')",
+    // VALOR is narrower than today and of no domain.
+    "CREATE TABLE CONFIGURACOES (NOMECONFIG VARCHAR100 NOT NULL, VALOR VARCHAR(200), CONSTRAINT PK_CONFIGURACOES "
+    "PRIMARY KEY (NOMECONFIG))",
+    "INSERT INTO CONFIGURACOES VALUES ('VERSAO_SISTEMA', 'v.28.05ze0')",
+    "INSERT INTO CONFIGURACOES VALUES ('URLQVXCLOUD', 'http://antigo:2020/qvxcloud')",
+    "INSERT INTO CONFIGURACOES VALUES ('ENVIAEMAILSUCESSO', '0')",
+    "INSERT INTO CONFIGURACOES VALUES ('PORTAFTP', '2121')",
+    "INSERT INTO CONFIGURACOES VALUES ('VERSAO_TIDEVAULT_CONFLUXO', '1.0')",
+    // ATIVO is missing.
+    "CREATE TABLE USUARIOS (ID INTEIRO NOT NULL, NOME VARCHAR100 NOT NULL, SENHA VARCHAR100 NOT NULL, CONSTRAINT "
+    "PK_USUARIOS PRIMARY KEY (ID))",
+    "INSERT INTO USUARIOS VALUES (1, 'ADMIN', '111')",
+    "INSERT INTO USUARIOS VALUES (2, 'OPERADOR', '222')",
+    "CREATE GENERATOR GEN_USUARIOS",
+    "SET GENERATOR GEN_USUARIOS TO 2",
+    // A narrower NOME with a unique index that today is a plain one on CNPJ.
+    "CREATE TABLE EMPRESA (ID INTEIRO NOT NULL, NOME VARCHAR(60) NOT NULL, CNPJ VARCHAR18 NOT NULL, CODIGOQVX "
+    "INTEIRO, CONSTRAINT PK_EMPRESA PRIMARY KEY (ID))",
+    "CREATE UNIQUE INDEX UNQ1_EMPRESA ON EMPRESA (NOME)",
+    "INSERT INTO EMPRESA VALUES (1, 'Empresa Um', '12.345.678/0001-90', 5)",
+    // The key is still (ID), EMPRESAID and the alert columns are missing.
+    "CREATE TABLE BACKUPS (ID INTEIRO NOT NULL, UNIQUEID VARCHAR36 NOT NULL, DESCRICAO VARCHAR100 NOT NULL, ORIGEM "
+    "VARCHAR500 NOT NULL, TENTATIVAS INTEIRO DEFAULT '0', TEMPOTENTATIVAS INTEIRO DEFAULT '0', CONSTRAINT PK_BACKUPS "
+    "PRIMARY KEY (ID))",
+    "INSERT INTO BACKUPS VALUES (1, 'u1', 'p1', '/dados/erp.fdb', 0, 9)",
+    // The old execution table with its generator and trigger...
+    "CREATE TABLE BACKUP_EXECUCAO (ID INTEGER NOT NULL PRIMARY KEY, ID_BACKUP INTEGER, ID_DESTINO INTEGER, STATUS "
+    "INTEGER, ID_AGENDAMENTO INTEGER, DATA_INICIO TIMESTAMP, DATA_CONCLUSAO TIMESTAMP, OBSERVACAO BLOB SUB_TYPE 1, "
+    "NOMEARQUIVO VARCHAR(100), TAMANHO_ARQUIVO DOUBLE PRECISION, LINK_DIRETO VARCHAR(500), SENHA_CRIPTOGRAFIA "
+    "VARCHAR(500), BACKUP_MANUAL INTEGER, STATUS_TRANSF INTEGER, ID_BACKUP_CLOUD INTEGER, UPLOAD_PARCIAL_PART "
+    "INTEGER, UPLOAD_PARCIAL_TOTAL INTEGER, MD5 VARCHAR(32))",
+    "CREATE GENERATOR GEN_BACKUP_EXECUCAO",
+    "SET GENERATOR GEN_BACKUP_EXECUCAO TO 57",
+    "CREATE TRIGGER BACKUP_EXECUCAO_BI0 FOR BACKUP_EXECUCAO BEFORE INSERT AS BEGIN NEW.ID = "
+    "GEN_ID(GEN_BACKUP_EXECUCAO, 1); END",
+    "ALTER TRIGGER BACKUP_EXECUCAO_BI0 INACTIVE",
+    "INSERT INTO BACKUP_EXECUCAO (ID, ID_BACKUP, ID_DESTINO, STATUS, DATA_INICIO, OBSERVACAO, NOMEARQUIVO, "
+    "TAMANHO_ARQUIVO, MD5) VALUES (1, 1, 1, 7, '2024-01-05 10:00:00', 'primeira', 'a1.zip', 1024, 'abc')",
+    "INSERT INTO BACKUP_EXECUCAO (ID, ID_BACKUP, ID_DESTINO, STATUS, DATA_INICIO, OBSERVACAO, NOMEARQUIVO) VALUES "
+    "(2, 1, 1, 6, '2024-01-06 10:00:00', 'segunda', 'a2.zip')",
+    "INSERT INTO BACKUP_EXECUCAO (ID, ID_BACKUP, ID_DESTINO, STATUS, DATA_INICIO, NOMEARQUIVO) VALUES "
+    "(3, 1, 1, 7, '2024-01-07 10:00:00', 'a3.zip')",
+    // ...and a current one that an earlier, interrupted move left behind:
+    // row 3 is the copy of the old row 3, row 2 a different, later run.
+    "CREATE TABLE BACKUPS_EXECUCAO (ID INTEIRO NOT NULL, ID_BACKUP INTEIRO NOT NULL, ID_DESTINO INTEIRO NOT NULL, "
+    "STATUS INTEIRO NOT NULL, DATA_INICIO DATAHORA, NOMEARQUIVO VARCHAR100, CONSTRAINT PK_BACKUPS_EXECUCAO PRIMARY "
+    "KEY (ID))",
+    "INSERT INTO BACKUPS_EXECUCAO VALUES (3, 1, 1, 7, '2024-01-07 10:00:00', 'a3.zip')",
+    "INSERT INTO BACKUPS_EXECUCAO VALUES (2, 1, 1, 1, '2024-02-01 09:00:00', 'novo.zip')",
+    "CREATE TABLE RESTAURACOES (ID INTEGER NOT NULL PRIMARY KEY, ID_BACKUP INTEGER, ID_RESTORE_CLOUD INTEGER, STATUS "
+    "INTEGER, STATUS_TRANSF INTEGER, DATA_INICIO TIMESTAMP, DATA_FIM TIMESTAMP, NOME_ARQUIVO VARCHAR(100), "
+    "NOME_BANCO VARCHAR(100), OBSERVACAO BLOB SUB_TYPE 1)",
+    "CREATE GENERATOR GEN_RESTAURACOES",
+    "SET GENERATOR GEN_RESTAURACOES TO 4",
+    "INSERT INTO RESTAURACOES (ID, ID_BACKUP, ID_RESTORE_CLOUD, STATUS, NOME_ARQUIVO, OBSERVACAO) VALUES (3, 1, 30, "
+    "2, 'r3.zip', 'ok')",
+    "INSERT INTO RESTAURACOES (ID, ID_BACKUP, ID_RESTORE_CLOUD, STATUS, NOME_ARQUIVO) VALUES (4, 1, 40, 9, 'r4.zip')",
+    "CREATE TABLE PARALOGIN (IP VARCHAR(15), HOSTNAME VARCHAR(30), WSQVXVERSAOCLIENTE VARCHAR(100))",
+    "INSERT INTO PARALOGIN VALUES ('10.0.0.1', 'srv', 'http://velho')",
+};
+
+}  // namespace
+
+TEST_F(AtualizadorBDTeste, BancoAntigoChegaAoMesmoEsquemaSemPerderLinhas) {
+    for (const char* comando : EsquemaAntigo) vBanco.Executa(comando);
+    ASSERT_TRUE(TAtualizadorBDService::VerificaVersaoBD(&vBanco.Conexao()));
+
+    EXPECT_EQ(Atualiza(), "");
+    EXPECT_EQ(Versao(), "v.29.07ze0");
+
+    TOpcoesDump soEsquema;
+    soEsquema.ValoresGeradores = false;
+    soEsquema.Linhas = false;
+    BancoServico novo;
+    // A trigger rewritten by ALTER keeps "as" in lower case where CREATE wrote
+    // "AS"; the server reads both alike.
+    const auto semCaixaDoAs = [](std::string pDump) {
+        for (std::size_t p; (p = pDump.find("    |as |\n")) != std::string::npos;) pDump.replace(p, 10, "    |AS |\n");
+        return pDump;
+    };
+    EXPECT_EQ(semCaixaDoAs(DumpEsquema(vBanco.Conexao(), soEsquema)), DumpEsquema(novo.Conexao(), soEsquema));
+
+    // Every old run, with its ID; the one whose ID a later run held under a
+    // new ID above the old generator. Copied rows take the domain default of
+    // the column added since; rows that were already there keep NULL.
+    EXPECT_EQ(DumpLinhas(vBanco.Conexao(), "BACKUPS_EXECUCAO"),
+              DumpLinhas(novo.Conexao(), "BACKUPS_EXECUCAO") +
+                  "  ID='1' ID_BACKUP='1' ID_DESTINO='1' STATUS='7' DATA_INICIO='2024-01-05 10:00:00' "
+                  "NOMEARQUIVO='a1.zip' ID_AGENDAMENTO=<null> DATA_CONCLUSAO=<null> OBSERVACAO='primeira' "
+                  "TAMANHO_ARQUIVO='1024' LINK_DIRETO=<null> SENHA_CRIPTOGRAFIA=<null> BACKUP_MANUAL=<null> "
+                  "STATUS_TRANSF=<null> ID_BACKUP_CLOUD=<null> UPLOAD_PARCIAL_PART=<null> UPLOAD_PARCIAL_TOTAL=<null> "
+                  "MD5='abc' TENTATIVA='0' HORATENTATIVA='' RETORNADO_FILA_BACKUP='0'\n"
+                  "  ID='2' ID_BACKUP='1' ID_DESTINO='1' STATUS='1' DATA_INICIO='2024-02-01 09:00:00' "
+                  "NOMEARQUIVO='novo.zip' ID_AGENDAMENTO=<null> DATA_CONCLUSAO=<null> OBSERVACAO=<null> "
+                  "TAMANHO_ARQUIVO=<null> LINK_DIRETO=<null> SENHA_CRIPTOGRAFIA=<null> BACKUP_MANUAL=<null> "
+                  "STATUS_TRANSF=<null> ID_BACKUP_CLOUD=<null> UPLOAD_PARCIAL_PART=<null> UPLOAD_PARCIAL_TOTAL=<null> "
+                  "MD5=<null> TENTATIVA=<null> HORATENTATIVA=<null> RETORNADO_FILA_BACKUP=<null>\n"
+                  "  ID='3' ID_BACKUP='1' ID_DESTINO='1' STATUS='7' DATA_INICIO='2024-01-07 10:00:00' "
+                  "NOMEARQUIVO='a3.zip' ID_AGENDAMENTO=<null> DATA_CONCLUSAO=<null> OBSERVACAO=<null> "
+                  "TAMANHO_ARQUIVO=<null> LINK_DIRETO=<null> SENHA_CRIPTOGRAFIA=<null> BACKUP_MANUAL=<null> "
+                  "STATUS_TRANSF=<null> ID_BACKUP_CLOUD=<null> UPLOAD_PARCIAL_PART=<null> UPLOAD_PARCIAL_TOTAL=<null> "
+                  "MD5=<null> TENTATIVA=<null> HORATENTATIVA=<null> RETORNADO_FILA_BACKUP=<null>\n"
+                  "  ID='58' ID_BACKUP='1' ID_DESTINO='1' STATUS='6' DATA_INICIO='2024-01-06 10:00:00' "
+                  "NOMEARQUIVO='a2.zip' ID_AGENDAMENTO=<null> DATA_CONCLUSAO=<null> OBSERVACAO='segunda' "
+                  "TAMANHO_ARQUIVO=<null> LINK_DIRETO=<null> SENHA_CRIPTOGRAFIA=<null> BACKUP_MANUAL=<null> "
+                  "STATUS_TRANSF=<null> ID_BACKUP_CLOUD=<null> UPLOAD_PARCIAL_PART=<null> UPLOAD_PARCIAL_TOTAL=<null> "
+                  "MD5=<null> TENTATIVA='0' HORATENTATIVA='' RETORNADO_FILA_BACKUP='0'\n");
+    // New runs continue after every old ID.
+    vBanco.Executa("INSERT INTO BACKUPS_EXECUCAO (ID_BACKUP, ID_DESTINO, STATUS) VALUES (1, 1, 0)");
+    EXPECT_EQ(Valor("SELECT MAX(ID) FROM BACKUPS_EXECUCAO"), "59");
+    EXPECT_THAT(Coluna("SELECT ID || ':' || ID_RESTORE_CLOUD || ':' || NOME_ARQUIVO || ':' || COALESCE(OBSERVACAO, '-') "
+                       "FROM RESTORES_EXECUCAO ORDER BY ID"),
+                ElementsAre("3:30:r3.zip:ok", "4:40:r4.zip:-"));
+    EXPECT_EQ(Valor("SELECT GEN_ID(GEN_RESTORES_EXECUCAO, 0) FROM RDB$DATABASE"), "4");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('BACKUP_EXECUCAO', "
+                    "'RESTAURACOES')"),
+              "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME IN ('GEN_BACKUP_EXECUCAO', "
+                    "'GEN_RESTAURACOES')"),
+              "0");
+
+    // The other old rows, completed with today's columns and defaults.
+    EXPECT_EQ(DumpLinhas(vBanco.Conexao(), "USUARIOS", SubstituicoesSenhas()),
+              "  ID='1' NOME='ADMIN' SENHA=<SenhaAdminScript2702> ATIVO='1'\n"
+              "  ID='2' NOME='OPERADOR' SENHA='222' ATIVO='1'\n");
+    EXPECT_EQ(Valor("SELECT ID || NOME || CNPJ || CODIGOQVX FROM EMPRESA"), "1Empresa Um12.345.678/0001-905");
+    EXPECT_EQ(Valor("SELECT ID || EMPRESAID || TENTATIVAS || TEMPOTENTATIVAS || REALIZARESTORE || VERIFICADADOS || "
+                    "ALERTAEXCLUSAOANTIGOS FROM BACKUPS"),
+              "1115110");
+    EXPECT_EQ(Valor("SELECT IP || HOSTNAME || WSQVXVERSAOCLIENTE FROM PARALOGIN"),
+              "10.0.0.1srvhttp://127.0.0.1:2020/HistVersClie/services/IwsHistVersCliePort?wsdl");
+    EXPECT_THAT(Coluna("SELECT NOMECONFIG || '=' || VALOR FROM CONFIGURACOES WHERE NOMECONFIG IN ('URLQVXCLOUD', "
+                       "'ENVIAEMAILSUCESSO', 'PORTAFTP', 'VERSAO_TIDEVAULT_CONFLUXO') ORDER BY 1"),
+                ElementsAre("ENVIAEMAILSUCESSO=1", "PORTAFTP=2121", "URLQVXCLOUD=http://antigo:2020/qvxcloud"));
+
+    // And a second start finds nothing to do.
+    const std::string depois = DumpEsquema(vBanco.Conexao());
+    EXPECT_FALSE(TAtualizadorBDService::VerificaVersaoBD(&vBanco.Conexao()));
+    EXPECT_EQ(Atualiza(), "");
+    EXPECT_EQ(DumpEsquema(vBanco.Conexao()), depois);
+}
+
+TEST_F(AtualizadorBDTeste, MovimentoDasRestauracoesAceitaONomeAntigoComErro) {
+    vBanco.Executa("CREATE TABLE RESTORIES_EXECUCAO (ID INTEGER NOT NULL, ID_BACKUP INTEGER, ID_RESTORE_CLOUD INTEGER, "
+                   "STATUS INTEGER, STATUS_TRANSF INTEGER, DATA_INICIO TIMESTAMP, DATA_FIM TIMESTAMP, NOME_ARQUIVO "
+                   "VARCHAR(100), NOME_BANCO VARCHAR(100), OBSERVACAO BLOB SUB_TYPE 1)");
+    vBanco.Executa("INSERT INTO RESTORIES_EXECUCAO (ID, ID_RESTORE_CLOUD, NOME_ARQUIVO) VALUES (8, 80, 'r8.zip')");
+    EXPECT_EQ(Atualiza(), "");
+    EXPECT_EQ(Valor("SELECT ID || ':' || NOME_ARQUIVO FROM RESTORES_EXECUCAO"), "8:r8.zip");
+    EXPECT_EQ(Valor("SELECT GEN_ID(GEN_RESTORES_EXECUCAO, 0) FROM RDB$DATABASE"), "8");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RESTORIES_EXECUCAO'"), "0");
+}
+
+TEST_F(AtualizadorBDTeste, MovimentoQueFalhaNaoPerdeNemDuplicaLinhas) {
+    vBanco.Executa("CREATE TABLE BACKUP_EXECUCAO (ID INTEGER NOT NULL, ID_BACKUP INTEGER, ID_DESTINO INTEGER, "
+                   "STATUS INTEGER, NOMEARQUIVO VARCHAR(100))");
+    vBanco.Executa("INSERT INTO BACKUP_EXECUCAO VALUES (1, 1, 1, 7, 'a1.zip')");
+    // The old table lacks columns the move copies: it fails, and keeps its rows.
+    std::string erros = Atualiza();
+    EXPECT_NE(erros.find("\"Falha ao atualizar a tabela BACKUP_EXECUCAO -> BACKUPS_EXECUCAO - Exceção: "),
+              std::string::npos)
+        << erros;
+    EXPECT_NE(erros.find("\"Script atualiza tabela BACKUPS_EXECUCAO - Exceção: "), std::string::npos);
+    EXPECT_NE(erros.find("\"Script 2808 - Exceção: "), std::string::npos);
+    EXPECT_EQ(Versao(), "<sem linha>");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM BACKUP_EXECUCAO"), "1");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM BACKUPS_EXECUCAO"), "0");
+    EXPECT_EQ(Valor("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'BACKUPS_EXECUCAO_BI0'"),
+              "0");
+
+    const char* colunas[] = {"ID_AGENDAMENTO INTEGER", "DATA_INICIO TIMESTAMP", "DATA_CONCLUSAO TIMESTAMP",
+                             "OBSERVACAO BLOB SUB_TYPE 1", "TAMANHO_ARQUIVO DOUBLE PRECISION",
+                             "LINK_DIRETO VARCHAR(500)", "SENHA_CRIPTOGRAFIA VARCHAR(500)", "BACKUP_MANUAL INTEGER",
+                             "STATUS_TRANSF INTEGER", "ID_BACKUP_CLOUD INTEGER", "UPLOAD_PARCIAL_PART INTEGER",
+                             "UPLOAD_PARCIAL_TOTAL INTEGER", "MD5 VARCHAR(32)"};
+    for (const char* coluna : colunas) vBanco.Executa(std::string("ALTER TABLE BACKUP_EXECUCAO ADD ") + coluna);
+    EXPECT_EQ(Atualiza(), "");
+    EXPECT_EQ(Versao(), "v.29.07ze0");
+    EXPECT_EQ(Valor("SELECT LIST(ID || ':' || NOMEARQUIVO) FROM BACKUPS_EXECUCAO"), "1:a1.zip");
+}
+
+namespace {
+
+// Runs the test in a folder of its own as the process's current folder.
+class PastaCorrente {
+public:
+    PastaCorrente() {
+        char anterior[PATH_MAX];
+        if (::getcwd(anterior, sizeof anterior)) vAnterior = anterior;
+        if (::chdir(vPasta.Caminho().c_str()) != 0) ADD_FAILURE() << "chdir";
+    }
+    ~PastaCorrente() {
+        if (::chdir(vAnterior.c_str()) != 0) ADD_FAILURE() << "chdir de volta";
+    }
+    std::string operator/(const std::string& pNome) const { return vPasta / pNome; }
+
+private:
+    PastaTemporaria vPasta;
+    std::string vAnterior;
+};
+
+}  // namespace
+
+TEST_F(AtualizadorBDTeste, DicionarioEscritoNaPastaCorrenteSoDuranteAEstrutura) {
+    PastaCorrente pasta;
+    EscreveArquivo(pasta / "METADATA.XML", "<velho/>");
+    std::string duranteAEstrutura;
+    TAtualizadorBDService::ProcessaAtualizacao(
+        &vBanco.Conexao(),
+        [&](const std::string& pMensagem, int32_t) {
+            if (pMensagem == "Validando Estrutura: SCRIPTS") duranteAEstrutura = LeArquivo(pasta / "METADATA.XML");
+        },
+        [](const std::string& f, const std::string& e) { ADD_FAILURE() << f << e; }, false);
+    EXPECT_EQ(duranteAEstrutura, std::string(RecursoMetadataXML()));
+    EXPECT_FALSE(std::filesystem::exists(pasta / "METADATA.XML"));
+}
+
+TEST_F(AtualizadorBDTeste, DicionarioNaoSegueLinkNemLeNomesDoArquivo) {
+    PastaCorrente pasta;
+    EscreveArquivo(pasta / "alvo.txt", "conteúdo do operador");
+    std::filesystem::create_symlink(pasta / "alvo.txt", pasta / "METADATA.XML");
+    EXPECT_EQ(Atualiza(), "");
+    EXPECT_EQ(LeArquivo(pasta / "alvo.txt"), "conteúdo do operador");
+    EXPECT_FALSE(std::filesystem::is_symlink(pasta / "METADATA.XML"));
+    EXPECT_EQ(Versao(), "v.29.07ze0");
+}
+
+}  // namespace tv::teste

@@ -1,0 +1,138 @@
+// Tables and fields brought to their wanted domain, NOT NULL flag and
+// default, on a real database.
+#include "PrimitivasFixture.h"
+
+namespace tv::teste {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+TEST_F(PrimitivasTeste, CampoComDominioInexistenteERelatadoSemLancarENaoTocaOCampo) {
+    vBanco.Executa("CREATE TABLE T (ID INTEGER)");
+    EXPECT_FALSE(vUtil.AtualizaCampoTabela("T", "NOME", "NAOEXISTE", "", "", "", ""));
+    EXPECT_THAT(vMensagens, ElementsAre(Pair("Campo: NOME Tabela: T", 1),
+                                        Pair("Dominio Não Existe \"NAOEXISTE\". Atualizações serão canceladas", 1)));
+    EXPECT_THAT(vErros, ElementsAre(Pair("fbAtualizaEstruturaCampo", "Exceção: Dominio não existe NAOEXISTE")));
+    EXPECT_TRUE(vUtil.PossuiErro());
+    EXPECT_EQ(Dominio("T", "NOME"), "<sem linha>");
+}
+
+TEST_F(PrimitivasTeste, TabelaNovaNasceComOPrimeiroCampoSemDefaultEOsSeguintesComDefault) {
+    EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "ID", "INTEIRO", "NOT NULL", "7", "", ""));
+    EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "ATIVO", "INTEIRO", "", "1", "", ""));
+    EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR10", "NOT NULL", "", "", ""));
+    EXPECT_EQ(NotNull("T", "ID") + "|" + Padrao("T", "ID"), "NOT NULL|<null>");
+    EXPECT_EQ(NotNull("T", "ATIVO") + "|" + Padrao("T", "ATIVO"), "|DEFAULT '1'");
+    EXPECT_EQ(NotNull("T", "NOME") + "|" + Padrao("T", "NOME"), "NOT NULL|<null>");
+    EXPECT_TRUE(vErros.empty());
+}
+
+TEST_F(PrimitivasTeste, CampoNovoComDefaultPreencheAsLinhasAntigasComOsTriggersDesligados) {
+    vBanco.Executa("CREATE TABLE T (ID INTEGER)");
+    vBanco.Executa("CREATE TABLE CONTA (N INTEGER)");
+    vBanco.Executa("INSERT INTO CONTA VALUES (0)");
+    vBanco.Executa("INSERT INTO T VALUES (1)");
+    vBanco.Executa("INSERT INTO T VALUES (2)");
+    // One trigger counts updates; an operator left the other inactive.
+    vBanco.Executa("CREATE TRIGGER T_CONTA FOR T ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN UPDATE CONTA SET N = N + 1; END");
+    vBanco.Executa("CREATE TRIGGER T_PARADO FOR T INACTIVE BEFORE UPDATE POSITION 1 AS BEGIN UPDATE CONTA SET N = N + 100; END");
+
+    EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "SITUACAO", "VARCHAR10", "", "A", "", ""));
+
+    EXPECT_THAT(Coluna("SELECT SITUACAO FROM T ORDER BY ID"), ElementsAre("A", "A"));
+    EXPECT_EQ(Valor("SELECT N FROM CONTA"), "0");
+    EXPECT_EQ(Coluna("SELECT TRIM(RDB$TRIGGER_NAME) || '=' || RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE "
+                     "RDB$RELATION_NAME = 'T' ORDER BY 1"),
+              (std::vector<std::string>{"T_CONTA=0", "T_PARADO=1"}));
+    EXPECT_TRUE(vErros.empty());
+}
+
+struct CasoNotNull {
+    std::string Nome;
+    std::string Criacao;  // the column as it stands
+    bool ComNulos;
+    std::string Desejado;  // "NOT NULL" or ""
+    std::string Padrao;
+    bool AlteraNotNull;
+    std::string NotNullFinal;
+    std::string Valores;  // the column's values after the call, by ID
+    bool Falha;
+};
+
+void PrintTo(const CasoNotNull& pCaso, std::ostream* pSaida) { *pSaida << pCaso.Nome; }
+
+class PrimitivasNotNullTeste : public PrimitivasTeste, public ::testing::WithParamInterface<CasoNotNull> {};
+
+TEST_P(PrimitivasNotNullTeste, AjustaONotNullSoComOPedidoEPreencheOsNulosAntes) {
+    const CasoNotNull& caso = GetParam();
+    vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR10 " + caso.Criacao + ")");
+    vBanco.Executa("INSERT INTO T VALUES (1, 'um')");
+    if (caso.ComNulos) vBanco.Executa("INSERT INTO T VALUES (2, NULL)");
+
+    bool lancou = false;
+    try {
+        vUtil.fbAtualizaEstruturaCampo("T", "NOME", "VARCHAR10", caso.Desejado, caso.Padrao, caso.AlteraNotNull, "",
+                                       "");
+    } catch (const std::exception&) {
+        lancou = true;
+    }
+
+    EXPECT_EQ(lancou, caso.Falha);
+    EXPECT_EQ(!vErros.empty(), caso.Falha);
+    EXPECT_EQ(NotNull("T", "NOME"), caso.NotNullFinal);
+    std::string valores;
+    for (const auto& v : Coluna("SELECT NOME FROM T ORDER BY ID")) valores += v + ";";
+    EXPECT_EQ(valores, caso.Valores);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PrimitivasNotNullTeste,
+    ::testing::Values(
+        CasoNotNull{"SemPedidoFicaComoEsta", "", true, "NOT NULL", "x", false, "", "um;<null>;", false},
+        CasoNotNull{"PedidoComDefaultPreencheEAplica", "", true, "NOT NULL", "x", true, "NOT NULL", "um;x;", false},
+        CasoNotNull{"PedidoSemNulosAplica", "", false, "NOT NULL", "", true, "NOT NULL", "um;", false},
+        CasoNotNull{"PedidoComNulosSemDefaultFalha", "", true, "NOT NULL", "", true, "", "um;<null>;", true},
+        CasoNotNull{"RetiraONotNull", "NOT NULL", false, "", "", true, "", "um;", false}),
+    [](const auto& info) { return info.param.Nome; });
+
+TEST_F(PrimitivasTeste, NotNullQueFalhaERelatadoNosTitulosInternoEExterno) {
+    vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR10)");
+    vBanco.Executa("INSERT INTO T VALUES (1, NULL)");
+    EXPECT_ANY_THROW(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR10", "NOT NULL", "", "", ""));
+    EXPECT_THAT(Titulos(), ElementsAre("fbAtualizaNotNull TAB:T CAMP:NOME", "fbAtualizaNotNull:T|NOME",
+                                       "AtualizaEstruturaCampo:T|NOME"));
+    for (const auto& [titulo, mensagem] : vErros) EXPECT_THAT(mensagem, ::testing::StartsWith("Exceção: "));
+    EXPECT_FALSE(vBanco.Conexao().InTransaction());
+}
+
+TEST_F(PrimitivasTeste, DominioErradoETrocadoEONotNullFicaParaAProxima) {
+    vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR(10))");
+    vBanco.Executa("INSERT INTO T VALUES (1, 'abc')");
+    EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR100", "NOT NULL", "", "", ""));
+    EXPECT_EQ(Dominio("T", "NOME"), "VARCHAR100");
+    EXPECT_EQ(NotNull("T", "NOME"), "");
+    EXPECT_EQ(Valor("SELECT NOME FROM T"), "abc");
+    EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR100", "NOT NULL", "", "", ""));
+    EXPECT_EQ(NotNull("T", "NOME"), "NOT NULL");
+    EXPECT_TRUE(vErros.empty());
+}
+
+TEST_F(PrimitivasTeste, DominioQueEstreitariaOCampoERelatado) {
+    vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR100)");
+    EXPECT_ANY_THROW(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR10", "", "", "", ""));
+    EXPECT_THAT(Titulos(), ElementsAre("fbAtualizaEstruturaCampo TAB:T CAMP:NOME", "AtualizaEstruturaCampo:T|NOME"));
+    EXPECT_EQ(Dominio("T", "NOME"), "VARCHAR100");
+}
+
+TEST_F(PrimitivasTeste, DescricoesSaoGravadasPorComentario) {
+    vBanco.Executa("CREATE TABLE T (ID INTEGER)");
+    EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR10", "", "", "Tabela T", "Nome d'ele"));
+    EXPECT_EQ(Valor("SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'"), "Tabela T");
+    EXPECT_EQ(Valor("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' AND "
+                    "RDB$FIELD_NAME = 'NOME'"),
+              "Nome d'ele");
+    EXPECT_TRUE(vUtil.VerificaExistencia("NOME", "T", TTipoVerificacao::tvDescricaoCampo, "Nome d'ele"));
+    EXPECT_TRUE(vErros.empty());
+}
+
+}  // namespace tv::teste
