@@ -315,6 +315,49 @@ TEST(GenericDAO, ValorUnicoListaDeCamposERetornoDaInsercao) {
               teste::Valor(banco.Conexao(), "SELECT MAX(ID) FROM FERIADOS WHERE NOME = 'Tiradentes'"));
 }
 
+TEST(GenericDAO, SenhasNaoChegamAoLogNemAsMensagens) {
+    BancoServico banco;
+    const std::string segredo = "Segredo-Que-Nao-Pode-Vazar-";
+    const auto longo = [&](size_t pTamanho) { return segredo + std::string(pTamanho, 'k'); };
+    TPlanoBackup plano;
+    plano.UniqueID = plano.Descricao = plano.Origem = "p";
+    TExecucaoBackup execucao;
+    TEmpresa empresa;
+    empresa.Nome = empresa.CNPJ = "e";
+    TPlanoBackupDAO planos(&banco.Conexao());
+    TExecucaoBackupDAO execucoes(&banco.Conexao());
+    TEmpresaDAO empresas(&banco.Conexao());
+    planos.Insere(plano, "");
+    execucoes.Insere(execucao, "");
+    empresas.Insere(empresa, "");
+
+    teste::CapturaLog log;
+    std::string mensagens;
+    const auto falha = [&](const std::function<void()>& pOperacao) {
+        try {
+            pOperacao();
+            ADD_FAILURE() << "não levantou";
+        } catch (const std::exception& e) {
+            mensagens += e.what();
+        }
+    };
+    // Values the columns cannot hold: the statements fail with the password bound.
+    plano.SenhaBD = longo(100);
+    falha([&] { planos.Atualiza(plano, " ID = " + std::to_string(plano.ID)); });
+    falha([&] { planos.Insere(plano, ""); });
+    plano.SenhaBD = "";
+    plano.SenhaCriptografia = longo(100);
+    falha([&] { planos.Atualiza(plano, " ID = " + std::to_string(plano.ID)); });
+    execucao.Senha_Criptografia = longo(500);
+    falha([&] { execucoes.Atualiza(execucao, " ID = " + std::to_string(execucao.ID)); });
+    empresa.QVXCLOUD_Senha = longo(60);
+    falha([&] { empresas.Atualiza(empresa, " ID = " + std::to_string(empresa.ID)); });
+
+    EXPECT_EQ(log.Linhas("TPlanoBackupDAO").size(), 2u);
+    EXPECT_EQ(mensagens.find(segredo), std::string::npos) << mensagens;
+    EXPECT_EQ(log.Texto().find(segredo), std::string::npos);
+}
+
 TEST(GenericDAO, SemConexaoUsaACompartilhadaEListasDeTelaUsamConexaoPropria) {
     BancoServico banco;
     teste::FabricaApontada fabrica(banco.Caminho());
