@@ -120,8 +120,9 @@ bool Contem(const std::vector<V>& pValores, V pValor) {
     return std::find(pValores.begin(), pValores.end(), pValor) != pValores.end();
 }
 
-}  // namespace
-
+// Applies one settings key to a snapshot. The loader (pAlteracao false)
+// knows DATASINCVERSAO; setConfiguracoes (true) knows the PARALOGIN proxy
+// keys instead. False for a key the operation does not know.
 bool AplicaConfiguracao(TConfiguracoesRecord& pRegistro, const std::string& pNome, const std::string& pValor,
                         bool pAlteracao) {
     for (const TChave& chave : Chaves()) {
@@ -132,6 +133,8 @@ bool AplicaConfiguracao(TConfiguracoesRecord& pRegistro, const std::string& pNom
     }
     return false;
 }
+
+}  // namespace
 
 // ---- TInfoExecucaoBackupList ------------------------------------------------
 

@@ -151,10 +151,4 @@ private:
     TInfoExecucaoBackupList vInfoExecucoesBackup;
 };
 
-// Applies one settings key to a snapshot by the loader's rules. The loader
-// (pAlteracao false) knows DATASINCVERSAO; setConfiguracoes (true) knows the
-// PARALOGIN proxy keys instead. False for a key the operation does not know.
-bool AplicaConfiguracao(TConfiguracoesRecord& pRegistro, const std::string& pNome, const std::string& pValor,
-                        bool pAlteracao);
-
 }  // namespace tv

@@ -294,6 +294,14 @@ TEST_F(Agendas, FeriadosPorDiaEFeriadosNacionais) {
     EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT COUNT(*) FROM FERIADOS WHERE NOME = 'Ok'"), "0")
         << "rolled back as a whole";
     EXPECT_FALSE(banco.Conexao().InTransaction());
+
+    banco.Executa("DROP TABLE FERIADOS");
+    try {
+        bo.VerificaFeriado(Momento(2024, 12, 25));
+        ADD_FAILURE() << "não levantou";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Não foi possível retornar o Feriado.\rMotivo: ", 0), 0u) << e.what();
+    }
 }
 
 TEST_F(Agendas, DestinosEOrigemDosPlanos) {

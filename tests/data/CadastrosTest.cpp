@@ -2,7 +2,9 @@
 // company, users and permissions, and the notice recipients.
 #include <gtest/gtest.h>
 
+#include "data/bo/AtividadeBO.h"
 #include "data/bo/EmpresaBO.h"
+#include "data/bo/FeriadoBO.h"
 #include "data/bo/UsuarioBO.h"
 #include "data/dao/ConfiguracoesDAO.h"
 #include "data/dao/EmpresaDAO.h"
@@ -218,6 +220,25 @@ TEST(Usuario, PermissoesPorFuncao) {
               "9");
     EXPECT_FALSE(bo.RetornaUsuario(novo.ID)->Ativo);
     EXPECT_EQ(bo.RetornaLista()->size(), 2u);
+}
+
+TEST(ObjetosDeNegocio, ExigemUmaConexao) {
+    const std::string motivo = "\rMotivo: É necessário fornecer uma conexão com o banco de dados!";
+    const std::vector<std::pair<std::function<void()>, std::string>> casos = {
+        {[] { TFeriadoBO bo(nullptr); }, "Não foi possível criar FeriadoBO." + motivo},
+        {[] { TAtividadeBO bo(nullptr); }, "Não foi possível criar o AtividadeBO." + motivo},
+        {[] { TEmpresaBO bo(nullptr); }, "Não foi possível criar EmpresaBO." + motivo},
+        {[] { TUsuarioBO bo(nullptr); }, "Não foi possível criar UsuarioBO." + motivo},
+    };
+    for (const auto& [cria, mensagem] : casos) {
+        SCOPED_TRACE(mensagem);
+        try {
+            cria();
+            ADD_FAILURE() << "não levantou";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.what(), mensagem);
+        }
+    }
 }
 
 TEST(EmailNotificacao, ListaDonaDosItens) {
