@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Excecao.h"
+#include "platform/ClientDataSet.h"
 #include "platform/SqlCampo.h"
 
 namespace tv {
@@ -38,26 +39,20 @@ std::string TextoDataHora(TDateTime pValor) {
 }  // namespace
 
 TValor ValorDoCampoSql(const TField& pCampo) {
-    if (pCampo.IsNull()) return std::monostate{};
+    const TValorSql valor = ValorDoCampo(pCampo);
     switch (pCampo.DataType()) {
-        case TFieldType::ftUnknown: return std::monostate{};
-        case TFieldType::ftSmallint:
-        case TFieldType::ftInteger:
-        case TFieldType::ftLargeint: return pCampo.AsLargeInt();
-        case TFieldType::ftBCD:
-            if (pCampo.Scale() == 0) return pCampo.AsLargeInt();
-            return pCampo.AsFloat();
-        case TFieldType::ftFloat: return pCampo.AsFloat();
         case TFieldType::ftDate:
         case TFieldType::ftTime:
-        case TFieldType::ftTimeStamp: return TValorDataHora{pCampo.AsDateTime()};
-        case TFieldType::ftBoolean: return pCampo.AsBoolean();
-        case TFieldType::ftFixedChar:
-        case TFieldType::ftString:
-        case TFieldType::ftMemo:
-        case TFieldType::ftBlob: return pCampo.AsString();
+        case TFieldType::ftTimeStamp:
+            if (const auto* dia = std::get_if<double>(&valor)) return TValorDataHora{*dia};
+            break;
+        case TFieldType::ftBCD:
+            if (const auto* escalado = std::get_if<int64_t>(&valor); escalado && pCampo.Scale() > 0)
+                return TBcd{*escalado, pCampo.Scale()}.ComoDouble();
+            break;
+        default: break;
     }
-    return std::monostate{};
+    return std::visit([](const auto& v) -> TValor { return v; }, valor);
 }
 
 std::string TResult::AsString() const {
