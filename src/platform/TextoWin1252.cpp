@@ -129,6 +129,34 @@ std::string Utf8ParaWin1252(std::string_view pTexto) {
     return resultado;
 }
 
+std::string AjustaParaWin1252(std::string_view pTexto) {
+    if (SoAscii(pTexto)) return std::string(pTexto);
+    // The characters that WIN1252 places at 80-9F; A0-FF are Latin-1's own.
+    static constexpr std::uint32_t Especiais[] = {
+        0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D,
+        0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E,
+        0x0178};
+    std::string resultado;
+    resultado.reserve(pTexto.size());
+    while (!pTexto.empty()) {
+        std::uint32_t codigo = 0;
+        const std::size_t n = DecodificaUtf8(pTexto, codigo);
+        if (n == 0) {
+            resultado.push_back('?');
+            pTexto.remove_prefix(1);
+            continue;
+        }
+        bool cabe = codigo < 0x80 || (codigo >= 0xA0 && codigo <= 0xFF) || Win1252Indefinido(codigo);
+        for (std::uint32_t especial : Especiais) cabe = cabe || codigo == especial;
+        if (cabe)
+            resultado.append(pTexto.substr(0, n));
+        else
+            resultado.push_back('?');
+        pTexto.remove_prefix(n);
+    }
+    return resultado;
+}
+
 std::string Win1252ParaUtf8(std::string_view pTexto) {
     if (SoAscii(pTexto)) return std::string(pTexto);
     Conversor conversor("UTF-8", "WINDOWS-1252");

@@ -1,0 +1,78 @@
+#pragma once
+// TAgendamentoDAO (table AGENDAMENTOS): the schedule entries of the plans
+// and the queries the scheduler and the plan logic ask of them.
+//
+// Every query that compares with the current moment takes it as a
+// parameter: the process clock (Relogio.h) unless the caller gives one, so a
+// test clock reaches them and the database server's own clock is never
+// consulted. Hours and minutes of HORARIO are compared; an entry whose
+// HORARIO is empty is never due.
+//
+// The extra operations catch nothing: a database error reaches the caller
+// as raised. Thread rules: see GenericDAO.h.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/dao/ColunasDAO.h"
+#include "data/model/Agendamento.h"
+#include "platform/DateTime.h"
+
+namespace tv {
+
+class TAgendamentoDAO : public TDAOEntidade<TAgendamento> {
+public:
+    explicit TAgendamentoDAO(TSQLConnection* pConexao);
+
+    // Entries due on pDia's day from its hour and minute on (seconds are
+    // ignored): daily entries of its weekday, monthly entries of its month
+    // and day, and on the month's last day the monthly entries for the days
+    // it lacks (day 31, or 29-31 of a short month); of every plan, active or
+    // not (Ativo carries BACKUPS.ATIVO); ordered by HORARIO. Null when none.
+    std::unique_ptr<TListaObjetos<TAgendamento>> RetornaAgendaDia(TDateTime pDia);
+
+    // The plan's next daily entry from now: today's weekday at or after the
+    // current minute, then a later weekday, then an earlier one (next week),
+    // each by weekday and time. Null when the plan has none, or has daily
+    // entries only on today's weekday at an earlier time.
+    std::unique_ptr<TAgendamento> RetornaProxAgendamentoDiario(int32_t pIDBackup);
+    std::unique_ptr<TAgendamento> RetornaProxAgendamentoDiario(int32_t pIDBackup, TDateTime pAgora);
+    // The plan's next monthly entry from now within this year (month, day,
+    // time order); a day-31 entry of this month always counts as later. Null
+    // when all lie earlier in the year.
+    std::unique_ptr<TAgendamento> RetornaProxAgendamentoMensal(int32_t pIDBackup);
+    std::unique_ptr<TAgendamento> RetornaProxAgendamentoMensal(int32_t pIDBackup, TDateTime pAgora);
+
+    // After a holiday on weekday pDia: the plan's first daily entry on a
+    // later weekday; else its entry on its smallest weekday other than pDia
+    // (pDia itself when it has no other). Only the plan's own daily entries
+    // count. When nothing is found, asked once more for pDia + 1.
+    std::unique_ptr<TAgendamento> RetornaProxAgendamentoDiarioFeriado(int32_t pIDBackup, int32_t pDia);
+    // After a holiday on (pMes, pDia): the plan's first monthly entry later
+    // in the year; else its entry on the smallest day other than pDia and the
+    // smallest month other than pMes (each pDia / pMes when there is no
+    // other). Only the plan's own monthly entries count.
+    std::unique_ptr<TAgendamento> RetornaProxAgendamentoMensalFeriado(int32_t pIDBackup, int32_t pMes, int32_t pDia);
+
+    // The plan's first monthly entry after pData's month and day (entries
+    // repeat every year, so the year plays no part); null when none.
+    std::unique_ptr<TAgendamento> RetornaProxAgendamento(int32_t pIDBackup, TDateTime pData);
+    // TIPO of the plan's first entry (by ID); -1 when it has none.
+    int32_t VerificaTipoAgendamento(int32_t pIDBackup);
+    // Whether an entry other than those of pListaExclusao is scheduled near
+    // pHora (a time of day): daily entries of weekday pDia within an hour;
+    // monthly entries of (pMes, pDia) within an hour; any entry within ten
+    // hours.
+    bool ExisteBackupsAgendadosDia(int32_t pDia, TDateTime pHora, const std::vector<int32_t>& pListaExclusao);
+    bool ExisteBackupsAgendadosMes(int32_t pDia, int32_t pMes, TDateTime pHora,
+                                   const std::vector<int32_t>& pListaExclusao);
+    bool ExisteBackupsAgendadosHora(TDateTime pHora, const std::vector<int32_t>& pListaExclusao);
+
+private:
+    std::unique_ptr<TAgendamento> PrimeiroDe(TSQLQuery& pQry);
+    bool ExisteAgendados(const std::string& pCondicao, TDateTime pHora, int pMinutos, int32_t pDia, int32_t pMes,
+                         const std::vector<int32_t>& pListaExclusao);
+};
+
+}  // namespace tv

@@ -1,0 +1,160 @@
+#include "data/dao/ConfiguracoesDAO.h"
+
+#include "foundation/LogArquivo.h"
+#include "platform/Relogio.h"
+#include "platform/SqlConsulta.h"
+
+namespace tv {
+
+namespace {
+
+const char* const ChaveEmailsComErro = "EMAILSCOMERRO";
+
+// Reads the counter row; false when there is none.
+bool LeContador(TSQLConnection* pConexao, int32_t& pValor) {
+    TSQLQuery qry(pConexao);
+    qry.SetSQL("SELECT VALOR  FROM CONFIGURACOES WHERE NOMECONFIG = :NOMECONFIG");
+    qry.ParamByName("NOMECONFIG").AsString(ChaveEmailsComErro);
+    qry.Open();
+    if (qry.IsEmpty()) return false;
+    pValor = qry.FieldByName("VALOR").AsInteger();
+    return true;
+}
+
+void Executa(TSQLConnection* pConexao, const std::string& pTexto) {
+    TSQLQuery qry(pConexao);
+    qry.SetSQL(pTexto);
+    qry.ExecSQL();
+}
+
+}  // namespace
+
+TConfiguracoesDAO::TConfiguracoesDAO(TSQLConnection* pConexao)
+    : TDAOEntidade(pConexao, "CONFIGURACOES", {{"NOMECONFIG", "Nome"}, {"VALOR"}}, false) {}
+
+TListaObjetos<TConfiguracoes> TConfiguracoesDAO::RetornaConfiguracoes() {
+    TListaObjetos<TConfiguracoes> lista;
+    TSQLQuery qry(vConexao);
+    qry.SetSQL("SELECT * FROM CONFIGURACOES");
+    qry.Open();
+    for (; !qry.Eof(); qry.Next()) {
+        auto configuracao = std::make_unique<TConfiguracoes>();
+        configuracao->Nome = qry.FieldByName("NOMECONFIG").AsString();
+        configuracao->Valor = qry.FieldByName("VALOR").AsString();
+        lista.push_back(std::move(configuracao));
+    }
+    return lista;
+}
+
+bool TConfiguracoesDAO::Atualiza(const TConfiguracoes& pObjeto) {
+    TSQLQuery qry(vConexao);
+    qry.SetSQL("UPDATE OR INSERT INTO\nCONFIGURACOES(\nNOMECONFIG,\nVALOR)\nVALUES(:NOMECONFIG,\n:VALOR)\n"
+               "MATCHING(NOMECONFIG)");
+    qry.ParamByName("NOMECONFIG").AsString(pObjeto.Nome);
+    qry.ParamByName("VALOR").AsString(pObjeto.Valor);
+    qry.ExecSQL();
+    return true;
+}
+
+bool TConfiguracoesDAO::AtualizaCampoValor(const std::string& pCampoConfiguracoes, const std::string& pCampoValor) {
+    TSQLQuery qry(vConexao);
+    qry.SetSQL("UPDATE CONFIGURACOES\nSET VALOR = :PVALOR\nWHERE NOMECONFIG = :PNOMECONFIG");
+    qry.ParamByName("PVALOR").AsString(pCampoValor);
+    qry.ParamByName("PNOMECONFIG").AsString(pCampoConfiguracoes);
+    qry.ExecSQL();
+    return true;
+}
+
+bool TConfiguracoesDAO::AtualizaParamFeriadoNacional() {
+    TSQLQuery qry(vConexao);
+    qry.SetSQL("UPDATE CONFIGURACOES\nSET VALOR = :ANOATUAL\nWHERE NOMECONFIG = 'ANO_FERIADO_NACIONAL'");
+    qry.ParamByName("ANOATUAL").AsString(std::to_string(DecodeDateTime(Now()).Ano));
+    qry.ExecSQL();
+    return true;
+}
+
+std::string TConfiguracoesDAO::RetornaCampoValor(const std::string& pNomeConfig) {
+    if (pNomeConfig.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+    TSQLQuery qry(vConexao);
+    qry.SetSQL("SELECT VALOR\nFROM CONFIGURACOES\nWHERE NOMECONFIG = :PNOMECONFIG");
+    qry.ParamByName("PNOMECONFIG").AsString(pNomeConfig);
+    qry.Open();
+    return qry.IsEmpty() ? std::string() : qry.FieldByName("VALOR").AsString();
+}
+
+int32_t TConfiguracoesDAO::RetornaEmailsNaoEnviados() {
+    int32_t valor = 0;
+    try {
+        if (!LeContador(vConexao, valor)) {
+            Executa(vConexao, "INSERT INTO CONFIGURACOES VALUES('EMAILSCOMERRO', '0')");
+            return 0;
+        }
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Erro em RetornaEmailsNaoEnviados.\rMotivo: ") + E.what());
+    }
+    return valor;
+}
+
+int32_t TConfiguracoesDAO::IncrementaEmailsNaoEnviados() {
+    int32_t valor = 0;
+    try {
+        if (!LeContador(vConexao, valor)) {
+            Executa(vConexao, "INSERT INTO CONFIGURACOES VALUES('EMAILSCOMERRO', '1')");
+            return 0;
+        }
+        valor += 1;
+        TSQLQuery qry(vConexao);
+        qry.SetSQL("UPDATE CONFIGURACOES   SET VALOR = :VALOR WHERE NOMECONFIG = :NOMECONFIG");
+        qry.ParamByName("VALOR").AsInteger(valor);
+        qry.ParamByName("NOMECONFIG").AsString(ChaveEmailsComErro);
+        qry.ExecSQL();
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Erro em IncrementarEmailsNaoEnviados.\rMotivo: ") + E.what());
+    }
+    return valor;
+}
+
+bool TConfiguracoesDAO::ZeraEmailsNaoEnviados() {
+    try {
+        Executa(vConexao,
+                "UPDATE OR INSERT INTO CONFIGURACOES(NOMECONFIG, VALOR)\nVALUES ('EMAILSCOMERRO', '0')\n"
+                "MATCHING (NOMECONFIG)");
+        return true;
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Erro em ZeraEmailsNaoEnviados.\rMotivo: ") + E.what());
+        return false;
+    }
+}
+
+TParaLoginDAO::TParaLoginDAO(TSQLConnection* pConexao) : TGenericDAO(pConexao) { vEntidade = "PARALOGIN"; }
+
+std::unique_ptr<TParalogin> TParaLoginDAO::PreencheObjeto(TSQLQuery& pQry) {
+    if (pQry.IsEmpty()) return nullptr;
+    auto paralogin = std::make_unique<TParalogin>();
+    paralogin->Diasvencimento = pQry.FieldByName("DIASVENCIMENTO").AsInteger();
+    paralogin->Linkwebserviceqvx = pQry.FieldByName("LINKWEBSERVICEQVX").AsString();
+    paralogin->Usuariowebserviceqvx = pQry.FieldByName("USUARIOWEBSERVICEQVX").AsString();
+    paralogin->Senhawebserviceqvx = pQry.FieldByName("SENHAWEBSERVICEQVX").AsString();
+    paralogin->Utilizaproxy = pQry.FieldByName("UTILIZAPROXY").AsString();
+    paralogin->Proxy = pQry.FieldByName("PROXY").AsString();
+    paralogin->Portaproxy = pQry.FieldByName("PORTAPROXY").AsInteger();
+    paralogin->Autenticacaoproxy = pQry.FieldByName("AUTENTICACAOPROXY").AsString();
+    paralogin->Usuarioproxy = pQry.FieldByName("USUARIOPROXY").AsString();
+    paralogin->Senhaproxy = pQry.FieldByName("SENHAPROXY").AsString();
+    return paralogin;
+}
+
+bool TParaLoginDAO::PreencheParametros(TSQLQuery& pQry, const TParalogin& pObjeto) {
+    pQry.ParamByName("Diasvencimento").AsInteger(pObjeto.Diasvencimento);
+    return true;
+}
+
+std::string TParaLoginDAO::RetornaQryInsert() {
+    return "INSERT INTO PARALOGIN(\nPARALOGIN.Diasvencimento)\nVALUES(:Diasvencimento)";
+}
+
+std::string TParaLoginDAO::RetornaQryUpdate() {
+    return "UPDATE PARALOGIN SET PARALOGIN.Diasvencimento = :Diasvencimento";
+}
+
+}  // namespace tv

@@ -1,0 +1,207 @@
+#include "data/dao/ExecucaoDAO.h"
+
+#include "foundation/LogArquivo.h"
+#include "platform/SqlConsulta.h"
+#include "platform/TextoWin1252.h"
+
+namespace tv {
+
+namespace {
+
+// The first pMaximo characters of a UTF-8 text, and how many it has.
+std::string PrimeirosCaracteres(const std::string& pTexto, std::size_t pMaximo, std::size_t& pTotal) {
+    pTotal = 0;
+    std::size_t corte = pTexto.size();
+    for (std::size_t i = 0; i < pTexto.size(); ++i) {
+        if ((static_cast<unsigned char>(pTexto[i]) & 0xC0) == 0x80) continue;
+        if (pTotal == pMaximo) corte = std::min(corte, i);
+        ++pTotal;
+    }
+    return pTexto.substr(0, corte);
+}
+
+// The rows of a select as objects, logging a failure at Erro with its
+// message alone and keeping what was read before it.
+template <class T, class DAO>
+std::unique_ptr<TListaObjetos<T>> ListaTolerante(DAO& pDAO, const std::string& pTexto, const TCondicao& pCondicao) {
+    std::unique_ptr<TListaObjetos<T>> lista;
+    try {
+        if (pDAO.Entidade().empty()) throw Exception("Entidade não definida.");
+        TSQLQuery qry(pDAO.Conexao());
+        qry.SetSQL(pTexto);
+        pCondicao.AcrescentaWhere(qry);
+        pCondicao.VinculaParametros(qry);
+        qry.Open();
+        for (; !qry.Eof(); qry.Next()) {
+            auto objeto = pDAO.PreencheObjeto(qry);
+            if (!lista) lista = std::make_unique<TListaObjetos<T>>();
+            lista->push_back(std::move(objeto));
+        }
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(&pDAO, E.what());
+    }
+    return lista;
+}
+
+// The counters of a plan's runs, in the order of pCampos.
+std::vector<std::string> Contadores(const TGenericDAOBase& pDAO, const std::string& pTexto, int32_t pID_Backup,
+                                    const std::vector<const char*>& pCampos) {
+    std::vector<std::string> linhas;
+    try {
+        if (pDAO.Entidade().empty()) throw Exception("Entidade não definida.");
+        TSQLQuery qry(pDAO.Conexao());
+        qry.SetSQL(pTexto);
+        qry.ParamByName("ID_BACKUP").AsInteger(pID_Backup);
+        qry.Open();
+        if (!qry.IsEmpty())
+            for (const char* campo : pCampos) linhas.push_back(std::to_string(qry.FieldByName(campo).AsInteger()));
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(&pDAO, E.what());
+    }
+    return linhas;
+}
+
+std::string SelectFirst(const std::string& pTabela, int32_t pFirst) {
+    return "Select first " + std::to_string(pFirst) + " * from " + pTabela;
+}
+
+}  // namespace
+
+TExecucaoBackupDAO::TExecucaoBackupDAO(TSQLConnection* pConexao)
+    : TDAOEntidade(pConexao, "BACKUPS_EXECUCAO",
+                   {{"ID"},
+                    {"ID_BACKUP"},
+                    {"ID_BACKUP_CLOUD"},
+                    {"ID_DESTINO"},
+                    {"ID_AGENDAMENTO"},
+                    {"STATUS"},
+                    {"DATA_INICIO", "Inicio"},
+                    {"DATA_CONCLUSAO", "Conclusao"},
+                    {"NOMEARQUIVO"},
+                    {"TAMANHO_ARQUIVO"},
+                    {"LINK_DIRETO"},
+                    {"SENHA_CRIPTOGRAFIA"},
+                    {"BACKUP_MANUAL"},
+                    {"STATUS_TRANSF"},
+                    {"OBSERVACAO", "", TFormaColuna::Memo},
+                    {"UPLOAD_PARCIAL_PART"},
+                    {"UPLOAD_PARCIAL_TOTAL"},
+                    {"MD5"},
+                    {"TENTATIVA"},
+                    {"HORATENTATIVA"}},
+                   true) {}
+
+bool TExecucaoBackupDAO::AtualizaStatusBackupNoBancoDeOrigem(int32_t pStatusBackup,
+                                                             TSQLConnection* pConexaoBancoOrigem) {
+    try {
+        TSQLQuery qry(pConexaoBancoOrigem);
+        qry.SetSQL("UPDATE OR INSERT INTO PARADIV(\nID_DESCRICAO,\nTIPO,\nCAMPOINTEGER\n)\nVALUES (\n:ID_DESCRICAO,\n"
+                   ":TIPO,\n:CAMPOINTEGER\n)\nMATCHING(ID_DESCRICAO)");
+        qry.ParamByName("ID_DESCRICAO").AsString("TIDEVAULT_STATUSBACKUP");
+        qry.ParamByName("TIPO").AsString("I");
+        qry.ParamByName("CAMPOINTEGER").AsInteger(pStatusBackup);
+        qry.ExecSQL();
+        return true;
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, E.what());
+        return false;
+    }
+}
+
+bool TExecucaoBackupDAO::PossuiExecucoes(int32_t pID_Backup) {
+    if (vEntidade.empty()) throw Exception("Entidade não definida.");
+    TSQLQuery qry(vConexao);
+    qry.SetSQL("SELECT COUNT(*) AS TOTAL\nFROM BACKUPS_EXECUCAO\nWHERE BACKUPS_EXECUCAO.ID_BACKUP = :ID_BACKUP");
+    qry.ParamByName("ID_BACKUP").AsInteger(pID_Backup);
+    qry.Open();
+    return !qry.IsEmpty() && qry.FieldByName("TOTAL").AsInteger() > 1;
+}
+
+std::unique_ptr<TListaObjetos<TExecucaoBackup>> TExecucaoBackupDAO::RetornaListaFirst(const TCondicao& pCondicao,
+                                                                                       int32_t pFirst) {
+    return ListaTolerante<TExecucaoBackup>(*this, SelectFirst(vEntidade, pFirst), pCondicao);
+}
+
+std::vector<std::string> TExecucaoBackupDAO::RetornaNumerosExecucoes(int32_t pID_Backup) {
+    return Contadores(*this,
+                      "SELECT COUNT(*) AS TOTAL,\n"
+                      "(SELECT COUNT(ID) FROM BACKUPS_EXECUCAO AS C\n"
+                      "WHERE C.STATUS = 7\n"
+                      "AND C.STATUS_TRANSF = 3\n"
+                      "AND C.ID_BACKUP = :ID_BACKUP) AS CONCLUIDO,\n"
+                      "(SELECT COUNT(ID) FROM BACKUPS_EXECUCAO AS F\n"
+                      "WHERE (F.STATUS <> 7\n"
+                      "OR F.STATUS_TRANSF <> 3)\n"
+                      "AND F.ID_BACKUP = :ID_BACKUP) AS FALHA,\n"
+                      "(SELECT COUNT(ID) FROM BACKUPS_EXECUCAO AS M\n"
+                      "WHERE M.BACKUP_MANUAL = 1\n"
+                      "AND M.ID_BACKUP = :ID_BACKUP) AS MANUAL\n"
+                      "FROM BACKUPS_EXECUCAO\n"
+                      "WHERE BACKUPS_EXECUCAO.ID_BACKUP = :ID_BACKUP",
+                      pID_Backup, {"TOTAL", "CONCLUIDO", "FALHA", "MANUAL"});
+}
+
+TExecucaoRestoreDAO::TExecucaoRestoreDAO(TSQLConnection* pConexao)
+    : TDAOEntidade(pConexao, "RESTORES_EXECUCAO",
+                   {{"ID"},
+                    {"ID_BACKUP"},
+                    {"ID_RESTORE_CLOUD"},
+                    {"STATUS"},
+                    {"STATUS_TRANSF"},
+                    {"DATA_INICIO", "Inicio"},
+                    {"DATA_FIM", "Conclusao"},
+                    {"NOME_ARQUIVO", "NomeArquivo"},
+                    {"NOME_BANCO", "NomeBanco"},
+                    {"OBSERVACAO", "", TFormaColuna::Memo}},
+                   true) {}
+
+std::unique_ptr<TListaObjetos<TExecucaoRestore>> TExecucaoRestoreDAO::RetornaListaFirst(const TCondicao& pCondicao,
+                                                                                         int32_t pFirst) {
+    return ListaTolerante<TExecucaoRestore>(*this, SelectFirst(vEntidade, pFirst), pCondicao);
+}
+
+std::vector<std::string> TExecucaoRestoreDAO::RetornaNumerosExecucoes(int32_t pID_Backup) {
+    return Contadores(*this,
+                      "SELECT COUNT(*) AS TOTAL,\n"
+                      "(SELECT COUNT(ID) FROM RESTORES_EXECUCAO AS C\n"
+                      "WHERE C.STATUS = 7\n"
+                      "AND C.STATUS_TRANSF = 3\n"
+                      "AND C.ID_BACKUP = :ID_BACKUP) AS CONCLUIDO,\n"
+                      "(SELECT COUNT(ID) FROM RESTORES_EXECUCAO AS F\n"
+                      "WHERE (F.STATUS <> 7\n"
+                      "OR F.STATUS_TRANSF <> 3)\n"
+                      "AND F.ID_BACKUP = :ID_BACKUP) AS FALHA\n"
+                      "FROM RESTORES_EXECUCAO\n"
+                      "WHERE RESTORES_EXECUCAO.ID_BACKUP = :ID_BACKUP",
+                      pID_Backup, {"TOTAL", "CONCLUIDO", "FALHA"});
+}
+
+TAtividadeDAO::TAtividadeDAO(TSQLConnection* pConexao)
+    : TDAOEntidade(pConexao, "ATIVIDADES",
+                   {{"ID"},
+                    {"ID_BACKUP"},
+                    {"TIPO"},
+                    {"ACAO"},
+                    {"DATA_HORA"},
+                    {"OBSERVACAO", "", TFormaColuna::Ajustado}},
+                   false) {}
+
+std::unique_ptr<TListaObjetos<TAtividadeModel>> TAtividadeDAO::RetornaLista(const TCondicao& pCondicao,
+                                                                              int32_t pQuantidade) {
+    const std::string texto = pQuantidade < 1 ? "Select * from " + vEntidade
+                                              : "Select FIRST " + std::to_string(pQuantidade) + " * from " + vEntidade;
+    return ListaTolerante<TAtividadeModel>(*this, texto, pCondicao);
+}
+
+bool TAtividadeDAO::PreencheParametros(TSQLQuery& pQry, const TAtividadeModel& pObjeto) {
+    TDAOEntidade::PreencheParametros(pQry, pObjeto);
+    std::size_t caracteres = 0;
+    const std::string observacao = PrimeirosCaracteres(pObjeto.Observacao, TamanhoObservacao, caracteres);
+    if (caracteres > TamanhoObservacao + 1)
+        LogArquivo().Erro(this,
+                          "Observação muito grande para ser salva na tabela de Atividades: \r" + pObjeto.Observacao);
+    pQry.ParamByName("OBSERVACAO").AsString(AjustaParaWin1252(observacao));
+    return true;
+}
+
+}  // namespace tv

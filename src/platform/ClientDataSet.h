@@ -1,0 +1,76 @@
+#pragma once
+// An in-memory table in the shape of the class library's TClientDataSet, for
+// the few operations that hand rows to a screen rather than to objects: field
+// definitions, rows kept in memory, a current row, and the copy of a query's
+// rows that the original made through a dataset provider.
+//
+// Not thread-safe; owned by its user. Field references stay valid until the
+// definitions change (CarregaDe, ClearFields, CreateDataSet).
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Objeto.h"
+#include "platform/SqlCampo.h"
+#include "platform/SqlValor.h"
+
+namespace tv {
+
+class TSQLQuery;
+
+struct TDefinicaoCampo {
+    std::string Nome;
+    TFieldType Tipo = TFieldType::ftString;
+    int Tamanho = 0;
+    int Escala = 0;
+};
+
+// The value of a field at its query's current row, in the form rows are kept.
+TValorSql ValorDoCampo(const TField& pCampo);
+
+class TClientDataSet : public TObject {
+public:
+    bool Active() const { return vAtivo; }
+    // Definitions used by the next CreateDataSet.
+    std::vector<TDefinicaoCampo>& FieldDefs() { return vDefinicoes; }
+    // Opens with the definitions and no rows; EDatabaseError without any.
+    void CreateDataSet();
+    // Forgets the rows; the definitions stay.
+    void Close();
+    // Removes every row and stays open.
+    void EmptyDataSet();
+    // Closes and forgets the definitions and fields.
+    void ClearFields();
+    // Takes the fields and every row of an open query and opens at the first
+    // row (the query's own position is not used).
+    void CarregaDe(TSQLQuery& pConsulta);
+    // Appends a row (values in field order; missing ones are NULL) and makes
+    // it the current one. EDatabaseError when closed or given too many.
+    void AppendRecord(std::vector<TValorSql> pValores);
+
+    void First();
+    void Next();
+    bool Eof() const { return !vAtivo || vIndice >= vLinhas.size(); }
+    bool IsEmpty() const { return vLinhas.empty(); }
+    int RecordCount() const { return static_cast<int>(vLinhas.size()); }
+
+    int FieldCount() const { return static_cast<int>(vCampos.size()); }
+    TField& Fields(int pIndice);
+    // Without regard to case; EDatabaseError when absent or closed.
+    TField& FieldByName(std::string_view pNome);
+    TField* FindField(std::string_view pNome);
+
+private:
+    void CriaCampos();
+    void Posiciona(std::size_t pIndice);
+
+    std::vector<TDefinicaoCampo> vDefinicoes;
+    std::vector<std::unique_ptr<TField>> vCampos;
+    std::vector<TLinhaSql> vLinhas;
+    const TLinhaSql* vLinhaAtual = nullptr;
+    std::size_t vIndice = 0;
+    bool vAtivo = false;
+};
+
+}  // namespace tv

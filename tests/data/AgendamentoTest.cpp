@@ -1,0 +1,345 @@
+// Schedule entries: the next run an entry computes from the clock, and the
+// queries of due and next entries, with "now" given by a fixed clock.
+#include "data/model/Agendamento.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "data/bo/FeriadoBO.h"
+#include "data/dao/AgendamentoDAO.h"
+#include "data/dao/FeriadoDAO.h"
+#include "data/dao/PlanoBackupDAO.h"
+#include "foundation/FeriadoNacional.h"
+#include "platform/SqlConsulta.h"
+#include "support/BancoServico.h"
+#include "support/CapturaLog.h"
+#include "support/RelogioFalso.h"
+#include "ApoioDados.h"
+
+namespace tv {
+namespace {
+
+using teste::BancoServico;
+using teste::GuardaRelogio;
+using TA = TTipoAgendamentoBkp;
+
+TDateTime Momento(int a, int m, int d, int h = 0, int n = 0, int s = 0, int z = 0) {
+    return EncodeDateTime(a, m, d, h, n, s, z);
+}
+
+std::string Texto(TDateTime pValor) {
+    return pValor == 0 ? "0" : FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", pValor);
+}
+
+TEST(Agendamento, ProximaExecucaoPeloRelogio) {
+    // 2024-03-13 is a Wednesday (Dia 3).
+    struct Caso {
+        const char* nome;
+        TA tipo;
+        int mes, dia;
+        const char* horario;
+        TDateTime agora;
+        TDateTime esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"quarta 10:00 lida na quarta às 10:00:59", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 13, 10, 0, 59),
+         Momento(2024, 3, 13, 10)},
+        {"lida às 10:01: próxima quarta", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 13, 10, 1),
+         Momento(2024, 3, 20, 10)},
+        {"lida na quinta", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 14, 9), Momento(2024, 3, 20, 10)},
+        {"lida na segunda", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 11, 23), Momento(2024, 3, 13, 10)},
+        {"domingo lido no sábado", TA::taDiario, 0, 0, "06:30", Momento(2024, 3, 16, 7), Momento(2024, 3, 17, 6, 30)},
+        {"sábado lido no domingo", TA::taDiario, 0, 6, "06:30", Momento(2024, 3, 17, 7), Momento(2024, 3, 23, 6, 30)},
+        {"horário vazio é meia-noite", TA::taDiario, 0, 4, "", Momento(2024, 3, 13, 9), Momento(2024, 3, 14)},
+        {"horário inválido dá 0", TA::taDiario, 0, 4, "25:00", Momento(2024, 3, 13, 9), 0},
+        {"dia da semana 7 termina com 0", TA::taDiario, 0, 7, "10:00", Momento(2024, 3, 13, 9), 0},
+        {"dia da semana -1 termina com 0", TA::taDiario, 0, -1, "10:00", Momento(2024, 3, 13, 9), 0},
+        {"dia 15 de junho lido em março", TA::taMensal, 5, 14, "08:15", Momento(2024, 3, 1), Momento(2024, 6, 15, 8, 15)},
+        {"dia 15 de junho lido em 16 de junho", TA::taMensal, 5, 14, "08:15", Momento(2024, 6, 16),
+         Momento(2025, 6, 15, 8, 15)},
+        {"no próprio instante ainda é este ano", TA::taMensal, 5, 14, "08:15", Momento(2024, 6, 15, 8, 15),
+         Momento(2024, 6, 15, 8, 15)},
+        {"um milissegundo depois é o ano seguinte", TA::taMensal, 5, 14, "08:15", Momento(2024, 6, 15, 8, 15, 0, 1),
+         Momento(2025, 6, 15, 8, 15)},
+        {"último dia de fevereiro em ano bissexto", TA::taMensal, 1, 31, "22:00", Momento(2024, 1, 10),
+         Momento(2024, 2, 29, 22)},
+        {"último dia de fevereiro em ano comum", TA::taMensal, 1, 31, "22:00", Momento(2025, 1, 10),
+         Momento(2025, 2, 28, 22)},
+        {"último dia passado: o do ano seguinte", TA::taMensal, 1, 31, "22:00", Momento(2025, 3, 1),
+         Momento(2026, 2, 28, 22)},
+        {"último dia passado antes de ano bissexto", TA::taMensal, 1, 31, "22:00", Momento(2027, 3, 1),
+         Momento(2028, 2, 29, 22)},
+        {"29 de fevereiro em ano comum: último dia do mês", TA::taMensal, 1, 28, "22:00", Momento(2025, 1, 10),
+         Momento(2025, 2, 28, 22)},
+        {"29 de fevereiro passado: o do ano bissexto seguinte", TA::taMensal, 1, 28, "22:00", Momento(2027, 3, 1),
+         Momento(2028, 2, 29, 22)},
+        {"31 de abril: 30 de abril", TA::taMensal, 3, 30, "01:00", Momento(2025, 1, 10), Momento(2025, 4, 30, 1)},
+        {"mês 12 não existe", TA::taMensal, 12, 1, "01:00", Momento(2025, 1, 10), 0},
+        {"mensal com horário inválido", TA::taMensal, 3, 1, "xx", Momento(2025, 1, 10), 0},
+        {"a cada hora", TA::taCadaHora, 0, 0, "10:00", Momento(2025, 1, 10), 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        GuardaRelogio relogio(c.agora);
+        TAgendamento agendamento;
+        agendamento.Tipo = c.tipo;
+        agendamento.Mes = c.mes;
+        agendamento.Dia = c.dia;
+        agendamento.Horario = c.horario;
+        EXPECT_EQ(Texto(agendamento.Data()), Texto(c.esperado));
+    }
+}
+
+TEST(Agendamento, DataManualGuardaOValorMesmoNoPassado) {
+    GuardaRelogio relogio(Momento(2024, 3, 13, 10));
+    TAgendamento agendamento;
+    agendamento.Dia = 3;
+    agendamento.Horario = "09:00";
+    agendamento.SetData(Momento(2000, 1, 1));  // ignored while not manual
+    EXPECT_EQ(Texto(agendamento.Data()), Texto(Momento(2024, 3, 20, 9)));
+    agendamento.DataManual = true;
+    EXPECT_EQ(Texto(agendamento.Data()), Texto(Momento(2024, 3, 13)));  // today at 00:00 until set
+    agendamento.SetData(Momento(2000, 1, 1, 9));
+    EXPECT_EQ(Texto(agendamento.Data()), Texto(Momento(2000, 1, 1, 9)));
+}
+
+// A service database with plans and schedule entries of the tests' own.
+class Agendas : public ::testing::Test {
+protected:
+    Agendas() { banco.Executa("DELETE FROM FERIADOS"); }
+
+    int32_t Plano(bool pAtivo, const std::string& pOrigem = "/erp/banco.fdb") {
+        TPlanoBackupDAO dao(&banco.Conexao());
+        TPlanoBackup plano;
+        plano.UniqueID = "plano-" + std::to_string(++vPlanos);
+        plano.Descricao = "Plano " + std::to_string(vPlanos);
+        plano.Origem = pOrigem;
+        plano.Ativo = pAtivo;
+        plano.EmpresaID = 1;
+        dao.Insere(plano, "");
+        return plano.ID;
+    }
+    int32_t Entrada(int32_t pPlano, TA pTipo, int pMes, int pDia, const std::string& pHorario) {
+        TAgendamentoDAO dao(&banco.Conexao());
+        TAgendamento a;
+        a.ID_Backup = pPlano;
+        a.Tipo = pTipo;
+        a.Mes = pMes;
+        a.Dia = pDia;
+        a.Horario = pHorario;
+        dao.Insere(a, "");
+        return a.ID;
+    }
+    static std::string Ids(const std::unique_ptr<TListaObjetos<TAgendamento>>& pLista) {
+        if (!pLista) return "nulo";
+        std::string ids;
+        for (const auto& a : *pLista) ids += (ids.empty() ? "" : " ") + std::to_string(a->ID) + (a->Ativo ? "" : "i");
+        return ids;
+    }
+    static std::string Id(const std::unique_ptr<TAgendamento>& pEntrada) {
+        return pEntrada ? std::to_string(pEntrada->ID) : "nulo";
+    }
+
+    BancoServico banco;
+    int vPlanos = 0;
+};
+
+TEST_F(Agendas, EntradasDoDia) {
+    const int32_t ativo = Plano(true), inativo = Plano(false);
+    // Wednesday 2025-04-30 is the last day of April.
+    const int32_t qua0900 = Entrada(ativo, TA::taDiario, 0, 3, "09:00");
+    const int32_t qua1000 = Entrada(inativo, TA::taDiario, 0, 3, "10:00");
+    const int32_t quiDiaria = Entrada(ativo, TA::taDiario, 0, 4, "09:00");
+    const int32_t abr30 = Entrada(ativo, TA::taMensal, 3, 29, "12:00");
+    const int32_t abr31 = Entrada(ativo, TA::taMensal, 3, 30, "12:00");    // a day April lacks
+    const int32_t abrUltimo = Entrada(ativo, TA::taMensal, 3, 31, "12:00");
+    const int32_t mar31 = Entrada(ativo, TA::taMensal, 2, 30, "12:00");
+    const int32_t marUltimo = Entrada(ativo, TA::taMensal, 2, 31, "12:00");
+    const int32_t fev29 = Entrada(ativo, TA::taMensal, 1, 28, "12:00");    // 29 February
+    Entrada(ativo, TA::taDiario, 0, 3, "");                                 // never due
+    (void)quiDiaria;
+    const auto s = [](int32_t id) { return std::to_string(id); };
+
+    struct Caso {
+        const char* nome;
+        TDateTime dia;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"quarta cedo: diárias por horário, mensais do último dia", Momento(2025, 4, 30, 8, 0),
+         s(qua0900) + " " + s(qua1000) + "i " + s(abr30) + " " + s(abr31) + " " + s(abrUltimo)},
+        {"segundos não contam", Momento(2025, 4, 30, 9, 0, 45),
+         s(qua0900) + " " + s(qua1000) + "i " + s(abr30) + " " + s(abr31) + " " + s(abrUltimo)},
+        {"depois das 09:00", Momento(2025, 4, 30, 9, 1), s(qua1000) + "i " + s(abr30) + " " + s(abr31) + " " +
+                                                             s(abrUltimo)},
+        {"depois de tudo: nulo", Momento(2025, 4, 30, 12, 1), "nulo"},
+        {"30 de março não é o último dia", Momento(2025, 3, 30, 11, 0), "nulo"},
+        {"31 de março", Momento(2025, 3, 31, 11, 0), s(mar31) + " " + s(marUltimo)},
+        {"29 de fevereiro num ano comum: no dia 28", Momento(2025, 2, 28, 11, 0), s(fev29)},
+        {"29 de fevereiro num ano bissexto: no dia 29", Momento(2028, 2, 29, 11, 0), s(fev29)},
+        {"28 de fevereiro num ano bissexto: não", Momento(2028, 2, 28, 11, 0), "nulo"},
+    };
+    TAgendamentoDAO dao(&banco.Conexao());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(Ids(dao.RetornaAgendaDia(c.dia)), c.esperado);
+    }
+}
+
+TEST_F(Agendas, ProximasEntradasDoPlanoAPartirDeAgora) {
+    const int32_t plano = Plano(true), outro = Plano(true);
+    // 2024-03-13 is a Wednesday.
+    const int32_t seg0800 = Entrada(plano, TA::taDiario, 0, 1, "08:00");
+    const int32_t qua1000 = Entrada(plano, TA::taDiario, 0, 3, "10:00");
+    const int32_t sex0700 = Entrada(plano, TA::taDiario, 0, 5, "07:00");
+    const int32_t qui0600 = Entrada(plano, TA::taDiario, 0, 4, "06:00");
+    Entrada(outro, TA::taDiario, 0, 3, "10:30");
+    const int32_t mar20 = Entrada(plano, TA::taMensal, 2, 19, "10:00");
+    const int32_t jun01 = Entrada(plano, TA::taMensal, 5, 0, "10:00");
+    const int32_t marUltimo = Entrada(plano, TA::taMensal, 2, 31, "10:00");
+    const auto s = [](int32_t id) { return std::to_string(id); };
+
+    struct Caso {
+        const char* nome;
+        TDateTime agora;
+        std::string diaria, mensal;
+    };
+    const std::vector<Caso> casos = {
+        {"quarta 10:00: hoje", Momento(2024, 3, 13, 10, 0, 30), s(qua1000), s(mar20)},
+        {"quarta 10:01: quinta", Momento(2024, 3, 13, 10, 1), s(qui0600), s(mar20)},
+        {"sábado: semana seguinte, segunda", Momento(2024, 3, 16, 12), s(seg0800), s(mar20)},
+        {"20 de março às 10:01: o último dia de março", Momento(2024, 3, 20, 10, 1), s(qui0600), s(marUltimo)},
+        {"31 de março às 11:00: dia 31 conta como mais tarde", Momento(2024, 3, 31, 11), s(seg0800), s(marUltimo)},
+        {"julho: nada mais no ano", Momento(2024, 7, 1), s(seg0800), "nulo"},
+    };
+    (void)sex0700;
+    (void)jun01;
+    TAgendamentoDAO dao(&banco.Conexao());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiario(plano, c.agora)), c.diaria);
+        EXPECT_EQ(Id(dao.RetornaProxAgendamentoMensal(plano, c.agora)), c.mensal);
+    }
+    // Without an explicit moment the process clock is used.
+    GuardaRelogio relogio(Momento(2024, 3, 13, 10, 1));
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiario(plano)), s(qui0600));
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoMensal(plano)), s(mar20));
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiario(Plano(true))), "nulo");
+}
+
+TEST_F(Agendas, ProximasDepoisDeUmFeriadoSoDoProprioPlano) {
+    const int32_t plano = Plano(true), outro = Plano(true), soSabado = Plano(true), semEntradas = Plano(true);
+    // Another plan's entries on smaller days must not steer the search.
+    Entrada(outro, TA::taDiario, 0, 0, "01:00");
+    Entrada(outro, TA::taMensal, 0, 0, "01:00");
+    const int32_t sex = Entrada(plano, TA::taDiario, 0, 5, "07:00");  // inserted before Tuesday on purpose
+    const int32_t ter = Entrada(plano, TA::taDiario, 0, 2, "07:00");
+    const int32_t seg = Entrada(plano, TA::taDiario, 0, 1, "07:00");
+    const int32_t sab = Entrada(soSabado, TA::taDiario, 0, 6, "07:00");
+    const int32_t dez10 = Entrada(plano, TA::taMensal, 11, 9, "07:00");
+    const int32_t mai10 = Entrada(plano, TA::taMensal, 4, 9, "07:00");
+    const int32_t fev05 = Entrada(plano, TA::taMensal, 1, 4, "07:00");
+    const auto s = [](int32_t id) { return std::to_string(id); };
+
+    TAgendamentoDAO dao(&banco.Conexao());
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiarioFeriado(plano, 1)), s(ter)) << "the nearest later weekday";
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiarioFeriado(plano, 2)), s(sex));
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiarioFeriado(plano, 5)), s(seg)) << "wraps to the plan's first weekday";
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiarioFeriado(soSabado, 6)), s(sab)) << "its only entry again";
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiarioFeriado(semEntradas, 6)), "nulo");
+
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoMensalFeriado(plano, 1, 4)), s(mai10));
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoMensalFeriado(plano, 4, 9)), s(dez10));
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoMensalFeriado(plano, 11, 9)), s(fev05)) << "wraps to the year's start";
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoMensalFeriado(semEntradas, 11, 9)), "nulo");
+
+    // The helpers nothing in the service calls.
+    EXPECT_EQ(Id(dao.RetornaProxAgendamento(plano, Momento(2024, 5, 10))), s(dez10));
+    EXPECT_EQ(dao.VerificaTipoAgendamento(plano), 0);
+    EXPECT_EQ(dao.VerificaTipoAgendamento(semEntradas), -1);
+    EXPECT_TRUE(dao.ExisteBackupsAgendadosDia(5, EncodeTime(7, 50, 0, 0), {}));
+    EXPECT_FALSE(dao.ExisteBackupsAgendadosDia(5, EncodeTime(7, 50, 0, 0), {sex}));
+    EXPECT_FALSE(dao.ExisteBackupsAgendadosDia(5, EncodeTime(8, 30, 0, 0), {}));
+    EXPECT_TRUE(dao.ExisteBackupsAgendadosMes(9, 4, EncodeTime(6, 30, 0, 0), {dez10}));
+    EXPECT_FALSE(dao.ExisteBackupsAgendadosMes(9, 3, EncodeTime(6, 30, 0, 0), {}));
+    EXPECT_TRUE(dao.ExisteBackupsAgendadosHora(EncodeTime(15, 0, 0, 0), {}));
+    EXPECT_FALSE(dao.ExisteBackupsAgendadosHora(EncodeTime(18, 0, 0, 0), {}));
+}
+
+TEST_F(Agendas, FeriadosPorDiaEFeriadosNacionais) {
+    banco.Executa("INSERT INTO FERIADOS (NOME, DATA) VALUES ('Natal', '2024-12-25 00:00')");
+    banco.Executa("INSERT INTO FERIADOS (NOME, DATA) VALUES ('Meio dia', '2024-12-26 12:00')");
+    TFeriadoBO bo(&banco.Conexao());
+    EXPECT_TRUE(bo.VerificaFeriado(Momento(2024, 12, 25, 15, 30)));
+    EXPECT_FALSE(bo.VerificaFeriado(Momento(2024, 12, 26)));
+    EXPECT_FALSE(bo.VerificaFeriado(Momento(2024, 12, 24)));
+    EXPECT_THROW(TFeriadoBO(nullptr), Exception);
+
+    auto lista = TFeriadoNacionalList::From(
+        R"([{"date":"2024-12-25","name":"Natal de Jesus","type":"national"},)"
+        R"({"date":"2025-01-01","name":"Confraternização","type":"national"}])");
+    TFeriadoDAO dao(&banco.Conexao());
+    ASSERT_TRUE(dao.AtualizaFeriadosNacionais(*lista));
+    EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT LIST(NOME, '|') FROM (SELECT NOME FROM FERIADOS ORDER BY DATA)"),
+              "Natal de Jesus|Meio dia|Confraternização");
+    EXPECT_FALSE(banco.Conexao().InTransaction());
+
+    auto invalida = TFeriadoNacionalList::From(R"([{"date":"2026-01-01","name":"Ok"},{"date":"x","name":"Ruim"}])");
+    teste::CapturaLog log;
+    EXPECT_FALSE(dao.AtualizaFeriadosNacionais(*invalida));
+    EXPECT_EQ(log.Linhas("TFeriadoDAO"),
+              (std::vector<teste::LinhaLog>{
+                  {"DEBUG", "TFeriadoDAO", "Falha ao inserir/atualizar as datas dos feriados nacionais."}}));
+    EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT COUNT(*) FROM FERIADOS WHERE NOME = 'Ok'"), "0")
+        << "rolled back as a whole";
+    EXPECT_FALSE(banco.Conexao().InTransaction());
+
+    banco.Executa("DROP TABLE FERIADOS");
+    try {
+        bo.VerificaFeriado(Momento(2024, 12, 25));
+        ADD_FAILURE() << "não levantou";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Não foi possível retornar o Feriado.\rMotivo: ", 0), 0u) << e.what();
+    }
+}
+
+TEST_F(Agendas, DestinosEOrigemDosPlanos) {
+    const int32_t plano = Plano(true, "/erp/um.fdb");
+    const int32_t inativo = Plano(false, "/erp/dois.fdb");
+    TPlanoBackupDAO dao(&banco.Conexao());
+    EXPECT_EQ(dao.RetornaDescricao(plano), "Plano 1");
+    EXPECT_EQ(dao.RetornaDescricao(9999), "");
+
+    banco.Executa("UPDATE BACKUPS SET ORIGEM = '  /erp/um.fdb  ' WHERE ID = " + std::to_string(plano));
+    EXPECT_TRUE(dao.OrigemJaCadastrada("/erp/um.fdb", 0));
+    EXPECT_FALSE(dao.OrigemJaCadastrada("/erp/um.fdb", plano)) << "the plan being edited";
+    EXPECT_FALSE(dao.OrigemJaCadastrada("/erp/dois.fdb", 0)) << "inactive plans do not count";
+    EXPECT_FALSE(dao.OrigemJaCadastrada("/erp/um.fdb' OR '1'='1", 0));
+    (void)inativo;
+
+    TDestinoDAO destinos(&banco.Conexao());
+    auto a = std::make_shared<TDestino>(), b = std::make_shared<TDestino>();
+    a->Descricao = "A", a->Caminho = "/a", b->Descricao = "B", b->Caminho = "/b";
+    destinos.Insere(*a, "");
+    destinos.Insere(*b, "");
+    a->Posicao = 2, b->Posicao = 1;
+    auto objeto = dao.Retorna(" ID = " + std::to_string(plano));
+    ASSERT_NE(objeto, nullptr);
+    objeto->Destinos = {a, b};
+    ASSERT_TRUE(dao.GravaRelacaoDestinos(*objeto));
+    objeto->Destinos = {b};
+    ASSERT_TRUE(dao.GravaRelacaoDestinos(*objeto));  // replaces the links
+    objeto->Destinos = {a, b};
+    ASSERT_TRUE(dao.GravaRelacaoDestinos(*objeto));
+    banco.Executa("DELETE FROM DESTINOS WHERE ID = " + std::to_string(b->ID));
+
+    const TListaDestinos lidos = dao.BuscaDestinos(plano);
+    ASSERT_EQ(lidos.size(), 1u) << "a link to a vanished destination adds nothing";
+    EXPECT_EQ(lidos[0]->ID, a->ID);
+    EXPECT_EQ(lidos[0]->Posicao, 2);
+    EXPECT_TRUE(dao.BuscaDestinos(inativo).empty());
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,38 @@
+#pragma once
+// Helpers of the data-layer tests: the program's connection factory pointed
+// at a test database, and single values read back from it.
+#include <string>
+
+#include "foundation/Conexao.h"
+#include "platform/SqlConexao.h"
+#include "platform/SqlConsulta.h"
+#include "support/BancoTeste.h"
+
+namespace tv::teste {
+
+// Points the program's connection factory (used by DAOs made without a
+// connection, the lazy plan of a run and the session's rebuild) at pCaminho
+// for the scope, and closes its shared connection at the end so the test
+// database can be dropped.
+class FabricaApontada {
+public:
+    explicit FabricaApontada(const std::string& pCaminho) {
+        const TParametrosConexao login = LoginTeste(pCaminho);
+        TConexao::get().DefineParametrosConexaoTemp(pCaminho, login.User_Name, login.Password);
+    }
+    ~FabricaApontada() {
+        if (TSQLConnection* compartilhada = TConexao::get().getConn()) compartilhada->Close();
+    }
+    FabricaApontada(const FabricaApontada&) = delete;
+    FabricaApontada& operator=(const FabricaApontada&) = delete;
+};
+
+// The first column of the first row of a select.
+inline std::string Valor(TSQLConnection& pConexao, const std::string& pSQL) {
+    TSQLQuery q(&pConexao);
+    q.SetSQL(pSQL);
+    q.Open();
+    return q.IsEmpty() ? std::string("<nenhuma linha>") : q.Fields(0).AsString();
+}
+
+}  // namespace tv::teste

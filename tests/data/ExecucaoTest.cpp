@@ -1,0 +1,312 @@
+// Run records, their lazy plan, the activity rows, the summary row written
+// into an ERP database, and the queue list of runs.
+#include "data/model/BackupExecucao.h"
+
+#include <gtest/gtest.h>
+
+#include "data/bo/AtividadeBO.h"
+#include "data/dao/ExecucaoDAO.h"
+#include "data/dao/PlanoBackupDAO.h"
+#include "platform/Excecao.h"
+#include "support/BancoServico.h"
+#include "support/CapturaLog.h"
+#include "support/RelogioFalso.h"
+#include "ApoioDados.h"
+
+namespace tv {
+namespace {
+
+using teste::BancoServico;
+
+class Execucoes : public ::testing::Test {
+protected:
+    int32_t Plano(const std::string& pOrigem) {
+        TPlanoBackupDAO dao(&banco.Conexao());
+        TPlanoBackup plano;
+        plano.UniqueID = pOrigem;
+        plano.Descricao = pOrigem;
+        plano.Origem = pOrigem;
+        plano.SenhaBD = "SENHA-CIFRADA";
+        plano.Ativo = true;
+        dao.Insere(plano, "");
+        return plano.ID;
+    }
+    int32_t Execucao(int32_t pPlano, TStatusExecucao pStatus, TStatusTransferencia pTransf, bool pManual = false) {
+        TExecucaoBackupDAO dao(&banco.Conexao());
+        TExecucaoBackup execucao;
+        execucao.ID_Backup = pPlano;
+        execucao.Status = pStatus;
+        execucao.Status_Transf = pTransf;
+        execucao.Backup_Manual = pManual;
+        dao.Insere(execucao, "");
+        return execucao.ID;
+    }
+    // Attachments to the test database other than the fixture's own.
+    std::string OutrasConexoes() {
+        return teste::Valor(banco.Conexao(),
+                            "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                            "AND MON$REMOTE_PROTOCOL IS NOT NULL");
+    }
+
+    BancoServico banco;
+};
+
+TEST_F(Execucoes, PlanoCarregadoSobDemandaNumaConexaoPropria) {
+    teste::FabricaApontada fabrica(banco.Caminho());
+    const int32_t um = Plano("/erp/um.fdb"), dois = Plano("/erp/dois.fdb");
+    const std::string antes = OutrasConexoes();
+
+    TExecucaoBackup execucao;
+    EXPECT_EQ(execucao.Backup(), nullptr);
+    execucao.ID_Backup = um;
+    TPlanoBackup* plano = execucao.Backup();
+    ASSERT_NE(plano, nullptr);
+    EXPECT_EQ(plano->Origem, "/erp/um.fdb");
+    EXPECT_EQ(plano->SenhaBD, "SENHA-CIFRADA");
+    EXPECT_EQ(execucao.Backup(), plano) << "cached while ID_Backup stays";
+    EXPECT_EQ(OutrasConexoes(), antes) << "the read's own connection is closed";
+
+    execucao.ID_Backup = dois;
+    ASSERT_NE(execucao.Backup(), nullptr);
+    EXPECT_EQ(execucao.Backup()->Origem, "/erp/dois.fdb");
+    execucao.ID_Backup = 0;
+    EXPECT_EQ(execucao.Backup(), nullptr);
+    execucao.ID_Backup = 9999;
+    EXPECT_EQ(execucao.Backup(), nullptr);
+
+    TExecucaoRestore restauracao;
+    restauracao.ID_Backup = dois;
+    ASSERT_NE(restauracao.Backup(), nullptr);
+    EXPECT_EQ(restauracao.Backup()->Origem, "/erp/dois.fdb");
+
+    // A failed read raises and leaves nothing cached.
+    execucao.ID_Backup = um;
+    banco.Executa("DROP TABLE BACKUPS");
+    EXPECT_THROW(execucao.Backup(), Exception);
+    EXPECT_EQ(OutrasConexoes(), antes);
+}
+
+TEST_F(Execucoes, OLeitorDoPlanoInstaladoPelaCamadaDeServico) {
+    teste::FabricaApontada fabrica(banco.Caminho());
+    std::vector<int32_t> pedidos;
+    TSQLConnection* compartilhada = TConexao::get().getConn();
+    DefineLeitorPlano([&](TSQLConnection* pConexao, int32_t pID) {
+        EXPECT_NE(pConexao, nullptr);
+        EXPECT_NE(pConexao, compartilhada);
+        EXPECT_TRUE(pConexao && pConexao->Connected());
+        pedidos.push_back(pID);
+        auto plano = std::make_unique<TPlanoBackup>();
+        plano->ID = pID;
+        plano->Origem = "do leitor";
+        return plano;
+    });
+    TExecucaoBackup execucao;
+    execucao.ID_Backup = 42;
+    EXPECT_EQ(execucao.Backup()->Origem, "do leitor");
+    execucao.Backup();
+    DefineLeitorPlano({});
+    EXPECT_EQ(pedidos, std::vector<int32_t>{42});
+    execucao.ID_Backup = 43;
+    EXPECT_EQ(execucao.Backup(), nullptr) << "the plain read again";
+}
+
+TEST(ExecucaoBackupList, UmaExecucaoNuncaEConfundidaComOutraDoMesmoPlano) {
+    TExecucaoBackupList fila;
+    auto primeira = std::make_shared<TExecucaoBackup>(), segunda = std::make_shared<TExecucaoBackup>(),
+         fora = std::make_shared<TExecucaoBackup>(), outroPlano = std::make_shared<TExecucaoBackup>();
+    primeira->ID_Backup = segunda->ID_Backup = fora->ID_Backup = 5;
+    outroPlano->ID_Backup = 6;
+    fila.Add(outroPlano);
+    fila.Add(primeira);
+    fila.Add(segunda);
+
+    EXPECT_EQ(fila.CustomIndexOf(5), 1);
+    EXPECT_EQ(fila.CustomIndexOf(7), -1);
+    EXPECT_EQ(fila.CustomIndexOf(primeira.get()), 1);
+    EXPECT_EQ(fila.CustomIndexOf(segunda.get()), 2) << "the run itself, not the first of its plan";
+    EXPECT_EQ(fila.CustomIndexOf(fora.get()), 1) << "a run the list does not hold: the first of its plan";
+    EXPECT_EQ(fila.IndexOf(fora.get()), -1);
+
+    EXPECT_FALSE(fila.Remove(fora.get()));
+    EXPECT_TRUE(fila.Remove(segunda.get()));
+    ASSERT_EQ(fila.Count(), 2);
+    EXPECT_EQ(fila[1], primeira);
+    EXPECT_EQ(fila.Extrai(0), outroPlano);
+    EXPECT_EQ(fila.Count(), 1);
+}
+
+TEST_F(Execucoes, AtividadesCortamEm499EGravamEmWin1252) {
+    teste::GuardaRelogio relogio(EncodeDateTime(2024, 5, 6, 7, 8, 9, 0));
+    TAtividadeBO bo(&banco.Conexao());
+    EXPECT_THROW(TAtividadeBO(nullptr), Exception);
+
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        size_t gravados;
+        bool logado;
+    };
+    const std::vector<Caso> casos = {
+        {"499", std::string(499, 'a'), 499, false},
+        {"500", std::string(500, 'b'), 499, false},
+        {"501", std::string(501, 'c'), 499, true},
+        {"500 com acentos", std::string(250, 'a') + [] {
+             std::string s;
+             for (int i = 0; i < 250; ++i) s += "é";
+             return s;
+         }(), 499, false},
+    };
+    int32_t plano = 100;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::CapturaLog log;
+        ++plano;
+        ASSERT_TRUE(bo.RegistraAtividade(plano, TStatusExecucao::seBackup, TTipoAcao::taInicio, c.texto));
+        EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT CHAR_LENGTH(OBSERVACAO) FROM ATIVIDADES WHERE ID_BACKUP = " +
+                                                    std::to_string(plano)),
+                  std::to_string(c.gravados));
+        const std::vector<teste::LinhaLog> esperado =
+            c.logado ? std::vector<teste::LinhaLog>{{"ERRO", "TAtividadeDAO",
+                                                     "Observação muito grande para ser salva na tabela de "
+                                                     "Atividades: \r" +
+                                                         c.texto}}
+                     : std::vector<teste::LinhaLog>{};
+        EXPECT_EQ(log.Linhas("TAtividadeDAO"), esperado);
+    }
+
+    ASSERT_TRUE(bo.RegistraAtividade(7, TStatusExecucao::seCompactacao, TTipoAcao::taInicio, "seta → fora"));
+    ASSERT_TRUE(bo.RegistraAtividade(7, TStatusExecucao::seErro, TTipoAcao::taNull, "sem ação"));
+    TSQLQuery q(&banco.Conexao());
+    q.SetSQL("SELECT CAST(ACAO AS VARCHAR(100) CHARACTER SET OCTETS) AS BYTES, OBSERVACAO, TIPO, DATA_HORA "
+             "FROM ATIVIDADES WHERE ID_BACKUP = 7 ORDER BY ID");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("BYTES").AsString(), std::string("\x49\x6E\xED\x63\x69\x6F"));
+    EXPECT_EQ(q.FieldByName("OBSERVACAO").AsString(), "seta ? fora");
+    EXPECT_EQ(q.FieldByName("TIPO").AsInteger(), 3);
+    EXPECT_EQ(q.FieldByName("DATA_HORA").AsDateTime(), EncodeDateTime(2024, 5, 6, 7, 8, 9, 0));
+    q.Next();
+    EXPECT_EQ(q.FieldByName("BYTES").AsString(), "");
+}
+
+TEST_F(Execucoes, ConsultasDeAtividades) {
+    banco.Executa("DELETE FROM ATIVIDADES");
+    const auto insere = [&](int plano, int tipo, const char* acao, const char* quando) {
+        banco.Executa("INSERT INTO ATIVIDADES (ID_BACKUP, TIPO, ACAO, DATA_HORA, OBSERVACAO) VALUES (" +
+                      std::to_string(plano) + ", " + std::to_string(tipo) + ", '" + acao + "', '" + quando +
+                      "', '" + quando + "')");
+    };
+    insere(1, 2, "Início", "2024-05-01 08:00");
+    insere(1, 2, "Conclusão", "2024-05-01 09:00");
+    insere(1, 6, "Erro", "2024-05-02 23:59:59");
+    insere(2, 2, "Início", "2024-05-03 00:00");
+    TAtividadeBO bo(&banco.Conexao());
+    const auto textos = [](const std::unique_ptr<TListaObjetos<TAtividadeModel>>& pLista) {
+        if (!pLista) return std::string("nulo");
+        std::string t;
+        for (const auto& a : *pLista) t += (t.empty() ? "" : "|") + a->Observacao.substr(5, 11);
+        return t;
+    };
+    const TDateTime dia1 = EncodeDate(2024, 5, 1), dia2 = EncodeDate(2024, 5, 2), dia3 = EncodeDate(2024, 5, 3);
+    struct Caso {
+        const char* nome;
+        int plano;
+        TDateTime ini, fim;
+        TStatusExecucao tipo;
+        TTipoAcao acao;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"tudo, mais novas primeiro", 0, 0, 0, TStatusExecucao::seNull, TTipoAcao::taNull,
+         "05-03 00:00|05-02 23:59|05-01 09:00|05-01 08:00"},
+        {"do plano 1 no dia 2 inteiro", 1, dia2, dia2, TStatusExecucao::seNull, TTipoAcao::taNull, "05-02 23:59"},
+        {"início depois do fim: só o início", 0, dia2, dia1, TStatusExecucao::seNull, TTipoAcao::taNull,
+         "05-03 00:00|05-02 23:59"},
+        {"pela palavra da ação", 0, 0, 0, TStatusExecucao::seNull, TTipoAcao::taInicio, "05-03 00:00|05-01 08:00"},
+        {"pelo estágio", 0, dia1, dia3, TStatusExecucao::seErro, TTipoAcao::taNull, "05-02 23:59"},
+        {"nada: nulo", 3, 0, 0, TStatusExecucao::seNull, TTipoAcao::taNull, "nulo"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(textos(bo.RetornaAtividades(c.plano, c.ini, c.fim, c.tipo, c.acao)), c.esperado);
+    }
+    EXPECT_EQ(bo.RetornaAtividades(1, 2)->size(), 2u);
+    EXPECT_EQ(bo.RetornaAtividades(1, 0)->size(), 3u);
+    EXPECT_EQ(TAtividadeBO::RetornaTipoAtividade(3), "Compacatação");
+    EXPECT_EQ(TAtividadeBO::RetornaTipoAtividade(9), "");
+}
+
+TEST_F(Execucoes, ContadoresEListasDasExecucoes) {
+    using S = TStatusExecucao;
+    using T = TStatusTransferencia;
+    const int32_t plano = Plano("/erp/contado.fdb"), unico = Plano("/erp/unico.fdb");
+    Execucao(plano, S::seConcluido, T::stConcluido);
+    Execucao(plano, S::seConcluido, T::stConcluido, true);
+    Execucao(plano, S::seErro, T::stConcluido);
+    Execucao(plano, S::seConcluido, T::stErro, true);
+    Execucao(unico, S::seAdicionado, T::stNull);
+    TExecucaoBackupDAO dao(&banco.Conexao());
+    EXPECT_EQ(dao.RetornaNumerosExecucoes(plano), (std::vector<std::string>{"4", "2", "2", "2"}));
+    EXPECT_EQ(dao.RetornaNumerosExecucoes(9999), (std::vector<std::string>{"0", "0", "0", "0"}));
+    EXPECT_TRUE(dao.PossuiExecucoes(plano));
+    EXPECT_FALSE(dao.PossuiExecucoes(unico)) << "exactly one run";
+    EXPECT_EQ(dao.RetornaListaFirst(" ID_BACKUP = " + std::to_string(plano), 3)->size(), 3u);
+    EXPECT_EQ(dao.RetornaListaFirst(" 1 = 0", 3), nullptr);
+
+    banco.Executa("INSERT INTO RESTORES_EXECUCAO (ID_BACKUP, ID_RESTORE_CLOUD, STATUS, STATUS_TRANSF) VALUES (" +
+                  std::to_string(plano) + ", 1, 7, 3)");
+    banco.Executa("INSERT INTO RESTORES_EXECUCAO (ID_BACKUP, ID_RESTORE_CLOUD, STATUS, STATUS_TRANSF) VALUES (" +
+                  std::to_string(plano) + ", 2, 6, 4)");
+    TExecucaoRestoreDAO restauracoes(&banco.Conexao());
+    EXPECT_EQ(restauracoes.RetornaNumerosExecucoes(plano), (std::vector<std::string>{"2", "1", "1"}));
+    EXPECT_EQ(restauracoes.RetornaListaFirst(TCondicao(), 1)->size(), 1u);
+
+    // A failure is logged with its message alone; what was built is kept.
+    banco.Executa("DROP TABLE RESTORES_EXECUCAO");
+    teste::CapturaLog log;
+    EXPECT_EQ(restauracoes.RetornaNumerosExecucoes(plano), std::vector<std::string>{});
+    EXPECT_EQ(restauracoes.RetornaListaFirst(TCondicao(), 1), nullptr);
+    const auto linhas = log.Linhas("TExecucaoRestoreDAO");
+    ASSERT_EQ(linhas.size(), 2u);
+    for (const auto& linha : linhas) {
+        EXPECT_EQ(linha.Nivel, "ERRO");
+        EXPECT_NE(linha.Texto.find("RESTORES_EXECUCAO"), std::string::npos) << "Firebird's own message";
+        EXPECT_EQ(linha.Texto.find("Não foi possível"), std::string::npos) << "no phrase of its own";
+    }
+}
+
+TEST_F(Execucoes, ObservacaoDaExecucaoEmBlobDeQualquerTamanho) {
+    TExecucaoBackupDAO dao(&banco.Conexao());
+    TExecucaoBackup execucao;
+    execucao.ID_Backup = 1;
+    execucao.Observacao = std::string(40000, 'x') + " çã → fim";
+    ASSERT_TRUE(dao.Insere(execucao, ""));
+    auto lida = dao.Retorna(" ID = " + std::to_string(execucao.ID));
+    ASSERT_NE(lida, nullptr);
+    EXPECT_EQ(lida->Observacao, std::string(40000, 'x') + " çã ? fim");
+}
+
+TEST_F(Execucoes, LinhaDeResumoNoBancoDoERP) {
+    teste::BancoTeste erp;
+    TExecucaoBackupDAO dao(&banco.Conexao());
+    teste::CapturaLog log;
+    EXPECT_FALSE(dao.AtualizaStatusBackupNoBancoDeOrigem(2, &erp.Conexao())) << "no PARADIV table";
+    const auto linhas = log.Linhas("TExecucaoBackupDAO");
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].Nivel, "ERRO");
+    EXPECT_NE(linhas[0].Texto.find("PARADIV"), std::string::npos);
+
+    erp.Executa("CREATE TABLE PARADIV (ID_DESCRICAO VARCHAR(40) NOT NULL PRIMARY KEY, TIPO CHAR(1), "
+                "CAMPOINTEGER INTEGER, OUTRO VARCHAR(10) DEFAULT 'x')");
+    erp.Executa("INSERT INTO PARADIV (ID_DESCRICAO, TIPO, CAMPOINTEGER) VALUES ('OUTRA_LINHA', 'S', 9)");
+    const std::string linha =
+        "SELECT LIST(ID_DESCRICAO || ':' || TIPO || ':' || CAMPOINTEGER, ' ') FROM "
+        "(SELECT * FROM PARADIV ORDER BY ID_DESCRICAO)";
+    ASSERT_TRUE(dao.AtualizaStatusBackupNoBancoDeOrigem(5, &erp.Conexao()));
+    EXPECT_EQ(teste::Valor(erp.Conexao(), linha), "OUTRA_LINHA:S:9 TIDEVAULT_STATUSBACKUP:I:5");
+    erp.Executa("UPDATE PARADIV SET TIPO = 'X' WHERE ID_DESCRICAO = 'TIDEVAULT_STATUSBACKUP'");
+    ASSERT_TRUE(dao.AtualizaStatusBackupNoBancoDeOrigem(1, &erp.Conexao()));
+    EXPECT_EQ(teste::Valor(erp.Conexao(), linha), "OUTRA_LINHA:S:9 TIDEVAULT_STATUSBACKUP:I:1");
+}
+
+}  // namespace
+}  // namespace tv
