@@ -266,7 +266,7 @@ TConfiguracoesRecord TSessaoBkp::LeConfiguracoes(TSQLConnection* pConexao, TConf
     return pBase;
 }
 
-bool TSessaoBkp::CarregaConfiguracoes(TSQLConnection* pConexao) {
+bool TSessaoBkp::Carrega(TSQLConnection* pConexao) {
     TConfiguracoesRecord base;
     {
         std::lock_guard trava(vTrava);
@@ -280,24 +280,37 @@ bool TSessaoBkp::CarregaConfiguracoes(TSQLConnection* pConexao) {
     return true;
 }
 
+bool TSessaoBkp::CarregaConfiguracoes(TSQLConnection* pConexao) {
+    std::lock_guard carga(vTravaCarga);
+    return Carrega(pConexao);
+}
+
 TConfiguracoesRecord TSessaoBkp::getConfiguracoes(TSQLConnection* pConexao) {
     {
         std::lock_guard trava(vTrava);
         if (vConfiguracoes.Loaded) return vConfiguracoes;
     }
-    CarregaConfiguracoes(pConexao);
+    std::lock_guard carga(vTravaCarga);
+    {
+        // Another reader may have loaded it while this one waited.
+        std::lock_guard trava(vTrava);
+        if (vConfiguracoes.Loaded) return vConfiguracoes;
+    }
+    Carrega(pConexao);
     std::lock_guard trava(vTrava);
     return vConfiguracoes;
 }
 
 void TSessaoBkp::RecarregaDados() {
     std::unique_ptr<TEmpresa> empresa;
+    std::lock_guard carga(vTravaCarga);
     std::lock_guard trava(vTrava);
     vConfiguracoes.Loaded = false;
     empresa = std::move(vEmpresa);
 }
 
 void TSessaoBkp::setConfiguracoes(const std::string& pNome, const std::string& pValor) {
+    std::lock_guard carga(vTravaCarga);
     std::lock_guard trava(vTrava);
     AplicaConfiguracao(vConfiguracoes, pNome, pValor, true);
 }

@@ -21,6 +21,11 @@
 // content of the unfinished-run list; it is never held while the database is
 // read, and no other lock is taken while it is held. Every list operation
 // returns counts, indices or copies, never references into the shared list.
+// A second lock orders the changes of the snapshot: a load holds it while it
+// reads the database, and setConfiguracoes and RecarregaDados wait for it,
+// so a change made while a load reads is applied after that load, never
+// overwritten by it. It is taken before the first lock, never inside it;
+// the unfinished-run list and its gate never wait for it.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -125,10 +130,11 @@ public:
 
     // Rebuilds the unfinished runs (status 1, 2, 3, 4, 5 or 8, oldest first)
     // on a connection of its own (a clone of pConexao, or a new one from the
-    // factory). When the runs cannot be read, the previous list stays (the
-    // gate never opens on a failed read), the failure is logged at Erro and
-    // false is returned. A run whose plan cannot be read keeps its entry
-    // with an empty origin (logged).
+    // factory). When the runs cannot be read, the previous list stays, the
+    // failure is logged at Erro and false is returned: a caller deciding
+    // whether a backup may start treats false as "no" (the previous list
+    // may well show none running). A run whose plan cannot be read keeps its
+    // entry with an empty origin (logged).
     bool SincronizaDadosSessaoCompartilhada(TSQLConnection* pConexao);
     TInfoExecucaoBackupList& InfoExecucoesBackup() { return vInfoExecucoesBackup; }
 
@@ -141,8 +147,12 @@ public:
 
 private:
     TConfiguracoesRecord LeConfiguracoes(TSQLConnection* pConexao, TConfiguracoesRecord pBase, bool& pAchou);
+    // CarregaConfiguracoes with vTravaCarga held.
+    bool Carrega(TSQLConnection* pConexao);
     std::unique_ptr<TPermissaoList> CarregaPermissoes(int32_t pIDUsuario, TSQLConnection* pConexao);
 
+    // Held by a load while it reads, and by the snapshot's other changers.
+    std::mutex vTravaCarga;
     mutable std::mutex vTrava;
     std::unique_ptr<TEmpresa> vEmpresa;           // guarded by vTrava
     std::unique_ptr<TUsuario> vUsuario;           // guarded by vTrava

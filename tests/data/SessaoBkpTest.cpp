@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <functional>
 #include <thread>
 
@@ -158,6 +160,70 @@ TEST_F(Sessao, RegrasDeRecarga) {
     // Before the next successful load the snapshot is still the old one.
     sessao.setConfiguracoes("EMAIL_PORTA", "x");
     EXPECT_EQ(sessao.getConfiguracoes(&banco.Conexao()).Email_Porta, 25);
+}
+
+// A change made while another thread's load is reading the database is not
+// undone by that load. The load is held inside its read of PARALOGIN (a view
+// whose procedure updates a row another transaction has locked) until the
+// change has been asked for.
+TEST_F(Sessao, MudancaFeitaDuranteUmaCargaValeDepoisDela) {
+    Linha("EMAIL_PORTA", "25");
+    banco.Executa("CREATE TABLE ESPERA (X INTEGER)");
+    banco.Executa("INSERT INTO ESPERA VALUES (1)");
+    banco.Executa("DROP TABLE PARALOGIN");
+    banco.Executa("CREATE PROCEDURE P_PARALOGIN RETURNS (DIASVENCIMENTO INTEGER, LINKWEBSERVICEQVX VARCHAR(100), "
+                  "USUARIOWEBSERVICEQVX VARCHAR(100), SENHAWEBSERVICEQVX VARCHAR(100), UTILIZAPROXY VARCHAR(1), "
+                  "PROXY VARCHAR(100), PORTAPROXY INTEGER, AUTENTICACAOPROXY VARCHAR(1), USUARIOPROXY VARCHAR(100), "
+                  "SENHAPROXY VARCHAR(100)) AS BEGIN UPDATE ESPERA SET X = X; IF (1 = 0) THEN SUSPEND; END");
+    banco.Executa("CREATE VIEW PARALOGIN AS SELECT * FROM P_PARALOGIN");
+
+    struct Caso {
+        const char* nome;
+        std::function<void(TSessaoBkp&)> mudanca;
+        std::function<bool(const R&)> valeDepois;
+    };
+    const std::vector<Caso> casos = {
+        {"setConfiguracoes", [](TSessaoBkp& s) { s.setConfiguracoes("CIENCIAFALHA", "1"); },
+         [](const R& r) { return r.CienciaFalha; }},
+        {"RecarregaDados depois de a linha mudar",
+         [&](TSessaoBkp& s) {
+             Linha("EMAIL_PORTA", "26");
+             s.RecarregaDados();
+         },
+         [](const R& r) { return r.Email_Porta == 26; }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TSessaoBkp sessao;
+        std::unique_ptr<TSQLConnection> bloqueio = banco.NovaConexao();
+        std::unique_ptr<TSQLConnection> leitura = banco.NovaConexao();
+        bloqueio->StartTransaction();
+        TSQLQuery trava(bloqueio.get());
+        trava.SetSQL("UPDATE ESPERA SET X = 2");
+        trava.ExecSQL();
+
+        std::thread carga([&] { sessao.getConfiguracoes(leitura.get()); });
+        // Until the load waits inside its read of PARALOGIN.
+        bool esperando = false;
+        for (int i = 0; i < 1000 && !esperando; ++i) {
+            esperando = teste::Valor(banco.Conexao(),
+                                     "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                     "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING "
+                                     "'from PARALOGIN'") != "0";
+            if (!esperando) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(esperando);
+        auto mudanca = std::async(std::launch::async, [&] { caso.mudanca(sessao); });
+        // Time for a change that does not wait for the load to be made first.
+        mudanca.wait_for(std::chrono::milliseconds(200));
+        bloqueio->Rollback();
+        carga.join();
+        mudanca.get();
+
+        EXPECT_TRUE(caso.valeDepois(sessao.getConfiguracoes(leitura.get())));
+        leitura->Close();
+        bloqueio->Close();
+    }
 }
 
 TEST_F(Sessao, PastasDeTrabalho) {
