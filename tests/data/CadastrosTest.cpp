@@ -60,18 +60,26 @@ TEST(Configuracoes, SequenciaDoContadorDeEmailsNaoEnviados) {
         EXPECT_EQ(ValorContador(c), p.linha);
     }
 
-    // Failures are logged and give what the operation had.
-    banco.Executa("UPDATE CONFIGURACOES SET VALOR = 'sete' WHERE NOMECONFIG = 'EMAILSCOMERRO'");
+    // Failures are logged and give what the operation had: an increment
+    // whose write is refused gives the count it read, not one never stored.
+    banco.Executa("UPDATE CONFIGURACOES SET VALOR = '2' WHERE NOMECONFIG = 'EMAILSCOMERRO'");
+    banco.Executa("CREATE EXCEPTION E_RECUSA 'alteração recusada'");
+    banco.Executa("CREATE TRIGGER RECUSA_CONTADOR FOR CONFIGURACOES BEFORE UPDATE AS BEGIN EXCEPTION E_RECUSA; END");
     teste::CapturaLog log;
+    EXPECT_EQ(dao.IncrementaEmailsNaoEnviados(), 2);
+    EXPECT_EQ(ValorContador(c), "2");
+    banco.Executa("DROP TRIGGER RECUSA_CONTADOR");
+    banco.Executa("UPDATE CONFIGURACOES SET VALOR = 'sete' WHERE NOMECONFIG = 'EMAILSCOMERRO'");
     EXPECT_EQ(dao.RetornaEmailsNaoEnviados(), 0);
     banco.Executa("DROP TABLE CONFIGURACOES");
     EXPECT_EQ(dao.IncrementaEmailsNaoEnviados(), 0);
     EXPECT_FALSE(dao.ZeraEmailsNaoEnviados());
     const auto linhas = log.Linhas("TConfiguracoesDAO");  // sorted by text
-    ASSERT_EQ(linhas.size(), 3u);
+    ASSERT_EQ(linhas.size(), 4u);
     EXPECT_EQ(linhas[0].Texto.rfind("Erro em IncrementarEmailsNaoEnviados.\rMotivo: ", 0), 0u);
-    EXPECT_EQ(linhas[1].Texto.rfind("Erro em RetornaEmailsNaoEnviados.\rMotivo: ", 0), 0u);
-    EXPECT_EQ(linhas[2].Texto.rfind("Erro em ZeraEmailsNaoEnviados.\rMotivo: ", 0), 0u);
+    EXPECT_EQ(linhas[1].Texto.rfind("Erro em IncrementarEmailsNaoEnviados.\rMotivo: ", 0), 0u);
+    EXPECT_EQ(linhas[2].Texto.rfind("Erro em RetornaEmailsNaoEnviados.\rMotivo: ", 0), 0u);
+    EXPECT_EQ(linhas[3].Texto.rfind("Erro em ZeraEmailsNaoEnviados.\rMotivo: ", 0), 0u);
 }
 
 TEST(Configuracoes, ValoresPorChave) {

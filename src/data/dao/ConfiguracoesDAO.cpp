@@ -102,12 +102,12 @@ int32_t TConfiguracoesDAO::IncrementaEmailsNaoEnviados() {
             Executa(vConexao, "INSERT INTO CONFIGURACOES VALUES('EMAILSCOMERRO', '1')");
             return 0;
         }
-        valor += 1;
         TSQLQuery qry(vConexao);
         qry.SetSQL("UPDATE CONFIGURACOES   SET VALOR = :VALOR WHERE NOMECONFIG = :NOMECONFIG");
-        qry.ParamByName("VALOR").AsInteger(valor);
+        qry.ParamByName("VALOR").AsInteger(valor + 1);
         qry.ParamByName("NOMECONFIG").AsString(ChaveEmailsComErro);
         qry.ExecSQL();
+        valor += 1;
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro em IncrementarEmailsNaoEnviados.\rMotivo: ") + E.what());
     }

@@ -35,7 +35,7 @@ public:
     // The counter; a missing row is created with "0" and gives 0.
     int32_t RetornaEmailsNaoEnviados();
     // Adds one and returns the new count; a missing row is created with "1"
-    // and gives 0.
+    // and gives 0. A failed write gives the count read (nothing was added).
     int32_t IncrementaEmailsNaoEnviados();
     // Sets the counter to "0", creating the row when missing.
     bool ZeraEmailsNaoEnviados();
