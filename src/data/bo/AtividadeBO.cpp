@@ -1,16 +1,12 @@
 #include "data/bo/AtividadeBO.h"
 
-#include "platform/Excecao.h"
+#include "data/dao/ConexaoDados.h"
 #include "platform/Relogio.h"
 
 namespace tv {
 
-TAtividadeBO::TAtividadeBO(TSQLConnection* pConexao) : vConexao(pConexao) {
-    if (!vConexao)
-        throw Exception(
-            "Não foi possível criar o AtividadeBO.\rMotivo: É necessário fornecer uma conexão com o banco de dados!");
-    vAtividadeDAO = std::make_unique<TAtividadeDAO>(vConexao);
-}
+TAtividadeBO::TAtividadeBO(TSQLConnection* pConexao)
+    : vAtividadeDAO(std::make_unique<TAtividadeDAO>(ExigeConexao(pConexao, "Não foi possível criar o AtividadeBO."))) {}
 
 bool TAtividadeBO::RegistraAtividade(int32_t pID_Backup, TStatusExecucao pStatus, TTipoAcao pAcao,
                                      const std::string& pObservacao) {

@@ -39,7 +39,6 @@ public:
     static std::string RetornaTipoAtividade(int32_t pTipo);
 
 private:
-    TSQLConnection* vConexao;
     std::unique_ptr<TAtividadeDAO> vAtividadeDAO;
 };
 

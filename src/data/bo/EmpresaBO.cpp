@@ -1,15 +1,11 @@
 #include "data/bo/EmpresaBO.h"
 
-#include "platform/Excecao.h"
+#include "data/dao/ConexaoDados.h"
 
 namespace tv {
 
-TEmpresaBO::TEmpresaBO(TSQLConnection* pConexao) : vConexao(pConexao) {
-    if (!vConexao)
-        throw Exception(
-            "Não foi possível criar EmpresaBO.\rMotivo: É necessário fornecer uma conexão com o banco de dados!");
-    vEmpresaDAO = std::make_unique<TEmpresaDAO>(vConexao);
-}
+TEmpresaBO::TEmpresaBO(TSQLConnection* pConexao)
+    : vEmpresaDAO(std::make_unique<TEmpresaDAO>(ExigeConexao(pConexao, "Não foi possível criar EmpresaBO."))) {}
 
 std::unique_ptr<TEmpresa> TEmpresaBO::RetornaEmpresa(int32_t pID) {
     return vEmpresaDAO->Retorna(" ID = " + std::to_string(pID));

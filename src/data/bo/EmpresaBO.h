@@ -32,7 +32,6 @@ public:
     bool GravaEmpresa(TEmpresa* pEmpresa);
 
 private:
-    TSQLConnection* vConexao;
     std::unique_ptr<TEmpresaDAO> vEmpresaDAO;
 };
 

@@ -1,15 +1,11 @@
 #include "data/bo/FeriadoBO.h"
 
-#include "platform/Excecao.h"
+#include "data/dao/ConexaoDados.h"
 
 namespace tv {
 
-TFeriadoBO::TFeriadoBO(TSQLConnection* pConexao) : vConexao(pConexao) {
-    if (!vConexao)
-        throw Exception(
-            "Não foi possível criar FeriadoBO.\rMotivo: É necessário fornecer uma conexão com o banco de dados!");
-    vFeriadoDAO = std::make_unique<TFeriadoDAO>(vConexao);
-}
+TFeriadoBO::TFeriadoBO(TSQLConnection* pConexao)
+    : vFeriadoDAO(std::make_unique<TFeriadoDAO>(ExigeConexao(pConexao, "Não foi possível criar FeriadoBO."))) {}
 
 bool TFeriadoBO::VerificaFeriado(TDateTime pData) { return vFeriadoDAO->retornaFeriado(pData) != nullptr; }
 

@@ -18,7 +18,6 @@ public:
     bool VerificaFeriado(TDateTime pData);
 
 private:
-    TSQLConnection* vConexao;
     std::unique_ptr<TFeriadoDAO> vFeriadoDAO;
 };
 

@@ -1,7 +1,7 @@
 #include "data/bo/UsuarioBO.h"
 
+#include "data/dao/ConexaoDados.h"
 #include "platform/ClientDataSet.h"
-#include "platform/Excecao.h"
 
 namespace tv {
 
@@ -11,12 +11,8 @@ constexpr int QuantidadeFuncoes = static_cast<int>(TPermissoesUsuario::puNULL);
 
 }  // namespace
 
-TUsuarioBO::TUsuarioBO(TSQLConnection* pConexao) : vConexao(pConexao) {
-    if (!vConexao)
-        throw Exception(
-            "Não foi possível criar UsuarioBO.\rMotivo: É necessário fornecer uma conexão com o banco de dados!");
-    vUsuarioDAO = std::make_unique<TUsuarioDAO>(vConexao);
-}
+TUsuarioBO::TUsuarioBO(TSQLConnection* pConexao)
+    : vUsuarioDAO(std::make_unique<TUsuarioDAO>(ExigeConexao(pConexao, "Não foi possível criar UsuarioBO."))) {}
 
 std::unique_ptr<TUsuario> TUsuarioBO::RetornaUsuario(int32_t pID) {
     return vUsuarioDAO->Retorna(" ID = " + std::to_string(pID));

@@ -45,7 +45,6 @@ public:
                                                             int32_t pID_Usuario);
 
 private:
-    TSQLConnection* vConexao;
     std::unique_ptr<TUsuarioDAO> vUsuarioDAO;
 };
 

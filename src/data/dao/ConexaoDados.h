@@ -2,8 +2,10 @@
 // The connections the data layer opens by itself, from the connection
 // factory: the shared one for a DAO made without a connection, and new ones
 // for the operations that work on a connection of their own (client-dataset
-// loads, the lazy plan of a run, the session's rebuild of unfinished runs).
+// loads, the lazy plan of a run, the session's rebuild of unfinished runs);
+// and the business objects' rule for the connection they are given.
 #include <memory>
+#include <string>
 
 namespace tv {
 
@@ -14,5 +16,9 @@ TSQLConnection* ConexaoCompartilhada();
 // A new open connection to the service database, owned by the caller; null
 // when no database is registered.
 std::unique_ptr<TSQLConnection> NovaConexaoServico();
+// pConexao; for none raises Exception pFrase + "\rMotivo: É necessário
+// fornecer uma conexão com o banco de dados!" (a business object is never
+// made on the shared connection).
+TSQLConnection* ExigeConexao(TSQLConnection* pConexao, const std::string& pFrase);
 
 }  // namespace tv
