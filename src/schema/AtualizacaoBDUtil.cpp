@@ -244,7 +244,7 @@ bool TUtilsAtualizaBD::ComparaCamposPK(const std::string& pConstraint, const std
         "select b.RDB$FIELD_NAME from rdb$relation_constraints A inner join rdb$index_segments b on "
         "(b.rdb$index_name = a.rdb$index_name) where A.rdb$constraint_type = 'PRIMARY KEY' and "
         "A.rdb$constraint_name = " +
-        LiteralSQL(MaiusculasSQL(pConstraint)) + "ORDER BY b.RDB$FIELD_POSITION");
+        LiteralSQL(MaiusculasSQL(pConstraint)) + " ORDER BY b.RDB$FIELD_POSITION");
     return MaiusculasSQL(SemBrancos(ListaCampos(q))) == MaiusculasSQL(SemBrancos(pCampos));
 }
 
@@ -294,16 +294,7 @@ int64_t TUtilsAtualizaBD::ContaLinhas(const std::string& pSQL) {
 }
 
 void TUtilsAtualizaBD::ExecutaSQL(const std::string& pSQL, const std::string& pTitulo, bool) {
-    try {
-        TSQLQuery q(vConexao);
-        q.SetSQL(pSQL);
-        IniciaTransacao();
-        q.ExecSQL();
-        ConfirmaTransacao();
-    } catch (const std::exception& e) {
-        RegistraErro(pTitulo, std::string("Exceção: ") + e.what());
-        throw;
-    }
+    ComRelato(*this, pTitulo, [&] { ExecutaNaQueryAtualizacao(pSQL); });
 }
 
 void TUtilsAtualizaBD::GravaScript(const std::string& pNome, bool pGrava) {

@@ -90,7 +90,6 @@ private:
     void InsereConfiguracaoAusente(const std::string& pChave, const std::string& pValor);
     // Stores the administrator password of a script unless ADMIN holds it.
     void AtualizaSenhaAdmin(const std::string& pDefinicao);
-    void ExecutaComando(const std::string& pSQL);
 
     struct TMigracaoTabela;
     void MigraTabela(const TMigracaoTabela& pMigracao);

@@ -1,9 +1,8 @@
 // TAtualizadorBDService: the versioned data scripts. Every statement is
 // guarded by a check of what it would write, so a script that failed half way
 // runs again cleanly at the next update.
-#include "platform/SqlConexao.h"
-#include "platform/SqlConsulta.h"
 #include "schema/AtualizadorBD.h"
+
 #include "schema/TextoSQL.h"
 
 namespace tv {
@@ -26,14 +25,6 @@ std::string CorpoTriggerID(const std::string& pGenerator) {
 }
 
 }  // namespace
-
-void TAtualizadorBDService::ExecutaComando(const std::string& pSQL) {
-    TSQLQuery q(vConexao);
-    q.SetSQL(pSQL);
-    IniciaTransacao();
-    q.ExecSQL();
-    ConfirmaTransacao();
-}
 
 void TAtualizadorBDService::CriaGeneratorETrigger(const std::string& pTabela) {
     fbAtualizaGenerator("GEN_" + pTabela, 0);
@@ -206,12 +197,12 @@ void TAtualizadorBDService::ExecutaScript2808() {
 }
 
 void TAtualizadorBDService::AtualizaTempoTentativas() {
-    ExecutaComando(std::string("UPDATE BACKUPS") + QuebraLinha + "SET TEMPOTENTATIVAS = 5" + QuebraLinha +
+    ExecutaNaQueryAtualizacao(std::string("UPDATE BACKUPS") + QuebraLinha + "SET TEMPOTENTATIVAS = 5" + QuebraLinha +
                    "WHERE TEMPOTENTATIVAS > 5");
 }
 
 void TAtualizadorBDService::AtualizaNumeroTentativas() {
-    ExecutaComando(std::string("UPDATE BACKUPS") + QuebraLinha + "SET TENTATIVAS = 1" + QuebraLinha +
+    ExecutaNaQueryAtualizacao(std::string("UPDATE BACKUPS") + QuebraLinha + "SET TENTATIVAS = 1" + QuebraLinha +
                    "WHERE TENTATIVAS = 0");
 }
 

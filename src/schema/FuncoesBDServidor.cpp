@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "foundation/Definicoes.h"
 #include "foundation/Funcoes.h"
 #include "foundation/InfoMaquina.h"
 #include "foundation/WindowsRegistry.h"
@@ -14,7 +15,6 @@ namespace tv {
 
 namespace {
 
-constexpr const char* ChaveDefinicoes = "Vandoro Tide Vault\\Definicoes";
 // The defaults of packaging/registry-defaults.json, for a store that lacks
 // the values.
 constexpr const char* ProcessosPadrao = "firebird,fbguard";
