@@ -135,8 +135,10 @@ void TAtualizadorBDService::MigraTabela(const TMigracaoTabela& pMigracao) {
         SemFalhaAdicional([&] { PReativaTriggers(desativados); });
         throw;
     }
-    CriaGeneratorETrigger(destino);
+    // Back on before anything else can fail: a later run switches off (and
+    // on) only the triggers it finds active.
     PReativaTriggers(desativados);
+    CriaGeneratorETrigger(destino);
 
     ExecutaSQL("DROP TABLE " + origem, pMigracao.TituloExclusaoTabela, false);
     if (VerificaExistencia(pMigracao.GeneratorOrigem, "", TTipoVerificacao::tvGenerator))

@@ -211,6 +211,29 @@ TEST_F(AtualizadorBDTeste, MovimentoQueFalhaNaoPerdeNemDuplicaLinhas) {
     EXPECT_EQ(Valor("SELECT LIST(ID || ':' || NOMEARQUIVO) FROM BACKUPS_EXECUCAO"), "1:a1.zip");
 }
 
+TEST_F(AtualizadorBDTeste, MovimentoQueFalhaDepoisDaCopiaReligaOsTriggersDaTabela) {
+    // The current table carries a trigger of the operator's; the old table's
+    // rows copy well, but the ID trigger cannot be made afterwards (another
+    // table's trigger holds its name).
+    vBanco.Executa("CREATE TABLE BACKUPS_EXECUCAO (ID INTEGER NOT NULL, ID_BACKUP INTEGER NOT NULL, ID_DESTINO "
+                   "INTEGER NOT NULL, STATUS INTEGER NOT NULL)");
+    vBanco.Executa("CREATE TRIGGER BACKUPS_EXECUCAO_AUDITORIA FOR BACKUPS_EXECUCAO AFTER INSERT AS BEGIN END");
+    vBanco.Executa("CREATE TABLE OUTRA (ID INTEGER)");
+    vBanco.Executa("CREATE TRIGGER BACKUPS_EXECUCAO_BI0 FOR OUTRA BEFORE INSERT AS BEGIN END");
+    for (const char* comando : EsquemaAntigo)
+        if (std::string(comando).rfind("CREATE TABLE BACKUP_EXECUCAO ", 0) == 0) vBanco.Executa(comando);
+    vBanco.Executa("INSERT INTO BACKUP_EXECUCAO (ID, ID_BACKUP, ID_DESTINO, STATUS, NOMEARQUIVO) VALUES "
+                   "(1, 1, 1, 7, 'a1.zip')");
+
+    const std::string erros = Atualiza();
+    EXPECT_NE(erros.find("\"Script atualiza tabela BACKUPS_EXECUCAO - Exceção: "), std::string::npos) << erros;
+    EXPECT_EQ(Versao(), "<sem linha>");
+    EXPECT_EQ(Valor("SELECT LIST(ID || ':' || NOMEARQUIVO) FROM BACKUPS_EXECUCAO"), "1:a1.zip");
+    EXPECT_EQ(Valor("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = "
+                    "'BACKUPS_EXECUCAO_AUDITORIA'"),
+              "0");
+}
+
 namespace {
 
 // Runs the test in a folder of its own as the process's current folder.
