@@ -3,23 +3,19 @@
 // registry store with the installation defaults, a fresh database, and the
 // background run with its message lists.
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
-#include <vector>
 
 #include "EsquemaBanco.h"
+#include "TesteSobreBanco.h"
 #include "foundation/GlobalVAR.h"
-#include "platform/SqlConexao.h"
-#include "platform/SqlConsulta.h"
 #include "schema/AtualizadorBD.h"
-#include "support/BancoTeste.h"
 #include "support/RegistroTeste.h"
 
 namespace tv::teste {
 
-class AtualizadorBDTeste : public ::testing::Test {
+class AtualizadorBDTeste : public TesteSobreBanco {
 protected:
     AtualizadorBDTeste() { DefineGlobaisDoPrograma(); }
 
@@ -27,19 +23,6 @@ protected:
     std::string Atualiza() {
         TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&vBanco.Conexao(), false);
         return TAtualizadorBDService::RetornaMsgErroEmSegundoPlano();
-    }
-    std::string Valor(const std::string& pSQL) {
-        TSQLQuery q(&vBanco.Conexao());
-        q.SetSQL(pSQL);
-        q.Open();
-        return q.Eof() ? "<sem linha>" : q.Fields(0).IsNull() ? "<null>" : q.Fields(0).AsString();
-    }
-    std::vector<std::string> Coluna(const std::string& pSQL) {
-        TSQLQuery q(&vBanco.Conexao());
-        q.SetSQL(pSQL);
-        std::vector<std::string> valores;
-        for (q.Open(); !q.Eof(); q.Next()) valores.push_back(q.Fields(0).IsNull() ? "<null>" : q.Fields(0).AsString());
-        return valores;
     }
     std::string Versao() { return Valor("SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'"); }
     // The stored passwords appear in dumps as the setting they came from.
@@ -51,7 +34,6 @@ protected:
     }
 
     RegistroTeste vRegistro;
-    BancoTeste vBanco;
 };
 
 }  // namespace tv::teste

@@ -2,21 +2,18 @@
 // Shared set-up of the DDL primitives' tests: a fresh database with the
 // service's domains, an updater on it, and what its two callbacks received.
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "platform/SqlConexao.h"
-#include "platform/SqlConsulta.h"
+#include "TesteSobreBanco.h"
 #include "schema/AtualizacaoBDUtil.h"
-#include "support/BancoTeste.h"
 
 namespace tv::teste {
 
-class PrimitivasTeste : public ::testing::Test {
+class PrimitivasTeste : public TesteSobreBanco {
 protected:
     using Mensagens = std::vector<std::pair<std::string, int>>;
     using Erros = std::vector<std::pair<std::string, std::string>>;
@@ -36,21 +33,6 @@ protected:
         vMensagens.clear();
         vErros.clear();
         vUtil.LimpaErro();
-    }
-    // The first column of the first row as text ("<sem linha>", "<null>").
-    std::string Valor(const std::string& pSQL) {
-        TSQLQuery q(&vBanco.Conexao());
-        q.SetSQL(pSQL);
-        q.Open();
-        return q.Eof() ? "<sem linha>" : q.Fields(0).IsNull() ? "<null>" : q.Fields(0).AsString();
-    }
-    // Every row's first column, in the statement's order.
-    std::vector<std::string> Coluna(const std::string& pSQL) {
-        TSQLQuery q(&vBanco.Conexao());
-        q.SetSQL(pSQL);
-        std::vector<std::string> valores;
-        for (q.Open(); !q.Eof(); q.Next()) valores.push_back(q.Fields(0).IsNull() ? "<null>" : q.Fields(0).AsString());
-        return valores;
     }
     // "NOT NULL" / "" and the default source of a column.
     std::string NotNull(const std::string& T, const std::string& F) {
@@ -73,7 +55,6 @@ protected:
         return titulos;
     }
 
-    BancoTeste vBanco;
     Mensagens vMensagens;
     Erros vErros;
     TUtilsAtualizaBD vUtil;
