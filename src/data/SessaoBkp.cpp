@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <variant>
 
@@ -120,6 +121,13 @@ bool Contem(const std::vector<V>& pValores, V pValor) {
     return std::find(pValores.begin(), pValores.end(), pValor) != pValores.end();
 }
 
+// The index of the first entry that passes; -1 when none.
+template <class F>
+int IndiceEm(const std::vector<TInfoExecucaoBackup>& pItens, F pPassa) {
+    const auto item = std::find_if(pItens.begin(), pItens.end(), pPassa);
+    return item == pItens.end() ? -1 : static_cast<int>(item - pItens.begin());
+}
+
 // Applies one settings key to a snapshot. The loader (pAlteracao false)
 // knows DATASINCVERSAO; setConfiguracoes (true) knows the PARALOGIN proxy
 // keys instead. False for a key the operation does not know.
@@ -174,33 +182,36 @@ int TInfoExecucaoBackupList::CountOfBackupsEmTransferencia() const {
     }));
 }
 
-std::unique_ptr<TInfoExecucaoBackupList> TInfoExecucaoBackupList::ItemsByStatusExecucao(
-    const std::vector<TStatusExecucao>& pStatus_Array) const {
+template <class F>
+std::unique_ptr<TInfoExecucaoBackupList> TInfoExecucaoBackupList::Filtra(F pPassa) const {
     std::lock_guard trava(*vTrava);
     std::vector<TInfoExecucaoBackup> itens;
-    for (const auto& item : vItens)
-        if (Contem(pStatus_Array, item.Status)) itens.push_back(item);
+    std::copy_if(vItens.begin(), vItens.end(), std::back_inserter(itens), pPassa);
     return std::make_unique<TInfoExecucaoBackupList>(std::move(itens));
+}
+
+template <class F>
+int TInfoExecucaoBackupList::Indice(F pPassa) const {
+    std::lock_guard trava(*vTrava);
+    return IndiceEm(vItens, pPassa);
+}
+
+std::unique_ptr<TInfoExecucaoBackupList> TInfoExecucaoBackupList::ItemsByStatusExecucao(
+    const std::vector<TStatusExecucao>& pStatus_Array) const {
+    return Filtra([&](const TInfoExecucaoBackup& i) { return Contem(pStatus_Array, i.Status); });
 }
 
 std::unique_ptr<TInfoExecucaoBackupList> TInfoExecucaoBackupList::ItemsByStatusTransferencia(
     const std::vector<TStatusTransferencia>& pStatus_Transf_Array) const {
-    std::lock_guard trava(*vTrava);
-    std::vector<TInfoExecucaoBackup> itens;
-    for (const auto& item : vItens)
-        if (Contem(pStatus_Transf_Array, item.Status_Transf)) itens.push_back(item);
-    return std::make_unique<TInfoExecucaoBackupList>(std::move(itens));
+    return Filtra([&](const TInfoExecucaoBackup& i) { return Contem(pStatus_Transf_Array, i.Status_Transf); });
 }
 
 std::unique_ptr<TInfoExecucaoBackupList> TInfoExecucaoBackupList::ItemsByStatus(
     const std::vector<TStatusExecucao>& pStatus_Array,
     const std::vector<TStatusTransferencia>& pStatus_Transf_Array) const {
-    std::lock_guard trava(*vTrava);
-    std::vector<TInfoExecucaoBackup> itens;
-    for (const auto& item : vItens)
-        if (Contem(pStatus_Array, item.Status) && Contem(pStatus_Transf_Array, item.Status_Transf))
-            itens.push_back(item);
-    return std::make_unique<TInfoExecucaoBackupList>(std::move(itens));
+    return Filtra([&](const TInfoExecucaoBackup& i) {
+        return Contem(pStatus_Array, i.Status) && Contem(pStatus_Transf_Array, i.Status_Transf);
+    });
 }
 
 int TInfoExecucaoBackupList::CustomIndexOf(const TInfoExecucaoBackup& pInfoExecucaoBackup) const {
@@ -208,30 +219,22 @@ int TInfoExecucaoBackupList::CustomIndexOf(const TInfoExecucaoBackup& pInfoExecu
 }
 
 int TInfoExecucaoBackupList::CustomIndexOf(TTipoExecucaoBackup pTipoExecucaoBackup) const {
-    std::lock_guard trava(*vTrava);
-    const auto item = std::find_if(vItens.begin(), vItens.end(), [&](const TInfoExecucaoBackup& i) {
-        return i.TipoExecucaoBackup == pTipoExecucaoBackup;
-    });
-    return item == vItens.end() ? -1 : static_cast<int>(item - vItens.begin());
+    return Indice([&](const TInfoExecucaoBackup& i) { return i.TipoExecucaoBackup == pTipoExecucaoBackup; });
 }
 
 int TInfoExecucaoBackupList::CustomIndexOf(int32_t pID_Backup, const std::string& pOrigem_Backup) const {
-    std::lock_guard trava(*vTrava);
-    auto item = std::find_if(vItens.begin(), vItens.end(),
-                             [&](const TInfoExecucaoBackup& i) { return i.ID_Backup == pID_Backup; });
     const std::string origem = Apara(pOrigem_Backup);
-    if (item == vItens.end() && !origem.empty())
-        item = std::find_if(vItens.begin(), vItens.end(),
-                            [&](const TInfoExecucaoBackup& i) { return Apara(i.Origem_Backup) == origem; });
-    return item == vItens.end() ? -1 : static_cast<int>(item - vItens.begin());
+    // Both searches on the same content.
+    std::lock_guard trava(*vTrava);
+    const int indice = IndiceEm(vItens, [&](const TInfoExecucaoBackup& i) { return i.ID_Backup == pID_Backup; });
+    if (indice >= 0 || origem.empty()) return indice;
+    return IndiceEm(vItens, [&](const TInfoExecucaoBackup& i) { return Apara(i.Origem_Backup) == origem; });
 }
 
 int TInfoExecucaoBackupList::CustomIndexOf(int32_t pID_Backup, int32_t pID_Agendamento) const {
-    std::lock_guard trava(*vTrava);
-    const auto item = std::find_if(vItens.begin(), vItens.end(), [&](const TInfoExecucaoBackup& i) {
+    return Indice([&](const TInfoExecucaoBackup& i) {
         return i.ID_Backup == pID_Backup && i.ID_Agendamento == pID_Agendamento;
     });
-    return item == vItens.end() ? -1 : static_cast<int>(item - vItens.begin());
 }
 
 // ---- TSessaoBkp -------------------------------------------------------------

@@ -92,6 +92,12 @@ public:
 private:
     friend class TSessaoBkp;
     explicit TInfoExecucaoBackupList(std::mutex& pTrava) : vTrava(&pTrava) {}
+    // A new list of the entries that pass; the index of the first that does
+    // (-1 when none). Both under the lock.
+    template <class F>
+    std::unique_ptr<TInfoExecucaoBackupList> Filtra(F pPassa) const;
+    template <class F>
+    int Indice(F pPassa) const;
 
     std::unique_ptr<std::mutex> vTravaPropria;
     std::mutex* vTrava;

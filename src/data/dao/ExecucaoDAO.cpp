@@ -43,18 +43,36 @@ std::unique_ptr<TListaObjetos<T>> ListaTolerante(DAO& pDAO, const std::string& p
     return lista;
 }
 
-// The counters of a plan's runs, in the order of pCampos.
-std::vector<std::string> Contadores(const TGenericDAOBase& pDAO, const std::string& pTexto, int32_t pID_Backup,
-                                    const std::vector<const char*>& pCampos) {
+// The counters of a plan's runs in the DAO's table, as decimal texts:
+// TOTAL, CONCLUIDO (status 7 and transfer 3), FALHA (the others) and, with
+// pManual, MANUAL (runs started by hand).
+std::vector<std::string> Contadores(const TGenericDAOBase& pDAO, int32_t pID_Backup, bool pManual) {
     std::vector<std::string> linhas;
     try {
         if (pDAO.Entidade().empty()) throw Exception("Entidade não definida.");
+        const std::string& T = pDAO.Entidade();
+        std::string texto = "SELECT COUNT(*) AS TOTAL,\n"
+                            "(SELECT COUNT(ID) FROM " + T + " AS C\n"
+                            "WHERE C.STATUS = 7\n"
+                            "AND C.STATUS_TRANSF = 3\n"
+                            "AND C.ID_BACKUP = :ID_BACKUP) AS CONCLUIDO,\n"
+                            "(SELECT COUNT(ID) FROM " + T + " AS F\n"
+                            "WHERE (F.STATUS <> 7\n"
+                            "OR F.STATUS_TRANSF <> 3)\n"
+                            "AND F.ID_BACKUP = :ID_BACKUP) AS FALHA";
+        if (pManual)
+            texto += ",\n(SELECT COUNT(ID) FROM " + T + " AS M\n"
+                     "WHERE M.BACKUP_MANUAL = 1\n"
+                     "AND M.ID_BACKUP = :ID_BACKUP) AS MANUAL";
+        texto += "\nFROM " + T + "\nWHERE " + T + ".ID_BACKUP = :ID_BACKUP";
         TSQLQuery qry(pDAO.Conexao());
-        qry.SetSQL(pTexto);
+        qry.SetSQL(texto);
         qry.ParamByName("ID_BACKUP").AsInteger(pID_Backup);
         qry.Open();
-        if (!qry.IsEmpty())
-            for (const char* campo : pCampos) linhas.push_back(std::to_string(qry.FieldByName(campo).AsInteger()));
+        if (qry.IsEmpty()) return linhas;
+        std::vector<const char*> campos = {"TOTAL", "CONCLUIDO", "FALHA"};
+        if (pManual) campos.push_back("MANUAL");
+        for (const char* campo : campos) linhas.push_back(std::to_string(qry.FieldByName(campo).AsInteger()));
     } catch (const std::exception& E) {
         LogArquivo().Erro(&pDAO, E.what());
     }
@@ -123,22 +141,7 @@ std::unique_ptr<TListaObjetos<TExecucaoBackup>> TExecucaoBackupDAO::RetornaLista
 }
 
 std::vector<std::string> TExecucaoBackupDAO::RetornaNumerosExecucoes(int32_t pID_Backup) {
-    return Contadores(*this,
-                      "SELECT COUNT(*) AS TOTAL,\n"
-                      "(SELECT COUNT(ID) FROM BACKUPS_EXECUCAO AS C\n"
-                      "WHERE C.STATUS = 7\n"
-                      "AND C.STATUS_TRANSF = 3\n"
-                      "AND C.ID_BACKUP = :ID_BACKUP) AS CONCLUIDO,\n"
-                      "(SELECT COUNT(ID) FROM BACKUPS_EXECUCAO AS F\n"
-                      "WHERE (F.STATUS <> 7\n"
-                      "OR F.STATUS_TRANSF <> 3)\n"
-                      "AND F.ID_BACKUP = :ID_BACKUP) AS FALHA,\n"
-                      "(SELECT COUNT(ID) FROM BACKUPS_EXECUCAO AS M\n"
-                      "WHERE M.BACKUP_MANUAL = 1\n"
-                      "AND M.ID_BACKUP = :ID_BACKUP) AS MANUAL\n"
-                      "FROM BACKUPS_EXECUCAO\n"
-                      "WHERE BACKUPS_EXECUCAO.ID_BACKUP = :ID_BACKUP",
-                      pID_Backup, {"TOTAL", "CONCLUIDO", "FALHA", "MANUAL"});
+    return Contadores(*this, pID_Backup, true);
 }
 
 TExecucaoRestoreDAO::TExecucaoRestoreDAO(TSQLConnection* pConexao)
@@ -161,19 +164,7 @@ std::unique_ptr<TListaObjetos<TExecucaoRestore>> TExecucaoRestoreDAO::RetornaLis
 }
 
 std::vector<std::string> TExecucaoRestoreDAO::RetornaNumerosExecucoes(int32_t pID_Backup) {
-    return Contadores(*this,
-                      "SELECT COUNT(*) AS TOTAL,\n"
-                      "(SELECT COUNT(ID) FROM RESTORES_EXECUCAO AS C\n"
-                      "WHERE C.STATUS = 7\n"
-                      "AND C.STATUS_TRANSF = 3\n"
-                      "AND C.ID_BACKUP = :ID_BACKUP) AS CONCLUIDO,\n"
-                      "(SELECT COUNT(ID) FROM RESTORES_EXECUCAO AS F\n"
-                      "WHERE (F.STATUS <> 7\n"
-                      "OR F.STATUS_TRANSF <> 3)\n"
-                      "AND F.ID_BACKUP = :ID_BACKUP) AS FALHA\n"
-                      "FROM RESTORES_EXECUCAO\n"
-                      "WHERE RESTORES_EXECUCAO.ID_BACKUP = :ID_BACKUP",
-                      pID_Backup, {"TOTAL", "CONCLUIDO", "FALHA"});
+    return Contadores(*this, pID_Backup, false);
 }
 
 TAtividadeDAO::TAtividadeDAO(TSQLConnection* pConexao)
