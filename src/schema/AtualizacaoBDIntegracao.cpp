@@ -10,6 +10,7 @@
 #include "platform/SqlConsulta.h"
 #include "schema/AtualizacaoBDInterno.h"
 #include "schema/AtualizacaoBDUtil.h"
+#include "schema/ChamadaIntegracao.h"
 #include "schema/ConstraintDao.h"
 #include "schema/TextoSQL.h"
 
@@ -18,44 +19,23 @@ namespace tv {
 namespace {
 
 constexpr const char* CR = "\r";
-constexpr int MaximoChaves = 10;
-
-std::string Junta(const std::vector<std::string>& pItens, const std::string& pSeparador) {
-    std::string texto;
-    for (std::size_t i = 0; i < pItens.size(); ++i) texto += (i ? pSeparador : "") + pItens[i];
-    return texto;
-}
-
-// The ten key slots of the integration procedure: "NEW.F" / "OLD.F" for each
-// key field, the empty literal for the rest.
-std::string Slots(const std::vector<std::string>& pCampos, const std::string& pPrefixo) {
-    std::vector<std::string> slots;
-    for (int i = 0; i < MaximoChaves; ++i)
-        slots.push_back(i < static_cast<int>(pCampos.size()) ? pPrefixo + pCampos[i] : "''");
-    return Junta(slots, ", ");
-}
-
-// One call of the ERP's integration procedure; every text value is a
-// single-quoted literal (double quotes would name a column in dialect 3).
-std::string Chamada(const std::string& pAcao, const std::string& pTabela, const std::string& pSlots) {
-    return "EXECUTE PROCEDURE PGRAVA_MVINTEGGERAL(" + LiteralSQL(pAcao) + ", " + LiteralSQL(pTabela) + ", " + pSlots +
-           "); ";
-}
 
 std::string CorpoAlteracao(const std::string& pTabela, const std::string& pNovos, const std::string& pAntigos) {
     if (pTabela == "MVGERAL")
-        return Junta({"BEGIN", "IF ((OLD.TURNO <> '%') AND (NEW.TURNO <> '%')) THEN ", "BEGIN",
-                      "IF (OLD.CODIGOAGENTE <> NEW.CODIGOAGENTE) THEN ", Chamada("E", "MVGERAL", pAntigos),
-                      Chamada("A", "MVGERAL", pNovos), "END", "END "},
-                     CR);
+        return JuntaNomes({"BEGIN", "IF ((OLD.TURNO <> '%') AND (NEW.TURNO <> '%')) THEN ", "BEGIN",
+                           "IF (OLD.CODIGOAGENTE <> NEW.CODIGOAGENTE) THEN ",
+                           ChamadaIntegracao("E", "MVGERAL", pAntigos), ChamadaIntegracao("A", "MVGERAL", pNovos),
+                           "END", "END "},
+                          CR);
     if (pTabela == "PEDIDOC" || pTabela == "PEDIDOI" || pTabela == "PEDIDOCCOMPL" || pTabela == "PEDIDOICOMPL")
-        return Junta({"BEGIN", "IF ((OLD.FLAGINTEGRACAO <> '%') AND (NEW.FLAGINTEGRACAO <> '%')) THEN", "BEGIN",
-                      "IF ( OLD.CODCLIENTE <> NEW.CODCLIENTE ) THEN", Chamada("E", pTabela, pAntigos),
-                      Chamada("A", pTabela, pNovos), "END", "END "},
-                     CR);
+        return JuntaNomes({"BEGIN", "IF ((OLD.FLAGINTEGRACAO <> '%') AND (NEW.FLAGINTEGRACAO <> '%')) THEN", "BEGIN",
+                           "IF ( OLD.CODCLIENTE <> NEW.CODCLIENTE ) THEN", ChamadaIntegracao("E", pTabela, pAntigos),
+                           ChamadaIntegracao("A", pTabela, pNovos), "END", "END "},
+                          CR);
     if (pTabela == "OCITENS")
-        return Junta({"BEGIN", Chamada("E", pTabela, pAntigos), Chamada("I", pTabela, pNovos), "END "}, CR);
-    return Junta({"BEGIN", Chamada("A", pTabela, pNovos), "END"}, CR);
+        return JuntaNomes(
+            {"BEGIN", ChamadaIntegracao("E", pTabela, pAntigos), ChamadaIntegracao("I", pTabela, pNovos), "END "}, CR);
+    return JuntaNomes({"BEGIN", ChamadaIntegracao("A", pTabela, pNovos), "END"}, CR);
 }
 
 struct TSequenciaChaves {
@@ -99,23 +79,24 @@ void TUtilsAtualizaBD::AtualizaTriggersOffline(const std::string& pTabela, const
     std::vector<std::string> campos;
     for (const std::string& pedaco : SeparaLista(pCampos))
         for (const std::string& nome : SeparaLista(pedaco, ' '))
-            if (!nome.empty() && campos.size() < MaximoChaves) campos.push_back(nome);
+            if (!nome.empty() && campos.size() < SlotsChaveIntegracao) campos.push_back(nome);
     if (campos.empty()) return;
     try {
         ExigeIdentificador(pTabela);
         for (const std::string& campo : campos) ExigeIdentificador(campo);
         IniciaTransacao();
-        const std::string novos = Slots(campos, "NEW.");
-        const std::string antigos = Slots(campos, "OLD.");
+        const std::string novos = SlotsIntegracao("NEW.", campos);
+        const std::string antigos = SlotsIntegracao("OLD.", campos);
         struct TTriggerIntegracao {
             std::string Nome;
             TTipoTrigger Tipo;
             std::string Corpo;
         };
         const TTriggerIntegracao triggers[] = {
-            {pTabela + "_INC", TTipoTrigger::ttAfterInsert, Junta({"BEGIN", Chamada("I", pTabela, novos), "END"}, CR)},
+            {pTabela + "_INC", TTipoTrigger::ttAfterInsert,
+             JuntaNomes({"BEGIN", ChamadaIntegracao("I", pTabela, novos), "END"}, CR)},
             {pTabela + "_EXC", TTipoTrigger::ttAfterDelete,
-             Junta({"BEGIN", Chamada("E", pTabela, antigos), "END"}, CR)},
+             JuntaNomes({"BEGIN", ChamadaIntegracao("E", pTabela, antigos), "END"}, CR)},
             {pTabela + "_ALT", TTipoTrigger::ttAfterUpdate, CorpoAlteracao(pTabela, novos, antigos)},
         };
         for (const auto& trigger : triggers)

@@ -2,22 +2,18 @@
 // a primary key in MVINTEGGERAL, and the three integration triggers rebuilt
 // for the new key.
 #include <algorithm>
-#include <array>
 
 #include "platform/Excecao.h"
 #include "platform/SqlConexao.h"
 #include "platform/SqlConsulta.h"
 #include "platform/Texto.h"
+#include "schema/ChamadaIntegracao.h"
 #include "schema/ConstraintDao.h"
 #include "schema/IdentificadorSQL.h"
 
 namespace tv {
 
 namespace {
-
-// MVINTEGGERAL names a row by CHAVE0..CHAVE9.
-constexpr std::size_t ColunasChave = 10;
-using TSlots = std::array<std::string, ColunasChave>;
 
 std::string ColunaChave(std::size_t pPosicao) { return "CHAVE" + std::to_string(pPosicao); }
 
@@ -27,33 +23,24 @@ std::string RemoveTodos(std::string pTexto, const std::string& pTrecho) {
     return pTexto;
 }
 
-// The trigger's key arguments: the record prefix ("NEW." or "OLD.") and
-// each of the first ten key fields, then empty literals.
-TSlots Slots(const std::string& pPrefixo, const std::vector<std::string>& pCampos) {
-    TSlots slots;
-    for (std::size_t i = 0; i < ColunasChave; ++i)
-        slots[i] = i < pCampos.size() && !pCampos[i].empty() ? pPrefixo + pCampos[i] : LiteralSQL("");
-    return slots;
-}
-
 std::string Chamada(const std::string& pRecuo, const std::string& pAcao, const std::string& pTabela,
-                    const TSlots& pSlots) {
-    return pRecuo + "EXECUTE PROCEDURE PGRAVA_MVINTEGGERAL(" + LiteralSQL(pAcao) + ", " + LiteralSQL(pTabela) + ", " +
-           JuntaNomes(std::vector<std::string>(pSlots.begin(), pSlots.end()), ", ") + "); ";
+                    const std::string& pSlots) {
+    return pRecuo + ChamadaIntegracao(pAcao, pTabela, pSlots);
 }
 
 std::string Linhas(const std::vector<std::string>& pLinhas) { return JuntaNomes(pLinhas, "\r"); }
 
-std::string CorpoAlteracao(const std::string& T, const TSlots& pNovos, const TSlots& pAntigos) {
+std::string CorpoAlteracao(const std::string& T, const std::string& pNovos, const std::string& pAntigos) {
     const std::string quatro(4, ' '), sete(7, ' '), dez(10, ' ');
     if (T == "MVGERAL")
         return Linhas({quatro + "IF ((OLD.TURNO <> " + LiteralSQL("%") + ") AND (NEW.TURNO <> " + LiteralSQL("%") +
                            ")) THEN ",
                        sete + "BEGIN", sete + "IF (OLD.CODIGOAGENTE <> NEW.CODIGOAGENTE) THEN",
-                       dez + "EXECUTE PROCEDURE PGRAVA_MVINTEGGERAL(" + LiteralSQL("E") + ", " + LiteralSQL("MVGERAL") +
-                           ", OLD.CODEMPRESA, OLD.CODPROD, OLD.CODGRADE, OLD.DT_MOVIMENTO, OLD.TIPOAGENTE, "
-                           "OLD.CODIGOAGENTE, OLD.TIPOMOV, OLD.DOCUMENTO, OLD.ID_ITEM," +
-                           LiteralSQL("") + "); ",
+                       // This delete call's old key is fixed, whatever the new key is.
+                       Chamada(dez, "E", "MVGERAL",
+                               "OLD.CODEMPRESA, OLD.CODPROD, OLD.CODGRADE, OLD.DT_MOVIMENTO, OLD.TIPOAGENTE, "
+                               "OLD.CODIGOAGENTE, OLD.TIPOMOV, OLD.DOCUMENTO, OLD.ID_ITEM," +
+                                   LiteralSQL("")),
                        Chamada(sete, "A", T, pNovos), quatro + "END"});
     if (T == "PEDIDOC" || T == "PEDIDOI" || T == "PEDIDOCCOMPL" || T == "PEDIDOICOMPL")
         return Linhas({quatro + "IF ((OLD.FLAGINTEGRACAO <> " + LiteralSQL("%") + ") AND (NEW.FLAGINTEGRACAO <> " +
@@ -82,7 +69,7 @@ void TConstraintDao::atualizaIntegracaoNovosCamposPK(const std::string& pNomeTab
     if (K.empty()) return;
 
     const std::vector<std::string> N = RetornaNovosCamposPK(T, K);
-    if (N.empty() || N.size() > ColunasChave) return;
+    if (N.empty() || N.size() > SlotsChaveIntegracao) return;
     std::vector<std::string> M;
     for (const auto& campo : K)
         if (std::find(N.begin(), N.end(), campo) == N.end()) M.push_back(campo);
@@ -96,7 +83,7 @@ void TConstraintDao::atualizaIntegracaoNovosCamposPK(const std::string& pNomeTab
         for (const auto& F : N) {
             const auto posicao = static_cast<std::size_t>(std::find(K.begin(), K.end(), F) - K.begin());
             // A field past the tenth has no key column to fill.
-            if (posicao < ColunasChave) AtualizaChavesIntegracao(posicao, T, M, F);
+            if (posicao < SlotsChaveIntegracao) AtualizaChavesIntegracao(posicao, T, M, F);
         }
         RecriaTriggersIntegracao(T, K);
         if (transacaoPropria) vConexao->Commit();
@@ -147,7 +134,7 @@ void TConstraintDao::AtualizaChavesIntegracao(std::size_t pPosicao, const std::s
                                               const std::vector<std::string>& pMantidos, const std::string& pCampo) {
     const std::string coluna = ColunaChave(pPosicao);
     // The i-th kept field is taken to be logged in CHAVEi.
-    const std::size_t mantidos = std::min(pMantidos.size(), ColunasChave);
+    const std::size_t mantidos = std::min(pMantidos.size(), SlotsChaveIntegracao);
 
     // Each distinct set of kept key values among the rows still to fill: the
     // update below fills every such row of that set at once.
@@ -208,11 +195,12 @@ std::string TConstraintDao::RetornaValorCampo(const std::string& pCampo, const s
 }
 
 bool TConstraintDao::RecriaTriggersIntegracao(const std::string& pTabela, const std::vector<std::string>& pCampos) {
-    const TSlots novos = Slots("NEW.", pCampos);
-    if (std::all_of(novos.begin(), novos.end(), [](const std::string& s) { return s == LiteralSQL(""); })) return false;
+    const auto chaves = pCampos.begin() + static_cast<std::ptrdiff_t>(std::min(pCampos.size(), SlotsChaveIntegracao));
+    if (std::all_of(pCampos.begin(), chaves, [](const std::string& c) { return c.empty(); })) return false;
+    const std::string novos = SlotsIntegracao("NEW.", pCampos);
     // Built from the fields themselves: a field whose name holds "NEW"
     // stays the same field on the OLD record.
-    const TSlots antigos = Slots("OLD.", pCampos);
+    const std::string antigos = SlotsIntegracao("OLD.", pCampos);
     const std::string& T = pTabela;
     try {
         Executa("DROP TRIGGER " + T + "_INC");
