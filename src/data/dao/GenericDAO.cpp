@@ -46,10 +46,9 @@ void TGenericDAOBase::ExigeCondicaoExplicita(const TCondicao& pCondicao) {
         throw Exception("Condição não informada (para todos os registros, use TodasLinhas).");
 }
 
-std::unique_ptr<TSQLQuery> TGenericDAOBase::AbreSelect(const TCondicao& pCondicao, int pPrimeiros) {
+std::unique_ptr<TSQLQuery> TGenericDAOBase::AbreSelect(const TCondicao& pCondicao) {
     auto qry = std::make_unique<TSQLQuery>(vConexao);
-    qry->SetSQL(pPrimeiros > 0 ? "Select first " + std::to_string(pPrimeiros) + " * from " + vEntidade
-                               : "Select * from " + vEntidade);
+    qry->SetSQL("Select * from " + vEntidade);
     pCondicao.AcrescentaWhere(*qry);
     pCondicao.VinculaParametros(*qry);
     qry->Open();

@@ -102,9 +102,9 @@ protected:
     // Refuses an update or delete whose condition is empty without being
     // TodasLinhas.
     static void ExigeCondicaoExplicita(const TCondicao& pCondicao);
-    // "Select * from <table>" (or pPrimeiros rows), the Where line and the
-    // condition's values, opened.
-    std::unique_ptr<TSQLQuery> AbreSelect(const TCondicao& pCondicao, int pPrimeiros = 0);
+    // "Select * from <table>", the Where line and the condition's values,
+    // opened.
+    std::unique_ptr<TSQLQuery> AbreSelect(const TCondicao& pCondicao);
 
     std::string vEntidade;
     TSQLConnection* vConexao;
@@ -146,7 +146,7 @@ public:
     // list) when none matches.
     virtual std::unique_ptr<TListaObjetos<T>> RetornaLista(const TCondicao& pCondicao) {
         return Protegido("RetornaLista:", "Não foi possível retornar os registros da tabela ", true,
-                         [&] { return LeLista(pCondicao, 0); });
+                         [&] { return LeLista(pCondicao); });
     }
     // The same; kept beside RetornaLista for the callers that ask for a list
     // owning its objects (here every list does).
@@ -210,8 +210,8 @@ protected:
 
     // The rows of a select as objects; null when there are none. Without
     // failure handling of its own.
-    std::unique_ptr<TListaObjetos<T>> LeLista(const TCondicao& pCondicao, int pPrimeiros) {
-        auto qry = AbreSelect(pCondicao, pPrimeiros);
+    std::unique_ptr<TListaObjetos<T>> LeLista(const TCondicao& pCondicao) {
+        auto qry = AbreSelect(pCondicao);
         if (qry->IsEmpty()) return nullptr;
         auto lista = std::make_unique<TListaObjetos<T>>();
         for (; !qry->Eof(); qry->Next()) lista->push_back(this->PreencheObjeto(*qry));
