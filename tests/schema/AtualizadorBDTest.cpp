@@ -9,7 +9,6 @@
 #include "foundation/Criptografia.h"
 #include "foundation/Definicoes.h"
 #include "foundation/WindowsRegistry.h"
-#include "support/PastaTemporaria.h"
 
 namespace tv::teste {
 
@@ -42,10 +41,6 @@ TEST_F(AtualizadorBDTeste, BancoNovoChegaAoEsquemaEAosRegistrosPadrao) {
     }
     EXPECT_EQ(dump, LeArquivo(ArquivoEsquema));
 }
-
-}  // namespace tv::teste
-
-namespace tv::teste {
 
 TEST_F(AtualizadorBDTeste, SegundaExecucaoNaoMudaNada) {
     ASSERT_EQ(Atualiza(), "");
