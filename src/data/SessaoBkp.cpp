@@ -164,8 +164,10 @@ int TInfoExecucaoBackupList::Count() const {
     return static_cast<int>(vItens.size());
 }
 
-void TInfoExecucaoBackupList::Substitui(std::vector<TInfoExecucaoBackup> pItens) {
+void TInfoExecucaoBackupList::SubstituiPorLeitura(std::vector<TInfoExecucaoBackup> pItens, std::uint64_t pLeitura) {
     std::lock_guard trava(*vTrava);
+    if (pLeitura < vLeituraInstalada) return;
+    vLeituraInstalada = pLeitura;
     vItens.swap(pItens);
 }
 
@@ -327,6 +329,7 @@ std::string TSessaoBkp::DiretorioTMP(TSQLConnection* pConexao) {
 std::string TSessaoBkp::DiretorioRestore(TSQLConnection* pConexao) { return DiretorioTMP(pConexao) + "Restore/"; }
 
 bool TSessaoBkp::SincronizaDadosSessaoCompartilhada(TSQLConnection* pConexao) {
+    const std::uint64_t leitura = ++vLeituras;
     std::unique_ptr<TListaObjetos<TExecucaoBackup>> execucoes;
     try {
         std::unique_ptr<TSQLConnection> conexao = pConexao ? pConexao->CloneConnection() : NovaConexaoServico();
@@ -359,7 +362,7 @@ bool TSessaoBkp::SincronizaDadosSessaoCompartilhada(TSQLConnection* pConexao) {
             itens.push_back(std::move(info));
         }
     }
-    vInfoExecucoesBackup.Substitui(std::move(itens));
+    vInfoExecucoesBackup.SubstituiPorLeitura(std::move(itens), leitura);
     return true;
 }
 

@@ -26,6 +26,7 @@
 // so a change made while a load reads is applied after that load, never
 // overwritten by it. It is taken before the first lock, never inside it;
 // the unfinished-run list and its gate never wait for it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -66,8 +67,6 @@ public:
     // A copy of the entries.
     std::vector<TInfoExecucaoBackup> Itens() const;
     int Count() const;
-    // Replaces the content in one step.
-    void Substitui(std::vector<TInfoExecucaoBackup> pItens);
 
     // Entries in backup, compression or encryption: the one-backup gate.
     int CountOfBackupsEmExecucao() const;
@@ -92,6 +91,9 @@ public:
 private:
     friend class TSessaoBkp;
     explicit TInfoExecucaoBackupList(std::mutex& pTrava) : vTrava(&pTrava) {}
+    // Replaces the content with the entries of read number pLeitura, unless
+    // a later read already replaced it.
+    void SubstituiPorLeitura(std::vector<TInfoExecucaoBackup> pItens, std::uint64_t pLeitura);
     // A new list of the entries that pass; the index of the first that does
     // (-1 when none). Both under the lock.
     template <class F>
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<std::mutex> vTravaPropria;
     std::mutex* vTrava;
     std::vector<TInfoExecucaoBackup> vItens;  // guarded by *vTrava
+    std::uint64_t vLeituraInstalada = 0;      // guarded by *vTrava
 };
 
 class TSessaoBkp : public TObject {
@@ -140,7 +143,10 @@ public:
     // failure is logged at Erro and false is returned: a caller deciding
     // whether a backup may start treats false as "no" (the previous list
     // may well show none running). A run whose plan cannot be read keeps its
-    // entry with an empty origin (logged).
+    // entry with an empty origin (logged). Of two rebuilds at once, the one
+    // that started reading last decides the list: one that started earlier
+    // and ends later is dropped, so the list never goes back to an older
+    // picture of the table.
     bool SincronizaDadosSessaoCompartilhada(TSQLConnection* pConexao);
     TInfoExecucaoBackupList& InfoExecucoesBackup() { return vInfoExecucoesBackup; }
 
@@ -160,6 +166,8 @@ private:
     // Held by a load while it reads, and by the snapshot's other changers.
     std::mutex vTravaCarga;
     mutable std::mutex vTrava;
+    // Numbers the rebuilds of the unfinished-run list in the order they start.
+    std::atomic<std::uint64_t> vLeituras{0};
     std::unique_ptr<TEmpresa> vEmpresa;           // guarded by vTrava
     std::unique_ptr<TUsuario> vUsuario;           // guarded by vTrava
     std::unique_ptr<TPermissaoList> vPermissoes;  // guarded by vTrava

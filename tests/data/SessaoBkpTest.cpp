@@ -372,6 +372,61 @@ TEST_F(SessaoExecucoes, APortaNaoAbreQuandoALeituraFalha) {
     EXPECT_EQ(avisos, 2u);
 }
 
+// Two rebuilds at once: the one that read the database first and finishes
+// last must not bring back the older picture, in which the backup running
+// now is missing and the gate would open. The first rebuild is held at the
+// end of its read (a view whose procedure, after returning the rows, updates
+// a row another transaction has locked; each read takes a turn of its own).
+TEST_F(SessaoExecucoes, ReconstrucaoMaisAntigaNaoSubstituiAMaisNova) {
+    const int32_t a = Plano("/erp/a.fdb");
+    banco.Executa("CREATE TABLE EXECUCOES (ID INTEGER, ID_BACKUP INTEGER, ID_AGENDAMENTO INTEGER, DATA_INICIO "
+                  "TIMESTAMP, STATUS INTEGER, STATUS_TRANSF INTEGER)");
+    banco.Executa("CREATE TABLE VEZ (ID INTEGER)");
+    banco.Executa("INSERT INTO VEZ VALUES (1)");
+    banco.Executa("INSERT INTO VEZ VALUES (2)");
+    banco.Executa("CREATE TABLE ESPERA (ID INTEGER)");
+    banco.Executa("INSERT INTO ESPERA VALUES (1)");
+    banco.Executa("INSERT INTO ESPERA VALUES (2)");
+    banco.Executa("DROP TABLE BACKUPS_EXECUCAO");
+    banco.Executa("CREATE PROCEDURE P_EXECUCOES RETURNS (ID INTEGER, ID_BACKUP INTEGER, ID_AGENDAMENTO INTEGER, "
+                  "DATA_INICIO TIMESTAMP, STATUS INTEGER, STATUS_TRANSF INTEGER) AS DECLARE VARIABLE N INTEGER; "
+                  "BEGIN FOR SELECT ID, ID_BACKUP, ID_AGENDAMENTO, DATA_INICIO, STATUS, STATUS_TRANSF FROM EXECUCOES "
+                  "INTO :ID, :ID_BACKUP, :ID_AGENDAMENTO, :DATA_INICIO, :STATUS, :STATUS_TRANSF DO SUSPEND; "
+                  "SELECT MIN(ID) FROM VEZ INTO :N; "
+                  "IN AUTONOMOUS TRANSACTION DO DELETE FROM VEZ WHERE ID = :N; "
+                  "UPDATE ESPERA SET ID = ID WHERE ID = :N; END");
+    banco.Executa("CREATE VIEW BACKUPS_EXECUCAO AS SELECT * FROM P_EXECUCOES");
+    banco.Executa("INSERT INTO EXECUCOES VALUES (1, " + std::to_string(a) + ", 0, NULL, 8, 1)");
+
+    TSessaoBkp sessao;
+    std::unique_ptr<TSQLConnection> bloqueio = banco.NovaConexao();
+    bloqueio->StartTransaction();
+    TSQLQuery trava(bloqueio.get());
+    trava.SetSQL("UPDATE ESPERA SET ID = ID WHERE ID = 1");
+    trava.ExecSQL();
+
+    std::thread primeira([&] { sessao.SincronizaDadosSessaoCompartilhada(&banco.Conexao()); });
+    bool esperando = false;
+    for (int i = 0; i < 1000 && !esperando; ++i) {
+        esperando = teste::Valor(banco.Conexao(),
+                                 "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING "
+                                 "'from BACKUPS_EXECUCAO'") != "0";
+        if (!esperando) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(esperando);
+    // A backup starts meanwhile; the second rebuild sees it.
+    banco.Executa("INSERT INTO EXECUCOES VALUES (2, " + std::to_string(a) + ", 0, NULL, 2, 0)");
+    EXPECT_TRUE(sessao.SincronizaDadosSessaoCompartilhada(&banco.Conexao()));
+    EXPECT_EQ(sessao.InfoExecucoesBackup().CountOfBackupsEmExecucao(), 1);
+
+    bloqueio->Rollback();
+    primeira.join();
+    EXPECT_EQ(sessao.InfoExecucoesBackup().CountOfBackupsEmExecucao(), 1);
+    EXPECT_EQ(sessao.InfoExecucoesBackup().Count(), 2);
+    bloqueio->Close();
+}
+
 TEST_F(Sessao, UsuarioEPermissoes) {
     TSessaoBkp sessao;
     EXPECT_EQ(sessao.Usuario(), nullptr);
