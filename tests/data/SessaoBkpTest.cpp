@@ -30,6 +30,18 @@ std::string Campo(const R& r, std::string R::*pCampo) { return r.*pCampo; }
 std::string Campo(const R& r, int32_t R::*pCampo) { return std::to_string(r.*pCampo); }
 std::string Campo(const R& r, TDateTime R::*pCampo) { return r.*pCampo == 0 ? "0" : FormatDateTime("yyyy-mm-dd", r.*pCampo); }
 
+// Waits (up to ten seconds) until another attachment of the database is
+// running a statement whose text holds pTrecho, as a read held by a lock is.
+bool OutraConexaoExecuta(TSQLConnection& pConexao, const std::string& pTrecho) {
+    for (int i = 0; i < 1000; ++i) {
+        if (teste::Valor(pConexao, "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> "
+                                   "CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING '" + pTrecho + "'") != "0")
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 class Sessao : public ::testing::Test {
 protected:
     Sessao() {
@@ -203,16 +215,7 @@ TEST_F(Sessao, MudancaFeitaDuranteUmaCargaValeDepoisDela) {
         trava.ExecSQL();
 
         std::thread carga([&] { sessao.getConfiguracoes(leitura.get()); });
-        // Until the load waits inside its read of PARALOGIN.
-        bool esperando = false;
-        for (int i = 0; i < 1000 && !esperando; ++i) {
-            esperando = teste::Valor(banco.Conexao(),
-                                     "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
-                                     "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING "
-                                     "'from PARALOGIN'") != "0";
-            if (!esperando) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(esperando);
+        EXPECT_TRUE(OutraConexaoExecuta(banco.Conexao(), "from PARALOGIN"));
         auto mudanca = std::async(std::launch::async, [&] { caso.mudanca(sessao); });
         // Time for a change that does not wait for the load to be made first.
         mudanca.wait_for(std::chrono::milliseconds(200));
@@ -406,15 +409,7 @@ TEST_F(SessaoExecucoes, ReconstrucaoMaisAntigaNaoSubstituiAMaisNova) {
     trava.ExecSQL();
 
     std::thread primeira([&] { sessao.SincronizaDadosSessaoCompartilhada(&banco.Conexao()); });
-    bool esperando = false;
-    for (int i = 0; i < 1000 && !esperando; ++i) {
-        esperando = teste::Valor(banco.Conexao(),
-                                 "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
-                                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING "
-                                 "'from BACKUPS_EXECUCAO'") != "0";
-        if (!esperando) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(esperando);
+    EXPECT_TRUE(OutraConexaoExecuta(banco.Conexao(), "from BACKUPS_EXECUCAO"));
     // A backup starts meanwhile; the second rebuild sees it.
     banco.Executa("INSERT INTO EXECUCOES VALUES (2, " + std::to_string(a) + ", 0, NULL, 2, 0)");
     EXPECT_TRUE(sessao.SincronizaDadosSessaoCompartilhada(&banco.Conexao()));
