@@ -19,13 +19,6 @@ namespace tv {
 
 class TSQLQuery;
 
-struct TDefinicaoCampo {
-    std::string Nome;
-    TFieldType Tipo = TFieldType::ftString;
-    int Tamanho = 0;
-    int Escala = 0;
-};
-
 // The value of a field at its query's current row, in the form rows are kept.
 TValorSql ValorDoCampo(const TField& pCampo);
 
