@@ -2,7 +2,6 @@
 
 #include "platform/SqlConsulta.h"
 #include "platform/SqlErro.h"
-#include "platform/Texto.h"
 
 namespace tv {
 
@@ -108,17 +107,11 @@ TField& TClientDataSet::Fields(int pIndice) {
     return *vCampos[static_cast<std::size_t>(pIndice)];
 }
 
-TField* TClientDataSet::FindField(std::string_view pNome) {
-    const std::string nome = Maiusculas(pNome);
-    for (auto& campo : vCampos)
-        if (Maiusculas(campo->FieldName()) == nome) return campo.get();
-    return nullptr;
-}
+TField* TClientDataSet::FindField(std::string_view pNome) { return ProcuraCampo(vCampos, pNome); }
 
 TField& TClientDataSet::FieldByName(std::string_view pNome) {
     if (!vAtivo) throw EDatabaseError("A tabela em memória está fechada");
-    if (TField* campo = FindField(pNome)) return *campo;
-    throw EDatabaseError("Campo '" + std::string(pNome) + "' não encontrado");
+    return CampoPorNome(vCampos, pNome);
 }
 
 }  // namespace tv

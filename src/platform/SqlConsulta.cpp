@@ -132,17 +132,11 @@ TField& TSQLQuery::Fields(int pIndice) {
     return *vCampos[static_cast<std::size_t>(pIndice)];
 }
 
-TField* TSQLQuery::FindField(std::string_view pNome) {
-    const std::string nome = NomeNormalizado(pNome);
-    for (auto& campo : vCampos)
-        if (NomeNormalizado(campo->FieldName()) == nome) return campo.get();
-    return nullptr;
-}
+TField* TSQLQuery::FindField(std::string_view pNome) { return ProcuraCampo(vCampos, pNome); }
 
 TField& TSQLQuery::FieldByName(std::string_view pNome) {
     ExigeAtiva("FieldByName");
-    if (TField* campo = FindField(pNome)) return *campo;
-    throw EDatabaseError("Campo '" + std::string(pNome) + "' não encontrado");
+    return CampoPorNome(vCampos, pNome);
 }
 
 }  // namespace tv
