@@ -24,8 +24,6 @@ namespace {
 
 constexpr std::string_view MarcaUtf8 = "\xEF\xBB\xBF";
 
-std::string Motivo(int pErro) { return std::generic_category().message(pErro); }
-
 std::string_view Apara(std::string_view pTexto) {
     const size_t inicio = pTexto.find_first_not_of(" \t");
     if (inicio == std::string_view::npos) return {};
@@ -72,16 +70,11 @@ std::vector<Linha> LeLinhas(const std::string& pArquivo) {
     TDescritorArquivo arquivo = TDescritorArquivo::Abre(pArquivo, O_RDONLY);
     if (!arquivo.Aberto()) {
         if (errno == ENOENT) return linhas;
-        throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + Motivo(errno));
+        throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + ErroDoSistema());
     }
     std::string conteudo;
-    char bloco[8192];
-    for (;;) {
-        const ssize_t lidos = arquivo.Le(bloco, sizeof bloco);
-        if (lidos < 0) throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + Motivo(errno));
-        if (lidos == 0) break;
-        conteudo.append(bloco, static_cast<size_t>(lidos));
-    }
+    if (!arquivo.LeTudo(conteudo))
+        throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + ErroDoSistema());
     size_t inicio = 0;
     while (inicio < conteudo.size()) {
         const size_t quebra = conteudo.find('\n', inicio);
@@ -200,7 +193,7 @@ void TIniFile::WriteString(const std::string& pSection, const std::string& pIden
     struct stat info {};
     const mode_t modo = ::stat(destino.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0600;
     if (const int falha = GravaArquivoAtomicamente(destino, conteudo, modo))
-        throw EInOutError("Não foi possível gravar o arquivo INI \"" + vFileName + "\": " + Motivo(falha));
+        throw EInOutError("Não foi possível gravar o arquivo INI \"" + vFileName + "\": " + DescricaoErro(falha));
 }
 
 int32_t TIniFile::ReadInteger(const std::string& pSection, const std::string& pIdent, int32_t pDefault) const {
