@@ -15,18 +15,11 @@
 #include "platform/Excecao.h"
 #include "platform/PastaAplicacao.h"
 #include "platform/Rede.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
 namespace {
-
-bool EmBrancoOuControle(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Apara(std::string_view pTexto) {
-    while (!pTexto.empty() && EmBrancoOuControle(pTexto.front())) pTexto.remove_prefix(1);
-    while (!pTexto.empty() && EmBrancoOuControle(pTexto.back())) pTexto.remove_suffix(1);
-    return std::string(pTexto);
-}
 
 // Lines as a text list reads them: each ends at CR, LF or CR LF; text after
 // the last line end is a last line.
@@ -111,7 +104,7 @@ std::string TFuncoes::RetornaUltimasLinhasArquivo(const std::string& pCaminhoArq
     if (!lido) return {};
     const size_t quantas = pNumLinhas == -1 ? linhas.size() : std::min(linhas.size(), static_cast<size_t>(pNumLinhas));
     std::string resultado;
-    for (size_t i = linhas.size() - quantas; i < linhas.size(); ++i) resultado += Apara(linhas[i]) + " | ";
+    for (size_t i = linhas.size() - quantas; i < linhas.size(); ++i) resultado.append(AparaBrancos(linhas[i])).append(" | ");
     return resultado;
 }
 
@@ -169,7 +162,7 @@ std::string TFuncoes::ExtractFileNameFromURL(const std::string& FileName) {
 }
 
 int32_t TFuncoes::VersaoEmNumero(const std::string& pVersao) {
-    const std::string texto = Apara(pVersao);
+    const std::string texto(AparaBrancos(pVersao));
     if (texto.empty()) return 0;
     const std::string_view versao = std::string_view(texto).substr(0, texto.find('('));
     // Letters stand for digits: A=1 ... F=6, G=0.
@@ -209,7 +202,7 @@ double TFuncoes::Round(double pValor, int32_t pDecimais) {
 
 std::string TFuncoes::StrZero(const std::string& pValor, int32_t pTamanho) {
     if (pTamanho <= 0) return {};
-    std::string texto = Apara(pValor);
+    std::string texto(AparaBrancos(pValor));
     const size_t tamanho = static_cast<size_t>(pTamanho);
     if (texto.size() > tamanho) texto.erase(0, texto.size() - tamanho);
     return std::string(tamanho - texto.size(), '0') + texto;

@@ -18,6 +18,7 @@
 #include "platform/Excecao.h"
 #include "platform/ProcessosDoSistema.h"
 #include "platform/Relogio.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -26,10 +27,6 @@ namespace {
 constexpr size_t TamanhoBloco = 4096;
 constexpr auto EsperaPorPassada = std::chrono::milliseconds(100);
 constexpr auto PausaAposEsvaziar = std::chrono::milliseconds(1000);
-
-bool EmBranco(const std::string& pTexto) {
-    return std::all_of(pTexto.begin(), pTexto.end(), [](unsigned char c) { return c <= ' '; });
-}
 
 // The output file of one run, created (or emptied) at once; each chunk is
 // appended as it arrives.
@@ -88,7 +85,7 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
     // Made before the start, so that a file that cannot be created starts
     // nothing.
     TDescritorArquivo arquivo;
-    if (!EmBranco(pCaminhoArquivoSaida_ExecComando)) arquivo = CriaArquivoSaida(pCaminhoArquivoSaida_ExecComando);
+    if (!AparaBrancos(pCaminhoArquivoSaida_ExecComando).empty()) arquivo = CriaArquivoSaida(pCaminhoArquivoSaida_ExecComando);
 
     auto filho = IniciaERegistra(pComando, TProcessoFilho::TSaida::Capturada);
     if (!filho) return false;

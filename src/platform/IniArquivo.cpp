@@ -30,8 +30,6 @@ std::string_view Apara(std::string_view pTexto) {
     return pTexto.substr(inicio, pTexto.find_last_not_of(" \t") - inicio + 1);
 }
 
-bool MesmoNome(std::string_view pA, std::string_view pB) { return Maiusculas(pA) == Maiusculas(pB); }
-
 // One line of the file as it stands, and what it means.
 struct Linha {
     std::string bruta;  // the bytes, without the line end
@@ -109,10 +107,10 @@ Posicao Procura(const std::vector<Linha>& pLinhas, std::string_view pSecao, std:
         const Linha& linha = pLinhas[i];
         if (linha.tipo == Linha::Tipo::Secao) {
             if (posicao.secao) break;  // the end of the first matching section
-            if (MesmoNome(linha.nome, pSecao)) posicao.secao = posicao.ultimaDaSecao = i;
+            if (IguaisSemCaixa(linha.nome, pSecao)) posicao.secao = posicao.ultimaDaSecao = i;
         } else if (posicao.secao && linha.tipo == Linha::Tipo::Valor) {
             posicao.ultimaDaSecao = i;
-            if (!posicao.chave && !pChave.empty() && MesmoNome(linha.nome, pChave)) posicao.chave = i;
+            if (!posicao.chave && !pChave.empty() && IguaisSemCaixa(linha.nome, pChave)) posicao.chave = i;
         }
     }
     return posicao;

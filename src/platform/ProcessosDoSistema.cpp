@@ -82,11 +82,4 @@ std::vector<TProcessoSistema> ListaProcessos() {
     return processos;
 }
 
-bool MesmoNomeIgnorandoCaixa(const std::string& pA, const std::string& pB) {
-    const auto minuscula = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    return pA.size() == pB.size() &&
-           std::equal(pA.begin(), pA.end(), pB.begin(),
-                      [&](unsigned char a, unsigned char b) { return minuscula(a) == minuscula(b); });
-}
-
 }  // namespace tv

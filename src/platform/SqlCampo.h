@@ -60,8 +60,8 @@ private:
     std::size_t vIndice;
 };
 
-// The field named pNome among pCampos, without regard to case (the names'
-// ASCII letters); null when there is none.
+// The field named pNome among pCampos, without regard to the case of ASCII
+// letters; null when there is none.
 TField* ProcuraCampo(const std::vector<std::unique_ptr<TField>>& pCampos, std::string_view pNome);
 // The same, raising EDatabaseError "Campo '<name>' não encontrado" when absent.
 TField& CampoPorNome(const std::vector<std::unique_ptr<TField>>& pCampos, std::string_view pNome);

@@ -5,6 +5,7 @@
 #include "platform/SqlErro.h"
 #include "platform/SqlExecucao.h"
 #include "platform/SqlTextoParametros.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -40,7 +41,7 @@ void TSQLQuery::ReleParametros(bool pManterValores) {
 }
 
 TParam* TSQLQuery::FindParam(std::string_view pNome) {
-    const std::string nome = NomeNormalizado(pNome);
+    const std::string nome = MaiusculasAscii(pNome);
     for (auto& parametro : vParametros)
         if (parametro->Name() == nome) return parametro.get();
     return nullptr;
