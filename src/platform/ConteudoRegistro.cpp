@@ -85,6 +85,16 @@ std::vector<uint8_t> BytesLittleEndian(T pValor) {
     return bytes;
 }
 
+template <typename T>
+T DeOitoBytes(const std::vector<uint8_t>& pBytes) {
+    static_assert(sizeof(T) == 8);
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(pBytes[i]) << (8 * i);
+    T valor;
+    std::memcpy(&valor, &bits, 8);
+    return valor;
+}
+
 bool ApenasMembros(const Json& pObjeto, const char* a, const char* b) {
     return pObjeto.size() == 2 && pObjeto.contains(a) && pObjeto.contains(b);
 }
@@ -212,6 +222,18 @@ std::optional<std::vector<uint8_t>> TValorRegistro::ComoBinario() const {
         case TTipoValorRegistro::Float: return BytesLittleEndian(Real);
         default: return std::nullopt;
     }
+}
+
+std::optional<int64_t> TValorRegistro::ComoCurrency() const {
+    if (Tipo == TTipoValorRegistro::Currency) return Inteiro;
+    if (Tipo == TTipoValorRegistro::Binary && Bytes.size() == 8) return DeOitoBytes<int64_t>(Bytes);
+    return std::nullopt;
+}
+
+std::optional<double> TValorRegistro::ComoReal() const {
+    if (Tipo == TTipoValorRegistro::Float) return Real;
+    if (Tipo == TTipoValorRegistro::Binary && Bytes.size() == 8) return DeOitoBytes<double>(Bytes);
+    return std::nullopt;
 }
 
 std::optional<std::string> TConteudoRegistro::NormalizaChave(std::string_view pChave) {
