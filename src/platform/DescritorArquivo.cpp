@@ -82,6 +82,13 @@ bool TDescritorArquivo::Fecha() {
     return ::close(descritor) == 0 || errno == EINTR;
 }
 
+std::string LeArquivoPequeno(const std::string& pCaminho) {
+    std::string conteudo;
+    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pCaminho, O_RDONLY);
+    if (arquivo.Aberto() && !arquivo.LeTudo(conteudo)) conteudo.clear();
+    return conteudo;
+}
+
 std::string DescricaoErro(int pErrno) {
     char texto[256];
     return strerror_r(pErrno, texto, sizeof texto);

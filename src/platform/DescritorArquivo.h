@@ -40,6 +40,11 @@ private:
     int vDescritor = -1;
 };
 
+// The whole content of a small file (a /proc or /sys entry); "" when it
+// cannot be opened or a read fails, as when the process a /proc file
+// describes ends while it is read. Never raises.
+std::string LeArquivoPequeno(const std::string& pCaminho);
+
 // The system's text for an errno value.
 std::string DescricaoErro(int pErrno);
 // DescricaoErro(errno): the last failed call of this thread.
