@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/Excecao.h"
-#include "platform/SqlErro.h"
 #include "platform/Texto.h"
 
 namespace tv {
@@ -162,17 +161,6 @@ bool TextoParaDataHora(std::string_view pTexto, TDateTime& pValor) {
     if (!LeHora(AparaBrancos(resto.substr(1)), hora)) return false;
     pValor = data >= 0 ? data + hora : data - hora;
     return true;
-}
-
-TField* ProcuraCampo(const std::vector<std::unique_ptr<TField>>& pCampos, std::string_view pNome) {
-    for (const auto& campo : pCampos)
-        if (IguaisSemCaixaAscii(campo->FieldName(), pNome)) return campo.get();
-    return nullptr;
-}
-
-TField& CampoPorNome(const std::vector<std::unique_ptr<TField>>& pCampos, std::string_view pNome) {
-    if (TField* campo = ProcuraCampo(pCampos, pNome)) return *campo;
-    throw EDatabaseError("Campo '" + std::string(pNome) + "' não encontrado");
 }
 
 TField::TField(std::string pNome, TFieldType pTipo, int pTamanho, int pEscala, const TLinhaSql* const* pLinhaAtual,

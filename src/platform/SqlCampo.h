@@ -14,10 +14,8 @@
 //
 // Owned by its query; valid while the query is open. Not thread-safe.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/DateTime.h"
 #include "platform/SqlValor.h"
@@ -59,12 +57,6 @@ private:
     const TLinhaSql* const* vLinhaAtual;
     std::size_t vIndice;
 };
-
-// The field named pNome among pCampos, without regard to the case of ASCII
-// letters; null when there is none.
-TField* ProcuraCampo(const std::vector<std::unique_ptr<TField>>& pCampos, std::string_view pNome);
-// The same, raising EDatabaseError "Campo '<name>' não encontrado" when absent.
-TField& CampoPorNome(const std::vector<std::unique_ptr<TField>>& pCampos, std::string_view pNome);
 
 // Reads "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]", "dd/mm/yyyy[ ...]", "dd.mm.yyyy[ ...]"
 // or "hh:nn[:ss[.zzz]]" (surrounding blanks ignored); false for anything else.
