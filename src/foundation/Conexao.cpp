@@ -314,29 +314,27 @@ bool TConexao::iniciaTransacao(TSQLConnection* pConexao) {
     return true;
 }
 
-bool TConexao::confirmaTransacao(TSQLConnection* pConexao) {
+bool TConexao::TerminaTransacao(TSQLConnection* pConexao, bool pConfirma) {
     // Without a shared connection there is no transaction to end: none is
     // opened just to find that out.
     TSQLConnection* conexao = pConexao ? pConexao : ConexaoExistente();
     if (!conexao || !conexao->InTransaction()) return true;
     try {
-        conexao->Commit();
+        if (pConfirma)
+            conexao->Commit();
+        else
+            conexao->Rollback();
     } catch (const std::exception& E) {
-        throw Exception("Não foi possível confirmar a transação. \r\n" + std::string(E.what()));
+        throw Exception(std::string(pConfirma ? "Não foi possível confirmar a transação. \r\n"
+                                              : "Não foi possível cancelar a transação. \r\n") +
+                        E.what());
     }
     return true;
 }
 
-bool TConexao::cancelaTransacao(TSQLConnection* pConexao) {
-    TSQLConnection* conexao = pConexao ? pConexao : ConexaoExistente();
-    if (!conexao || !conexao->InTransaction()) return true;
-    try {
-        conexao->Rollback();
-    } catch (const std::exception& E) {
-        throw Exception("Não foi possível cancelar a transação. \r\n" + std::string(E.what()));
-    }
-    return true;
-}
+bool TConexao::confirmaTransacao(TSQLConnection* pConexao) { return TerminaTransacao(pConexao, true); }
+
+bool TConexao::cancelaTransacao(TSQLConnection* pConexao) { return TerminaTransacao(pConexao, false); }
 
 // ---- Server queries -------------------------------------------------------------
 

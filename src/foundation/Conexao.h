@@ -152,6 +152,9 @@ private:
     void AbreConexao(TSQLConnection& pConexao);
     // The shared connection when one exists, without creating it.
     TSQLConnection* ConexaoExistente();
+    // Commits (pConfirma) or rolls back the transaction of pConexao, or of
+    // the shared connection for nullptr, when one is active.
+    bool TerminaTransacao(TSQLConnection* pConexao, bool pConfirma);
 
     std::mutex vTrava;
     std::unique_ptr<TSQLConnection> vConexao;      // guarded by vTrava (creation, release)

@@ -9,24 +9,17 @@
 #include <charconv>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <string_view>
 
+#include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/PastaAplicacao.h"
 #include "platform/Rede.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
 namespace {
-
-bool EmBrancoOuControle(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Apara(std::string_view pTexto) {
-    while (!pTexto.empty() && EmBrancoOuControle(pTexto.front())) pTexto.remove_prefix(1);
-    while (!pTexto.empty() && EmBrancoOuControle(pTexto.back())) pTexto.remove_suffix(1);
-    return std::string(pTexto);
-}
 
 // Lines as a text list reads them: each ends at CR, LF or CR LF; text after
 // the last line end is a last line.
@@ -86,12 +79,12 @@ std::string TFuncoes::RetornaCaminhoAplicacaoAtual() { return PastaAplicacao(); 
 
 std::string TFuncoes::RetornaUltimasLinhasArquivo(const std::string& pCaminhoArquivo, int32_t pNumLinhas) {
     if (pNumLinhas == 0 || pNumLinhas < -1) return {};
-    const int descritor = ::open(pCaminhoArquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descritor < 0) return {};
+    const TDescritorArquivo arquivo = TDescritorArquivo::Abre(pCaminhoArquivo, O_RDONLY | O_NONBLOCK);
+    if (!arquivo.Aberto()) return {};
     struct stat estado {};
     std::string trecho;
     std::vector<std::string_view> linhas;
-    bool lido = ::fstat(descritor, &estado) == 0 && S_ISREG(estado.st_mode);
+    bool lido = ::fstat(arquivo.Descritor(), &estado) == 0 && S_ISREG(estado.st_mode);
     if (lido) {
         // From the end backwards, a window twice as large each time, until
         // it holds enough whole lines or the whole file. The window's first
@@ -100,7 +93,7 @@ std::string TFuncoes::RetornaUltimasLinhasArquivo(const std::string& pCaminhoArq
         off_t janela = 64 * 1024;
         for (;;) {
             const off_t inicio = pNumLinhas == -1 ? 0 : std::max<off_t>(0, tamanho - janela);
-            lido = LeTrecho(descritor, inicio, static_cast<size_t>(tamanho - inicio), trecho);
+            lido = LeTrecho(arquivo.Descritor(), inicio, static_cast<size_t>(tamanho - inicio), trecho);
             if (!lido) break;
             linhas = DivideLinhas(trecho);
             if (inicio > 0 && !linhas.empty()) linhas.erase(linhas.begin());
@@ -108,11 +101,10 @@ std::string TFuncoes::RetornaUltimasLinhasArquivo(const std::string& pCaminhoArq
             janela *= 2;
         }
     }
-    ::close(descritor);
     if (!lido) return {};
     const size_t quantas = pNumLinhas == -1 ? linhas.size() : std::min(linhas.size(), static_cast<size_t>(pNumLinhas));
     std::string resultado;
-    for (size_t i = linhas.size() - quantas; i < linhas.size(); ++i) resultado += Apara(linhas[i]) + " | ";
+    for (size_t i = linhas.size() - quantas; i < linhas.size(); ++i) resultado.append(AparaBrancos(linhas[i])).append(" | ");
     return resultado;
 }
 
@@ -120,13 +112,13 @@ int64_t TFuncoes::TamanhoArquivo(const std::string& pNomeArquivo) {
     struct stat estado {};
     if (::stat(pNomeArquivo.c_str(), &estado) != 0 || S_ISDIR(estado.st_mode)) return 0;
     try {
-        const int descritor = ::open(pNomeArquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (descritor < 0)
-            throw Exception("Não foi possível abrir o arquivo \"" + pNomeArquivo + "\". " + std::strerror(errno));
-        const bool medido = ::fstat(descritor, &estado) == 0;
+        TDescritorArquivo arquivo = TDescritorArquivo::Abre(pNomeArquivo, O_RDONLY | O_NONBLOCK);
+        if (!arquivo.Aberto())
+            throw Exception("Não foi possível abrir o arquivo \"" + pNomeArquivo + "\". " + ErroDoSistema());
+        const bool medido = ::fstat(arquivo.Descritor(), &estado) == 0;
         const int erroMedida = errno;
-        if (::close(descritor) != 0) throw Exception("Exceção ao liberar o arquivo da memória.");
-        if (!medido) throw Exception(std::strerror(erroMedida));
+        if (!arquivo.Fecha()) throw Exception("Exceção ao liberar o arquivo da memória.");
+        if (!medido) throw Exception(DescricaoErro(erroMedida));
         return static_cast<int64_t>(estado.st_size);
     } catch (const std::exception& E) {
         throw Exception("Falha ao capturar tamanho do arquivo: " + std::string(E.what()));
@@ -170,7 +162,7 @@ std::string TFuncoes::ExtractFileNameFromURL(const std::string& FileName) {
 }
 
 int32_t TFuncoes::VersaoEmNumero(const std::string& pVersao) {
-    const std::string texto = Apara(pVersao);
+    const std::string texto(AparaBrancos(pVersao));
     if (texto.empty()) return 0;
     const std::string_view versao = std::string_view(texto).substr(0, texto.find('('));
     // Letters stand for digits: A=1 ... F=6, G=0.
@@ -210,7 +202,7 @@ double TFuncoes::Round(double pValor, int32_t pDecimais) {
 
 std::string TFuncoes::StrZero(const std::string& pValor, int32_t pTamanho) {
     if (pTamanho <= 0) return {};
-    std::string texto = Apara(pValor);
+    std::string texto(AparaBrancos(pValor));
     const size_t tamanho = static_cast<size_t>(pTamanho);
     if (texto.size() > tamanho) texto.erase(0, texto.size() - tamanho);
     return std::string(tamanho - texto.size(), '0') + texto;

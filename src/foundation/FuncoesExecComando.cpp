@@ -12,12 +12,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <optional>
 
 #include "foundation/Funcoes.h"
+#include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/ProcessosDoSistema.h"
 #include "platform/Relogio.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -27,39 +28,14 @@ constexpr size_t TamanhoBloco = 4096;
 constexpr auto EsperaPorPassada = std::chrono::milliseconds(100);
 constexpr auto PausaAposEsvaziar = std::chrono::milliseconds(1000);
 
-bool EmBranco(const std::string& pTexto) {
-    return std::all_of(pTexto.begin(), pTexto.end(), [](unsigned char c) { return c <= ' '; });
-}
-
-// The output file of one run: created (or emptied) at once, each chunk
+// The output file of one run, created (or emptied) at once; each chunk is
 // appended as it arrives.
-class TArquivoSaida {
-public:
-    explicit TArquivoSaida(const std::string& pCaminho) : vCaminho(pCaminho) {
-        vDescritor = ::open(pCaminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (vDescritor < 0)
-            throw EInOutError("Não foi possível criar o arquivo de saída \"" + vCaminho + "\": " + std::strerror(errno));
-    }
-    ~TArquivoSaida() { ::close(vDescritor); }
-    TArquivoSaida(const TArquivoSaida&) = delete;
-    TArquivoSaida& operator=(const TArquivoSaida&) = delete;
-
-    void Acrescenta(const std::string& pTexto) {
-        size_t gravados = 0;
-        while (gravados < pTexto.size()) {
-            const ssize_t n = ::write(vDescritor, pTexto.data() + gravados, pTexto.size() - gravados);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                throw EInOutError("Não foi possível gravar o arquivo de saída \"" + vCaminho + "\": " +
-                                  std::strerror(n < 0 ? errno : EIO));
-            gravados += static_cast<size_t>(n);
-        }
-    }
-
-private:
-    std::string vCaminho;
-    int vDescritor;
-};
+TDescritorArquivo CriaArquivoSaida(const std::string& pCaminho) {
+    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pCaminho, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!arquivo.Aberto())
+        throw EInOutError("Não foi possível criar o arquivo de saída \"" + pCaminho + "\": " + ErroDoSistema());
+    return arquivo;
+}
 
 }  // namespace
 
@@ -108,8 +84,8 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
     if (Bloqueado()) return false;
     // Made before the start, so that a file that cannot be created starts
     // nothing.
-    std::optional<TArquivoSaida> arquivo;
-    if (!EmBranco(pCaminhoArquivoSaida_ExecComando)) arquivo.emplace(pCaminhoArquivoSaida_ExecComando);
+    TDescritorArquivo arquivo;
+    if (!AparaBrancos(pCaminhoArquivoSaida_ExecComando).empty()) arquivo = CriaArquivoSaida(pCaminhoArquivoSaida_ExecComando);
 
     auto filho = IniciaERegistra(pComando, TProcessoFilho::TSaida::Capturada);
     if (!filho) return false;
@@ -124,7 +100,9 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
             if (lidos > 0) {
                 const std::string texto(bloco, ::strnlen(bloco, static_cast<size_t>(lidos)));
                 if (pCallBackSaida_ExecComando) pCallBackSaida_ExecComando(texto);
-                if (arquivo) arquivo->Acrescenta(texto);
+                if (arquivo.Aberto() && !arquivo.EscreveTudo(texto.data(), texto.size()))
+                    throw EInOutError("Não foi possível gravar o arquivo de saída \"" +
+                                      pCaminhoArquivoSaida_ExecComando + "\": " + ErroDoSistema());
                 continue;
             }
             if (lidos < 0 || terminou) break;
@@ -135,7 +113,7 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
         DesregistraERecolhe(*filho);
         throw;
     }
-    arquivo.reset();
+    arquivo.Fecha();
     return DesregistraERecolhe(*filho);
 }
 

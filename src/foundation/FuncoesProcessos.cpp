@@ -9,16 +9,11 @@
 
 #include "foundation/Funcoes.h"
 #include "platform/ProcessosDoSistema.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
 namespace {
-
-std::string Maiusculas(std::string pTexto) {
-    for (char& c : pTexto)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    return pTexto;
-}
 
 // SIGKILL to the given processes and every descendant of theirs in the
 // listing; this process, when among them, last.
@@ -55,14 +50,14 @@ int32_t TFuncoes::QuantidaProcessoRodando(const std::string& pNome) {
     if (pNome.empty()) return 0;
     const auto processos = ListaProcessos();
     return static_cast<int32_t>(std::count_if(processos.begin(), processos.end(), [&](const TProcessoSistema& p) {
-        return MesmoNomeIgnorandoCaixa(p.Nome, pNome);
+        return IguaisSemCaixaAscii(p.Nome, pNome);
     }));
 }
 
 bool TFuncoes::ProcessoExiste(const std::string& pExeName, int32_t pIDProcesso) {
     if (pIDProcesso < 0) return false;
     const std::string nome = NomeExecutavelDoProcesso(pIDProcesso);
-    return !nome.empty() && Maiusculas(nome).find(Maiusculas(pExeName)) != std::string::npos;
+    return !nome.empty() && MaiusculasAscii(nome).find(MaiusculasAscii(pExeName)) != std::string::npos;
 }
 
 void TFuncoes::FinalizarProcessoPeloNome(const std::string& pNomeProcesso) {
@@ -70,7 +65,7 @@ void TFuncoes::FinalizarProcessoPeloNome(const std::string& pNomeProcesso) {
     const auto processos = ListaProcessos();
     std::set<pid_t> alvos;
     for (const auto& processo : processos)
-        if (MesmoNomeIgnorandoCaixa(processo.Nome, pNomeProcesso)) alvos.insert(processo.Pid);
+        if (IguaisSemCaixaAscii(processo.Nome, pNomeProcesso)) alvos.insert(processo.Pid);
     EncerraArvores(processos, std::move(alvos));
 }
 

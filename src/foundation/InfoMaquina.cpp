@@ -10,9 +10,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "platform/DescritorArquivo.h"
 
 namespace tv {
 
@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t TamanhoNomeMaquina = 15;
 constexpr size_t TamanhoSerial = 40;
-
-std::string LeConteudo(const fs::path& pCaminho) {
-    std::ifstream arquivo(pCaminho, std::ios::binary);
-    std::ostringstream conteudo;
-    conteudo << arquivo.rdbuf();
-    return conteudo.str();
-}
 
 std::string ApenasVisiveis(const std::string& pTexto) {
     std::string saida;
@@ -83,13 +76,13 @@ std::string SerialPrimeiroDiscoFixo(const std::string& pPastaBlocos) {
     for (const auto& nome : nomes) {
         const fs::path disco = fs::path(pPastaBlocos) / nome;
         if (DiscoVirtual(nome) || !fs::exists(disco / "device", erro)) continue;
-        if (ApenasVisiveis(LeConteudo(disco / "removable")) == "1") continue;
+        if (ApenasVisiveis(LeArquivoPequeno(disco / "removable")) == "1") continue;
         for (const auto* arquivo : {"serial", "device/serial"}) {
-            const std::string serial = ApenasVisiveis(LeConteudo(disco / arquivo));
+            const std::string serial = ApenasVisiveis(LeArquivoPequeno(disco / arquivo));
             if (!serial.empty()) return serial;
         }
         // SCSI unit serial number page: 4 header bytes, byte 3 the length.
-        const std::string pagina = LeConteudo(disco / "device/vpd_pg80");
+        const std::string pagina = LeArquivoPequeno(disco / "device/vpd_pg80");
         if (pagina.size() > 4)
             return ApenasVisiveis(pagina.substr(4, static_cast<unsigned char>(pagina[3])));
         return "";

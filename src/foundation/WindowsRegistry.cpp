@@ -1,6 +1,5 @@
 #include "foundation/WindowsRegistry.h"
 
-#include <cstring>
 #include <optional>
 
 #include "platform/ConteudoRegistro.h"
@@ -55,21 +54,10 @@ void GravaValor(TChaveRaiz pRootKey, const std::string& pSubKey, const std::stri
     });
 }
 
-// An 8-byte binary value read as a currency or a float.
-template <typename T>
-T DeOitoBytes(const std::vector<uint8_t>& pBytes) {
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(pBytes[i]) << (8 * i);
-    T valor;
-    std::memcpy(&valor, &bits, sizeof valor);
-    return valor;
-}
-
 double LeReal(TChaveRaiz pRootKey, const std::string& pSubKey, const std::string& pValueName) {
-    const TValorRegistro valor = LeValor(pRootKey, pSubKey, pValueName);
-    if (valor.Tipo == TTipoValorRegistro::Float) return valor.Real;
-    if (valor.Tipo == TTipoValorRegistro::Binary && valor.Bytes.size() == 8) return DeOitoBytes<double>(valor.Bytes);
-    throw TipoInvalido(pSubKey, pValueName);
+    const auto real = LeValor(pRootKey, pSubKey, pValueName).ComoReal();
+    if (!real) throw TipoInvalido(pSubKey, pValueName);
+    return *real;
 }
 
 int32_t LeDWord(TChaveRaiz pRootKey, const std::string& pSubKey, const std::string& pValueName) {
@@ -117,10 +105,9 @@ bool TWindowsRegistryUtil::ReadBool(TChaveRaiz pRootKey, const std::string& pSub
 
 int64_t TWindowsRegistryUtil::ReadCurrency(TChaveRaiz pRootKey, const std::string& pSubKey,
                                            const std::string& pValueName) const {
-    const TValorRegistro valor = LeValor(pRootKey, pSubKey, pValueName);
-    if (valor.Tipo == TTipoValorRegistro::Currency) return valor.Inteiro;
-    if (valor.Tipo == TTipoValorRegistro::Binary && valor.Bytes.size() == 8) return DeOitoBytes<int64_t>(valor.Bytes);
-    throw TipoInvalido(pSubKey, pValueName);
+    const auto currency = LeValor(pRootKey, pSubKey, pValueName).ComoCurrency();
+    if (!currency) throw TipoInvalido(pSubKey, pValueName);
+    return *currency;
 }
 
 TDateTime TWindowsRegistryUtil::ReadDate(TChaveRaiz pRootKey, const std::string& pSubKey,

@@ -6,32 +6,22 @@
 //
 // Not thread-safe; owned by its user. Field references stay valid until the
 // definitions change (CarregaDe, ClearFields, CreateDataSet).
-#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/Objeto.h"
-#include "platform/SqlCampo.h"
+#include "platform/LinhasEmMemoria.h"
 #include "platform/SqlValor.h"
 
 namespace tv {
 
 class TSQLQuery;
 
-struct TDefinicaoCampo {
-    std::string Nome;
-    TFieldType Tipo = TFieldType::ftString;
-    int Tamanho = 0;
-    int Escala = 0;
-};
-
 // The value of a field at its query's current row, in the form rows are kept.
 TValorSql ValorDoCampo(const TField& pCampo);
 
-class TClientDataSet : public TObject {
+class TClientDataSet : public TLinhasEmMemoria {
 public:
-    bool Active() const { return vAtivo; }
+    TClientDataSet() : TLinhasEmMemoria("a tabela em memória está fechada") {}
     // Definitions used by the next CreateDataSet.
     std::vector<TDefinicaoCampo>& FieldDefs() { return vDefinicoes; }
     // Opens with the definitions and no rows; EDatabaseError without any.
@@ -49,28 +39,10 @@ public:
     // it the current one. EDatabaseError when closed or given too many.
     void AppendRecord(std::vector<TValorSql> pValores);
 
-    void First();
-    void Next();
-    bool Eof() const { return !vAtivo || vIndice >= vLinhas.size(); }
-    bool IsEmpty() const { return vLinhas.empty(); }
-    int RecordCount() const { return static_cast<int>(vLinhas.size()); }
-
-    int FieldCount() const { return static_cast<int>(vCampos.size()); }
-    TField& Fields(int pIndice);
-    // Without regard to case; EDatabaseError when absent or closed.
-    TField& FieldByName(std::string_view pNome);
-    TField* FindField(std::string_view pNome);
+    // Rows and fields: see LinhasEmMemoria.h.
 
 private:
-    void CriaCampos();
-    void Posiciona(std::size_t pIndice);
-
     std::vector<TDefinicaoCampo> vDefinicoes;
-    std::vector<std::unique_ptr<TField>> vCampos;
-    std::vector<TLinhaSql> vLinhas;
-    const TLinhaSql* vLinhaAtual = nullptr;
-    std::size_t vIndice = 0;
-    bool vAtivo = false;
 };
 
 }  // namespace tv

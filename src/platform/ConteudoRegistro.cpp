@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/Excecao.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -17,24 +18,10 @@ using Json = nlohmann::ordered_json;
 
 constexpr char Separador = '\\';
 
-// Folds case the way the store compares names: ASCII letters and the
-// accented capitals of Latin-1 (U+00C0..U+00DE, without U+00D7) in UTF-8.
-std::string Dobra(std::string_view pTexto) {
-    std::string dobrado(pTexto);
-    for (size_t i = 0; i < dobrado.size(); ++i) {
-        const auto c = static_cast<unsigned char>(dobrado[i]);
-        if (c >= 'A' && c <= 'Z') {
-            dobrado[i] = static_cast<char>(c + 32);
-        } else if (c == 0xC3 && i + 1 < dobrado.size()) {
-            const auto d = static_cast<unsigned char>(dobrado[i + 1]);
-            if (d >= 0x80 && d <= 0x9E && d != 0x97) dobrado[i + 1] = static_cast<char>(d + 0x20);
-            ++i;
-        }
-    }
-    return dobrado;
-}
-
-bool MesmoNome(std::string_view a, std::string_view b) { return a.size() == b.size() && Dobra(a) == Dobra(b); }
+// Names match as the store compares them (ASCII letters and the accented
+// Latin-1 ones), and two names that match have the same length, which
+// GrafiaExistente relies on.
+bool MesmoNome(std::string_view a, std::string_view b) { return a.size() == b.size() && IguaisSemCaixa(a, b); }
 
 std::vector<std::string> Segmentos(std::string_view pNormalizada) {
     std::vector<std::string> segmentos;
@@ -96,6 +83,16 @@ std::vector<uint8_t> BytesLittleEndian(T pValor) {
     std::vector<uint8_t> bytes(8);
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
     return bytes;
+}
+
+template <typename T>
+T DeOitoBytes(const std::vector<uint8_t>& pBytes) {
+    static_assert(sizeof(T) == 8);
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(pBytes[i]) << (8 * i);
+    T valor;
+    std::memcpy(&valor, &bits, 8);
+    return valor;
 }
 
 bool ApenasMembros(const Json& pObjeto, const char* a, const char* b) {
@@ -225,6 +222,18 @@ std::optional<std::vector<uint8_t>> TValorRegistro::ComoBinario() const {
         case TTipoValorRegistro::Float: return BytesLittleEndian(Real);
         default: return std::nullopt;
     }
+}
+
+std::optional<int64_t> TValorRegistro::ComoCurrency() const {
+    if (Tipo == TTipoValorRegistro::Currency) return Inteiro;
+    if (Tipo == TTipoValorRegistro::Binary && Bytes.size() == 8) return DeOitoBytes<int64_t>(Bytes);
+    return std::nullopt;
+}
+
+std::optional<double> TValorRegistro::ComoReal() const {
+    if (Tipo == TTipoValorRegistro::Float) return Real;
+    if (Tipo == TTipoValorRegistro::Binary && Bytes.size() == 8) return DeOitoBytes<double>(Bytes);
+    return std::nullopt;
 }
 
 std::optional<std::string> TConteudoRegistro::NormalizaChave(std::string_view pChave) {

@@ -54,6 +54,10 @@ struct TValorRegistro {
 
     // The value as the bytes a binary read gives, when it is a binary value.
     std::optional<std::vector<uint8_t>> ComoBinario() const;
+    // The value as a currency (ten-thousandths) or a float, when it is one
+    // or an 8-byte binary value.
+    std::optional<int64_t> ComoCurrency() const;
+    std::optional<double> ComoReal() const;
     bool operator==(const TValorRegistro&) const = default;
 };
 

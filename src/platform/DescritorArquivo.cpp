@@ -46,13 +46,29 @@ ssize_t TDescritorArquivo::Le(void* pDestino, size_t pTamanho) {
     return static_cast<ssize_t>(lidos);
 }
 
+bool TDescritorArquivo::LeTudo(std::string& pConteudo) {
+    char bloco[8192];
+    for (;;) {
+        const ssize_t lidos = Le(bloco, sizeof bloco);
+        if (lidos < 0) return false;
+        pConteudo.append(bloco, static_cast<size_t>(lidos));
+        if (static_cast<size_t>(lidos) < sizeof bloco) return true;
+    }
+}
+
 bool TDescritorArquivo::EscreveTudo(const void* pOrigem, size_t pTamanho) {
     const auto* origem = static_cast<const char*>(pOrigem);
     size_t escritos = 0;
     while (escritos < pTamanho) {
         const ssize_t n = ::write(vDescritor, origem + escritos, pTamanho - escritos);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return false;
+        if (n == 0) {
+            // Nothing written and no error: errno must still tell the
+            // caller that the write failed.
+            errno = EIO;
+            return false;
+        }
         escritos += static_cast<size_t>(n);
     }
     return true;
@@ -66,9 +82,18 @@ bool TDescritorArquivo::Fecha() {
     return ::close(descritor) == 0 || errno == EINTR;
 }
 
-std::string ErroDoSistema() {
-    char texto[256];
-    return strerror_r(errno, texto, sizeof texto);
+std::string LeArquivoPequeno(const std::string& pCaminho) {
+    std::string conteudo;
+    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pCaminho, O_RDONLY);
+    if (arquivo.Aberto() && !arquivo.LeTudo(conteudo)) conteudo.clear();
+    return conteudo;
 }
+
+std::string DescricaoErro(int pErrno) {
+    char texto[256];
+    return strerror_r(pErrno, texto, sizeof texto);
+}
+
+std::string ErroDoSistema() { return DescricaoErro(errno); }
 
 }  // namespace tv

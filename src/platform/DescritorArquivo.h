@@ -28,6 +28,10 @@ public:
     int Descritor() const { return vDescritor; }
     // Up to pTamanho bytes; fewer only at the end of the file. -1 on error.
     ssize_t Le(void* pDestino, size_t pTamanho);
+    // Appends everything up to the end of the file; false on a read error.
+    // Only for small files (settings), never for backups or archives.
+    bool LeTudo(std::string& pConteudo);
+    // False, with errno set, when not every byte could be written.
     bool EscreveTudo(const void* pOrigem, size_t pTamanho);
     // close(2), reporting its error (a write the disk refused may show only here).
     bool Fecha();
@@ -36,7 +40,14 @@ private:
     int vDescritor = -1;
 };
 
-// "<strerror(errno)>" of the last failed call of this thread.
+// The whole content of a small file (a /proc or /sys entry); "" when it
+// cannot be opened or a read fails, as when the process a /proc file
+// describes ends while it is read. Never raises.
+std::string LeArquivoPequeno(const std::string& pCaminho);
+
+// The system's text for an errno value.
+std::string DescricaoErro(int pErrno);
+// DescricaoErro(errno): the last failed call of this thread.
 std::string ErroDoSistema();
 
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Texto.h"
 #include "platform/TextoWin1252.h"
 
 namespace tv::fb {

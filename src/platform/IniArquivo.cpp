@@ -24,15 +24,11 @@ namespace {
 
 constexpr std::string_view MarcaUtf8 = "\xEF\xBB\xBF";
 
-std::string Motivo(int pErro) { return std::generic_category().message(pErro); }
-
 std::string_view Apara(std::string_view pTexto) {
     const size_t inicio = pTexto.find_first_not_of(" \t");
     if (inicio == std::string_view::npos) return {};
     return pTexto.substr(inicio, pTexto.find_last_not_of(" \t") - inicio + 1);
 }
-
-bool MesmoNome(std::string_view pA, std::string_view pB) { return Maiusculas(pA) == Maiusculas(pB); }
 
 // One line of the file as it stands, and what it means.
 struct Linha {
@@ -72,16 +68,11 @@ std::vector<Linha> LeLinhas(const std::string& pArquivo) {
     TDescritorArquivo arquivo = TDescritorArquivo::Abre(pArquivo, O_RDONLY);
     if (!arquivo.Aberto()) {
         if (errno == ENOENT) return linhas;
-        throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + Motivo(errno));
+        throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + ErroDoSistema());
     }
     std::string conteudo;
-    char bloco[8192];
-    for (;;) {
-        const ssize_t lidos = arquivo.Le(bloco, sizeof bloco);
-        if (lidos < 0) throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + Motivo(errno));
-        if (lidos == 0) break;
-        conteudo.append(bloco, static_cast<size_t>(lidos));
-    }
+    if (!arquivo.LeTudo(conteudo))
+        throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + ErroDoSistema());
     size_t inicio = 0;
     while (inicio < conteudo.size()) {
         const size_t quebra = conteudo.find('\n', inicio);
@@ -116,10 +107,10 @@ Posicao Procura(const std::vector<Linha>& pLinhas, std::string_view pSecao, std:
         const Linha& linha = pLinhas[i];
         if (linha.tipo == Linha::Tipo::Secao) {
             if (posicao.secao) break;  // the end of the first matching section
-            if (MesmoNome(linha.nome, pSecao)) posicao.secao = posicao.ultimaDaSecao = i;
+            if (IguaisSemCaixa(linha.nome, pSecao)) posicao.secao = posicao.ultimaDaSecao = i;
         } else if (posicao.secao && linha.tipo == Linha::Tipo::Valor) {
             posicao.ultimaDaSecao = i;
-            if (!posicao.chave && !pChave.empty() && MesmoNome(linha.nome, pChave)) posicao.chave = i;
+            if (!posicao.chave && !pChave.empty() && IguaisSemCaixa(linha.nome, pChave)) posicao.chave = i;
         }
     }
     return posicao;
@@ -200,7 +191,7 @@ void TIniFile::WriteString(const std::string& pSection, const std::string& pIden
     struct stat info {};
     const mode_t modo = ::stat(destino.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0600;
     if (const int falha = GravaArquivoAtomicamente(destino, conteudo, modo))
-        throw EInOutError("Não foi possível gravar o arquivo INI \"" + vFileName + "\": " + Motivo(falha));
+        throw EInOutError("Não foi possível gravar o arquivo INI \"" + vFileName + "\": " + DescricaoErro(falha));
 }
 
 int32_t TIniFile::ReadInteger(const std::string& pSection, const std::string& pIdent, int32_t pDefault) const {

@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <thread>
+
+#include "platform/DescritorArquivo.h"
 
 extern char** environ;
 
@@ -19,9 +20,7 @@ namespace {
 
 bool TemNul(const std::string& pTexto) { return pTexto.find('\0') != std::string::npos; }
 
-std::string Erro(const std::string& pTexto, int pErrno) {
-    return pTexto + ": " + std::strerror(pErrno);
-}
+std::string Erro(const std::string& pTexto, int pErrno) { return pTexto + ": " + DescricaoErro(pErrno); }
 
 // Checks the command and builds the child's environment: this process's
 // variables, except those that the command replaces, then the command's.
@@ -112,11 +111,6 @@ TFimProcesso DecodificaFim(int pStatus) {
     return fim;
 }
 
-void FechaSeAberto(int& pDescritor) {
-    if (pDescritor >= 0) ::close(pDescritor);
-    pDescritor = -1;
-}
-
 }  // namespace
 
 std::unique_ptr<TProcessoFilho> TProcessoFilho::Inicia(const TComando& pComando, TSaida pSaida,
@@ -130,13 +124,18 @@ std::unique_ptr<TProcessoFilho> TProcessoFilho::Inicia(const TComando& pComando,
     // Both ends close on exec, so that children started at the same moment
     // by other threads never inherit this pipe; the child's copies on 1 and
     // 2 are made by dup2, which clears the flag.
-    int tubo[2] = {-1, -1};
-    if (pSaida == TSaida::Capturada && ::pipe2(tubo, O_CLOEXEC) != 0) {
-        if (pErro) *pErro = Erro("Falha ao criar o pipe de saída", errno);
-        return nullptr;
+    TDescritorArquivo leitura, escrita;
+    if (pSaida == TSaida::Capturada) {
+        int tubo[2] = {-1, -1};
+        if (::pipe2(tubo, O_CLOEXEC) != 0) {
+            if (pErro) *pErro = Erro("Falha ao criar o pipe de saída", errno);
+            return nullptr;
+        }
+        leitura = TDescritorArquivo(tubo[0]);
+        escrita = TDescritorArquivo(tubo[1]);
     }
     TPreparoInicio preparo;
-    int resultado = preparo.Prepara(tubo[1]);
+    int resultado = preparo.Prepara(escrita.Descritor());
     pid_t pid = 0;
     if (!resultado) {
         auto argv = Ponteiros(pComando.Argumentos);
@@ -146,14 +145,14 @@ std::unique_ptr<TProcessoFilho> TProcessoFilho::Inicia(const TComando& pComando,
     }
     // The parent keeps only the read end: the output ends when the child and
     // everything it started have closed theirs.
-    FechaSeAberto(tubo[1]);
+    escrita.Fecha();
     if (resultado != 0) {
-        FechaSeAberto(tubo[0]);
         if (pErro) *pErro = Erro("Falha ao iniciar " + pComando.Argumentos.front(), resultado);
         return nullptr;
     }
-    if (tubo[0] >= 0) ::fcntl(tubo[0], F_SETFL, ::fcntl(tubo[0], F_GETFL) | O_NONBLOCK);
-    return std::unique_ptr<TProcessoFilho>(new TProcessoFilho(pid, tubo[0]));
+    if (leitura.Aberto())
+        ::fcntl(leitura.Descritor(), F_SETFL, ::fcntl(leitura.Descritor(), F_GETFL) | O_NONBLOCK);
+    return std::unique_ptr<TProcessoFilho>(new TProcessoFilho(pid, std::move(leitura)));
 }
 
 pid_t TProcessoFilho::IniciaSemAguardar(const TComando& pComando) {
@@ -175,16 +174,15 @@ TProcessoFilho::~TProcessoFilho() {
         Encerra();
         Recolhe();
     }
-    FechaSeAberto(vSaida);
 }
 
 long TProcessoFilho::LeSaida(char* pBuffer, size_t pTamanho, std::chrono::milliseconds pEspera) {
-    if (vSaida < 0) return -1;
-    pollfd espera{vSaida, POLLIN, 0};
+    if (!vSaida.Aberto()) return -1;
+    pollfd espera{vSaida.Descritor(), POLLIN, 0};
     const int prontos = ::poll(&espera, 1, static_cast<int>(pEspera.count()));
     if (prontos == 0 || (prontos < 0 && errno == EINTR)) return 0;
     if (prontos < 0) return -1;
-    const ssize_t lidos = ::read(vSaida, pBuffer, pTamanho);
+    const ssize_t lidos = ::read(vSaida.Descritor(), pBuffer, pTamanho);
     if (lidos > 0) return static_cast<long>(lidos);
     if (lidos < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     return -1;

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/DescritorArquivo.h"
+
 namespace tv {
 
 struct TComando {
@@ -80,10 +82,10 @@ public:
     void Encerra();
 
 private:
-    TProcessoFilho(pid_t pPid, int pSaida) : vPid(pPid), vSaida(pSaida) {}
+    TProcessoFilho(pid_t pPid, TDescritorArquivo pSaida) : vPid(pPid), vSaida(std::move(pSaida)) {}
 
     pid_t vPid;
-    int vSaida;  // read end of the output pipe, -1 without capture
+    TDescritorArquivo vSaida;  // read end of the output pipe; not open without capture
     bool vRecolhido = false;
     TFimProcesso vFim;
 };

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <memory>
+
+#include "platform/DescritorArquivo.h"
 
 namespace tv {
 
@@ -20,15 +20,10 @@ std::string SemPasta(const std::string& pCaminho) {
     return barra == std::string::npos ? pCaminho : pCaminho.substr(barra + 1);
 }
 
-std::string LeTexto(const std::string& pCaminho) {
-    std::ifstream arquivo(pCaminho, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>());
-}
-
 // Parent pid from /proc/<pid>/stat: "pid (comm) state ppid ...", where comm
 // may itself hold blanks and parentheses.
 pid_t LePai(pid_t pPid) {
-    const std::string stat = LeTexto(PastaDoProcesso(pPid) + "stat");
+    const std::string stat = LeArquivoPequeno(PastaDoProcesso(pPid) + "stat");
     const auto fim = stat.rfind(')');
     if (fim == std::string::npos || fim + 4 >= stat.size()) return 0;
     try {
@@ -55,7 +50,7 @@ std::string CaminhoExecutavelDoProcesso(pid_t pPid) {
 std::string NomeExecutavelDoProcesso(pid_t pPid) {
     const std::string caminho = CaminhoExecutavelDoProcesso(pPid);
     if (!caminho.empty()) return SemPasta(caminho);
-    const std::string linha = LeTexto(PastaDoProcesso(pPid) + "cmdline");
+    const std::string linha = LeArquivoPequeno(PastaDoProcesso(pPid) + "cmdline");
     return SemPasta(linha.substr(0, linha.find('\0')));
 }
 
@@ -80,13 +75,6 @@ std::vector<TProcessoSistema> ListaProcessos() {
     std::sort(processos.begin(), processos.end(),
               [](const TProcessoSistema& a, const TProcessoSistema& b) { return a.Pid < b.Pid; });
     return processos;
-}
-
-bool MesmoNomeIgnorandoCaixa(const std::string& pA, const std::string& pB) {
-    const auto minuscula = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    return pA.size() == pB.size() &&
-           std::equal(pA.begin(), pA.end(), pB.begin(),
-                      [&](unsigned char a, unsigned char b) { return minuscula(a) == minuscula(b); });
 }
 
 }  // namespace tv

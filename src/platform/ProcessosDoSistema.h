@@ -30,7 +30,4 @@ std::string CaminhoExecutavelDoProcesso(pid_t pPid);
 // Executable file name of a process as ListaProcessos gives it.
 std::string NomeExecutavelDoProcesso(pid_t pPid);
 
-// Whether two names are equal ignoring the case of ASCII letters.
-bool MesmoNomeIgnorandoCaixa(const std::string& pA, const std::string& pB);
-
 }  // namespace tv

@@ -4,32 +4,23 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/Texto.h"
+
 namespace tv {
 
 namespace {
 
 char Minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-bool MesmoNome(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Minuscula(x) == Minuscula(y); });
-}
-
 bool NomeAntes(const TPropriedade& a, const TPropriedade& b) {
     return std::lexicographical_compare(a.Nome.begin(), a.Nome.end(), b.Nome.begin(), b.Nome.end(),
                                         [](char x, char y) { return Minuscula(x) < Minuscula(y); });
 }
 
-std::string_view Apara(std::string_view pTexto) {
-    while (!pTexto.empty() && static_cast<unsigned char>(pTexto.front()) <= ' ') pTexto.remove_prefix(1);
-    while (!pTexto.empty() && static_cast<unsigned char>(pTexto.back()) <= ' ') pTexto.remove_suffix(1);
-    return pTexto;
-}
-
 // The whole text, trimmed, as a number of type N (a leading "+" allowed).
 template <class N>
 std::optional<N> LeNumero(std::string_view pTexto) {
-    pTexto = Apara(pTexto);
+    pTexto = AparaBrancos(pTexto);
     if (pTexto.size() > 1 && pTexto.front() == '+' && pTexto[1] != '-') pTexto.remove_prefix(1);
     N valor{};
     const auto [fim, erro] = std::from_chars(pTexto.data(), pTexto.data() + pTexto.size(), valor);
@@ -55,8 +46,8 @@ std::optional<TValor> ParaBooleano(const TValor& pValor) {
     if (const auto* i = std::get_if<int64_t>(&pValor)) return *i != 0;
     if (const auto* d = std::get_if<double>(&pValor)) return *d != 0;
     if (const auto* s = std::get_if<std::string>(&pValor)) {
-        if (MesmoNome(Apara(*s), "true")) return true;
-        if (MesmoNome(Apara(*s), "false")) return false;
+        if (IguaisSemCaixaAscii(AparaBrancos(*s), "true")) return true;
+        if (IguaisSemCaixaAscii(AparaBrancos(*s), "false")) return false;
         if (const auto i = LeInteiro(*s)) return *i != 0;
     }
     return std::nullopt;
@@ -100,9 +91,9 @@ std::optional<TValor> ParaDataHora(const TValor& pValor) {
 std::optional<TValor> ParaEnumeracao(const TValor& pValor, const std::vector<std::string>& pNomes) {
     std::optional<TValor> ordinal;
     if (const auto* s = std::get_if<std::string>(&pValor)) {
-        const std::string_view nome = Apara(*s);
+        const std::string_view nome = AparaBrancos(*s);
         for (size_t i = 0; i < pNomes.size(); ++i)
-            if (MesmoNome(pNomes[i], nome)) return static_cast<int64_t>(i);
+            if (IguaisSemCaixaAscii(pNomes[i], nome)) return static_cast<int64_t>(i);
         if (const auto i = LeInteiro(nome)) ordinal = *i;
     } else if (std::holds_alternative<bool>(pValor) || std::holds_alternative<int64_t>(pValor)) {
         ordinal = ParaInteiro(pValor);
@@ -123,7 +114,7 @@ TTabelaPropriedades::TTabelaPropriedades(const std::type_info& pTipo, std::vecto
     if (pBase) {
         for (const auto& herdada : pBase->vPropriedades) {
             const bool redefinida = std::any_of(vPropriedades.begin(), vPropriedades.end(),
-                                                [&](const TPropriedade& p) { return MesmoNome(p.Nome, herdada.Nome); });
+                                                [&](const TPropriedade& p) { return IguaisSemCaixaAscii(p.Nome, herdada.Nome); });
             if (!redefinida) vPropriedades.push_back(herdada);
         }
         if (pBase->vItens) vItens = pBase->vItens;
@@ -133,7 +124,7 @@ TTabelaPropriedades::TTabelaPropriedades(const std::type_info& pTipo, std::vecto
 
 const TPropriedade* TTabelaPropriedades::Procura(std::string_view pNome) const {
     for (const auto& propriedade : vPropriedades)
-        if (MesmoNome(propriedade.Nome, pNome)) return &propriedade;
+        if (IguaisSemCaixaAscii(propriedade.Nome, pNome)) return &propriedade;
     return nullptr;
 }
 

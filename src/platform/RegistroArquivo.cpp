@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "platform/DescritorArquivo.h"
@@ -18,8 +17,6 @@
 namespace tv {
 
 namespace {
-
-std::string Motivo(int pErro) { return std::generic_category().message(pErro); }
 
 std::string PastaDe(const std::string& pCaminho) {
     const auto pasta = std::filesystem::path(pCaminho).parent_path();
@@ -38,7 +35,7 @@ void CriaPasta(const std::string& pPasta, const std::string& pArquivo) {
     for (auto it = ausentes.rbegin(); it != ausentes.rend(); ++it) {
         if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
             throw EInOutError("Não foi possível criar a pasta do arquivo de registro \"" + pArquivo +
-                              "\": " + Motivo(errno));
+                              "\": " + ErroDoSistema());
     }
 }
 
@@ -55,19 +52,11 @@ TConteudoRegistro TRegistroArquivo::Le() const {
     TDescritorArquivo arquivo = TDescritorArquivo::Abre(vCaminho, O_RDONLY);
     if (arquivo.Descritor() < 0) {
         if (errno == ENOENT) return {};
-        throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + Motivo(errno));
+        throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + ErroDoSistema());
     }
     std::string texto;
-    char bloco[8192];
-    for (;;) {
-        const ssize_t n = ::read(arquivo.Descritor(), bloco, sizeof bloco);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + Motivo(errno));
-        }
-        texto.append(bloco, static_cast<size_t>(n));
-    }
+    if (!arquivo.LeTudo(texto))
+        throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + ErroDoSistema());
     return TConteudoRegistro::DeTexto(texto, vCaminho);
 }
 
@@ -77,10 +66,10 @@ bool TRegistroArquivo::Altera(const std::function<bool(TConteudoRegistro&)>& pAl
     TDescritorArquivo trava = TDescritorArquivo::Abre(nomeTrava, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (trava.Descritor() < 0)
         throw EInOutError("Não foi possível abrir a trava do arquivo de registro \"" + nomeTrava + "\": " +
-                          Motivo(errno));
+                          ErroDoSistema());
     while (::flock(trava.Descritor(), LOCK_EX) != 0) {
         if (errno != EINTR)
-            throw EInOutError("Não foi possível travar o arquivo de registro \"" + vCaminho + "\": " + Motivo(errno));
+            throw EInOutError("Não foi possível travar o arquivo de registro \"" + vCaminho + "\": " + ErroDoSistema());
     }
     TConteudoRegistro conteudo = Le();
     const bool alterado = pAltera(conteudo);
@@ -100,7 +89,7 @@ int TRegistroArquivo::MesclaAusentes(const TConteudoRegistro& pPadroes) {
 
 void TRegistroArquivo::Grava(const std::string& pTexto) const {
     if (const int erro = GravaArquivoAtomicamente(vCaminho, pTexto, 0600))
-        throw EInOutError("Não foi possível gravar o arquivo de registro \"" + vCaminho + "\": " + Motivo(erro));
+        throw EInOutError("Não foi possível gravar o arquivo de registro \"" + vCaminho + "\": " + DescricaoErro(erro));
 }
 
 }  // namespace tv

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Texto.h"
+
 namespace tv {
 
 namespace {
 
 bool ComecaSemCaixa(std::string_view pTexto, std::string_view pPrefixo) {
-    return pTexto.size() >= pPrefixo.size() &&
-           std::equal(pPrefixo.begin(), pPrefixo.end(), pTexto.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
+    return IguaisSemCaixaAscii(pTexto.substr(0, pPrefixo.size()), pPrefixo);
 }
 
 bool NomeiaServidor(std::string_view pCaminho) {

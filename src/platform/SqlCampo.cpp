@@ -6,17 +6,11 @@
 #include <limits>
 
 #include "platform/Excecao.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
 namespace {
-
-std::string_view SemBrancos(std::string_view pTexto) {
-    const auto inicio = pTexto.find_first_not_of(" \t\r\n");
-    if (inicio == std::string_view::npos) return {};
-    const auto fim = pTexto.find_last_not_of(" \t\r\n");
-    return pTexto.substr(inicio, fim - inicio + 1);
-}
 
 std::int64_t Potencia10(int pExpoente) {
     std::int64_t resultado = 1;
@@ -35,7 +29,7 @@ std::int64_t ArredondaEscalado(std::int64_t pValor, int pEscala) {
 }
 
 bool TextoParaInteiro(std::string_view pTexto, std::int64_t& pValor) {
-    std::string_view texto = SemBrancos(pTexto);
+    std::string_view texto = AparaBrancos(pTexto);
     if (texto.starts_with('+')) texto.remove_prefix(1);
     if (texto.empty()) return false;
     const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), pValor);
@@ -44,7 +38,7 @@ bool TextoParaInteiro(std::string_view pTexto, std::int64_t& pValor) {
 
 // Accepts "." or "," as the decimal separator (never as a thousands one).
 bool TextoParaDouble(std::string_view pTexto, double& pValor) {
-    std::string texto(SemBrancos(pTexto));
+    std::string texto(AparaBrancos(pTexto));
     if (texto.starts_with('+')) texto.erase(0, 1);
     if (texto.empty()) return false;
     if (texto.find('.') == std::string::npos)
@@ -54,7 +48,7 @@ bool TextoParaDouble(std::string_view pTexto, double& pValor) {
 }
 
 bool TextoParaBcd(std::string_view pTexto, TBcd& pValor) {
-    std::string_view texto = SemBrancos(pTexto);
+    std::string_view texto = AparaBrancos(pTexto);
     bool negativo = false;
     if (!texto.empty() && (texto[0] == '-' || texto[0] == '+')) {
         negativo = texto[0] == '-';
@@ -138,7 +132,7 @@ bool LeHora(std::string_view pTexto, TDateTime& pValor) {
 }  // namespace
 
 bool TextoParaDataHora(std::string_view pTexto, TDateTime& pValor) {
-    std::string_view texto = SemBrancos(pTexto);
+    std::string_view texto = AparaBrancos(pTexto);
     if (texto.size() >= 3 && (texto[1] == ':' || texto[2] == ':')) return LeHora(texto, pValor);
     int ano, mes, dia;
     std::string_view resto = texto;
@@ -164,7 +158,7 @@ bool TextoParaDataHora(std::string_view pTexto, TDateTime& pValor) {
     }
     if (resto[0] != ' ' && resto[0] != 'T') return false;
     TDateTime hora;
-    if (!LeHora(SemBrancos(resto.substr(1)), hora)) return false;
+    if (!LeHora(AparaBrancos(resto.substr(1)), hora)) return false;
     pValor = data >= 0 ? data + hora : data - hora;
     return true;
 }
@@ -272,8 +266,7 @@ bool TField::AsBoolean() const {
     if (const auto* booleano = std::get_if<bool>(&valor)) return *booleano;
     if (const auto* inteiro = std::get_if<std::int64_t>(&valor)) return *inteiro != 0;
     if (const auto* texto = std::get_if<std::string>(&valor)) {
-        std::string t(SemBrancos(*texto));
-        for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string t = MaiusculasAscii(AparaBrancos(*texto));
         if (t == "1" || t == "S" || t == "T" || t == "Y" || t == "TRUE" || t == "SIM") return true;
         if (t.empty() || t == "0" || t == "N" || t == "F" || t == "FALSE" || t == "NAO") return false;
         ErroConversao("lógico");

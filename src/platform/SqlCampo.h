@@ -15,6 +15,7 @@
 // Owned by its query; valid while the query is open. Not thread-safe.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/DateTime.h"
 #include "platform/SqlValor.h"

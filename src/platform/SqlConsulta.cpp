@@ -5,6 +5,7 @@
 #include "platform/SqlErro.h"
 #include "platform/SqlExecucao.h"
 #include "platform/SqlTextoParametros.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -40,7 +41,7 @@ void TSQLQuery::ReleParametros(bool pManterValores) {
 }
 
 TParam* TSQLQuery::FindParam(std::string_view pNome) {
-    const std::string nome = NomeNormalizado(pNome);
+    const std::string nome = MaiusculasAscii(pNome);
     for (auto& parametro : vParametros)
         if (parametro->Name() == nome) return parametro.get();
     return nullptr;
@@ -78,14 +79,8 @@ void TSQLQuery::Executa(bool pExigeRegistros) {
     }
     vLinhasAfetadas = resultado.LinhasAfetadas;
     if (resultado.Campos.empty()) return;
-    vLinhas = std::move(resultado.Linhas);
-    for (std::size_t i = 0; i < resultado.Campos.size(); ++i) {
-        TDefinicaoCampo& campo = resultado.Campos[i];
-        vCampos.push_back(
-            std::make_unique<TField>(std::move(campo.Nome), campo.Tipo, campo.Tamanho, campo.Escala, &vLinhaAtual, i));
-    }
-    vAtivo = true;
-    First();
+    CriaCampos(resultado.Campos);
+    Abre(std::move(resultado.Linhas));
 }
 
 void TSQLQuery::Open() { Executa(true); }
@@ -96,53 +91,8 @@ std::int64_t TSQLQuery::ExecSQL() {
 }
 
 void TSQLQuery::Close() {
-    vAtivo = false;
-    vEof = true;
-    vIndice = 0;
-    vLinhaAtual = nullptr;
-    vCampos.clear();
-    vLinhas.clear();
-}
-
-void TSQLQuery::ExigeAtiva(const char* pOperacao) const {
-    if (!vAtivo) throw EDatabaseError(std::string(pOperacao) + ": a consulta não está aberta");
-}
-
-void TSQLQuery::First() {
-    ExigeAtiva("First");
-    vIndice = 0;
-    vEof = vLinhas.empty();
-    vLinhaAtual = vLinhas.empty() ? nullptr : &vLinhas[0];
-}
-
-void TSQLQuery::Next() {
-    ExigeAtiva("Next");
-    if (vIndice + 1 < vLinhas.size()) {
-        ++vIndice;
-        vLinhaAtual = &vLinhas[vIndice];
-    } else {
-        vEof = true;
-    }
-}
-
-TField& TSQLQuery::Fields(int pIndice) {
-    ExigeAtiva("Fields");
-    if (pIndice < 0 || pIndice >= FieldCount())
-        throw EDatabaseError("Campo de índice " + std::to_string(pIndice) + " não existe");
-    return *vCampos[static_cast<std::size_t>(pIndice)];
-}
-
-TField* TSQLQuery::FindField(std::string_view pNome) {
-    const std::string nome = NomeNormalizado(pNome);
-    for (auto& campo : vCampos)
-        if (NomeNormalizado(campo->FieldName()) == nome) return campo.get();
-    return nullptr;
-}
-
-TField& TSQLQuery::FieldByName(std::string_view pNome) {
-    ExigeAtiva("FieldByName");
-    if (TField* campo = FindField(pNome)) return *campo;
-    throw EDatabaseError("Campo '" + std::string(pNome) + "' não encontrado");
+    Fecha();
+    RemoveCampos();
 }
 
 }  // namespace tv

@@ -36,20 +36,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Objeto.h"
-#include "platform/SqlCampo.h"
+#include "platform/LinhasEmMemoria.h"
 #include "platform/SqlParametro.h"
 
 namespace tv {
 
 class TSQLConnection;
 
-class TSQLQuery : public TObject {
+class TSQLQuery : public TLinhasEmMemoria {
 public:
-    explicit TSQLQuery(TSQLConnection* pConexao = nullptr) : vConexao(pConexao) {}
-    ~TSQLQuery() override = default;
-    TSQLQuery(const TSQLQuery&) = delete;
-    TSQLQuery& operator=(const TSQLQuery&) = delete;
+    explicit TSQLQuery(TSQLConnection* pConexao = nullptr)
+        : TLinhasEmMemoria("a consulta não está aberta"), vConexao(pConexao) {}
 
     TSQLConnection* SQLConnection() const { return vConexao; }
     // Closes the query.
@@ -74,39 +71,19 @@ public:
     // Runs any statement and returns the rows it changed. Rows it returns
     // (RETURNING) stay readable as fields, the query then being open.
     std::int64_t ExecSQL();
+    // Closes the row set and drops its fields.
     void Close();
-    bool Active() const { return vAtivo; }
     std::int64_t RowsAffected() const { return vLinhasAfetadas; }
 
-    // Row navigation. Past the last row Eof() is true and the fields keep
-    // the last row. A closed query is at Eof; Next/First on it raise.
-    bool Eof() const { return !vAtivo || vEof; }
-    bool IsEmpty() const { return vLinhas.empty(); }
-    void First();
-    void Next();
-    int RecordCount() const { return static_cast<int>(vLinhas.size()); }
-
-    int FieldCount() const { return static_cast<int>(vCampos.size()); }
-    TField& Fields(int pIndice);
-    // Without regard to case; EDatabaseError when absent or closed.
-    TField& FieldByName(std::string_view pNome);
-    TField* FindField(std::string_view pNome);
+    // Rows and fields: see LinhasEmMemoria.h.
 
 private:
     void Executa(bool pExigeRegistros);
-    void ExigeAtiva(const char* pOperacao) const;
     void ReleParametros(bool pManterValores);
 
     TSQLConnection* vConexao;
     std::string vSQL;
     std::vector<std::unique_ptr<TParam>> vParametros;
-
-    bool vAtivo = false;
-    bool vEof = true;
-    std::size_t vIndice = 0;
-    std::vector<TLinhaSql> vLinhas;
-    const TLinhaSql* vLinhaAtual = nullptr;
-    std::vector<std::unique_ptr<TField>> vCampos;
     std::int64_t vLinhasAfetadas = 0;
 };
 

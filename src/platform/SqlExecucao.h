@@ -15,13 +15,6 @@ namespace tv {
 class TSQLConnection;
 class TParam;
 
-struct TDefinicaoCampo {
-    std::string Nome;
-    TFieldType Tipo = TFieldType::ftUnknown;
-    int Tamanho = 0;
-    int Escala = 0;
-};
-
 struct TResultadoSql {
     std::vector<TDefinicaoCampo> Campos;
     std::vector<TLinhaSql> Linhas;

@@ -6,7 +6,7 @@
 #include "platform/DateTime.h"
 #include "platform/SqlBlob.h"
 #include "platform/SqlParametro.h"
-#include "platform/SqlTextoParametros.h"
+#include "platform/Texto.h"
 #include "platform/TextoWin1252.h"
 
 namespace tv::fb {
@@ -217,7 +217,7 @@ std::vector<TDefinicaoCampo> DescreveCampos(Firebird::IMessageMetadata* pSaida) 
         const std::string base = campo.Nome;
         const auto repetido = [&](const std::string& pNome) {
             return std::any_of(campos.begin(), campos.end(), [&](const TDefinicaoCampo& c) {
-                return NomeNormalizado(c.Nome) == NomeNormalizado(pNome);
+                return IguaisSemCaixaAscii(c.Nome, pNome);
             });
         };
         for (int n = 1; repetido(campo.Nome); ++n) campo.Nome = base + "_" + std::to_string(n);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Texto.h"
+
 namespace tv {
 
 namespace {
@@ -71,13 +73,6 @@ void Percorre(std::string_view s, AoAchar pAoAchar) {
 
 }  // namespace
 
-std::string NomeNormalizado(std::string_view pNome) {
-    std::string nome(pNome);
-    std::transform(nome.begin(), nome.end(), nome.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return nome;
-}
-
 TSqlPosicional ParametrosPosicionais(std::string_view pSQL) {
     TSqlPosicional resultado;
     resultado.Texto.reserve(pSQL.size());
@@ -86,7 +81,7 @@ TSqlPosicional ParametrosPosicionais(std::string_view pSQL) {
             resultado.Texto.append(pTexto);
         } else {
             resultado.Texto.push_back('?');
-            resultado.Nomes.push_back(NomeNormalizado(pNome));
+            resultado.Nomes.push_back(MaiusculasAscii(pNome));
         }
     });
     return resultado;
@@ -96,7 +91,7 @@ std::vector<std::string> NomesDosParametros(std::string_view pSQL) {
     std::vector<std::string> nomes;
     Percorre(pSQL, [&](std::string_view, std::string_view pNome) {
         if (pNome.empty()) return;
-        std::string nome = NomeNormalizado(pNome);
+        std::string nome = MaiusculasAscii(pNome);
         if (std::find(nomes.begin(), nomes.end(), nome) == nomes.end()) nomes.push_back(std::move(nome));
     });
     return nomes;

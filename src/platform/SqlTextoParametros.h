@@ -1,7 +1,7 @@
 #pragma once
 // Named parameters in SQL text. A parameter is ":" followed by a name
 // (a letter or "_", then letters, digits, "_" or "$"); names are matched
-// without regard to case and kept upper-case. Text in single quotes
+// without regard to case and kept upper-case (MaiusculasAscii). Text in single quotes
 // (also q'{...}' literals), identifiers in double quotes, "--" line
 // comments and "/* */" block comments are skipped: a ":X" inside them is
 // not a parameter.
@@ -22,8 +22,5 @@ TSqlPosicional ParametrosPosicionais(std::string_view pSQL);
 
 // The distinct parameter names of a text, in order of first use.
 std::vector<std::string> NomesDosParametros(std::string_view pSQL);
-
-// Upper-case ASCII form under which parameter and field names are compared.
-std::string NomeNormalizado(std::string_view pNome);
 
 }  // namespace tv

@@ -46,4 +46,13 @@ struct TBcd {
 using TValorSql = std::variant<std::monostate, std::int64_t, double, std::string, bool>;
 using TLinhaSql = std::vector<TValorSql>;
 
+// The description of one column: of a statement's output, or of a field of
+// an in-memory table.
+struct TDefinicaoCampo {
+    std::string Nome;
+    TFieldType Tipo = TFieldType::ftUnknown;
+    int Tamanho = 0;  // bytes of a CHAR/VARCHAR column
+    int Escala = 0;   // decimal places of a NUMERIC/DECIMAL column
+};
+
 }  // namespace tv

@@ -4,11 +4,23 @@ namespace tv {
 
 namespace {
 
-// Length of the UTF-8 sequence that starts at pTexto[i] and its code point;
-// 0 when the bytes there are not a valid, shortest-form sequence.
-size_t LeSequencia(std::string_view pTexto, size_t i, char32_t& pCodigo) {
+bool LetraMinusculaLatina(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+}
+bool LetraMaiusculaLatina(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+}
+char16_t ParaMaiuscula(char16_t c) { return LetraMinusculaLatina(c) ? static_cast<char16_t>(c - 0x20) : c; }
+char16_t ParaMinuscula(char16_t c) { return LetraMaiusculaLatina(c) ? static_cast<char16_t>(c + 0x20) : c; }
+
+char AsciiMaiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+}  // namespace
+
+size_t LeCaractereUtf8(std::string_view pTexto, char32_t& pCodigo) {
+    if (pTexto.empty()) return 0;
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(pTexto[k]); };
-    const unsigned char b0 = byte(i);
+    const unsigned char b0 = byte(0);
     size_t tamanho = 0;
     char32_t codigo = 0;
     char32_t minimo = 0;
@@ -24,10 +36,10 @@ size_t LeSequencia(std::string_view pTexto, size_t i, char32_t& pCodigo) {
     } else {
         return 0;
     }
-    if (i + tamanho > pTexto.size()) return 0;
+    if (tamanho > pTexto.size()) return 0;
     for (size_t k = 1; k < tamanho; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        codigo = (codigo << 6) | (byte(i + k) & 0x3F);
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        codigo = (codigo << 6) | (byte(k) & 0x3F);
     }
     if (codigo < minimo || codigo > 0x10FFFF || (codigo >= 0xD800 && codigo <= 0xDFFF)) return 0;
     pCodigo = codigo;
@@ -52,16 +64,15 @@ void AnexaUtf8(std::string& pSaida, char32_t c) {
     }
 }
 
-bool LetraMinusculaLatina(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+bool Utf8Valido(std::string_view pTexto) {
+    while (!pTexto.empty()) {
+        char32_t codigo = 0;
+        const size_t n = LeCaractereUtf8(pTexto, codigo);
+        if (n == 0) return false;
+        pTexto.remove_prefix(n);
+    }
+    return true;
 }
-bool LetraMaiusculaLatina(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-}
-char16_t ParaMaiuscula(char16_t c) { return LetraMinusculaLatina(c) ? static_cast<char16_t>(c - 0x20) : c; }
-char16_t ParaMinuscula(char16_t c) { return LetraMaiusculaLatina(c) ? static_cast<char16_t>(c + 0x20) : c; }
-
-}  // namespace
 
 std::u16string Utf8ParaUtf16(std::string_view pTexto) {
     std::u16string saida;
@@ -69,7 +80,7 @@ std::u16string Utf8ParaUtf16(std::string_view pTexto) {
     size_t i = 0;
     while (i < pTexto.size()) {
         char32_t codigo = 0;
-        size_t tamanho = LeSequencia(pTexto, i, codigo);
+        size_t tamanho = LeCaractereUtf8(pTexto.substr(i), codigo);
         if (tamanho == 0) {
             codigo = static_cast<unsigned char>(pTexto[i]);
             tamanho = 1;
@@ -120,6 +131,27 @@ std::string PrimeiraMaiuscula(std::string_view pTexto) {
     std::u16string texto = Utf8ParaUtf16(pTexto);
     for (size_t i = 0; i < texto.size(); ++i) texto[i] = i == 0 ? ParaMaiuscula(texto[i]) : ParaMinuscula(texto[i]);
     return Utf16ParaUtf8(texto);
+}
+
+bool IguaisSemCaixa(std::string_view pA, std::string_view pB) { return Maiusculas(pA) == Maiusculas(pB); }
+
+std::string MaiusculasAscii(std::string_view pTexto) {
+    std::string texto(pTexto);
+    for (char& c : texto) c = AsciiMaiuscula(c);
+    return texto;
+}
+
+bool IguaisSemCaixaAscii(std::string_view pA, std::string_view pB) {
+    if (pA.size() != pB.size()) return false;
+    for (size_t i = 0; i < pA.size(); ++i)
+        if (AsciiMaiuscula(pA[i]) != AsciiMaiuscula(pB[i])) return false;
+    return true;
+}
+
+std::string_view AparaBrancos(std::string_view pTexto) {
+    while (!pTexto.empty() && static_cast<unsigned char>(pTexto.front()) <= ' ') pTexto.remove_prefix(1);
+    while (!pTexto.empty() && static_cast<unsigned char>(pTexto.back()) <= ' ') pTexto.remove_suffix(1);
+    return pTexto;
 }
 
 }  // namespace tv

@@ -10,6 +10,15 @@
 
 namespace tv {
 
+// Length (1 to 4) of the UTF-8 sequence at the start of pTexto, with its
+// code point in pCodigo; 0 when the bytes there are not a valid,
+// shortest-form sequence of a character (surrogates are not characters).
+size_t LeCaractereUtf8(std::string_view pTexto, char32_t& pCodigo);
+// Appends the UTF-8 form of a code point.
+void AnexaUtf8(std::string& pSaida, char32_t pCodigo);
+// True when the bytes form valid UTF-8.
+bool Utf8Valido(std::string_view pTexto);
+
 // UTF-8 to UTF-16 code units. A byte that does not start a valid UTF-8
 // sequence is read as the character of the same code (Latin-1), so a text
 // written in a legacy single-byte form still reads character by character.
@@ -24,5 +33,17 @@ std::string Minusculas(std::string_view pTexto);
 // First character in upper case, the rest in lower case ("data INICIAL" ->
 // "Data inicial").
 std::string PrimeiraMaiuscula(std::string_view pTexto);
+// Equal after Maiusculas (section and key names of INI files, registry keys
+// and values).
+bool IguaisSemCaixa(std::string_view pA, std::string_view pB);
+
+// The system's own names (SQL names and parameters, executable and property
+// names) change case in their ASCII letters only; every other byte stays.
+std::string MaiusculasAscii(std::string_view pTexto);
+bool IguaisSemCaixaAscii(std::string_view pA, std::string_view pB);
+
+// pTexto without the blanks and control characters (every byte up to " ")
+// at both ends.
+std::string_view AparaBrancos(std::string_view pTexto);
 
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/Excecao.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -20,37 +21,8 @@ bool SoAscii(std::string_view pTexto) {
 
 // The five WIN1252 bytes without a character; Windows maps each to the
 // control character of the same number.
-bool Win1252Indefinido(std::uint32_t pCodigo) {
+bool Win1252Indefinido(char32_t pCodigo) {
     return pCodigo == 0x81 || pCodigo == 0x8D || pCodigo == 0x8F || pCodigo == 0x90 || pCodigo == 0x9D;
-}
-
-// Decodes one UTF-8 sequence at the start of pTexto. Returns its length, or 0
-// when the bytes are not a valid (shortest-form, non-surrogate) sequence.
-std::size_t DecodificaUtf8(std::string_view pTexto, std::uint32_t& pCodigo) {
-    if (pTexto.empty()) return 0;
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(pTexto[i]); };
-    const unsigned char c = b(0);
-    std::size_t tamanho;
-    std::uint32_t minimo;
-    if (c < 0x80) {
-        pCodigo = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        tamanho = 2, minimo = 0x80, pCodigo = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        tamanho = 3, minimo = 0x800, pCodigo = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        tamanho = 4, minimo = 0x10000, pCodigo = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (pTexto.size() < tamanho) return 0;
-    for (std::size_t i = 1; i < tamanho; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        pCodigo = (pCodigo << 6) | (b(i) & 0x3F);
-    }
-    if (pCodigo < minimo || pCodigo > 0x10FFFF || (pCodigo >= 0xD800 && pCodigo <= 0xDFFF)) return 0;
-    return tamanho;
 }
 
 class Conversor {
@@ -96,16 +68,6 @@ std::string Hex(std::uint32_t pValor, int pDigitos) {
 
 }  // namespace
 
-bool Utf8Valido(std::string_view pTexto) {
-    while (!pTexto.empty()) {
-        std::uint32_t codigo;
-        const std::size_t n = DecodificaUtf8(pTexto, codigo);
-        if (n == 0) return false;
-        pTexto.remove_prefix(n);
-    }
-    return true;
-}
-
 std::string Utf8ParaWin1252(std::string_view pTexto) {
     if (SoAscii(pTexto)) return std::string(pTexto);
     Conversor conversor("WINDOWS-1252", "UTF-8");
@@ -113,8 +75,8 @@ std::string Utf8ParaWin1252(std::string_view pTexto) {
     resultado.reserve(pTexto.size());
     std::string_view restante = pTexto;
     while (!conversor.Converte(restante, resultado)) {
-        std::uint32_t codigo = 0;
-        const std::size_t n = DecodificaUtf8(restante, codigo);
+        char32_t codigo = 0;
+        const std::size_t n = LeCaractereUtf8(restante, codigo);
         if (n == 0) {
             const auto posicao = static_cast<std::size_t>(restante.data() - pTexto.data());
             throw EConvertError("Texto UTF-8 inválido: byte 0x" +
@@ -122,7 +84,8 @@ std::string Utf8ParaWin1252(std::string_view pTexto) {
                                 std::to_string(posicao));
         }
         if (!Win1252Indefinido(codigo))
-            throw EConvertError("O caractere U+" + Hex(codigo, 4) + " não tem representação em WIN1252");
+            throw EConvertError("O caractere U+" + Hex(static_cast<std::uint32_t>(codigo), 4) +
+                                " não tem representação em WIN1252");
         resultado.push_back(static_cast<char>(codigo));
         restante.remove_prefix(n);
     }
@@ -132,22 +95,22 @@ std::string Utf8ParaWin1252(std::string_view pTexto) {
 std::string AjustaParaWin1252(std::string_view pTexto) {
     if (SoAscii(pTexto)) return std::string(pTexto);
     // The characters that WIN1252 places at 80-9F; A0-FF are Latin-1's own.
-    static constexpr std::uint32_t Especiais[] = {
+    static constexpr char32_t Especiais[] = {
         0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D,
         0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E,
         0x0178};
     std::string resultado;
     resultado.reserve(pTexto.size());
     while (!pTexto.empty()) {
-        std::uint32_t codigo = 0;
-        const std::size_t n = DecodificaUtf8(pTexto, codigo);
+        char32_t codigo = 0;
+        const std::size_t n = LeCaractereUtf8(pTexto, codigo);
         if (n == 0) {
             resultado.push_back('?');
             pTexto.remove_prefix(1);
             continue;
         }
         bool cabe = codigo < 0x80 || (codigo >= 0xA0 && codigo <= 0xFF) || Win1252Indefinido(codigo);
-        for (std::uint32_t especial : Especiais) cabe = cabe || codigo == especial;
+        for (const char32_t especial : Especiais) cabe = cabe || codigo == especial;
         if (cabe)
             resultado.append(pTexto.substr(0, n));
         else
@@ -165,9 +128,7 @@ std::string Win1252ParaUtf8(std::string_view pTexto) {
     std::string_view restante = pTexto;
     while (!conversor.Converte(restante, resultado)) {
         // Only the undefined bytes stop this conversion.
-        const auto byte = static_cast<unsigned char>(restante[0]);
-        resultado.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-        resultado.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        AnexaUtf8(resultado, static_cast<unsigned char>(restante[0]));
         restante.remove_prefix(1);
     }
     return resultado;

@@ -20,9 +20,6 @@ std::string Utf8ParaWin1252(std::string_view pTexto);
 // and go back to the same bytes through Utf8ParaWin1252.
 std::string Win1252ParaUtf8(std::string_view pTexto);
 
-// True when the bytes form valid UTF-8.
-bool Utf8Valido(std::string_view pTexto);
-
 // The text with every character that has no WIN1252 form, and every byte
 // that is not UTF-8, replaced by "?", so that Utf8ParaWin1252 takes it. For
 // free texts stored in WIN1252 columns (messages of other programs), where

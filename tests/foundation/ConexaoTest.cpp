@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,6 +22,7 @@
 #include "platform/RegistroArquivo.h"
 #include "platform/SqlConsulta.h"
 #include "support/BancoTeste.h"
+#include "support/CapturaLog.h"
 #include "support/PastaTemporaria.h"
 #include "support/RegistroTeste.h"
 
@@ -55,14 +56,7 @@ class ConexaoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DefineGlobaisDoPrograma();
-        // The shared log is made before the application folder moves, so it
-        // stays where every test of the process writes. Lines of this test
-        // carry a version text of their own.
-        LogArquivo().AguardaEscritas();
-        vArquivoLog = LogArquivo().NomeLog();
-        vInicioLog = LeArquivo(vArquivoLog).size();
-        static std::atomic<int> contador{0};
-        VersaoSistema = "conexao-teste-" + std::to_string(::getpid()) + "-" + std::to_string(++contador);
+        vCaptura.emplace();
         DefinePastaAplicacao(pastaApp.Caminho());
         GravaDefinicao("SenhaPadraoBD", SenhaServidor());
     }
@@ -91,41 +85,24 @@ protected:
     }
 
     // Everything written to the log since the test began.
-    std::string TrechoLog() {
-        LogArquivo().AguardaEscritas();
-        const std::string log = LeArquivo(vArquivoLog);
-        return log.size() > vInicioLog ? log.substr(vInicioLog) : "";
-    }
-    // This test's entries, as "LEVEL  : [class] text" (first line of each).
-    std::vector<std::string> LinhasLog() {
+    std::string TrechoLog() { return vCaptura->Texto(); }
+    // The entries of TConexao in a capture, as "LEVEL  : [TConexao] text"
+    // (first line of each), sorted.
+    static std::vector<std::string> Entradas(teste::CapturaLog& pCaptura) {
         std::vector<std::string> linhas;
-        const std::string trecho = TrechoLog();
-        const std::string marca = " " + VersaoSistema + " ";
-        for (size_t inicio = 0; inicio < trecho.size();) {
-            size_t fim = trecho.find("\r\n", inicio);
-            if (fim == std::string::npos) fim = trecho.size();
-            const std::string linha = trecho.substr(inicio, fim - inicio);
-            const size_t pos = linha.find(marca);
-            if (pos != std::string::npos) {
-                std::string entrada = linha.substr(pos + marca.size() + 9);
-                // The class field is padded to a fixed width.
-                const size_t abre = entrada.find('['), fecha = entrada.find(']');
-                if (abre != std::string::npos && fecha != std::string::npos) {
-                    const size_t ultimo = entrada.find_last_not_of(' ', fecha - 1);
-                    entrada.erase(ultimo + 1, fecha - ultimo - 1);
-                }
-                linhas.push_back(entrada);
-            }
-            inicio = fim + 2;
+        for (const auto& linha : pCaptura.Linhas("TConexao")) {
+            std::string nivel = linha.Nivel;
+            nivel.resize(6, ' ');
+            linhas.push_back(nivel + " : [" + linha.Classe + "] " + linha.Texto);
         }
         return linhas;
     }
+    std::vector<std::string> LinhasLog() { return Entradas(*vCaptura); }
 
     teste::RegistroTeste registro;
     teste::PastaTemporaria pastaApp;
     teste::BancoTeste banco;
-    std::string vArquivoLog;
-    size_t vInicioLog = 0;
+    std::optional<teste::CapturaLog> vCaptura;
 };
 
 TEST_F(ConexaoTest, KeyWithThePathAloneConnectsWithTheDefaultLogin) {
@@ -223,7 +200,7 @@ TEST_F(ConexaoTest, EmptyPathGivesNothingAndLogsNothing) {
     TConexao fabrica;
     EXPECT_EQ(fabrica.CreateConnection("", "SYSDBA", "qualquer"), nullptr);
     EXPECT_EQ(fabrica.CreateConnection("", "", ""), nullptr);
-    EXPECT_TRUE(LinhasLog().empty());
+    EXPECT_EQ(TrechoLog(), "");
 }
 
 TEST_F(ConexaoTest, WrongPasswordRaisesFirebirdsTextWithoutThePassword) {
@@ -371,8 +348,7 @@ TEST_F(ConexaoTest, OtherModulesFindTheirLoginInTheirOwnFiles) {
                 r.GravaValor("SOFTWARE\\QVX Zavevezodev\\Vandoro", "CaminhoBD", TValorRegistro::DeTexto(c.chaveAlternativa));
         });
         ModuloSistema = static_cast<uint8_t>(c.modulo);
-        const size_t antes = LinhasLog().size();
-
+        teste::CapturaLog captura;
         TConexao fabrica;
         switch (c.resultado) {
             case Resultado::Conecta: {
@@ -395,10 +371,9 @@ TEST_F(ConexaoTest, OtherModulesFindTheirLoginInTheirOwnFiles) {
                 break;
         }
         std::vector<std::string> fontes;
-        const std::vector<std::string> linhas = LinhasLog();
         const std::string prefixo = "DEBUG  : [TConexao] Carregando parâmetros de conexão via ";
-        for (size_t i = antes; i < linhas.size(); ++i)
-            if (linhas[i].rfind(prefixo, 0) == 0) fontes.push_back(linhas[i].substr(prefixo.size()));
+        for (const auto& linha : Entradas(captura))
+            if (linha.rfind(prefixo, 0) == 0) fontes.push_back(linha.substr(prefixo.size()));
         EXPECT_EQ(Ordenadas(fontes), Ordenadas(c.fontes));
     }
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -105,6 +106,27 @@ TEST_F(ProcessosPorNomeTest, EndingByPidEndsTheWholeTree) {
     TFuncoes::FinalizarProcessoPeloPID(filho);
     EXPECT_TRUE(AguardaFimDoProcesso(filho, 5s));
     EXPECT_TRUE(AguardaFimDoProcesso(netos[0], 5s));
+}
+
+TEST(FuncoesProcessosTest, CountingNeverFailsWhileProcessesComeAndGo) {
+    // Processes that end while the listing reads their /proc files (as
+    // happens on any busy machine) count as absent; the count never raises.
+    std::atomic<bool> parar{false};
+    std::vector<std::thread> geradores;
+    for (int t = 0; t < 4; ++t)
+        geradores.emplace_back([&] {
+            while (!parar) {
+                auto filho = TProcessoFilho::Inicia(TComando{{"true"}, {}}, TProcessoFilho::TSaida::Herdada);
+                if (filho) filho->Recolhe();
+            }
+        });
+    try {
+        for (int i = 0; i < 300; ++i) EXPECT_GE(TFuncoes::QuantidaProcessoRodando(NomeExecutavel()), 1);
+    } catch (const std::exception& E) {
+        ADD_FAILURE() << E.what();
+    }
+    parar = true;
+    for (auto& gerador : geradores) gerador.join();
 }
 
 TEST(FuncoesJanelasServicosTest, WindowAndServiceOperationsGiveTheirNeutralAnswers) {

@@ -35,6 +35,13 @@ TEST(TextoTest, CaseMappingCoversPortugueseLetters) {
     EXPECT_EQ(Minusculas("AÇÃO É × 1"), "ação é × 1");
     EXPECT_EQ(PrimeiraMaiuscula("éPOCA de CHUVA"), "Época de chuva");
     EXPECT_EQ(PrimeiraMaiuscula(""), "");
+    EXPECT_TRUE(IguaisSemCaixa("Seção", "SEÇÃO"));
+    // The system's own names: UTF-8 bytes are never touched.
+    EXPECT_EQ(MaiusculasAscii("ação_$1"), "AçãO_$1");
+    EXPECT_TRUE(IguaisSemCaixaAscii("Gbak", "GBAK"));
+    EXPECT_FALSE(IguaisSemCaixaAscii("seção", "SEÇÃO"));
+    EXPECT_EQ(AparaBrancos(" \t\r\n a b \x01"), "a b");
+    EXPECT_EQ(AparaBrancos("   "), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Excecao.h"
+#include "platform/Texto.h"
 
 namespace tv {
 namespace {

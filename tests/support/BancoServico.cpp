@@ -1,6 +1,5 @@
 #include "support/BancoServico.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,7 +13,6 @@
 #include "foundation/GlobalVAR.h"
 #include "platform/DescritorArquivo.h"
 #include "schema/AtualizadorBD.h"
-#include "support/BancoTeste.h"
 #include "support/RegistroTeste.h"
 
 namespace tv::teste {
@@ -87,31 +85,11 @@ const std::string& BancoServico::CaminhoModelo() {
     return caminho;
 }
 
-BancoServico::BancoServico()
-    : vPasta(true, PastaDosBancosTeste()), vCaminho(vPasta / "servico.fdb"), vConexao(LoginTeste(vCaminho)) {
+BancoServico::BancoServico() : BancoDescartavel("servico.fdb") {
     std::filesystem::copy_file(CaminhoModelo(), vCaminho);
     // The server's own user opens the copy.
     ::chmod(vCaminho.c_str(), 0666);
     vConexao.Open();
 }
-
-BancoServico::~BancoServico() {
-    try {
-        if (!vConexao.Connected()) vConexao.Open();
-        vConexao.DropDatabase();
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "Banco de serviço " << vCaminho << " não removido: " << e.what();
-    }
-}
-
-TParametrosConexao BancoServico::Parametros() const { return LoginTeste(vCaminho); }
-
-std::unique_ptr<TSQLConnection> BancoServico::NovaConexao() const {
-    auto conexao = std::make_unique<TSQLConnection>(Parametros());
-    conexao->Open();
-    return conexao;
-}
-
-void BancoServico::Executa(const std::string& pSQL) { vConexao.ExecuteDirect(pSQL); }
 
 }  // namespace tv::teste

@@ -16,38 +16,18 @@
 //   q.SetSQL("SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'PORTAFTP'");
 //
 // Single-threaded use: create it on the test's own thread.
-#include <memory>
 #include <string>
 
-#include "platform/SqlConexao.h"
-#include "support/PastaTemporaria.h"
+#include "support/BancoTeste.h"
 
 namespace tv::teste {
 
-class BancoServico {
+class BancoServico : public BancoDescartavel {
 public:
     BancoServico();
-    ~BancoServico();
-    BancoServico(const BancoServico&) = delete;
-    BancoServico& operator=(const BancoServico&) = delete;
-
-    // The database file, without host.
-    const std::string& Caminho() const { return vCaminho; }
-    TParametrosConexao Parametros() const;
-    // The helper's own connection, open.
-    TSQLConnection& Conexao() { return vConexao; }
-    // Another open connection, owned by the caller (close it before the
-    // helper ends).
-    std::unique_ptr<TSQLConnection> NovaConexao() const;
-    void Executa(const std::string& pSQL);
 
     // The model's file (built on first use).
     static const std::string& CaminhoModelo();
-
-private:
-    PastaTemporaria vPasta;
-    std::string vCaminho;
-    TSQLConnection vConexao;
 };
 
 }  // namespace tv::teste

@@ -28,12 +28,12 @@ TParametrosConexao LoginTeste(const std::string& pCaminho) {
     return parametros;
 }
 
-BancoTeste::BancoTeste(int pTamanhoPagina)
-    : vPasta(true, PastaDosBancosTeste()), vCaminho(vPasta / "teste.fdb"), vConexao(LoginTeste(vCaminho)) {
-    vConexao.CreateDatabase(pTamanhoPagina);
-}
+BancoDescartavel::BancoDescartavel(const std::string& pNomeArquivo)
+    : vPasta(true, PastaDosBancosTeste()), vCaminho(vPasta / pNomeArquivo), vConexao(LoginTeste(vCaminho)) {}
 
-BancoTeste::~BancoTeste() {
+BancoDescartavel::~BancoDescartavel() {
+    std::error_code erro;
+    if (!std::filesystem::exists(vCaminho, erro)) return;  // never made: nothing to drop
     try {
         if (!vConexao.Connected()) vConexao.Open();
         vConexao.DropDatabase();
@@ -42,12 +42,14 @@ BancoTeste::~BancoTeste() {
     }
 }
 
-std::unique_ptr<TSQLConnection> BancoTeste::NovaConexao() const {
+std::unique_ptr<TSQLConnection> BancoDescartavel::NovaConexao() const {
     auto conexao = std::make_unique<TSQLConnection>(Parametros());
     conexao->Open();
     return conexao;
 }
 
-void BancoTeste::Executa(const std::string& pSQL) { vConexao.ExecuteDirect(pSQL); }
+void BancoDescartavel::Executa(const std::string& pSQL) { vConexao.ExecuteDirect(pSQL); }
+
+BancoTeste::BancoTeste(int pTamanhoPagina) : BancoDescartavel("teste.fdb") { vConexao.CreateDatabase(pTamanhoPagina); }
 
 }  // namespace tv::teste

@@ -1,9 +1,9 @@
 #pragma once
-// A fresh Firebird database for tests: created through the local server in a
-// temporary folder the server's user can write (in /dev/shm when the machine
-// has it: on disk every commit waits ~20 ms for forced writes, and these
-// databases need no durability), with the login from
-// TIDEVAULT_FB_USER / TIDEVAULT_FB_PASSWORD (". scripts/firebird-login.sh"),
+// Fresh Firebird databases for tests, reached through the local server with
+// the login from TIDEVAULT_FB_USER / TIDEVAULT_FB_PASSWORD
+// (". scripts/firebird-login.sh"), each in a temporary folder the server's
+// user can write (in /dev/shm when the machine has it: on disk every commit
+// waits ~20 ms for forced writes, and these databases need no durability),
 // and dropped with its folder at the end of the scope. A database that
 // cannot be dropped (a test left a connection open on it) fails the test.
 //
@@ -26,29 +26,39 @@ TParametrosConexao LoginTeste(const std::string& pCaminho = "");
 // Where test databases live: /dev/shm when writable, else "" (TMPDIR).
 std::string PastaDosBancosTeste();
 
-class BancoTeste {
+// What every test database offers; a derived class makes the file.
+class BancoDescartavel {
 public:
-    explicit BancoTeste(int pTamanhoPagina = 8192);
-    ~BancoTeste();
-    BancoTeste(const BancoTeste&) = delete;
-    BancoTeste& operator=(const BancoTeste&) = delete;
+    ~BancoDescartavel();
+    BancoDescartavel(const BancoDescartavel&) = delete;
+    BancoDescartavel& operator=(const BancoDescartavel&) = delete;
 
     // The database file, without host.
     const std::string& Caminho() const { return vCaminho; }
     // Ready to open another connection to this database.
     TParametrosConexao Parametros() const { return LoginTeste(vCaminho); }
-    // The fixture's own connection, open.
+    // The database's own connection, open.
     TSQLConnection& Conexao() { return vConexao; }
     // Another open connection, owned by the caller (close it before the
-    // fixture ends).
+    // database ends).
     std::unique_ptr<TSQLConnection> NovaConexao() const;
     // Runs a statement as written on Conexao().
     void Executa(const std::string& pSQL);
 
-private:
+protected:
+    // pNomeArquivo: the file's name in the new folder; the connection is
+    // made, not opened.
+    explicit BancoDescartavel(const std::string& pNomeArquivo);
+
     PastaTemporaria vPasta;
     std::string vCaminho;
     TSQLConnection vConexao;
+};
+
+// An empty database, created with the given page size.
+class BancoTeste : public BancoDescartavel {
+public:
+    explicit BancoTeste(int pTamanhoPagina = 8192);
 };
 
 }  // namespace tv::teste
