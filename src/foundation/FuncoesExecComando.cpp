@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/Funcoes.h"
 #include "platform/DescritorArquivo.h"
@@ -54,6 +55,13 @@ std::unique_ptr<TProcessoFilho> TFuncoes::IniciaERegistra(const TComando& pComan
     if (!filho) return nullptr;
     TInfoProcesso_ExecComando info;
     info.ProcessName = CaminhoExecutavelDoProcesso(filho->Pid());
+    // A child that already ended cannot be read any more; a program named by
+    // its path is then known without asking.
+    if (info.ProcessName.empty() && pComando.Argumentos.front().find('/') != std::string::npos) {
+        std::error_code erro;
+        const auto caminho = std::filesystem::weakly_canonical(pComando.Argumentos.front(), erro);
+        if (!erro) info.ProcessName = caminho.string();
+    }
     info.ProcessInfo.ProcessId = filho->Pid();
     vInfoProcessos_ExecComando.push_back(std::move(info));
     return filho;

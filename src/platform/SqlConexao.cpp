@@ -1,7 +1,5 @@
 #include "platform/SqlConexao.h"
 
-#include <mutex>
-
 #include "platform/FirebirdCliente.h"
 #include "platform/SqlCaminho.h"
 #include "platform/SqlErro.h"
@@ -16,14 +14,6 @@ void DescartaTransacao(Firebird::ITransaction* pTransacao) {
     fb::StatusSilencioso status;
     pTransacao->rollback(&status);
     if (status.getState() & Firebird::IStatus::STATE_ERRORS) pTransacao->release();
-}
-
-// The client library reads the user database (getpwuid) while it attaches,
-// whose result is shared by the whole process: attaches and creations are
-// made one at a time.
-std::mutex& TravaAnexacao() {
-    static auto* trava = new std::mutex;
-    return *trava;
 }
 
 }  // namespace
@@ -51,7 +41,6 @@ void TSQLConnection::Anexa(bool pCriar, int pTamanhoPagina) {
         }
         const unsigned tamanho = dpb->getBufferLength(&status);
         const unsigned char* buffer = dpb->getBuffer(&status);
-        std::lock_guard<std::mutex> guarda(TravaAnexacao());
         vAnexo = pCriar ? fb::Provedor()->createDatabase(&status, caminho.c_str(), tamanho, buffer)
                         : fb::Provedor()->attachDatabase(&status, caminho.c_str(), tamanho, buffer);
     } catch (...) {
