@@ -14,6 +14,7 @@
 #include "platform/Excecao.h"
 #include "platform/PastaAplicacao.h"
 #include "platform/SqlConexao.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -103,12 +104,6 @@ void Aplica(R& pRegistro, const TChave& pChave, const std::string& pValor) {
             break;
         }
     }
-}
-
-std::string Apara(const std::string& pTexto) {
-    const auto inicio = pTexto.find_first_not_of(" \t\r\n");
-    if (inicio == std::string::npos) return {};
-    return pTexto.substr(inicio, pTexto.find_last_not_of(" \t\r\n") - inicio + 1);
 }
 
 bool EmExecucao(TStatusExecucao pStatus) {

@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view MarcaUtf8 = "\xEF\xBB\xBF";
 
-std::string_view Apara(std::string_view pTexto) {
+std::string_view AparaEspacos(std::string_view pTexto) {
     const size_t inicio = pTexto.find_first_not_of(" \t");
     if (inicio == std::string_view::npos) return {};
     return pTexto.substr(inicio, pTexto.find_last_not_of(" \t") - inicio + 1);
@@ -43,19 +43,19 @@ void Interpreta(Linha& pLinha, bool pPrimeira) {
     std::string_view bytes = pLinha.bruta;
     if (pPrimeira && bytes.substr(0, MarcaUtf8.size()) == MarcaUtf8) bytes.remove_prefix(MarcaUtf8.size());
     const std::string texto = Utf8Valido(bytes) ? std::string(bytes) : Win1252ParaUtf8(bytes);
-    const std::string_view linha = Apara(texto);
+    const std::string_view linha = AparaEspacos(texto);
     if (linha.empty() || linha.front() == ';') return;
     if (linha.front() == '[') {
         const size_t fecha = linha.find(']');
         pLinha.tipo = Linha::Tipo::Secao;
-        pLinha.nome = std::string(Apara(linha.substr(1, fecha == std::string_view::npos ? fecha : fecha - 1)));
+        pLinha.nome = std::string(AparaEspacos(linha.substr(1, fecha == std::string_view::npos ? fecha : fecha - 1)));
         return;
     }
     const size_t igual = linha.find('=');
     if (igual == std::string_view::npos) return;
-    const std::string_view chave = Apara(linha.substr(0, igual));
+    const std::string_view chave = AparaEspacos(linha.substr(0, igual));
     if (chave.empty()) return;
-    std::string_view valor = Apara(linha.substr(igual + 1));
+    std::string_view valor = AparaEspacos(linha.substr(igual + 1));
     if (valor.size() >= 2 && (valor.front() == '"' || valor.front() == '\'') && valor.back() == valor.front())
         valor = valor.substr(1, valor.size() - 2);
     pLinha.tipo = Linha::Tipo::Valor;
@@ -133,13 +133,13 @@ TIniFile::TIniFile(std::string pFileName) : vFileName(std::move(pFileName)) {}
 std::string TIniFile::ReadString(const std::string& pSection, const std::string& pIdent,
                                  const std::string& pDefault) const {
     const std::vector<Linha> linhas = LeLinhas(vFileName);
-    const Posicao posicao = Procura(linhas, Apara(pSection), Apara(pIdent));
+    const Posicao posicao = Procura(linhas, AparaEspacos(pSection), AparaEspacos(pIdent));
     return posicao.chave ? linhas[*posicao.chave].valor : pDefault;
 }
 
 void TIniFile::WriteString(const std::string& pSection, const std::string& pIdent, const std::string& pValue) {
-    const std::string_view secao = Apara(pSection);
-    const std::string_view chave = Apara(pIdent);
+    const std::string_view secao = AparaEspacos(pSection);
+    const std::string_view chave = AparaEspacos(pIdent);
     ExigeSemQuebra(secao, "A seção");
     ExigeSemQuebra(chave, "A chave");
     ExigeSemQuebra(pValue, "O valor");
@@ -238,11 +238,11 @@ void TIniFile::WriteInteger(const std::string& pSection, const std::string& pIde
 }
 
 bool TIniFile::SectionExists(const std::string& pSection) const {
-    return Procura(LeLinhas(vFileName), Apara(pSection), "").secao.has_value();
+    return Procura(LeLinhas(vFileName), AparaEspacos(pSection), "").secao.has_value();
 }
 
 bool TIniFile::ValueExists(const std::string& pSection, const std::string& pIdent) const {
-    return Procura(LeLinhas(vFileName), Apara(pSection), Apara(pIdent)).chave.has_value();
+    return Procura(LeLinhas(vFileName), AparaEspacos(pSection), AparaEspacos(pIdent)).chave.has_value();
 }
 
 }  // namespace tv

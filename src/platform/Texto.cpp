@@ -154,4 +154,6 @@ std::string_view AparaBrancos(std::string_view pTexto) {
     return pTexto;
 }
 
+std::string Apara(std::string_view pTexto) { return std::string(AparaBrancos(pTexto)); }
+
 }  // namespace tv

@@ -45,5 +45,7 @@ bool IguaisSemCaixaAscii(std::string_view pA, std::string_view pB);
 // pTexto without the blanks and control characters (every byte up to " ")
 // at both ends.
 std::string_view AparaBrancos(std::string_view pTexto);
+// The same as a text of its own.
+std::string Apara(std::string_view pTexto);
 
 }  // namespace tv

@@ -18,12 +18,12 @@ bool Contem(std::string_view pTexto, std::string_view pParte) { return pTexto.fi
 
 // The NOT NULL text of a field goes into DDL: only "NOT NULL" or nothing.
 void ExigeTextoNotNull(const std::string& pNotNull) {
-    const std::string texto = MaiusculasSQL(Apara(pNotNull));
+    const std::string texto = MaiusculasAscii(Apara(pNotNull));
     if (!texto.empty() && texto != "NOT NULL")
         throw EIdentificadorSQL("Cláusula NOT NULL inválida: \"" + pNotNull + "\"");
 }
 
-bool QuerNotNull(const std::string& pNotNull) { return MaiusculasSQL(pNotNull) == "NOT NULL"; }
+bool QuerNotNull(const std::string& pNotNull) { return MaiusculasAscii(pNotNull) == "NOT NULL"; }
 
 }  // namespace
 
@@ -104,7 +104,7 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaCampo(const std::string& pTabela, cons
         }
         bool alterado = false;
         if (VerificaExistencia(F, T, TTipoVerificacao::tvCampo)) {
-            if (RetornaDominioCampo(T, F, D) != MaiusculasSQL(D)) {
+            if (RetornaDominioCampo(T, F, D) != MaiusculasAscii(D)) {
                 // The column takes the domain's type; its NOT NULL flag is
                 // brought in line by the next update.
                 ComRelato(*this, tituloInterno, [&] {
@@ -247,7 +247,7 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaConstraint(const std::string& pTipo, c
         return true;
     } catch (const std::exception& e) {
         const std::string mensagem = e.what();
-        if (pReportaErros && !Contem(MaiusculasSQL(mensagem), "ALREADY EXIST"))
+        if (pReportaErros && !Contem(MaiusculasAscii(mensagem), "ALREADY EXIST"))
             RegistraErro(titulo, "Exceção: " + TraduzErroDuplicidade(T, mensagem));
         else
             SemFalhaAdicional([&] { CancelaTransacao(); });

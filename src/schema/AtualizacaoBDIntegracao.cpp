@@ -140,7 +140,7 @@ std::vector<std::string> TUtilsAtualizaBD::PDesativaTriggers(const std::string& 
         " Select RDB$Triggers.RDB$Trigger_Name As NomeTrigger From RDB$Triggers Where "
         "RDB$Triggers.RDB$Relation_Name = :pTabela And Rdb$Flags = 1 "
         "And Coalesce(RDB$Triggers.RDB$Trigger_Inactive, 0) = 0 ");
-    q.ParamByName("pTabela").AsString(MaiusculasSQL(pTabela));
+    q.ParamByName("pTabela").AsString(MaiusculasAscii(pTabela));
     std::vector<std::string> triggers;
     for (q.Open(); !q.Eof(); q.Next()) triggers.push_back(Apara(q.FieldByName("NomeTrigger").AsString()));
     std::vector<std::string> desativados;

@@ -115,8 +115,8 @@ int64_t ContaExiste(TSQLQuery& pQuery) {
 bool TUtilsAtualizaBD::VerificaExistencia(const std::string& pNome, const std::string& pNome2,
                                           TTipoVerificacao pTipo, const std::string& pValor) {
     TSQLQuery q(vConexao);
-    const std::string nome = MaiusculasSQL(pNome);
-    const std::string nome2 = MaiusculasSQL(pNome2);
+    const std::string nome = MaiusculasAscii(pNome);
+    const std::string nome2 = MaiusculasAscii(pNome2);
     switch (pTipo) {
         case TTipoVerificacao::tvDominio:
             q.SetSQL("SELECT COUNT(*) EXISTE FROM RDB$FIELDS WHERE RDB$FIELD_NAME = :VERIFICACAO");
@@ -206,10 +206,10 @@ std::string TUtilsAtualizaBD::RetornaDominioCampo(const std::string& pTabela, co
     q.SetSQL("SELECT RDB$FIELD_SOURCE TIPO ");
     q.AddSQL("FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :VERIFICATABELA ");
     q.AddSQL("AND RDB$FIELD_NAME = :VERIFICACAMPO");
-    q.ParamByName("VERIFICATABELA").AsString(MaiusculasSQL(pTabela));
-    q.ParamByName("VERIFICACAMPO").AsString(MaiusculasSQL(pCampo));
+    q.ParamByName("VERIFICATABELA").AsString(MaiusculasAscii(pTabela));
+    q.ParamByName("VERIFICACAMPO").AsString(MaiusculasAscii(pCampo));
     q.Open();
-    return q.Eof() ? "" : MaiusculasSQL(Apara(q.FieldByName("TIPO").AsString()));
+    return q.Eof() ? "" : MaiusculasAscii(Apara(q.FieldByName("TIPO").AsString()));
 }
 
 std::string TUtilsAtualizaBD::RetornaNomePK(const std::string& pTabela) {
@@ -244,8 +244,8 @@ bool TUtilsAtualizaBD::ComparaCamposPK(const std::string& pConstraint, const std
         "select b.RDB$FIELD_NAME from rdb$relation_constraints A inner join rdb$index_segments b on "
         "(b.rdb$index_name = a.rdb$index_name) where A.rdb$constraint_type = 'PRIMARY KEY' and "
         "A.rdb$constraint_name = " +
-        LiteralSQL(MaiusculasSQL(pConstraint)) + " ORDER BY b.RDB$FIELD_POSITION");
-    return MaiusculasSQL(SemBrancos(ListaCampos(q))) == MaiusculasSQL(SemBrancos(pCampos));
+        LiteralSQL(MaiusculasAscii(pConstraint)) + " ORDER BY b.RDB$FIELD_POSITION");
+    return MaiusculasAscii(SemBrancos(ListaCampos(q))) == MaiusculasAscii(SemBrancos(pCampos));
 }
 
 bool TUtilsAtualizaBD::ComparaCamposIndice(const std::string& pIndice, const std::string& pCampos) {

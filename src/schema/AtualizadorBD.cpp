@@ -230,9 +230,9 @@ void TAtualizadorBDService::ValidaEstrutura() {
             }
 
             if (!listaPK.empty()) {
-                const std::string padrao = "PK_" + MaiusculasSQL(nome);
+                const std::string padrao = "PK_" + MaiusculasAscii(nome);
                 const std::string nomeConstraint =
-                    nomePK.empty() || MaiusculasSQL(nomePK) == padrao ? padrao : nomePK;
+                    nomePK.empty() || MaiusculasAscii(nomePK) == padrao ? padrao : nomePK;
                 fbAtualizaEstruturaConstraint("PK", nomeConstraint, listaPK, nome, "", "", true);
             }
             for (int i = 0; i < unqs.Count(); ++i)

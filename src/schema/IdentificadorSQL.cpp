@@ -55,13 +55,6 @@ std::string LiteralSQL(std::string_view pTexto) {
     return literal;
 }
 
-std::string Apara(std::string_view pTexto) {
-    std::size_t inicio = 0, fim = pTexto.size();
-    while (inicio < fim && static_cast<unsigned char>(pTexto[inicio]) <= ' ') ++inicio;
-    while (fim > inicio && static_cast<unsigned char>(pTexto[fim - 1]) <= ' ') --fim;
-    return std::string(pTexto.substr(inicio, fim - inicio));
-}
-
 std::string JuntaNomes(const std::vector<std::string>& pNomes, std::string_view pSeparador) {
     std::string texto;
     for (std::size_t i = 0; i < pNomes.size(); ++i) {

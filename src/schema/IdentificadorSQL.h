@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Excecao.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -51,10 +52,6 @@ std::vector<std::string> ExigeListaIdentificadores(std::string_view pLista);
 // there.
 std::string LiteralSQL(std::string_view pTexto);
 
-// pTexto without the characters up to and including the blank (control
-// characters too) at both ends, as the blank-padded CHAR names of the system
-// tables need.
-std::string Apara(std::string_view pTexto);
 
 // The names joined with pSeparador between them.
 std::string JuntaNomes(const std::vector<std::string>& pNomes, std::string_view pSeparador);

@@ -25,13 +25,6 @@ void ExigeTipoSQL(std::string_view pTipo) {
     }
 }
 
-std::string MaiusculasSQL(std::string_view pTexto) {
-    std::string texto(pTexto);
-    for (char& c : texto)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return texto;
-}
-
 std::vector<std::string> SeparaLista(std::string_view pTexto, char pSeparador) {
     std::vector<std::string> pecas;
     if (pTexto.empty()) return pecas;

@@ -23,8 +23,6 @@ void ExigeExpressaoColunas(std::string_view pExpressao);
 // "_", blanks, parentheses and commas.
 void ExigeTipoSQL(std::string_view pTipo);
 
-// ASCII letters upper-cased (SQL names are ASCII).
-std::string MaiusculasSQL(std::string_view pTexto);
 // The pieces between the separators, each trimmed; an empty text gives no
 // piece, but empty pieces between separators are kept.
 std::vector<std::string> SeparaLista(std::string_view pTexto, char pSeparador = ',');

@@ -51,7 +51,7 @@ TEST(TextoSQL, SeparaListaEMaiusculas) {
     EXPECT_EQ(SeparaLista(""), std::vector<std::string>{});
     EXPECT_EQ(SeparaLista(" a , b,,c "), (std::vector<std::string>{"a", "b", "", "c"}));
     EXPECT_EQ(SeparaLista("a b", ' '), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(MaiusculasSQL("pk_Tabela$1 ç"), "PK_TABELA$1 ç");
+    EXPECT_EQ(MaiusculasAscii("pk_Tabela$1 ç"), "PK_TABELA$1 ç");
 }
 
 }  // namespace

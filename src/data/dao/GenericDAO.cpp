@@ -12,12 +12,6 @@ namespace tv {
 
 namespace {
 
-std::string Apara(const std::string& pTexto) {
-    const auto inicio = pTexto.find_first_not_of(" \t\r\n");
-    if (inicio == std::string::npos) return {};
-    return pTexto.substr(inicio, pTexto.find_last_not_of(" \t\r\n") - inicio + 1);
-}
-
 // The name a single-value select is read by: the alias after the first
 // " AS " when there is one.
 std::string CampoLido(const std::string& pCampo) {

@@ -6,20 +6,15 @@
 #include "platform/Excecao.h"
 #include "platform/ClientDataSet.h"
 #include "platform/SqlCampo.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
 namespace {
 
-std::string_view SemBrancos(std::string_view pTexto) {
-    const auto inicio = pTexto.find_first_not_of(" \t\r\n");
-    if (inicio == std::string_view::npos) return {};
-    return pTexto.substr(inicio, pTexto.find_last_not_of(" \t\r\n") - inicio + 1);
-}
-
 template <class N>
 bool LeNumero(std::string_view pTexto, N& pValor) {
-    pTexto = SemBrancos(pTexto);
+    pTexto = AparaBrancos(pTexto);
     if (pTexto.size() > 1 && pTexto.front() == '+' && pTexto[1] != '-') pTexto.remove_prefix(1);
     if (pTexto.empty()) return false;
     const auto [fim, erro] = std::from_chars(pTexto.data(), pTexto.data() + pTexto.size(), pValor);
