@@ -3,8 +3,10 @@
 # Idempotent: packages already present are left alone.
 set -euo pipefail
 
+# procps: pgrep in scripts/start-firebird.sh; tzdata: tests that name a time
+# zone. Neither is in every minimal Debian image.
 PACKAGES=(
-  build-essential cmake pkg-config git ca-certificates curl
+  build-essential cmake pkg-config git ca-certificates curl procps tzdata
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   libcurl4-openssl-dev libssl-dev libzip-dev zlib1g-dev
   libpugixml-dev nlohmann-json3-dev

@@ -259,23 +259,20 @@ TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta,
     }
 }
 
-namespace {
-
 template <class T>
-std::function<void(const std::string&)> Leitor(std::unique_ptr<T>& pDestino) {
-    return [&pDestino](const std::string& pTexto) { pDestino = T::FromJsonString(pTexto); };
+std::unique_ptr<T> TQVXCloudAPI::ChamaLendo(const TConfiguracaoQVXCloud& pConta, const TRota& pRota,
+                                            const std::string& pCnpjOuCorpo) {
+    std::unique_ptr<T> resposta;
+    Chama(pConta, pRota, pCnpjOuCorpo, [&](const std::string& pTexto) { resposta = T::FromJsonString(pTexto); });
+    return resposta;
 }
-
-}  // namespace
 
 std::unique_ptr<TBaseResponse> TQVXCloudAPI::ConsultaAPI(const TConfiguracaoQVXCloud& pConta,
                                                          const TConsultaStatusRequest& pDados) {
     static const TRota rota{"POST", "/api/consultarStatus", "Consulta API enviado: ",
                             "Consulta Status API não realizada. Código HTTP:", "METODO_CONSULTAR_STATUS_API",
                             FalhaConsultar};
-    std::unique_ptr<TBaseResponse> resposta;
-    Chama(pConta, rota, pDados.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponse>(pConta, rota, pDados.ToJsonString());
 }
 
 std::unique_ptr<TBaseResponse> TQVXCloudAPI::CadastrarEmpresa(const TConfiguracaoQVXCloud& pConta,
@@ -283,9 +280,7 @@ std::unique_ptr<TBaseResponse> TQVXCloudAPI::CadastrarEmpresa(const TConfiguraca
     static const TRota rota{"POST", "/api/cadastrarEmpresa", "Empresa Cadastro: ",
                             "Cadastro de empresa não realizado. Código HTTP:", "METODO_CADASTRAR_EMPRESA",
                             FalhaConsultar};
-    std::unique_ptr<TBaseResponse> resposta;
-    Chama(pConta, rota, pEmpresa.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponse>(pConta, rota, pEmpresa.ToJsonString());
 }
 
 std::unique_ptr<TBaseResponse> TQVXCloudAPI::CadastrarPlano(const TConfiguracaoQVXCloud& pConta,
@@ -293,45 +288,35 @@ std::unique_ptr<TBaseResponse> TQVXCloudAPI::CadastrarPlano(const TConfiguracaoQ
     static const TRota rota{"POST", "/api/cadastrarPlano", "Plano enviado: ",
                             "Cadastro do plano não realizado. Código HTTP:", "METODO_CADASTRAR_PLANO",
                             "Falha ao cadastrar plano: "};
-    std::unique_ptr<TBaseResponse> resposta;
-    Chama(pConta, rota, pPlano.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponse>(pConta, rota, pPlano.ToJsonString());
 }
 
 std::unique_ptr<TBaseResponseBackup> TQVXCloudAPI::RegistrarBackup(const TConfiguracaoQVXCloud& pConta,
                                                                    const TRegistroBackupRequest& pRegistro) {
     static const TRota rota{"POST", "/api/registrarBackup", "Registro Backup enviado: ", NaoRegistrado,
                             "METODO_REGISTRAR_BACKUP", FalhaConsultar};
-    std::unique_ptr<TBaseResponseBackup> resposta;
-    Chama(pConta, rota, pRegistro.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponseBackup>(pConta, rota, pRegistro.ToJsonString());
 }
 
 std::unique_ptr<TBaseResponse> TQVXCloudAPI::RegistrarLog(const TConfiguracaoQVXCloud& pConta,
                                                           const TRegistroLogRequest& pRegistro) {
     static const TRota rota{"POST", "/api/registrarLog", "Registro Log enviado: ",
                             "Registro de log não realizado. Código HTTP:", "METODO_REGISTRAR_LOG", FalhaConsultar};
-    std::unique_ptr<TBaseResponseBackup> resposta;
-    Chama(pConta, rota, pRegistro.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponseBackup>(pConta, rota, pRegistro.ToJsonString());
 }
 
 std::unique_ptr<TBaseResponseRestore> TQVXCloudAPI::RegistrarRestore(const TConfiguracaoQVXCloud& pConta,
                                                                      const TRegistroRestoreRequest& pRegistro) {
     static const TRota rota{"POST", "/api/registrarRestore", "Registro Restore enviado: ", NaoRegistrado,
                             "METODO_REGISTRAR_RESTORE", FalhaConsultar};
-    std::unique_ptr<TBaseResponseRestore> resposta;
-    Chama(pConta, rota, pRegistro.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponseRestore>(pConta, rota, pRegistro.ToJsonString());
 }
 
 std::unique_ptr<TBaseResponseRestore> TQVXCloudAPI::ConfirmaRestore(const TConfiguracaoQVXCloud& pConta,
                                                                     const TConfirmaRestoreRequest& pRegistro) {
     static const TRota rota{"POST", "/api/confirmaRestore", "Confirma Restore enviado: ", NaoRegistrado,
                             "METODO_CONFIRMAR_RESTORE", FalhaConsultar};
-    std::unique_ptr<TBaseResponseRestore> resposta;
-    Chama(pConta, rota, pRegistro.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponseRestore>(pConta, rota, pRegistro.ToJsonString());
 }
 
 bool TQVXCloudAPI::AtualizaBackupsCadastrados(const TConfiguracaoQVXCloud& pConta,
@@ -354,9 +339,7 @@ std::unique_ptr<TBaseResponse> TQVXCloudAPI::ValidaArquivoBackup(const TConfigur
                                                                  const TVerificaArquivoRequest& pDados) {
     static const TRota rota{"POST", "/api/arquivoExiste", "Valida Arquivo enviado: ", NaoRegistrado,
                             "METODO_ARQUIVO_EXISTE", FalhaConsultar};
-    std::unique_ptr<TBaseResponse> resposta;
-    Chama(pConta, rota, pDados.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponse>(pConta, rota, pDados.ToJsonString());
 }
 
 std::unique_ptr<TBaseResponse> TQVXCloudAPI::ExcluiArquivoServidor(const TConfiguracaoQVXCloud& pConta,
@@ -364,9 +347,7 @@ std::unique_ptr<TBaseResponse> TQVXCloudAPI::ExcluiArquivoServidor(const TConfig
     static const TRota rota{"POST", "/api/excluiArquivo", "Exclui Arquivo enviado: ",
                             "Exclusão de arquivo não realizada. Código HTTP:", "METODO_EXCLUI_ARQUIVO",
                             FalhaConsultar};
-    std::unique_ptr<TBaseResponse> resposta;
-    Chama(pConta, rota, pDados.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponse>(pConta, rota, pDados.ToJsonString());
 }
 
 std::unique_ptr<TBaseResponse> TQVXCloudAPI::JuntaArquivoBackup(const TConfiguracaoQVXCloud& pConta,
@@ -374,9 +355,7 @@ std::unique_ptr<TBaseResponse> TQVXCloudAPI::JuntaArquivoBackup(const TConfigura
     static const TRota rota{"POST", "/api/upload/joint", "Arquivo para unificação enviado: ",
                             "Junção de backup não realizada. Código HTTP:", "Joint", "Falha ao unificar arquivo: ",
                             TRota::Juncao, false, true};
-    std::unique_ptr<TBaseResponse> resposta;
-    Chama(pConta, rota, pDados.ToJsonString(), Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TBaseResponse>(pConta, rota, pDados.ToJsonString());
 }
 
 std::unique_ptr<TListaBackup> TQVXCloudAPI::RetornaListaBackups(const TConfiguracaoQVXCloud& pConta,
@@ -402,9 +381,7 @@ std::unique_ptr<TPlano> TQVXCloudAPI::BuscaPlanoPorCnpj(const TConfiguracaoQVXCl
     static const TRota rota{"GET", "/api/planos/buscaPorCnpj/", "Buscando plano, cnpj: ",
                             "Cadastro do plano não localizado. Código HTTP:", "METODO_BUSCA_PLANO_POR_CNPJ",
                             FalhaConsultar, TRota::Padrao, true};
-    std::unique_ptr<TPlano> resposta;
-    Chama(pConta, rota, pCnpj, Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TPlano>(pConta, rota, pCnpj);
 }
 
 std::unique_ptr<TEmpresa> TQVXCloudAPI::BuscaEmpresaPorCNPJ(const TConfiguracaoQVXCloud& pConta,
@@ -412,9 +389,7 @@ std::unique_ptr<TEmpresa> TQVXCloudAPI::BuscaEmpresaPorCNPJ(const TConfiguracaoQ
     static const TRota rota{"GET", "/api/empresas/cnpj/", "Buscando empresa CNPJ: ",
                             "Cadastro do empresa não localizado. Código HTTP:", "METODO_EMPRESA_CNPJ",
                             FalhaConsultar};
-    std::unique_ptr<TEmpresa> resposta;
-    Chama(pConta, rota, pCNPJ, Leitor(resposta));
-    return resposta;
+    return ChamaLendo<TEmpresa>(pConta, rota, pCNPJ);
 }
 
 bool TQVXCloudAPI::VerificaConexao(const std::string& pURL) {

@@ -126,6 +126,10 @@ private:
     // failure path either raises or answers SemResposta.
     TDesfecho Chama(const TConfiguracaoQVXCloud& pConta, const TRota& pRota, const std::string& pCnpjOuCorpo,
                     const std::function<void(const std::string&)>& pLe);
+    // Chama for an endpoint whose 200 reply is read as T; null without one.
+    template <class T>
+    std::unique_ptr<T> ChamaLendo(const TConfiguracaoQVXCloud& pConta, const TRota& pRota,
+                                  const std::string& pCnpjOuCorpo);
     // The request of a call, with its token (renewed when needed), or none
     // after an error line.
     std::optional<TRequisicaoHttp> PreparaRequisicao(const TConfiguracaoQVXCloud& pConta,

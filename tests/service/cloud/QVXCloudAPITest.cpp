@@ -80,13 +80,29 @@ std::string TokenDe(const RequisicaoRegistrada& pRequisicao) {
     return cabecalho.rfind("Bearer ", 0) == 0 ? cabecalho.substr(7) : std::string();
 }
 
+// The fake server accepts the OAuth client of the installation defaults.
+void AceitaClienteInstalado(ServidorNuvemFalso& pServidor) {
+    const auto& definicoes = TWindowsRegistryUtil::get();
+    pServidor.DefineCliente(definicoes.ReadString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud"),
+                            definicoes.ReadString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud"));
+}
+
+// The account's calls go through an authenticating proxy at pPorta (the fake
+// server also answers as an HTTP proxy).
+void PassaPorProxy(TConfiguracaoQVXCloud& pConta, int pPorta, const std::string& pSenha) {
+    pConta.UtilizaProxy = true;
+    pConta.EnderecoProxy = "127.0.0.1";
+    pConta.PortaProxy = pPorta;
+    pConta.AutenticacaoProxy = true;
+    pConta.UsuarioProxy = "proxy-user";
+    pConta.SenhaProxy = TCriptografia::get().encriptaString(pSenha, 11);
+}
+
 class QVXCloudAPITest : public ::testing::Test {
 protected:
     QVXCloudAPITest() : relogio(EncodeDateTime(2026, 12, 14, 12, 0, 0, 0)) {
         teste::InstalaChaveCriptografiaPadrao();
-        const auto& registro = TWindowsRegistryUtil::get();
-        servidor.DefineCliente(registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud"),
-                               registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud"));
+        AceitaClienteInstalado(servidor);
         servidor.AdicionaConta("ana", "senha-da-ana");
         servidor.AdicionaEmpresa(Cnpj);
         servidor.DefinePlano(Cnpj, {{"ativo", true}, {"codigoSac", 7}, {"descricao", "10 GB"}, {"id", 3},
@@ -217,10 +233,8 @@ TEST_F(QVXCloudAPITest, RefusedTokenRequestSendsNothingAndIsTriedAgainNextCall) 
         {"client credentials", [&] { servidor.DefineCliente("outro.cliente@qvx", "outro"); }, 401},
         {"account password", [&] { conta.Senha = "errada"; }, 400},
     };
-    const auto& registro = TWindowsRegistryUtil::get();
     for (const auto& caso : casos) {
-        servidor.DefineCliente(registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud"),
-                               registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud"));
+        AceitaClienteInstalado(servidor);
         conta.Senha = "senha-da-ana";
         caso.Prepara();
         servidor.LimpaRequisicoes();
@@ -233,6 +247,46 @@ TEST_F(QVXCloudAPITest, RefusedTokenRequestSendsNothingAndIsTriedAgainNextCall) 
         EXPECT_EQ(servidor.Requisicoes().size(), 2u) << caso.Nome;  // the two token requests only
         const auto linha = Erro("Token não carregado. Código HTTP:" + std::to_string(caso.Status));
         EXPECT_EQ(log.Linhas(Classe), Ordenadas({linha, linha})) << caso.Nome;
+    }
+}
+
+TEST_F(QVXCloudAPITest, NoTokenWithoutTheOAuthClientOrWithoutAnAccessTokenInTheReply) {
+    const auto& definicoes = TWindowsRegistryUtil::get();
+    const std::string cliente = definicoes.ReadString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud");
+    const std::string segredo = definicoes.ReadString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud");
+    struct Caso {
+        std::string Nome;
+        std::function<void()> Prepara;
+        size_t PedidosDeToken;
+        std::string Linha;
+    };
+    const std::string naoConfigurado = "Cliente OAuth do QVX Cloud não configurado.";
+    const std::vector<Caso> casos = {
+        {"no client id",
+         [&] { definicoes.WriteString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud", ""); }, 0,
+         naoConfigurado},
+        {"no client secret",
+         [&] { definicoes.WriteString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud", ""); }, 0,
+         naoConfigurado},
+        {"200 without access_token",
+         [&] {
+             FalhaInjetada semToken = teste::Responde(200, R"({"token_type":"bearer","expires_in":3600})");
+             semToken.Vezes = -1;
+             servidor.InjetaFalha("/oauth/token", semToken);
+         },
+         1, "Token não carregado. Código HTTP:200"},
+    };
+    for (const auto& caso : casos) {
+        definicoes.WriteString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud", cliente);
+        definicoes.WriteString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud", segredo);
+        servidor.LimpaFalhas();
+        servidor.LimpaRequisicoes();
+        caso.Prepara();
+        CapturaLog log;
+        EXPECT_EQ(Consulta(), nullptr) << caso.Nome;
+        EXPECT_EQ(servidor.Requisicoes("/oauth/token").size(), caso.PedidosDeToken) << caso.Nome;
+        EXPECT_EQ(servidor.Requisicoes().size(), caso.PedidosDeToken) << caso.Nome;  // no API request
+        EXPECT_EQ(log.Linhas(Classe), std::vector<LinhaLog>{Erro(caso.Linha)}) << caso.Nome;
     }
 }
 
@@ -572,12 +626,7 @@ TEST_F(QVXCloudAPITest, EveryEndpointPostsItsBodyToItsPath) {
 TEST_F(QVXCloudAPITest, ProxyIsUsedOnlyWhenTurnedOn) {
     // The fake server also answers as an HTTP proxy (absolute-form requests).
     conta.UrlBase = "http://nuvem.invalid";
-    conta.UtilizaProxy = true;
-    conta.EnderecoProxy = "127.0.0.1";
-    conta.PortaProxy = servidor.Porta();
-    conta.AutenticacaoProxy = true;
-    conta.UsuarioProxy = "proxy-user";
-    conta.SenhaProxy = TCriptografia::get().encriptaString("proxy-senha", 11);
+    PassaPorProxy(conta, servidor.Porta(), "proxy-senha");
     ASSERT_NE(Consulta(), nullptr);
     const auto chamadas = servidor.Requisicoes("/api/consultarStatus");
     ASSERT_EQ(chamadas.size(), 1u);
@@ -604,12 +653,7 @@ TEST_F(QVXCloudAPITest, ProxyIsUsedOnlyWhenTurnedOn) {
 TEST_F(QVXCloudAPITest, NoSecretReachesTheLog) {
     const std::string senhaCripto = "cripto-segredo-123", senhaUpload = "upload-segredo-456";
     servidor.DefineDadosConta(Cnpj, {{"usuarioUpload", "up"}, {"senhaUpload", senhaUpload}});
-    conta.UtilizaProxy = true;
-    conta.EnderecoProxy = "127.0.0.1";
-    conta.PortaProxy = servidor.Porta();
-    conta.AutenticacaoProxy = true;
-    conta.UsuarioProxy = "proxy-user";
-    conta.SenhaProxy = TCriptografia::get().encriptaString("proxy-senha-789", 15);
+    PassaPorProxy(conta, servidor.Porta(), "proxy-senha-789");
     servidor.DefineValidadeToken(60);
 
     CapturaLog log;
@@ -648,9 +692,7 @@ TEST_F(QVXCloudAPITest, CertificatesAreCheckedAgainstTheSystemStoreOrTheConfigur
     teste::PastaTemporaria pasta;
     teste::GeraCertificadoAutoassinado(pasta / "nuvem.pem", pasta / "nuvem.key");
     ServidorNuvemFalso seguro("", pasta / "nuvem.pem", pasta / "nuvem.key");
-    const auto& registro = TWindowsRegistryUtil::get();
-    seguro.DefineCliente(registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud"),
-                         registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud"));
+    AceitaClienteInstalado(seguro);
     seguro.AdicionaConta("ana", "senha-da-ana");
     seguro.AdicionaEmpresa(Cnpj);
     conta.UrlBase = seguro.Url();
@@ -662,7 +704,7 @@ TEST_F(QVXCloudAPITest, CertificatesAreCheckedAgainstTheSystemStoreOrTheConfigur
     EXPECT_NE(log.Texto().find("certificate"), std::string::npos);
     EXPECT_TRUE(seguro.Requisicoes().empty());
 
-    registro.WriteString(TQVXCloudAPI::ChaveDefinicoes, "ArquivoCAQVXCloud", pasta / "nuvem.pem");
+    TWindowsRegistryUtil::get().WriteString(TQVXCloudAPI::ChaveDefinicoes, "ArquivoCAQVXCloud", pasta / "nuvem.pem");
     auto resposta = Consulta();
     ASSERT_NE(resposta, nullptr);
     EXPECT_TRUE(resposta->retornoValidacao()->sucesso());
