@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,8 +12,12 @@
 namespace tv::teste {
 
 std::string PastaDosBancosTeste() {
-    std::error_code erro;
-    return std::filesystem::is_directory("/dev/shm", erro) && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
+    // A small /dev/shm (a container's 64 MB) would fill up under a parallel
+    // run: the databases then go to TMPDIR.
+    constexpr unsigned long long EspacoMinimo = 512ull * 1024 * 1024;
+    struct statvfs dados {};
+    if (::access("/dev/shm", W_OK) != 0 || ::statvfs("/dev/shm", &dados) != 0) return "";
+    return static_cast<unsigned long long>(dados.f_bavail) * dados.f_frsize >= EspacoMinimo ? "/dev/shm" : "";
 }
 
 TParametrosConexao LoginTeste(const std::string& pCaminho) {

@@ -23,7 +23,8 @@ namespace tv::teste {
 // when TIDEVAULT_FB_PASSWORD is not set.
 TParametrosConexao LoginTeste(const std::string& pCaminho = "");
 
-// Where test databases live: /dev/shm when writable, else "" (TMPDIR).
+// Where test databases live: /dev/shm when writable with at least 512 MB
+// free, else "" (TMPDIR).
 std::string PastaDosBancosTeste();
 
 // What every test database offers; a derived class makes the file.
