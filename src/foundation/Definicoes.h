@@ -5,7 +5,9 @@
 // database login (UsuarioPadraoBD, SenhaPadraoBD), the alternative registry
 // key of other modules (ChaveRegistroAlternativa), the scrambler's key
 // (ChaveCriptografia, CriptografiaM1, CriptografiaM2, CriptografiaM3) and the
-// deployment values of the schema updater (schema/AtualizadorBD.h).
+// deployment values of the schema updater (schema/AtualizadorBD.h), the Firebird
+// process names and server program (schema/FuncoesBD.h) and the cloud
+// client's OAuth client and CA file (service/cloud/QVXCloudAPI.h).
 // Built-in secrets are settings, never literals in the code.
 
 namespace tv {

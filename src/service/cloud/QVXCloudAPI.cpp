@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "foundation/Definicoes.h"
 #include "foundation/Criptografia.h"
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
@@ -68,8 +69,8 @@ std::string CodificaCampoFormulario(const std::string& pTexto) {
 // A value of the settings store; "" when absent.
 std::string Definicao(const char* pNome) {
     const auto& registro = TWindowsRegistryUtil::get();
-    if (!registro.ValueExists(TQVXCloudAPI::ChaveDefinicoes, pNome)) return {};
-    return registro.ReadString(TQVXCloudAPI::ChaveDefinicoes, pNome);
+    if (!registro.ValueExists(ChaveDefinicoes, pNome)) return {};
+    return registro.ReadString(ChaveDefinicoes, pNome);
 }
 
 }  // namespace

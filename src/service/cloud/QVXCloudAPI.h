@@ -69,9 +69,6 @@ struct TTemposLimiteQVXCloud {
 
 class TQVXCloudAPI : public TObject {
 public:
-    // Where the OAuth client credentials live in the settings store (form D).
-    static constexpr const char* ChaveDefinicoes = "Vandoro Tide Vault\\Definicoes";
-
     // The process's instance: created on first use (once, also when threads
     // ask at once), never freed.
     static TQVXCloudAPI& get();

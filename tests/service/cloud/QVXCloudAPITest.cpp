@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fakes/ServidorNuvemFalso.h"
+#include "foundation/Definicoes.h"
 #include "foundation/Criptografia.h"
 #include "foundation/LogArquivo.h"
 #include "foundation/WindowsRegistry.h"
@@ -83,8 +84,8 @@ std::string TokenDe(const RequisicaoRegistrada& pRequisicao) {
 // The fake server accepts the OAuth client of the installation defaults.
 void AceitaClienteInstalado(ServidorNuvemFalso& pServidor) {
     const auto& definicoes = TWindowsRegistryUtil::get();
-    pServidor.DefineCliente(definicoes.ReadString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud"),
-                            definicoes.ReadString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud"));
+    pServidor.DefineCliente(definicoes.ReadString(ChaveDefinicoes, "ClienteOAuthQVXCloud"),
+                            definicoes.ReadString(ChaveDefinicoes, "SegredoOAuthQVXCloud"));
 }
 
 // The account's calls go through an authenticating proxy at pPorta (the fake
@@ -137,7 +138,7 @@ TEST_F(QVXCloudAPITest, FirstCallFetchesATokenAndTheNextReusesIt) {
 
     const auto tokens = servidor.Requisicoes("/oauth/token");
     ASSERT_EQ(tokens.size(), 1u);
-    const auto& clienteId = TWindowsRegistryUtil::get().ReadString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud");
+    const auto& clienteId = TWindowsRegistryUtil::get().ReadString(ChaveDefinicoes, "ClienteOAuthQVXCloud");
     EXPECT_EQ(tokens[0].Cabecalho("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(tokens[0].Corpo, "client=" + std::string("kestrel.vaults%40qvx") +
                                    "&username=ana&password=senha-da-ana&grant_type=password");
@@ -252,8 +253,8 @@ TEST_F(QVXCloudAPITest, RefusedTokenRequestSendsNothingAndIsTriedAgainNextCall) 
 
 TEST_F(QVXCloudAPITest, NoTokenWithoutTheOAuthClientOrWithoutAnAccessTokenInTheReply) {
     const auto& definicoes = TWindowsRegistryUtil::get();
-    const std::string cliente = definicoes.ReadString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud");
-    const std::string segredo = definicoes.ReadString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud");
+    const std::string cliente = definicoes.ReadString(ChaveDefinicoes, "ClienteOAuthQVXCloud");
+    const std::string segredo = definicoes.ReadString(ChaveDefinicoes, "SegredoOAuthQVXCloud");
     struct Caso {
         std::string Nome;
         std::function<void()> Prepara;
@@ -263,10 +264,10 @@ TEST_F(QVXCloudAPITest, NoTokenWithoutTheOAuthClientOrWithoutAnAccessTokenInTheR
     const std::string naoConfigurado = "Cliente OAuth do QVX Cloud não configurado.";
     const std::vector<Caso> casos = {
         {"no client id",
-         [&] { definicoes.WriteString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud", ""); }, 0,
+         [&] { definicoes.WriteString(ChaveDefinicoes, "ClienteOAuthQVXCloud", ""); }, 0,
          naoConfigurado},
         {"no client secret",
-         [&] { definicoes.WriteString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud", ""); }, 0,
+         [&] { definicoes.WriteString(ChaveDefinicoes, "SegredoOAuthQVXCloud", ""); }, 0,
          naoConfigurado},
         {"200 without access_token",
          [&] {
@@ -277,8 +278,8 @@ TEST_F(QVXCloudAPITest, NoTokenWithoutTheOAuthClientOrWithoutAnAccessTokenInTheR
          1, "Token não carregado. Código HTTP:200"},
     };
     for (const auto& caso : casos) {
-        definicoes.WriteString(TQVXCloudAPI::ChaveDefinicoes, "ClienteOAuthQVXCloud", cliente);
-        definicoes.WriteString(TQVXCloudAPI::ChaveDefinicoes, "SegredoOAuthQVXCloud", segredo);
+        definicoes.WriteString(ChaveDefinicoes, "ClienteOAuthQVXCloud", cliente);
+        definicoes.WriteString(ChaveDefinicoes, "SegredoOAuthQVXCloud", segredo);
         servidor.LimpaFalhas();
         servidor.LimpaRequisicoes();
         caso.Prepara();
@@ -704,7 +705,7 @@ TEST_F(QVXCloudAPITest, CertificatesAreCheckedAgainstTheSystemStoreOrTheConfigur
     EXPECT_NE(log.Texto().find("certificate"), std::string::npos);
     EXPECT_TRUE(seguro.Requisicoes().empty());
 
-    TWindowsRegistryUtil::get().WriteString(TQVXCloudAPI::ChaveDefinicoes, "ArquivoCAQVXCloud", pasta / "nuvem.pem");
+    TWindowsRegistryUtil::get().WriteString(ChaveDefinicoes, "ArquivoCAQVXCloud", pasta / "nuvem.pem");
     auto resposta = Consulta();
     ASSERT_NE(resposta, nullptr);
     EXPECT_TRUE(resposta->retornoValidacao()->sucesso());
