@@ -2,6 +2,10 @@
 // company, users and permissions, and the notice recipients.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <thread>
+
 #include "data/bo/AtividadeBO.h"
 #include "data/bo/EmpresaBO.h"
 #include "data/bo/FeriadoBO.h"
@@ -80,6 +84,34 @@ TEST(Configuracoes, SequenciaDoContadorDeEmailsNaoEnviados) {
     EXPECT_EQ(linhas[1].Texto.rfind("Erro em IncrementarEmailsNaoEnviados.\rMotivo: ", 0), 0u);
     EXPECT_EQ(linhas[2].Texto.rfind("Erro em RetornaEmailsNaoEnviados.\rMotivo: ", 0), 0u);
     EXPECT_EQ(linhas[3].Texto.rfind("Erro em ZeraEmailsNaoEnviados.\rMotivo: ", 0), 0u);
+}
+
+// Callers in several threads (or processes) on connections of their own:
+// every increment is stored and each caller sees a count of its own.
+TEST(Configuracoes, IncrementosConcorrentesNaoSePerdem) {
+    BancoServico banco;
+    TConfiguracoesDAO(&banco.Conexao()).ZeraEmailsNaoEnviados();
+    constexpr int Threads = 8, Incrementos = 50;
+    teste::CapturaLog log;
+    std::vector<std::vector<int32_t>> vistos(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            std::unique_ptr<TSQLConnection> conexao = banco.NovaConexao();
+            TConfiguracoesDAO dao(conexao.get());
+            for (int i = 0; i < Incrementos; ++i) vistos[t].push_back(dao.IncrementaEmailsNaoEnviados());
+            conexao->Close();
+        });
+    for (auto& t : threads) t.join();
+
+    EXPECT_EQ(ValorContador(banco.Conexao()), std::to_string(Threads * Incrementos));
+    std::vector<int32_t> todos;
+    for (const auto& v : vistos) todos.insert(todos.end(), v.begin(), v.end());
+    std::sort(todos.begin(), todos.end());
+    std::vector<int32_t> esperados(Threads * Incrementos);
+    std::iota(esperados.begin(), esperados.end(), 1);
+    EXPECT_EQ(todos, esperados) << "each caller gets the count its own increment made";
+    EXPECT_TRUE(log.Linhas("TConfiguracoesDAO").empty());
 }
 
 TEST(Configuracoes, ValoresPorChave) {

@@ -3,6 +3,7 @@
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConsulta.h"
+#include "platform/SqlErro.h"
 
 namespace tv {
 
@@ -26,6 +27,33 @@ void Executa(TSQLConnection* pConexao, const std::string& pTexto) {
     qry.SetSQL(pTexto);
     qry.ExecSQL();
 }
+
+// Adds one to the counter in the database itself, so that no increment made
+// meanwhile by another connection (another thread, or the companion program)
+// is written over. False when the row is gone.
+bool SomaUmAoContador(TSQLConnection* pConexao, int32_t& pValor) {
+    TSQLQuery qry(pConexao);
+    qry.SetSQL("UPDATE CONFIGURACOES SET VALOR = CAST(VALOR AS INTEGER) + 1 WHERE NOMECONFIG = :NOMECONFIG\n"
+               "RETURNING VALOR");
+    qry.ParamByName("NOMECONFIG").AsString(ChaveEmailsComErro);
+    if (qry.ExecSQL() == 0) return false;
+    pValor = qry.FieldByName("VALOR").AsInteger();
+    return true;
+}
+
+// Firebird refuses a write to a row that a concurrent transaction changed
+// (first status code isc_deadlock, "update conflicts with concurrent
+// update"), or holds locked without waiting (isc_lock_conflict), and an
+// insert of a key another connection inserted first (isc_unique_key_violation):
+// the operation is safe to repeat, and repeating it sees the other's work.
+bool ConflitoConcorrente(const ESQLError& pErro) {
+    constexpr std::int64_t Impasse = 335544336, ConflitoDeBloqueio = 335544345, ChaveRepetida = 335544665;
+    return pErro.GdsCode() == Impasse || pErro.GdsCode() == ConflitoDeBloqueio || pErro.GdsCode() == ChaveRepetida;
+}
+
+// Enough for every caller of a busy machine to get its turn: each conflict
+// means another caller's increment went through.
+constexpr int MaximoTentativasContador = 1000;
 
 }  // namespace
 
@@ -98,16 +126,17 @@ int32_t TConfiguracoesDAO::RetornaEmailsNaoEnviados() {
 int32_t TConfiguracoesDAO::IncrementaEmailsNaoEnviados() {
     int32_t valor = 0;
     try {
-        if (!LeContador(vConexao, valor)) {
-            Executa(vConexao, "INSERT INTO CONFIGURACOES VALUES('EMAILSCOMERRO', '1')");
-            return 0;
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                int32_t novo = 0;
+                if (LeContador(vConexao, valor) && SomaUmAoContador(vConexao, novo)) return novo;
+                // No row (or it went away before the write): this is the first failure.
+                Executa(vConexao, "INSERT INTO CONFIGURACOES VALUES('EMAILSCOMERRO', '1')");
+                return 0;
+            } catch (const ESQLError& E) {
+                if (!ConflitoConcorrente(E) || tentativa >= MaximoTentativasContador) throw;
+            }
         }
-        TSQLQuery qry(vConexao);
-        qry.SetSQL("UPDATE CONFIGURACOES   SET VALOR = :VALOR WHERE NOMECONFIG = :NOMECONFIG");
-        qry.ParamByName("VALOR").AsInteger(valor + 1);
-        qry.ParamByName("NOMECONFIG").AsString(ChaveEmailsComErro);
-        qry.ExecSQL();
-        valor += 1;
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro em IncrementarEmailsNaoEnviados.\rMotivo: ") + E.what());
     }

@@ -35,7 +35,10 @@ public:
     // The counter; a missing row is created with "0" and gives 0.
     int32_t RetornaEmailsNaoEnviados();
     // Adds one and returns the new count; a missing row is created with "1"
-    // and gives 0. A failed write gives the count read (nothing was added).
+    // and gives 0. The addition is made by the database, and repeated when a
+    // concurrent caller (another connection or process) changed the row
+    // first, so no increment is lost and no two callers get the same count.
+    // A failed write gives the count read (nothing was added).
     int32_t IncrementaEmailsNaoEnviados();
     // Sets the counter to "0", creating the row when missing.
     bool ZeraEmailsNaoEnviados();
