@@ -186,12 +186,15 @@ std::unique_ptr<TListaObjetos<TAtividadeModel>> TAtividadeDAO::RetornaLista(cons
 
 bool TAtividadeDAO::PreencheParametros(TSQLQuery& pQry, const TAtividadeModel& pObjeto) {
     TDAOEntidade::PreencheParametros(pQry, pObjeto);
+    // Counted and cut only once the text is what the column will hold: a
+    // stray byte or a character WIN1252 lacks becomes one "?" each, so a
+    // count taken before could fall short and the insert fail.
+    const std::string valida = AjustaParaWin1252(pObjeto.Observacao);
     std::size_t caracteres = 0;
-    const std::string observacao = PrimeirosCaracteres(pObjeto.Observacao, TamanhoObservacao, caracteres);
+    const std::string observacao = PrimeirosCaracteres(valida, TamanhoObservacao, caracteres);
     if (caracteres > TamanhoObservacao + 1)
-        LogArquivo().Erro(this,
-                          "Observação muito grande para ser salva na tabela de Atividades: \r" + pObjeto.Observacao);
-    pQry.ParamByName("OBSERVACAO").AsString(AjustaParaWin1252(observacao));
+        LogArquivo().Erro(this, "Observação muito grande para ser salva na tabela de Atividades: \r" + valida);
+    pQry.ParamByName("OBSERVACAO").AsString(observacao);
     return true;
 }
 

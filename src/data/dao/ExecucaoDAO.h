@@ -5,9 +5,10 @@
 //
 // The two run DAOs insert with "RETURNING ID" and store the new ID in the
 // run (failures reach the caller as raised); OBSERVACAO goes to its text
-// blob with the characters WIN1252 lacks as "?". The activity DAO uses the
-// generic insert; its OBSERVACAO is bound cut to 499 characters, and a
-// text above 500 is logged whole at Erro first.
+// blob with the characters WIN1252 lacks, and bytes that are not UTF-8, as
+// "?". The activity DAO uses the generic insert; its OBSERVACAO is made
+// valid the same way and then cut to 499 characters (so any bytes fit the
+// column), and a text above 500 is logged whole, made valid, at Erro first.
 //
 // RetornaListaFirst, RetornaNumerosExecucoes and TAtividadeDAO's RetornaLista
 // log a failure at Erro with the message alone and return what they had
