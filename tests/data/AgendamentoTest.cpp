@@ -187,6 +187,33 @@ TEST_F(Agendas, EntradasDoDia) {
     }
 }
 
+// An entry whose HORARIO is not a time of day (written by another program)
+// is left out with one Erro line; the day's other entries still come.
+TEST_F(Agendas, EntradaIlegivelNaoImpedeAsOutras) {
+    const int32_t bom = Plano(true), ruim = Plano(true), outroRuim = Plano(false);
+    // 2024-03-13 is a Wednesday.
+    const int32_t qua1000 = Entrada(bom, TA::taDiario, 0, 3, "10:00");
+    const int32_t mar13 = Entrada(bom, TA::taMensal, 2, 12, "11:00");
+    const int32_t vinteCinco = Entrada(ruim, TA::taDiario, 0, 3, "25:00");
+    const int32_t letras = Entrada(outroRuim, TA::taMensal, 2, 12, "ab:cd");
+    Entrada(ruim, TA::taDiario, 0, 4, "99:99");  // not today's: not read
+    const auto s = [](int32_t id) { return std::to_string(id); };
+
+    teste::CapturaLog log;
+    TAgendamentoDAO dao(&banco.Conexao());
+    EXPECT_EQ(Ids(dao.RetornaAgendaDia(Momento(2024, 3, 13, 8))), s(qua1000) + " " + s(mar13));
+    EXPECT_EQ(log.Linhas("TAgendamentoDAO"),
+              (std::vector<teste::LinhaLog>{
+                  {"ERRO", "TAgendamentoDAO",
+                   "Horário inválido \"25:00\" no agendamento " + s(vinteCinco) + " do plano " + s(ruim) +
+                       " (Plano 2): agendamento ignorado."},
+                  {"ERRO", "TAgendamentoDAO",
+                   "Horário inválido \"ab:cd\" no agendamento " + s(letras) + " do plano " + s(outroRuim) +
+                       " (Plano 3): agendamento ignorado."}}));
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiario(bom, Momento(2024, 3, 13, 8))), s(qua1000))
+        << "another plan's bad entry does not stop this plan's next run";
+}
+
 TEST_F(Agendas, ProximasEntradasDoPlanoAPartirDeAgora) {
     const int32_t plano = Plano(true), outro = Plano(true);
     // 2024-03-13 is a Wednesday.

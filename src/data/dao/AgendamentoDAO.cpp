@@ -1,7 +1,9 @@
 #include "data/dao/AgendamentoDAO.h"
 
+#include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConsulta.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -23,6 +25,12 @@ std::string HorarioAPartirDe(const std::string& pParametro) {
 TDateTime NoMinuto(TDateTime pValor) {
     const int64_t ms = DateTimeToMilliseconds(pValor);
     return MillisecondsToDateTime(ms - ((ms % 60000) + 60000) % 60000);
+}
+
+// Hour and minute of a date-time as minutes since midnight.
+int MinutoDoDia(TDateTime pValor) {
+    const TPartesDataHora partes = DecodeDateTime(pValor);
+    return partes.Hora * 60 + partes.Minuto;
 }
 
 std::string ListaExclusao(const std::vector<int32_t>& pIds) {
@@ -49,27 +57,40 @@ std::unique_ptr<TListaObjetos<TAgendamento>> TAgendamentoDAO::RetornaAgendaDia(T
     const std::string ultimoDiaDoMes = "EXTRACT(DAY FROM DATEADD(-1 DAY TO DATEADD(1 MONTH TO " + dataDoMomento +
                                        " - EXTRACT(DAY FROM " + dataDoMomento + ") + 1)))";
     const std::string selecao =
-        "SELECT AGENDAMENTOS.ID, AGENDAMENTOS.HORARIO, BACKUPS.ATIVO\n"
+        "SELECT AGENDAMENTOS.ID, AGENDAMENTOS.HORARIO, BACKUPS.ATIVO, BACKUPS.ID AS PLANO, BACKUPS.DESCRICAO\n"
         "FROM BACKUPS\n"
         "JOIN AGENDAMENTOS ON AGENDAMENTOS.ID_BACKUP = BACKUPS.ID\n";
+    // The time of day is compared here, not in SQL: one entry whose HORARIO
+    // is not a time would make a cast in the statement fail for every plan.
     TSQLQuery qry(vConexao);
     qry.SetSQL(selecao + "WHERE AGENDAMENTOS.TIPO = 0\n" +
-               "AND AGENDAMENTOS.DIA = EXTRACT(WEEKDAY FROM " + momento + ")\n" + HorarioAPartirDe("PDATA") +
-               "\nUNION\n" + selecao + "WHERE AGENDAMENTOS.TIPO = 1\n" +
+               "AND AGENDAMENTOS.DIA = EXTRACT(WEEKDAY FROM " + momento + ")\n" +
+               "UNION\n" + selecao + "WHERE AGENDAMENTOS.TIPO = 1\n" +
                "AND AGENDAMENTOS.MES = EXTRACT(MONTH FROM " + momento + ")-1\n" +
                "AND ((AGENDAMENTOS.DIA = EXTRACT(DAY FROM " + momento + ")-1) OR\n" +
                "((AGENDAMENTOS.DIA > EXTRACT(DAY FROM " + momento + ")-1) AND\n" +
-               "(EXTRACT(DAY FROM " + momento + ") =\n" + ultimoDiaDoMes + "\n)))\n" + HorarioAPartirDe("PDATA") +
-               "\nORDER BY 2");
-    qry.ParamByName("PDATA").AsDateTime(NoMinuto(pDia));
+               "(EXTRACT(DAY FROM " + momento + ") =\n" + ultimoDiaDoMes + "\n)))\n" +
+               "ORDER BY 2");
+    const TDateTime noMinuto = NoMinuto(pDia);
+    qry.ParamByName("PDATA").AsDateTime(noMinuto);
     qry.Open();
-    if (qry.IsEmpty()) return nullptr;
-    auto lista = std::make_unique<TListaObjetos<TAgendamento>>();
+    std::unique_ptr<TListaObjetos<TAgendamento>> lista;
     for (; !qry.Eof(); qry.Next()) {
-        std::unique_ptr<TAgendamento> agendamento =
-            Retorna(" ID = " + std::to_string(qry.FieldByName("ID").AsInteger()));
+        const int32_t id = qry.FieldByName("ID").AsInteger();
+        const std::string horario = qry.FieldByName("HORARIO").AsString();
+        if (AparaBrancos(horario).empty()) continue;
+        TDateTime hora = 0;
+        if (!TAgendamento::LeHorario(horario, hora)) {
+            LogArquivo().Erro(this, "Horário inválido \"" + horario + "\" no agendamento " + std::to_string(id) +
+                                        " do plano " + std::to_string(qry.FieldByName("PLANO").AsInteger()) + " (" +
+                                        qry.FieldByName("DESCRICAO").AsString() + "): agendamento ignorado.");
+            continue;
+        }
+        if (MinutoDoDia(hora) < MinutoDoDia(noMinuto)) continue;
+        std::unique_ptr<TAgendamento> agendamento = Retorna(" ID = " + std::to_string(id));
         if (!agendamento) continue;
         agendamento->Ativo = qry.FieldByName("ATIVO").AsInteger() == 1;
+        if (!lista) lista = std::make_unique<TListaObjetos<TAgendamento>>();
         lista->push_back(std::move(agendamento));
     }
     return lista;

@@ -30,6 +30,8 @@ public:
     // and day, and on the month's last day the monthly entries for the days
     // it lacks (day 31, or 29-31 of a short month); of every plan, active or
     // not (Ativo carries BACKUPS.ATIVO); ordered by HORARIO. Null when none.
+    // An entry of the day whose HORARIO is not a time of day is left out with
+    // one Erro line naming it and its plan; the others still come.
     std::unique_ptr<TListaObjetos<TAgendamento>> RetornaAgendaDia(TDateTime pDia);
 
     // The plan's next daily entry from now: today's weekday at or after the

@@ -9,14 +9,6 @@ namespace tv {
 
 namespace {
 
-// Horario as a time of day; an empty text (or blanks) is 00:00. False when
-// it is not a time.
-bool LeHorario(const std::string& pHorario, TDateTime& pHora) {
-    pHora = 0;
-    if (pHorario.find_first_not_of(' ') == std::string::npos) return true;
-    return TryStrToTime(pHorario, pHora);
-}
-
 // 0 = Sunday .. 6 = Saturday.
 int DiaSemana(TDateTime pData) { return DayOfWeek(pData) - 1; }
 
@@ -25,6 +17,12 @@ int64_t Ms(TDateTime pValor) { return DateTimeToMilliseconds(pValor); }
 }  // namespace
 
 TAgendamento::TAgendamento() : vData(Date()) {}
+
+bool TAgendamento::LeHorario(const std::string& pHorario, TDateTime& pHora) {
+    pHora = 0;
+    if (pHorario.find_first_not_of(' ') == std::string::npos) return true;
+    return TryStrToTime(pHorario, pHora);
+}
 
 const TTabelaPropriedades& TAgendamento::Tabela() {
     static const auto tabela = TTabelaPropriedades::De<TAgendamento>({

@@ -49,6 +49,10 @@ public:
         if (DataManual) vData = pValor;
     }
 
+    // Horario as a time of day; an empty text (or blanks) is 00:00. False
+    // when it is not a time ("25:00", "ab:cd").
+    static bool LeHorario(const std::string& pHorario, TDateTime& pHora);
+
     static const TTabelaPropriedades& Tabela();
     const TTabelaPropriedades& Propriedades() const override { return Tabela(); }
 
