@@ -1,5 +1,6 @@
-// Schedule entries: the next run an entry computes from the clock, and the
-// queries of due and next entries, with "now" given by a fixed clock.
+// Schedule entries: the next run an entry computes from a given moment or the
+// clock, and the queries of due and next entries, with "now" given by a
+// fixed clock.
 #include "data/model/Agendamento.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,9 @@ TEST(Agendamento, ProximaExecucaoPeloRelogio) {
         agendamento.Dia = c.dia;
         agendamento.Horario = c.horario;
         EXPECT_EQ(Texto(agendamento.Data()), Texto(c.esperado));
+        // The moment given decides, whatever the clock says by then.
+        relogio->Avanca(400.5);
+        EXPECT_EQ(Texto(agendamento.DataAPartirDe(c.agora)), Texto(c.esperado));
     }
 }
 
@@ -102,6 +106,7 @@ TEST(Agendamento, DataManualGuardaOValorMesmoNoPassado) {
     EXPECT_EQ(Texto(agendamento.Data()), Texto(Momento(2024, 3, 13)));  // today at 00:00 until set
     agendamento.SetData(Momento(2000, 1, 1, 9));
     EXPECT_EQ(Texto(agendamento.Data()), Texto(Momento(2000, 1, 1, 9)));
+    EXPECT_EQ(Texto(agendamento.DataAPartirDe(Momento(2030, 1, 1))), Texto(Momento(2000, 1, 1, 9)));
 }
 
 // A service database with plans and schedule entries of the tests' own.

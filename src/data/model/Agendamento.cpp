@@ -37,11 +37,13 @@ const TTabelaPropriedades& TAgendamento::Tabela() {
     return tabela;
 }
 
-TDateTime TAgendamento::Data() const {
+TDateTime TAgendamento::Data() const { return DataAPartirDe(Now()); }
+
+TDateTime TAgendamento::DataAPartirDe(TDateTime pAgora) const {
     if (DataManual) return vData;
     switch (Tipo) {
-        case TTipoAgendamentoBkp::taDiario: return ProximaDiaria(Now());
-        case TTipoAgendamentoBkp::taMensal: return ProximaMensal(Now());
+        case TTipoAgendamentoBkp::taDiario: return ProximaDiaria(pAgora);
+        case TTipoAgendamentoBkp::taMensal: return ProximaMensal(pAgora);
         default: return 0;
     }
 }

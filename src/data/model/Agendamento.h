@@ -8,7 +8,9 @@
 //                   31 = the month's last day.
 //   Horario:        "HH:NN".
 //
-// Data() is the next run from the process clock (Relogio.h):
+// DataAPartirDe(agora) is the next run as seen at the moment given, so that
+// everything one scheduler tick decides rests on one moment; Data() is the
+// same from the process clock (Relogio.h):
 //   - DataManual set: the stored date-time, unchanged (SetData stores a
 //     value only while DataManual is set).
 //   - daily: the next day with weekday Dia at Horario; today still counts
@@ -44,6 +46,8 @@ public:
     bool Ativo = true;
     bool DataManual = false;
 
+    TDateTime DataAPartirDe(TDateTime pAgora) const;
+    // DataAPartirDe(Now()).
     TDateTime Data() const;
     void SetData(TDateTime pValor) {
         if (DataManual) vData = pValor;
