@@ -87,6 +87,18 @@ TSqlPosicional ParametrosPosicionais(std::string_view pSQL) {
     return resultado;
 }
 
+std::string TrocaParametros(std::string_view pSQL, const std::function<std::string(const std::string&)>& pTroca) {
+    std::string resultado;
+    resultado.reserve(pSQL.size());
+    Percorre(pSQL, [&](std::string_view pTexto, std::string_view pNome) {
+        if (pNome.empty())
+            resultado.append(pTexto);
+        else
+            resultado += pTroca(MaiusculasAscii(pNome));
+    });
+    return resultado;
+}
+
 std::vector<std::string> NomesDosParametros(std::string_view pSQL) {
     std::vector<std::string> nomes;
     Percorre(pSQL, [&](std::string_view, std::string_view pNome) {

@@ -5,6 +5,7 @@
 // (also q'{...}' literals), identifiers in double quotes, "--" line
 // comments and "/* */" block comments are skipped: a ":X" inside them is
 // not a parameter.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +23,9 @@ TSqlPosicional ParametrosPosicionais(std::string_view pSQL);
 
 // The distinct parameter names of a text, in order of first use.
 std::vector<std::string> NomesDosParametros(std::string_view pSQL);
+
+// The text with each parameter (":name", what the rules above take for one)
+// replaced by pTroca(its upper-case name); everything else as written.
+std::string TrocaParametros(std::string_view pSQL, const std::function<std::string(const std::string&)>& pTroca);
 
 }  // namespace tv

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+#include "data/bo/EmpresaBO.h"
+#include "data/bo/UsuarioBO.h"
 #include "data/dao/AgendamentoDAO.h"
 #include "data/dao/ConfiguracoesDAO.h"
 #include "data/dao/EmpresaDAO.h"
@@ -281,6 +283,75 @@ TEST(GenericDAO, TodasAsLinhasSoComEscolhaExplicita) {
     EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT COUNT(*) FROM FERIADOS WHERE NOME = 'Z'"), "3");
     EXPECT_TRUE(dao.Deleta(TCondicao::TodasLinhas()));
     EXPECT_EQ(contagem(), "0");
+}
+
+// A DAO of a table whose name is longer than any table name can be.
+class TDAOTabelaLonga : public TDAOEntidade<TFeriado> {
+public:
+    explicit TDAOTabelaLonga(TSQLConnection* pConexao)
+        : TDAOEntidade(pConexao, std::string(40, 'T'), {{"NOME"}}, false) {}
+};
+
+// A value longer than the column it is compared with (a CNPJ pasted with a
+// blank, a user name typed too long) is simply not there: look-ups answer
+// "not found", and comparisons keep their meaning ("<>" holds for every row).
+TEST(GenericDAO, BuscaPorValorMaiorQueAColunaNaoEncontraNada) {
+    BancoServico banco;
+    TEmpresa empresa;
+    empresa.Nome = "E";
+    empresa.CNPJ = "12.345.678/0001-90";  // the whole 18 characters of the column
+    TEmpresaDAO(&banco.Conexao()).Insere(empresa, "");
+    const int32_t admin = TUsuarioBO(&banco.Conexao()).RetornaUsuario(std::string("ADMIN"))->ID;
+    TEmpresaBO empresas(&banco.Conexao());
+    TUsuarioBO usuarios(&banco.Conexao());
+    TConfiguracoesDAO configuracoes(&banco.Conexao());
+    TPlanoBackupDAO planos(&banco.Conexao());
+    TDAOTabelaLonga tabelaLonga(&banco.Conexao());
+    const std::string permissaoLog = RetornaCodigoPermissao(TPermissoesUsuario::puLOG);
+    TUsuarioDAO(&banco.Conexao()).GravaPermissao(admin, permissaoLog, 1);
+
+    struct Caso {
+        const char* nome;
+        std::function<std::string()> busca;
+        std::string achado;  // with a value the column holds
+        std::function<std::string()> buscaLonga;
+        std::string naoAchado;
+    };
+    const auto sim = [](bool b) { return std::string(b ? "sim" : "não"); };
+    const std::vector<Caso> casos = {
+        {"empresa por CNPJ", [&] { return sim(empresas.EmpresaExiste("12.345.678/0001-90")); }, "sim",
+         [&] { return sim(empresas.EmpresaExiste("12.345.678/0001-901")); }, "não"},
+        {"usuário por nome", [&] { return sim(usuarios.UsuarioExiste("ADMIN")); }, "sim",
+         [&] { return sim(usuarios.UsuarioExiste("ADMIN" + std::string(96, 'X'))); }, "não"},
+        {"configuração por chave", [&] { return configuracoes.RetornaCampoValor("EMAIL_PORTA"); }, "587",
+         [&] { return configuracoes.RetornaCampoValor("EMAIL_PORTA" + std::string(90, '_')); }, ""},
+        {"atualização por chave", [&] { return sim(configuracoes.AtualizaCampoValor("EMAIL_PORTA", "25")); }, "sim",
+         [&] { return sim(configuracoes.AtualizaCampoValor("EMAIL_PORTA" + std::string(90, '_'), "1")); }, "sim"},
+        {"permissão por função", [&] { return std::to_string(usuarios.RetornaPermissao(permissaoLog, admin)); }, "1",
+         [&] { return std::to_string(usuarios.RetornaPermissao(permissaoLog + std::string(100, 'X'), admin)); }, "0"},
+        {"origem já cadastrada", [&] { return sim(planos.OrigemJaCadastrada("/erp/a.fdb", 0)); }, "não",
+         [&] { return sim(planos.OrigemJaCadastrada("/erp/" + std::string(500, 'a'), 0)); }, "não"},
+        {"diferente de um valor longo vale para todas as linhas",
+         [&] { return std::to_string(empresas.RetornaLista()->size()); }, "1",
+         [&] {
+             auto lista = TEmpresaDAO(&banco.Conexao())
+                              .RetornaLista(TCondicao(" CNPJ <> :PCNPJ").Parametro("PCNPJ", std::string(19, '1')));
+             return lista ? std::to_string(lista->size()) : std::string("nulo");
+         },
+         "1"},
+        {"colunas de uma tabela", [&] { return std::to_string(configuracoes.ListaCampos().size()); }, "2",
+         [&] { return std::to_string(tabelaLonga.ListaCampos().size()); }, "0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(c.busca(), c.achado);
+        try {
+            EXPECT_EQ(c.buscaLonga(), c.naoAchado);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    EXPECT_EQ(configuracoes.RetornaCampoValor("EMAIL_PORTA"), "25") << "the long key changed nothing";
 }
 
 TEST(GenericDAO, ValorUnicoListaDeCamposERetornoDaInsercao) {

@@ -37,6 +37,14 @@ TEST(SqlTextoParametros, TrocaNomesPorPosicoesForaDeTextosIdentificadoresEComent
     }
 }
 
+TEST(SqlTextoParametros, TrocaSoOsParametros) {
+    const auto troca = [](const std::string& pNome) {
+        return pNome == "A" ? std::string("CAST(:A AS X)") : ":" + pNome;
+    };
+    EXPECT_EQ(TrocaParametros("SELECT ':a' /* :a */ FROM T WHERE A = :a AND B = :b OR C = :A", troca),
+              "SELECT ':a' /* :a */ FROM T WHERE A = CAST(:A AS X) AND B = :B OR C = CAST(:A AS X)");
+}
+
 TEST(SqlTextoParametros, NomesDistintosNaOrdemDoPrimeiroUso) {
     EXPECT_EQ(NomesDosParametros("SELECT :B, :a, :b, ':C' FROM T WHERE D = :d"), (Nomes{"B", "A", "D"}));
 }

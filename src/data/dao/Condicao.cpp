@@ -1,9 +1,13 @@
 #include "data/dao/Condicao.h"
 
+#include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "platform/SqlConsulta.h"
 #include "platform/SqlErro.h"
+#include "platform/SqlTextoParametros.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -18,8 +22,32 @@ TCondicao& TCondicao::Parametro(std::string pNome, TValor pValor) {
     return *this;
 }
 
+namespace {
+
+// The length a text value is compared at: its own, in a few steps so that
+// the statement's text changes seldom, and at most what a parameter that is
+// not a BLOB can take (a longer value is refused when it is bound).
+int TamanhoDeComparacao(const std::string& pValor) {
+    std::size_t caracteres = 0;
+    for (const unsigned char c : pValor)
+        if ((c & 0xC0) != 0x80) ++caracteres;
+    return static_cast<int>(std::min<std::size_t>(std::bit_ceil(std::max<std::size_t>(caracteres, 32)), 32765));
+}
+
+}  // namespace
+
+std::string TCondicao::TextoDaConsulta() const {
+    return TrocaParametros(vTexto, [&](const std::string& pNome) {
+        for (const auto& [nome, valor] : vParametros)
+            if (const auto* texto = std::get_if<std::string>(&valor); texto && MaiusculasAscii(nome) == pNome)
+                return "CAST(:" + pNome + " AS VARCHAR(" + std::to_string(TamanhoDeComparacao(*texto)) +
+                       ") CHARACTER SET WIN1252)";
+        return ":" + pNome;
+    });
+}
+
 void TCondicao::AcrescentaWhere(TSQLQuery& pQry) const {
-    if (!vTexto.empty()) pQry.AddSQL(" Where " + vTexto);
+    if (!vTexto.empty()) pQry.AddSQL(" Where " + TextoDaConsulta());
 }
 
 void TCondicao::VinculaParametros(TSQLQuery& pQry) const {

@@ -6,6 +6,13 @@
 //
 //   dao.Retorna(TCondicao(" CNPJ = :PCNPJ").Parametro("PCNPJ", cnpj));
 //
+// A text value is compared as the text it is, whatever the column's length:
+// the condition casts its parameter to a text type of the value's own size,
+// so a value longer than the column (a CNPJ with a blank too many, a name
+// typed too long) matches no row, and "<>" every row, instead of the
+// statement failing with "string right truncation". Every look-up by a text
+// value goes through a condition for that reason.
+//
 // An empty condition reads every row. Changing or deleting every row is an
 // explicit choice, TCondicao::TodasLinhas(): an update or delete given an
 // empty condition is refused, so a condition lost by mistake never touches
@@ -42,13 +49,21 @@ public:
     const std::vector<std::pair<std::string, TValor>>& Parametros() const { return vParametros; }
 
     // Adds the line " Where " + text to the query when the text is not empty
-    // (values already given stay bound).
+    // (values already given stay bound), each parameter given a text value
+    // cast as described above.
     void AcrescentaWhere(TSQLQuery& pQry) const;
     // Binds the condition's values; EDatabaseError when one of them names a
     // parameter the statement already bound (a clash with a column).
     void VinculaParametros(TSQLQuery& pQry) const;
+    // Both, for a statement whose own parameters are bound already.
+    void Aplica(TSQLQuery& pQry) const {
+        AcrescentaWhere(pQry);
+        VinculaParametros(pQry);
+    }
 
 private:
+    std::string TextoDaConsulta() const;
+
     std::string vTexto;
     bool vTodas = false;
     std::vector<std::pair<std::string, TValor>> vParametros;

@@ -86,9 +86,9 @@ bool TConfiguracoesDAO::Atualiza(const TConfiguracoes& pObjeto) {
 
 bool TConfiguracoesDAO::AtualizaCampoValor(const std::string& pCampoConfiguracoes, const std::string& pCampoValor) {
     TSQLQuery qry(vConexao);
-    qry.SetSQL("UPDATE CONFIGURACOES\nSET VALOR = :PVALOR\nWHERE NOMECONFIG = :PNOMECONFIG");
+    qry.SetSQL("UPDATE CONFIGURACOES\nSET VALOR = :PVALOR");
     qry.ParamByName("PVALOR").AsString(pCampoValor);
-    qry.ParamByName("PNOMECONFIG").AsString(pCampoConfiguracoes);
+    TCondicao("NOMECONFIG = :PNOMECONFIG").Parametro("PNOMECONFIG", pCampoConfiguracoes).Aplica(qry);
     qry.ExecSQL();
     return true;
 }
@@ -104,8 +104,8 @@ bool TConfiguracoesDAO::AtualizaParamFeriadoNacional() {
 std::string TConfiguracoesDAO::RetornaCampoValor(const std::string& pNomeConfig) {
     if (pNomeConfig.find_first_not_of(" \t\r\n") == std::string::npos) return {};
     TSQLQuery qry(vConexao);
-    qry.SetSQL("SELECT VALOR\nFROM CONFIGURACOES\nWHERE NOMECONFIG = :PNOMECONFIG");
-    qry.ParamByName("PNOMECONFIG").AsString(pNomeConfig);
+    qry.SetSQL("SELECT VALOR\nFROM CONFIGURACOES");
+    TCondicao("NOMECONFIG = :PNOMECONFIG").Parametro("PNOMECONFIG", pNomeConfig).Aplica(qry);
     qry.Open();
     return qry.IsEmpty() ? std::string() : qry.FieldByName("VALOR").AsString();
 }

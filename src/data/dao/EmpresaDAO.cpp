@@ -7,10 +7,11 @@ namespace tv {
 namespace {
 
 void SelecionaPermissao(TSQLQuery& pQry, const std::string& pFunc, int32_t pUsuarioID) {
-    pQry.SetSQL(" SELECT * FROM USUARIOS_PERMISSOES   WHERE ID_USUARIO = :PID_USUARIO      AND FUNCIONALIDADE = "
-                ":PFUNCIONALIDADE");
-    pQry.ParamByName("PID_USUARIO").AsInteger(pUsuarioID);
-    pQry.ParamByName("PFUNCIONALIDADE").AsString(pFunc);
+    pQry.SetSQL(" SELECT * FROM USUARIOS_PERMISSOES");
+    TCondicao("ID_USUARIO = :PID_USUARIO AND FUNCIONALIDADE = :PFUNCIONALIDADE")
+        .Parametro("PID_USUARIO", static_cast<int64_t>(pUsuarioID))
+        .Parametro("PFUNCIONALIDADE", pFunc)
+        .Aplica(pQry);
     pQry.Open();
 }
 

@@ -29,8 +29,7 @@ std::unique_ptr<TListaObjetos<T>> ListaTolerante(DAO& pDAO, const std::string& p
         if (pDAO.Entidade().empty()) throw Exception("Entidade não definida.");
         TSQLQuery qry(pDAO.Conexao());
         qry.SetSQL(pTexto);
-        pCondicao.AcrescentaWhere(qry);
-        pCondicao.VinculaParametros(qry);
+        pCondicao.Aplica(qry);
         qry.Open();
         for (; !qry.Eof(); qry.Next()) {
             auto objeto = pDAO.PreencheObjeto(qry);

@@ -43,8 +43,7 @@ void TGenericDAOBase::ExigeCondicaoExplicita(const TCondicao& pCondicao) {
 std::unique_ptr<TSQLQuery> TGenericDAOBase::AbreSelect(const TCondicao& pCondicao) {
     auto qry = std::make_unique<TSQLQuery>(vConexao);
     qry->SetSQL("Select * from " + vEntidade);
-    pCondicao.AcrescentaWhere(*qry);
-    pCondicao.VinculaParametros(*qry);
+    pCondicao.Aplica(*qry);
     qry->Open();
     return qry;
 }
@@ -54,8 +53,7 @@ bool TGenericDAOBase::Atualiza(const std::string& pCamposValores, const TCondica
         ExigeCondicaoExplicita(pCondicao);
         TSQLQuery qry(vConexao);
         qry.SetSQL("UPDATE " + vEntidade + " SET " + pCamposValores);
-        pCondicao.AcrescentaWhere(qry);
-        pCondicao.VinculaParametros(qry);
+        pCondicao.Aplica(qry);
         qry.ExecSQL();
         return true;
     });
@@ -66,8 +64,7 @@ bool TGenericDAOBase::Deleta(const TCondicao& pCondicao) {
         ExigeCondicaoExplicita(pCondicao);
         TSQLQuery qry(vConexao);
         qry.SetSQL(RetornaQryDelete());
-        pCondicao.AcrescentaWhere(qry);
-        pCondicao.VinculaParametros(qry);
+        pCondicao.Aplica(qry);
         qry.ExecSQL();
         return true;
     });
@@ -86,8 +83,7 @@ TResult& TGenericDAOBase::RetornaValor(const std::string& pCampo, const TCondica
                      [&]() -> TResult& {
                          TSQLQuery qry(vConexao);
                          qry.SetSQL("Select " + pCampo + " from " + vEntidade);
-                         pCondicao.AcrescentaWhere(qry);
-                         pCondicao.VinculaParametros(qry);
+                         pCondicao.Aplica(qry);
                          qry.Open();
                          if (!qry.IsEmpty())
                              if (const TField* campo = qry.FindField(CampoLido(pCampo)))
@@ -101,10 +97,9 @@ std::vector<std::string> TGenericDAOBase::ListaCampos() {
         TSQLQuery qry(vConexao);
         qry.SetSQL("SELECT RDB$RELATION_FIELDS.RDB$FIELD_NAME AS CAMPO");
         qry.AddSQL("  FROM RDB$RELATION_FIELDS");
-        qry.AddSQL(" WHERE RDB$RELATION_FIELDS.RDB$RELATION_NAME = :TABELA");
+        TCondicao("RDB$RELATION_FIELDS.RDB$RELATION_NAME = :TABELA").Parametro("TABELA", vEntidade).Aplica(qry);
         qry.AddSQL(" ORDER BY");
         qry.AddSQL("       RDB$RELATION_FIELDS.RDB$FIELD_POSITION");
-        qry.ParamByName("TABELA").AsString(vEntidade);
         qry.Open();
         std::vector<std::string> campos;
         for (; !qry.Eof(); qry.Next()) campos.push_back(Apara(qry.FieldByName("CAMPO").AsString()));
@@ -118,8 +113,7 @@ void TGenericDAOBase::PreencheClient(TClientDataSet& pClient, const std::string&
     std::unique_ptr<TSQLConnection> conexao = NovaConexaoServico();
     TSQLQuery qry(conexao.get());
     qry.SetSQL(pTexto);
-    pCondicao.AcrescentaWhere(qry);
-    pCondicao.VinculaParametros(qry);
+    pCondicao.Aplica(qry);
     qry.Open();
     if (pClient.Active()) {
         pClient.EmptyDataSet();

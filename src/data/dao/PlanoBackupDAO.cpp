@@ -79,14 +79,12 @@ std::string TPlanoBackupDAO::RetornaDescricao(int32_t pID) {
 }
 
 bool TPlanoBackupDAO::OrigemJaCadastrada(const std::string& pArquivoBanco, int32_t pIdBackup) {
+    TCondicao condicao(std::string("TRIM(ORIGEM) = :PORIGEM AND ATIVO = 1") + (pIdBackup > 0 ? " AND ID <> :PID" : ""));
+    condicao.Parametro("PORIGEM", pArquivoBanco);
+    if (pIdBackup > 0) condicao.Parametro("PID", static_cast<int64_t>(pIdBackup));
     TSQLQuery qry(vConexao);
-    qry.SetSQL(
-        " SELECT COUNT(*) EXISTE FROM BACKUPS  WHERE TRIM(ORIGEM) = :PORIGEM          AND ATIVO = 1                     ");
-    qry.ParamByName("PORIGEM").AsString(pArquivoBanco);
-    if (pIdBackup > 0) {
-        qry.AddSQL(" AND ID <> :PID ");
-        qry.ParamByName("PID").AsInteger(pIdBackup);
-    }
+    qry.SetSQL(" SELECT COUNT(*) EXISTE FROM BACKUPS");
+    condicao.Aplica(qry);
     qry.Open();
     return !qry.IsEmpty() && qry.FieldByName("EXISTE").AsInteger() > 0;
 }
