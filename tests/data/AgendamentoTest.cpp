@@ -15,6 +15,7 @@
 #include "platform/SqlConsulta.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
+#include "support/DadosServico.h"
 #include "support/RelogioFalso.h"
 #include "ApoioDados.h"
 
@@ -115,26 +116,10 @@ protected:
     Agendas() { banco.Executa("DELETE FROM FERIADOS"); }
 
     int32_t Plano(bool pAtivo, const std::string& pOrigem = "/erp/banco.fdb") {
-        TPlanoBackupDAO dao(&banco.Conexao());
-        TPlanoBackup plano;
-        plano.UniqueID = "plano-" + std::to_string(++vPlanos);
-        plano.Descricao = "Plano " + std::to_string(vPlanos);
-        plano.Origem = pOrigem;
-        plano.Ativo = pAtivo;
-        plano.EmpresaID = 1;
-        dao.Insere(plano, "");
-        return plano.ID;
+        return dados.Plano(pOrigem, [&](TPlanoBackup& p) { p.Ativo = pAtivo; });
     }
     int32_t Entrada(int32_t pPlano, TA pTipo, int pMes, int pDia, const std::string& pHorario) {
-        TAgendamentoDAO dao(&banco.Conexao());
-        TAgendamento a;
-        a.ID_Backup = pPlano;
-        a.Tipo = pTipo;
-        a.Mes = pMes;
-        a.Dia = pDia;
-        a.Horario = pHorario;
-        dao.Insere(a, "");
-        return a.ID;
+        return dados.Agendamento(pPlano, pTipo, pMes, pDia, pHorario);
     }
     static std::string Ids(const std::unique_ptr<TListaObjetos<TAgendamento>>& pLista) {
         if (!pLista) return "nulo";
@@ -147,7 +132,7 @@ protected:
     }
 
     BancoServico banco;
-    int vPlanos = 0;
+    teste::DadosServico dados{banco.Conexao()};
 };
 
 TEST_F(Agendas, EntradasDoDia) {

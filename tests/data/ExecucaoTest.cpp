@@ -6,11 +6,11 @@
 
 #include "data/bo/AtividadeBO.h"
 #include "data/dao/ExecucaoDAO.h"
-#include "data/dao/PlanoBackupDAO.h"
 #include "platform/Excecao.h"
 #include "platform/Texto.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
+#include "support/DadosServico.h"
 #include "support/RelogioFalso.h"
 #include "ApoioDados.h"
 
@@ -21,27 +21,6 @@ using teste::BancoServico;
 
 class Execucoes : public ::testing::Test {
 protected:
-    int32_t Plano(const std::string& pOrigem) {
-        TPlanoBackupDAO dao(&banco.Conexao());
-        TPlanoBackup plano;
-        plano.UniqueID = pOrigem;
-        plano.Descricao = pOrigem;
-        plano.Origem = pOrigem;
-        plano.SenhaBD = "SENHA-CIFRADA";
-        plano.Ativo = true;
-        dao.Insere(plano, "");
-        return plano.ID;
-    }
-    int32_t Execucao(int32_t pPlano, TStatusExecucao pStatus, TStatusTransferencia pTransf, bool pManual = false) {
-        TExecucaoBackupDAO dao(&banco.Conexao());
-        TExecucaoBackup execucao;
-        execucao.ID_Backup = pPlano;
-        execucao.Status = pStatus;
-        execucao.Status_Transf = pTransf;
-        execucao.Backup_Manual = pManual;
-        dao.Insere(execucao, "");
-        return execucao.ID;
-    }
     // Attachments to the test database other than the fixture's own.
     std::string OutrasConexoes() {
         return teste::Valor(banco.Conexao(),
@@ -50,11 +29,12 @@ protected:
     }
 
     BancoServico banco;
+    teste::DadosServico dados{banco.Conexao()};
 };
 
 TEST_F(Execucoes, PlanoCarregadoSobDemandaNumaConexaoPropria) {
     teste::FabricaApontada fabrica(banco.Caminho());
-    const int32_t um = Plano("/erp/um.fdb"), dois = Plano("/erp/dois.fdb");
+    const int32_t um = dados.Plano("/erp/um.fdb"), dois = dados.Plano("/erp/dois.fdb");
     const std::string antes = OutrasConexoes();
 
     TExecucaoBackup execucao;
@@ -299,12 +279,13 @@ TEST_F(Execucoes, ConsultasDeAtividades) {
 TEST_F(Execucoes, ContadoresEListasDasExecucoes) {
     using S = TStatusExecucao;
     using T = TStatusTransferencia;
-    const int32_t plano = Plano("/erp/contado.fdb"), unico = Plano("/erp/unico.fdb");
-    Execucao(plano, S::seConcluido, T::stConcluido);
-    Execucao(plano, S::seConcluido, T::stConcluido, true);
-    Execucao(plano, S::seErro, T::stConcluido);
-    Execucao(plano, S::seConcluido, T::stErro, true);
-    Execucao(unico, S::seAdicionado, T::stNull);
+    const auto manual = [](TExecucaoBackup& e) { e.Backup_Manual = true; };
+    const int32_t plano = dados.Plano("/erp/contado.fdb"), unico = dados.Plano("/erp/unico.fdb");
+    dados.Execucao(plano, S::seConcluido, T::stConcluido);
+    dados.Execucao(plano, S::seConcluido, T::stConcluido, manual);
+    dados.Execucao(plano, S::seErro, T::stConcluido);
+    dados.Execucao(plano, S::seConcluido, T::stErro, manual);
+    dados.Execucao(unico, S::seAdicionado, T::stNull);
     TExecucaoBackupDAO dao(&banco.Conexao());
     EXPECT_EQ(dao.RetornaNumerosExecucoes(plano), (std::vector<std::string>{"4", "2", "2", "2"}));
     EXPECT_EQ(dao.RetornaNumerosExecucoes(9999), (std::vector<std::string>{"0", "0", "0", "0"}));

@@ -19,6 +19,7 @@
 #include "platform/Excecao.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
+#include "support/DadosServico.h"
 #include "ApoioDados.h"
 
 namespace tv {
@@ -297,10 +298,7 @@ public:
 // "not found", and comparisons keep their meaning ("<>" holds for every row).
 TEST(GenericDAO, BuscaPorValorMaiorQueAColunaNaoEncontraNada) {
     BancoServico banco;
-    TEmpresa empresa;
-    empresa.Nome = "E";
-    empresa.CNPJ = "12.345.678/0001-90";  // the whole 18 characters of the column
-    TEmpresaDAO(&banco.Conexao()).Insere(empresa, "");
+    teste::DadosServico(banco.Conexao()).Empresa("12.345.678/0001-90");  // the whole 18 characters of the column
     const int32_t admin = TUsuarioBO(&banco.Conexao()).RetornaUsuario(std::string("ADMIN"))->ID;
     TEmpresaBO empresas(&banco.Conexao());
     TUsuarioBO usuarios(&banco.Conexao());

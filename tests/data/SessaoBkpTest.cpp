@@ -11,12 +11,11 @@
 #include <thread>
 
 #include "data/bo/UsuarioBO.h"
-#include "data/dao/ExecucaoDAO.h"
-#include "data/dao/PlanoBackupDAO.h"
 #include "platform/Excecao.h"
 #include "platform/PastaAplicacao.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
+#include "support/DadosServico.h"
 #include "ApoioDados.h"
 
 namespace tv {
@@ -254,23 +253,14 @@ TEST_F(Sessao, PastasDeTrabalho) {
 
 class SessaoExecucoes : public Sessao {
 protected:
-    int32_t Plano(const std::string& pOrigem) {
-        TPlanoBackupDAO dao(&banco.Conexao());
-        TPlanoBackup plano;
-        plano.UniqueID = plano.Descricao = plano.Origem = pOrigem;
-        dao.Insere(plano, "");
-        return plano.ID;
-    }
+    int32_t Plano(const std::string& pOrigem) { return dados.Plano(pOrigem); }
+    // Stages by their stored numbers; each run starts on 2024-01-01 + its stage.
     int32_t Execucao(int32_t pPlano, int pStatus, int pTransf, int32_t pAgendamento = 0) {
-        TExecucaoBackupDAO dao(&banco.Conexao());
-        TExecucaoBackup e;
-        e.ID_Backup = pPlano;
-        e.ID_Agendamento = pAgendamento;
-        e.Status = static_cast<TStatusExecucao>(pStatus);
-        e.Status_Transf = static_cast<TStatusTransferencia>(pTransf);
-        e.Inicio = EncodeDate(2024, 1, 1) + pStatus;
-        dao.Insere(e, "");
-        return e.ID;
+        return dados.Execucao(pPlano, static_cast<TStatusExecucao>(pStatus), static_cast<TStatusTransferencia>(pTransf),
+                              [&](TExecucaoBackup& e) {
+                                  e.ID_Agendamento = pAgendamento;
+                                  e.Inicio = EncodeDate(2024, 1, 1) + pStatus;
+                              });
     }
     static std::string Resumo(const std::vector<TInfoExecucaoBackup>& pItens) {
         std::string t;
@@ -281,6 +271,7 @@ protected:
     }
 
     teste::FabricaApontada fabrica{banco.Caminho()};
+    teste::DadosServico dados{banco.Conexao()};
 };
 
 TEST_F(SessaoExecucoes, ListaDasExecucoesNaoConcluidasEAPortaDeUmBackup) {
