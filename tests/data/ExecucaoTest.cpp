@@ -7,7 +7,6 @@
 #include "data/bo/AtividadeBO.h"
 #include "data/dao/ExecucaoDAO.h"
 #include "platform/Excecao.h"
-#include "platform/Texto.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
 #include "support/DadosServico.h"
@@ -116,43 +115,71 @@ TEST(ExecucaoBackupList, UmaExecucaoNuncaEConfundidaComOutraDoMesmoPlano) {
     EXPECT_EQ(fila.Count(), 1);
 }
 
+// Activities keep at most 499 characters, runs the whole text, both in
+// WIN1252. gbak and gfix output arrives in raw chunks: bytes that are not
+// UTF-8, a character cut at a chunk's edge, characters WIN1252 lacks; each
+// becomes one "?" before the text is cut, so the row is never lost.
 TEST_F(Execucoes, AtividadesCortamEm499EGravamEmWin1252) {
     teste::GuardaRelogio relogio(EncodeDateTime(2024, 5, 6, 7, 8, 9, 0));
     TAtividadeBO bo(&banco.Conexao());
     EXPECT_THROW(TAtividadeBO(nullptr), Exception);
 
+    const auto vezes = [](const std::string& pPedaco, int pQuantas) {
+        std::string s;
+        for (int i = 0; i < pQuantas; ++i) s += pPedaco;
+        return s;
+    };
     struct Caso {
         const char* nome;
         std::string texto;
-        size_t gravados;
-        bool logado;
+        std::string atividade;  // as stored
+        std::string logado;     // the whole text in the Erro line; "" for none
+        std::string execucao;   // as stored
     };
+    const std::string a498(498, 'a'), a499(499, 'a');
     const std::vector<Caso> casos = {
-        {"499", std::string(499, 'a'), 499, false},
-        {"500", std::string(500, 'b'), 499, false},
-        {"501", std::string(501, 'c'), 499, true},
-        {"500 com acentos", std::string(250, 'a') + [] {
-             std::string s;
-             for (int i = 0; i < 250; ++i) s += "é";
-             return s;
-         }(), 499, false},
+        {"499", a499, a499, "", a499},
+        {"500", std::string(500, 'b'), std::string(499, 'b'), "", std::string(500, 'b')},
+        {"501", std::string(501, 'c'), std::string(499, 'c'), std::string(501, 'c'), std::string(501, 'c')},
+        {"500 com acentos", std::string(250, 'a') + vezes("é", 250), std::string(250, 'a') + vezes("é", 249), "",
+         std::string(250, 'a') + vezes("é", 250)},
+        {"600 bytes de continuação soltos", std::string(600, '\x80'), std::string(499, '?'), std::string(600, '?'),
+         std::string(600, '?')},
+        {"bytes inválidos depois de texto", std::string(300, 'a') + std::string(300, '\xFF'),
+         std::string(300, 'a') + std::string(199, '?'), std::string(300, 'a') + std::string(300, '?'),
+         std::string(300, 'a') + std::string(300, '?')},
+        {"caractere de dois bytes no corte", a498 + "éé", a498 + "é", "", a498 + "éé"},
+        {"caractere cortado no fim do pedaço", a499 + "\xC3", a499, "", a499 + "?"},
+        {"caracteres que o WIN1252 não tem", a498 + "中文", a498 + "?", "", a498 + "??"},
+        {"emojis de quatro bytes", vezes("😀", 600), std::string(499, '?'), std::string(600, '?'),
+         std::string(600, '?')},
+        {"texto em WIN1252 cru", "In\xED" "cio", "In?cio", "", "In?cio"},
     };
+    TExecucaoBackupDAO execucoes(&banco.Conexao());
     int32_t plano = 100;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         teste::CapturaLog log;
         ++plano;
-        ASSERT_TRUE(bo.RegistraAtividade(plano, TStatusExecucao::seBackup, TTipoAcao::taInicio, c.texto));
-        EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT CHAR_LENGTH(OBSERVACAO) FROM ATIVIDADES WHERE ID_BACKUP = " +
-                                                    std::to_string(plano)),
-                  std::to_string(c.gravados));
+        ASSERT_NO_THROW(bo.RegistraAtividade(plano, TStatusExecucao::seBackup, TTipoAcao::taInicio, c.texto));
+        EXPECT_EQ(teste::Valor(banco.Conexao(),
+                               "SELECT OBSERVACAO FROM ATIVIDADES WHERE ID_BACKUP = " + std::to_string(plano)),
+                  c.atividade);
         const std::vector<teste::LinhaLog> esperado =
-            c.logado ? std::vector<teste::LinhaLog>{{"ERRO", "TAtividadeDAO",
-                                                     "Observação muito grande para ser salva na tabela de "
-                                                     "Atividades: \r" +
-                                                         c.texto}}
-                     : std::vector<teste::LinhaLog>{};
+            c.logado.empty() ? std::vector<teste::LinhaLog>{}
+                             : std::vector<teste::LinhaLog>{{"ERRO", "TAtividadeDAO",
+                                                             "Observação muito grande para ser salva na tabela de "
+                                                             "Atividades: \r" +
+                                                                 c.logado}};
         EXPECT_EQ(log.Linhas("TAtividadeDAO"), esperado);
+
+        TExecucaoBackup execucao;
+        execucao.ID_Backup = plano;
+        execucao.Observacao = c.texto;
+        ASSERT_NO_THROW(execucoes.Insere(execucao, ""));
+        EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT OBSERVACAO FROM BACKUPS_EXECUCAO WHERE ID = " +
+                                                    std::to_string(execucao.ID)),
+                  c.execucao);
     }
 
     ASSERT_TRUE(bo.RegistraAtividade(7, TStatusExecucao::seCompactacao, TTipoAcao::taInicio, "seta → fora"));
@@ -167,66 +194,6 @@ TEST_F(Execucoes, AtividadesCortamEm499EGravamEmWin1252) {
     EXPECT_EQ(q.FieldByName("DATA_HORA").AsDateTime(), EncodeDateTime(2024, 5, 6, 7, 8, 9, 0));
     q.Next();
     EXPECT_EQ(q.FieldByName("BYTES").AsString(), "");
-}
-
-// gbak and gfix output arrives in raw chunks: bytes that are not UTF-8, a
-// character cut at a chunk's edge, characters WIN1252 lacks. The row is
-// never lost: activities keep at most 499 characters of the text made
-// valid, runs keep it whole.
-TEST_F(Execucoes, TextosDeBytesQuaisquerNuncaPerdemALinha) {
-    const auto vezes = [](const std::string& pPedaco, int pQuantas) {
-        std::string s;
-        for (int i = 0; i < pQuantas; ++i) s += pPedaco;
-        return s;
-    };
-    struct Caso {
-        const char* nome;
-        std::string texto;
-        std::string atividade;  // as stored
-        bool logado;
-        std::string execucao;  // as stored
-    };
-    const std::string a498(498, 'a'), a499(499, 'a');
-    const std::vector<Caso> casos = {
-        {"600 bytes de continuação soltos", std::string(600, '\x80'), std::string(499, '?'), true,
-         std::string(600, '?')},
-        {"bytes inválidos depois de texto", std::string(300, 'a') + std::string(300, '\xFF'),
-         std::string(300, 'a') + std::string(199, '?'), true, std::string(300, 'a') + std::string(300, '?')},
-        {"caractere de dois bytes no corte", a498 + "éé", a498 + "é", false, a498 + "éé"},
-        {"caractere cortado no fim do pedaço", a499 + "\xC3", a499, false, a499 + "?"},
-        {"caracteres que o WIN1252 não tem", a498 + "中文", a498 + "?", false, a498 + "??"},
-        {"emojis de quatro bytes", vezes("😀", 600), std::string(499, '?'), true, std::string(600, '?')},
-        {"texto em WIN1252 cru", "In\xED" "cio", "In?cio", false, "In?cio"},
-    };
-    TAtividadeBO bo(&banco.Conexao());
-    TExecucaoBackupDAO execucoes(&banco.Conexao());
-    int32_t plano = 200;
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        teste::CapturaLog log;
-        ++plano;
-        ASSERT_NO_THROW(bo.RegistraAtividade(plano, TStatusExecucao::seBackup, TTipoAcao::taErro, c.texto));
-        EXPECT_EQ(teste::Valor(banco.Conexao(),
-                               "SELECT OBSERVACAO FROM ATIVIDADES WHERE ID_BACKUP = " + std::to_string(plano)),
-                  c.atividade);
-        const auto linhas = log.Linhas("TAtividadeDAO");
-        if (c.logado) {
-            ASSERT_EQ(linhas.size(), 1u);
-            EXPECT_TRUE(Utf8Valido(linhas[0].Texto));
-            EXPECT_EQ(linhas[0].Texto.rfind("Observação muito grande para ser salva na tabela de Atividades: \r", 0),
-                      0u);
-        } else {
-            EXPECT_TRUE(linhas.empty());
-        }
-
-        TExecucaoBackup execucao;
-        execucao.ID_Backup = plano;
-        execucao.Observacao = c.texto;
-        ASSERT_NO_THROW(execucoes.Insere(execucao, ""));
-        EXPECT_EQ(teste::Valor(banco.Conexao(), "SELECT OBSERVACAO FROM BACKUPS_EXECUCAO WHERE ID = " +
-                                                    std::to_string(execucao.ID)),
-                  c.execucao);
-    }
 }
 
 TEST_F(Execucoes, ConsultasDeAtividades) {
