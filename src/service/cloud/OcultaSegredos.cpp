@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 namespace tv::cloud {
 
 namespace {
@@ -11,9 +13,15 @@ namespace {
 constexpr const char* ChavesSecretas[] = {"senhaCripto",  "senhaUpload",   "password",
                                           "access_token", "refresh_token", "client_secret"};
 
-bool Secreta(const std::string& pChave) {
-    for (const char* chave : ChavesSecretas)
-        if (strcasecmp(pChave.c_str(), chave) == 0) return true;
+// pChaveJson is a member name with its quotes, as written. It is compared
+// as JSON reads it, so a name written with escapes ("senha\u0043ripto") is
+// the same name; one whose escapes are not valid JSON is compared as written.
+bool Secreta(const std::string& pChaveJson) {
+    const auto lida = nlohmann::json::parse(pChaveJson, nullptr, false);
+    const std::string chave =
+        lida.is_string() ? lida.get<std::string>() : pChaveJson.substr(1, pChaveJson.size() - 2);
+    for (const char* secreta : ChavesSecretas)
+        if (strcasecmp(chave.c_str(), secreta) == 0) return true;
     return false;
 }
 
@@ -46,7 +54,7 @@ std::string OcultaSegredosJson(const std::string& pTexto) {
         size_t j = PulaBrancos(pTexto, fimChave);
         if (j < pTexto.size() && pTexto[j] == ':') {
             // A member name: look at its value when it is a string.
-            const std::string chave = pTexto.substr(i + 1, fimChave - i - 2);
+            const std::string chave = pTexto.substr(i, fimChave - i);
             j = PulaBrancos(pTexto, j + 1);
             if (j < pTexto.size() && pTexto[j] == '"') {
                 const size_t fimValor = FimDoTexto(pTexto, j);
