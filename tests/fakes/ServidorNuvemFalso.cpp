@@ -252,6 +252,12 @@ void ServidorNuvemFalso::ExpiraTokens() {
     for (const auto& [token, usuario] : vEstado->Tokens) vEstado->TokensExpirados.insert(token);
 }
 
+void ServidorNuvemFalso::EsqueceTokens() {
+    std::lock_guard trava(vEstado->Trava);
+    vEstado->Tokens.clear();
+    vEstado->TokensExpirados.clear();
+}
+
 int ServidorNuvemFalso::PedidosDeToken() const {
     std::lock_guard trava(vEstado->Trava);
     return vEstado->PedidosToken;
@@ -720,13 +726,18 @@ void ServidorNuvemFalso::Rotas() {
         RespondeJson(res, excluiu ? Envelope(true) : Envelope(false, {"Arquivo " + nome + " não encontrado."}));
     });
 
+    // An unknown company gets the bare refusal envelope, 200 and all.
     json("/api/listaBackups", [this](const JsonFalso& d, httplib::Response& res) {
-        JsonFalso lista = JsonFalso::array();
         const auto empresa = vEstado->Empresas.find(TextoDe(d, "cnpj"));
+        if (empresa == vEstado->Empresas.end()) {
+            JsonFalso recusa = {{"retornoStatus", nullptr},
+                                {"retornoValidacao", {{"sucesso", false}, {"mensagens", {"Empresa não cadastrada."}}}}};
+            return RespondeJson(res, recusa);
+        }
+        JsonFalso lista = JsonFalso::array();
         const std::string unico = TextoDe(d, "uniqueid");
-        if (empresa != vEstado->Empresas.end())
-            for (const auto& b : empresa->second.Backups)
-                if (unico.empty() || TextoDe(b, "uniqueID") == unico) lista.push_back(b);
+        for (const auto& b : empresa->second.Backups)
+            if (unico.empty() || TextoDe(b, "uniqueID") == unico) lista.push_back(b);
         RespondeJson(res, JsonFalso{{"backups", lista}});
     });
 

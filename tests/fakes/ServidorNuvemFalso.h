@@ -101,6 +101,8 @@ public:
     void DefineValidadeToken(int pSegundos);
     // Every token issued so far is refused from now on (401 "invalid_token").
     void ExpiraTokens();
+    // Forgets every token issued so far, as a restarted server does (401 "invalid_token").
+    void EsqueceTokens();
     int PedidosDeToken() const;
     // The user a token was issued to ("" when unknown).
     std::string UsuarioDoToken(const std::string& pToken) const;
@@ -108,7 +110,9 @@ public:
     void ExigeTokenNoUpload(bool pExige);
 
     // Companies. A company without a plan answers 204 to the plan lookup and
-    // a null plan in its status.
+    // a null plan in its status. The backup list of an unknown company is
+    // refused with 200 and the envelope {"retornoStatus":null,
+    // "retornoValidacao":{"sucesso":false,"mensagens":["Empresa não cadastrada."]}}.
     void AdicionaEmpresa(const std::string& pCnpj, JsonFalso pEmpresa = JsonFalso::object());
     void DefinePlano(const std::string& pCnpj, JsonFalso pPlano);  // a TPlano object or null
     // Used space beyond the stored files, in MB.

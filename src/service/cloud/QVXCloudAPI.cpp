@@ -29,6 +29,13 @@ private:
     std::string vTextoResposta;
 };
 
+// A 200 reply in which the server refuses the call and says why: its text
+// is the server's reason, which the failure path raises as it is.
+class ERecusaServidor : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The reply text that the failure lines show and the error-body reader
 // reads: the body when it is JSON, else empty.
 std::string TextoJsonOuVazio(const std::string& pCorpo) {
@@ -170,7 +177,7 @@ std::string TQVXCloudAPI::Get_Token(const TConfiguracaoQVXCloud& pConta) {
 }
 
 std::optional<TRequisicaoHttp> TQVXCloudAPI::PreparaRequisicao(const TConfiguracaoQVXCloud& pConta,
-                                                               const std::string& pCaminho) {
+                                                               const std::string& pCaminho, std::string& pToken) {
     std::lock_guard trava(vTrava);
     if (pConta.UrlBase.empty() || pConta.Usuario.empty() || pConta.Senha.empty()) {
         LogArquivo().Erro(this, "URL, usuário ou senha da API não informada.");
@@ -192,11 +199,19 @@ std::optional<TRequisicaoHttp> TQVXCloudAPI::PreparaRequisicao(const TConfigurac
         if (acesso.empty()) return std::nullopt;
         LogArquivo().Debug(this, "Token carregado.");
     }
+    pToken = acesso;
     TRequisicaoHttp requisicao = RequisicaoBase(pConta, pConta.UrlBase + pCaminho, vTempos.Padrao);
     LogArquivo().Debug(this, "Consultando método: " + pConta.UrlBase + pCaminho);
     requisicao.Cabecalhos = {"Authorization: Bearer " + acesso, "Content-Type: application/json",
                              "Accept: application/json"};
     return requisicao;
+}
+
+void TQVXCloudAPI::DescartaToken(const TConfiguracaoQVXCloud& pConta, const std::string& pToken) {
+    std::lock_guard trava(vTrava);
+    const auto held = vTokens.find({pConta.UrlBase, pConta.Usuario});
+    // Another call may have renewed it meanwhile: only the refused token goes.
+    if (held != vTokens.end() && held->second->access_token() == pToken) vTokens.erase(held);
 }
 
 bool TQVXCloudAPI::TrataErroAPI(const std::string& pTextoResposta, std::string& pMotivo) {
@@ -220,8 +235,9 @@ TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta,
     const bool get = std::string(pRota.Metodo) == "GET";
     std::string textoResposta;
     try {
-        auto requisicao =
-            PreparaRequisicao(pConta, get ? pRota.Caminho + CodificaSegmento(pCnpjOuCorpo) : pRota.Caminho);
+        std::string token;
+        auto requisicao = PreparaRequisicao(
+            pConta, get ? pRota.Caminho + CodificaSegmento(pCnpjOuCorpo) : pRota.Caminho, token);
         if (!requisicao) return TDesfecho::SemResposta;
         if (get) {
             requisicao->Metodo = "GET";
@@ -242,6 +258,10 @@ TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta,
             return TDesfecho::Resposta;
         }
         if (get && resposta.Status == 204) return TDesfecho::SemResposta;
+        // The server no longer takes the token (it was restarted, or revoked
+        // it): the next call asks for a new one instead of sending this one
+        // until it would have ended here.
+        if (resposta.Status == 401) DescartaToken(pConta, token);
         LogArquivo().Erro(this, pRota.NaoRealizado + std::to_string(resposta.Status));
         return TDesfecho::SemResposta;
     } catch (const std::exception& e) {
@@ -251,7 +271,9 @@ TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta,
         LogArquivo().Erro(this, rotulo + (pRota.MotivoNaMesmaLinha ? "" : "\r") + e.what() + "\rJSON:[" +
                                     OcultaSegredosJson(textoResposta) + "]");
         std::string motivo;
-        if (TrataErroAPI(textoResposta, motivo)) {
+        const bool recusa = dynamic_cast<const ERecusaServidor*>(&e) != nullptr;
+        if (recusa) motivo = e.what();
+        if (recusa || TrataErroAPI(textoResposta, motivo)) {
             LogArquivo().Erro(this, rotulo + "\r" + motivo);
             throw Exception(pRota.Levantado + motivo);
         }
@@ -365,14 +387,20 @@ std::unique_ptr<TListaBackup> TQVXCloudAPI::RetornaListaBackups(const TConfigura
                             "METODO_LISTA_BACKUPS", FalhaConsultar, TRota::Lista};
     std::unique_ptr<TListaBackup> resposta;
     Chama(pConta, rota, pDados.ToJsonString(), [&](const std::string& pTexto) {
-        try {
-            resposta = TListaBackup::FromJsonString(pTexto);
-        } catch (const std::exception&) {
-            // Not a list: the server refused, and says why in an envelope.
-            const auto envelope = TBaseResponse::FromJsonString(pTexto);
-            const auto* validacao = envelope->retornoValidacao();
-            throw Exception(validacao && !validacao->mensagens().empty() ? validacao->mensagens().front() : "");
+        // A reply without "backups" is no list, however well it reads as
+        // one: the server refused (an unknown company, say) and says why in
+        // an envelope.
+        const Json lido = json::Analisa(pTexto);
+        if (lido.is_object() && lido.contains("backups")) {
+            try {
+                resposta = TListaBackup::FromJsonString(pTexto);
+                return;
+            } catch (const std::exception&) {
+            }
         }
+        const auto envelope = TBaseResponse::FromJsonString(pTexto);
+        const auto* validacao = envelope->retornoValidacao();
+        throw ERecusaServidor(validacao && !validacao->mensagens().empty() ? validacao->mensagens().front() : "");
     });
     return resposta;
 }

@@ -20,7 +20,8 @@
 // Each call carries the account and settings it runs under
 // (TConfiguracaoQVXCloud), so calls for different companies on different
 // threads never mix accounts. Tokens are held per cloud address and user: a
-// company's call never goes out with another account's token. The OAuth
+// company's call never goes out with another account's token; a token the
+// server answers 401 to is dropped, so the next call asks for a new one. The OAuth
 // client id and secret are settings of the settings store (key
 // "Vandoro Tide Vault\Definicoes", values ClienteOAuthQVXCloud and
 // SegredoOAuthQVXCloud; ArquivoCAQVXCloud optionally names a CA file).
@@ -101,8 +102,8 @@ public:
                                                          const TVerificaArquivoRequest& pDados);
     std::unique_ptr<TBaseResponse> JuntaArquivoBackup(const TConfiguracaoQVXCloud& pConta,
                                                       const TVerificaArquivoRequest& pDados);
-    // A 200 reply that is not a list is read as an envelope: the call then
-    // fails with its first message.
+    // A 200 reply without "backups" is read as an envelope: the call then
+    // fails ("Falha ao consultar API: " + its first message).
     std::unique_ptr<TListaBackup> RetornaListaBackups(const TConfiguracaoQVXCloud& pConta,
                                                       const TListaBackupsRequest& pDados);
     std::unique_ptr<TPlano> BuscaPlanoPorCnpj(const TConfiguracaoQVXCloud& pConta, const std::string& pCnpj);
@@ -127,10 +128,12 @@ private:
     template <class T>
     std::unique_ptr<T> ChamaLendo(const TConfiguracaoQVXCloud& pConta, const TRota& pRota,
                                   const std::string& pCnpjOuCorpo);
-    // The request of a call, with its token (renewed when needed), or none
-    // after an error line.
+    // The request of a call, with its token (renewed when needed) also in
+    // pToken, or none after an error line.
     std::optional<TRequisicaoHttp> PreparaRequisicao(const TConfiguracaoQVXCloud& pConta,
-                                                     const std::string& pCaminho);
+                                                     const std::string& pCaminho, std::string& pToken);
+    // Forgets the account's held token when it is still pToken.
+    void DescartaToken(const TConfiguracaoQVXCloud& pConta, const std::string& pToken);
     // REQUIRES: vTrava held. The token request; "" when none was obtained.
     std::string PedeToken(const TConfiguracaoQVXCloud& pConta);
     // Reads the reason of a failure from its reply text into pMotivo; false

@@ -304,16 +304,24 @@ TEST_F(QVXCloudAPITest, ExpiredTokenWhoseRenewalIsRefusedGivesNoReplyOncePerCall
     EXPECT_EQ(servidor.Requisicoes("/api/consultarStatus").size(), 1u);
 }
 
-TEST_F(QVXCloudAPITest, TokenTheServerNoLongerAcceptsGivesNoReplyUntilItEnds) {
-    servidor.DefineValidadeToken(60);
-    ASSERT_NE(Consulta(), nullptr);
-    servidor.ExpiraTokens();
-    CapturaLog log;
-    EXPECT_EQ(Consulta(), nullptr);
-    EXPECT_TRUE(Contem(log.Linhas(Classe), Erro("Consulta Status API não realizada. Código HTTP:401")));
-    relogio->AvancaSegundos(61);
-    EXPECT_NE(Consulta(), nullptr);
-    EXPECT_EQ(servidor.PedidosDeToken(), 2);
+TEST_F(QVXCloudAPITest, TokenTheServerNoLongerAcceptsIsDroppedAfterTheRefusedCall) {
+    const std::vector<std::pair<std::string, std::function<void()>>> casos = {
+        {"server restarted", [&] { servidor.EsqueceTokens(); }},
+        {"token revoked", [&] { servidor.ExpiraTokens(); }},
+    };
+    servidor.DefineValidadeToken(3600);
+    for (const auto& [nome, recusa] : casos) {
+        ASSERT_NE(Consulta(), nullptr) << nome;
+        const int pedidos = servidor.PedidosDeToken();
+        recusa();
+        CapturaLog log;
+        EXPECT_EQ(Consulta(), nullptr) << nome;  // the call that meets the 401 still fails
+        EXPECT_TRUE(Contem(log.Linhas(Classe), Erro("Consulta Status API não realizada. Código HTTP:401"))) << nome;
+        EXPECT_EQ(servidor.PedidosDeToken(), pedidos) << nome;
+        // Long before the token would end here, the next call asks for a new one.
+        EXPECT_NE(Consulta(), nullptr) << nome;
+        EXPECT_EQ(servidor.PedidosDeToken(), pedidos + 1) << nome;
+    }
 }
 
 TEST_F(QVXCloudAPITest, MissingAddressOrAccountSendsNoRequestAtAll) {
@@ -557,14 +565,48 @@ TEST_F(QVXCloudAPITest, ListReplyThatIsNotAListFailsWithTheServersFirstMessage) 
     pedido.uniqueid("A");
     EXPECT_EQ(api.RetornaListaBackups(conta, pedido)->backups().size(), 1u);
 
-    const std::string recusa =
-        R"({"backups":"nenhum","retornoValidacao":{"sucesso":false,"mensagens":["Sem permissão.","outra"]}})";
-    servidor.InjetaFalha("/api/listaBackups", teste::Responde(200, recusa));
-    CapturaLog log;
-    const auto d = Executa([&] { return api.RetornaListaBackups(conta, pedido) != nullptr; });
-    EXPECT_EQ(d.Levantado, "Falha ao consultar API: ");  // the error body has no "error" member
-    EXPECT_TRUE(Contem(log.Linhas(Classe),
-                       Erro("Falha no método: METODO_LISTA_BACKUPS. Motivo:\rSem permissão.\rJSON:[" + recusa + "]")));
+    // An unknown company: the server answers 200 with a bare refusal envelope.
+    const std::string envelope =
+        R"({"retornoStatus":null,"retornoValidacao":{"sucesso":false,"mensagens":["Empresa não cadastrada."]}})";
+    const std::string rotulo = "Falha no método: METODO_LISTA_BACKUPS. Motivo:\r";
+    {
+        TListaBackupsRequest desconhecida;
+        desconhecida.cnpj("99999999000199");
+        CapturaLog log;
+        const auto d = Executa([&] { return api.RetornaListaBackups(conta, desconhecida) != nullptr; });
+        EXPECT_EQ(d.Levantado, "Falha ao consultar API: Empresa não cadastrada.");
+        const auto linhas = log.Linhas(Classe);
+        EXPECT_TRUE(Contem(linhas, Erro(rotulo + "Empresa não cadastrada.\rJSON:[" + envelope + "]")));
+        EXPECT_TRUE(Contem(linhas, Erro(rotulo + "Empresa não cadastrada.")));
+    }
+
+    struct Caso {
+        std::string Corpo;
+        std::optional<std::string> Motivo;  // none: a list
+    };
+    const std::vector<Caso> casos = {
+        {R"({"retornoValidacao":{"sucesso":false,"mensagens":["Sem permissão.","outra"]}})",
+         "Sem permissão."},
+        {R"({"backups":"nenhum","retornoValidacao":{"sucesso":false,"mensagens":["Plano suspenso."]}})",
+         "Plano suspenso."},
+        {R"({"retornoStatus":null,"retornoValidacao":{"sucesso":false,"mensagens":[]}})", ""},
+        {"{}", ""},
+        {R"({"backups":[]})", std::nullopt},
+        {R"({"backups":null})", std::nullopt},
+    };
+    for (const auto& caso : casos) {
+        servidor.InjetaFalha("/api/listaBackups", teste::Responde(200, caso.Corpo));
+        CapturaLog log;
+        const auto d = Executa([&] {
+            auto lista = api.RetornaListaBackups(conta, pedido);
+            return lista && lista->backups().empty();
+        });
+        EXPECT_EQ(d.Resposta, !caso.Motivo) << caso.Corpo;
+        if (!caso.Motivo) continue;
+        EXPECT_EQ(d.Levantado, "Falha ao consultar API: " + *caso.Motivo) << caso.Corpo;
+        EXPECT_TRUE(Contem(log.Linhas(Classe), Erro(rotulo + *caso.Motivo + "\rJSON:[" + caso.Corpo + "]")))
+            << caso.Corpo;
+    }
 }
 
 TEST_F(QVXCloudAPITest, EveryEndpointPostsItsBodyToItsPath) {
