@@ -4,18 +4,31 @@
 
 #include <memory>
 
-#include "platform/Rede.h"
+#include "platform/FormularioHttp.h"
+#include "platform/SessaoCurl.h"
 
 namespace tv {
 
 namespace {
 
-using THandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using TLista = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-size_t GuardaCorpo(char* pDados, size_t pTamanho, size_t pQuantidade, void* pDestino) {
-    static_cast<std::string*>(pDestino)->append(pDados, pTamanho * pQuantidade);
-    return pTamanho * pQuantidade;
+struct TRecepcao {
+    TSessaoCurl* Sessao;
+    TRespostaHttp* Resposta;
+    uint64_t Limite;
+};
+
+size_t GuardaCorpo(char* pDados, size_t pTamanho, size_t pQuantidade, void* pRecepcao) {
+    auto* recepcao = static_cast<TRecepcao*>(pRecepcao);
+    const size_t n = pTamanho * pQuantidade;
+    if (recepcao->Resposta->Corpo.size() + n > recepcao->Limite) {
+        recepcao->Sessao->Interrompe(TFalhaTransporte::RespostaGrande,
+                                     "Resposta HTTP maior que " + std::to_string(recepcao->Limite) + " bytes.");
+        return 0;
+    }
+    recepcao->Resposta->Corpo.append(pDados, n);
+    return n;
 }
 
 // Keeps the status line of the last reply (a proxy's CONNECT answer comes
@@ -31,25 +44,50 @@ size_t GuardaLinhaStatus(char* pDados, size_t pTamanho, size_t pQuantidade, void
 
 }  // namespace
 
+TParteFormulario TParteFormulario::Texto(std::string pNome, std::string pValor) {
+    TParteFormulario parte;
+    parte.Nome = std::move(pNome);
+    parte.Valor = std::move(pValor);
+    return parte;
+}
+
+TParteFormulario TParteFormulario::Arquivo(std::string pNome, std::string pCaminho, std::string pNomeArquivo,
+                                           std::string pTipoConteudo) {
+    TParteFormulario parte;
+    parte.Nome = std::move(pNome);
+    parte.CaminhoArquivo = std::move(pCaminho);
+    parte.NomeArquivo = std::move(pNomeArquivo);
+    parte.TipoConteudo = std::move(pTipoConteudo);
+    return parte;
+}
+
 TRespostaHttp ExecutaHttp(const TRequisicaoHttp& pRequisicao) {
-    IniciaCurl();
-    THandle curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) throw EFalhaTransporteHttp("Não foi possível iniciar a requisição HTTP.");
-    CURL* h = curl.get();
+    TSessaoCurl sessao("http,https");
+    CURL* h = sessao.Handle();
     TRespostaHttp resposta;
-    char erro[CURL_ERROR_SIZE] = "";
+    TRecepcao recepcao{&sessao, &resposta, pRequisicao.LimiteResposta};
 
     curl_easy_setopt(h, CURLOPT_URL, pRequisicao.Url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(pRequisicao.TempoLimite.count()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(pRequisicao.TempoConexao.count()));
+    if (pRequisicao.VelocidadeMinima > 0 && pRequisicao.TempoVelocidadeMinima.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, pRequisicao.VelocidadeMinima);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(pRequisicao.TempoVelocidadeMinima.count()));
+    }
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // A reply that announces its length is refused before its body comes.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(pRequisicao.LimiteResposta));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, GuardaCorpo);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &resposta.Corpo);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &recepcao);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, GuardaLinhaStatus);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &resposta.LinhaStatus);
-    if (pRequisicao.Metodo == "POST") {
+    sessao.DefineAcompanhamento(pRequisicao.Cancelado, pRequisicao.Progresso);
+
+    std::unique_ptr<TFormularioHttp> formulario;
+    if (pRequisicao.Metodo == "POST" && !pRequisicao.Formulario.empty()) {
+        formulario = std::make_unique<TFormularioHttp>(sessao, pRequisicao.Formulario);
+        curl_easy_setopt(h, CURLOPT_MIMEPOST, formulario->Mime());
+    } else if (pRequisicao.Metodo == "POST") {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pRequisicao.Corpo.size()));
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, pRequisicao.Corpo.c_str());
@@ -84,11 +122,12 @@ TRespostaHttp ExecutaHttp(const TRequisicaoHttp& pRequisicao) {
     } else {
         curl_easy_setopt(h, CURLOPT_PROXY, "");
     }
-    if (!pRequisicao.ArquivoCA.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, pRequisicao.ArquivoCA.c_str());
+    sessao.DefineTls(pRequisicao.ArquivoCA);
 
-    const CURLcode codigo = curl_easy_perform(h);
-    if (codigo != CURLE_OK) throw EFalhaTransporteHttp(erro[0] ? erro : curl_easy_strerror(codigo));
+    if (auto falha = sessao.Executa()) throw EFalhaTransporteHttp(*falha);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resposta.Status);
+    const char* tipo = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &tipo) == CURLE_OK && tipo) resposta.TipoConteudo = tipo;
     return resposta;
 }
 

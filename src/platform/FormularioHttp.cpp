@@ -1,0 +1,86 @@
+#include "platform/FormularioHttp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tv {
+
+namespace {
+
+void Falha(const std::string& pMensagem) {
+    throw EFalhaTransporteHttp(pMensagem, TFalhaTransporte::Arquivo);
+}
+
+}  // namespace
+
+TFormularioHttp::TFormularioHttp(TSessaoCurl& pSessao, const std::vector<TParteFormulario>& pPartes)
+    : vMime(curl_mime_init(pSessao.Handle())) {
+    if (!vMime) throw EFalhaTransporteHttp("Não foi possível montar o formulário HTTP.");
+    for (const auto& parte : pPartes) {
+        curl_mimepart* mime = curl_mime_addpart(vMime);
+        if (!mime || curl_mime_name(mime, parte.Nome.c_str()) != CURLE_OK)
+            throw EFalhaTransporteHttp("Não foi possível montar o formulário HTTP.");
+        if (parte.CaminhoArquivo.empty()) {
+            curl_mime_data(mime, parte.Valor.data(), parte.Valor.size());
+            continue;
+        }
+        auto fonte = std::make_unique<TFonteArquivo>();
+        fonte->Sessao = &pSessao;
+        fonte->Caminho = parte.CaminhoArquivo;
+        // Without blocking: a FIFO planted at the path must not hold the open.
+        fonte->Descritor = TDescritorArquivo::Abre(parte.CaminhoArquivo, O_RDONLY | O_NONBLOCK);
+        if (!fonte->Descritor.Aberto())
+            Falha("Não foi possível abrir o arquivo " + parte.CaminhoArquivo + ": " + ErroDoSistema());
+        struct stat dados {};
+        if (::fstat(fonte->Descritor.Descritor(), &dados) != 0)
+            Falha("Não foi possível ler o arquivo " + parte.CaminhoArquivo + ": " + ErroDoSistema());
+        if (!S_ISREG(dados.st_mode)) Falha("O arquivo " + parte.CaminhoArquivo + " não é um arquivo comum.");
+        fonte->Tamanho = static_cast<uint64_t>(dados.st_size);
+        curl_mime_data_cb(mime, static_cast<curl_off_t>(fonte->Tamanho), Le, Posiciona, nullptr, fonte.get());
+        curl_mime_filename(mime, parte.NomeArquivo.c_str());
+        curl_mime_type(mime, parte.TipoConteudo.empty() ? "application/octet-stream" : parte.TipoConteudo.c_str());
+        vFontes.push_back(std::move(fonte));
+    }
+}
+
+TFormularioHttp::~TFormularioHttp() {
+    curl_mime_free(vMime);
+}
+
+size_t TFormularioHttp::Le(char* pDestino, size_t pTamanho, size_t pQuantidade, void* pFonte) {
+    auto* fonte = static_cast<TFonteArquivo*>(pFonte);
+    const uint64_t resta = fonte->Tamanho - fonte->Posicao;
+    const size_t pedido = static_cast<size_t>(std::min<uint64_t>(resta, pTamanho * pQuantidade));
+    if (pedido == 0) return 0;
+    ssize_t lidos;
+    do {
+        lidos = ::pread(fonte->Descritor.Descritor(), pDestino, pedido, static_cast<off_t>(fonte->Posicao));
+    } while (lidos < 0 && errno == EINTR);
+    if (lidos < 0) {
+        fonte->Sessao->Interrompe(TFalhaTransporte::Arquivo,
+                                  "Falha ao ler o arquivo " + fonte->Caminho + ": " + ErroDoSistema());
+        return CURL_READFUNC_ABORT;
+    }
+    if (lidos == 0) {
+        // The size was announced to the server: a shorter file cannot be sent.
+        fonte->Sessao->Interrompe(TFalhaTransporte::Arquivo,
+                                  "O arquivo " + fonte->Caminho + " diminuiu durante o envio.");
+        return CURL_READFUNC_ABORT;
+    }
+    fonte->Posicao += static_cast<uint64_t>(lidos);
+    return static_cast<size_t>(lidos);
+}
+
+int TFormularioHttp::Posiciona(void* pFonte, curl_off_t pDeslocamento, int pOrigem) {
+    auto* fonte = static_cast<TFonteArquivo*>(pFonte);
+    if (pOrigem != SEEK_SET || pDeslocamento < 0 || static_cast<uint64_t>(pDeslocamento) > fonte->Tamanho)
+        return CURL_SEEKFUNC_CANTSEEK;
+    fonte->Posicao = static_cast<uint64_t>(pDeslocamento);
+    return CURL_SEEKFUNC_OK;
+}
+
+}  // namespace tv
