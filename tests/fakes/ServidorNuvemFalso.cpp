@@ -1,8 +1,13 @@
 #include "fakes/ServidorNuvemFalso.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -114,6 +119,12 @@ FalhaInjetada Atrasa(std::chrono::milliseconds pAtraso) {
 FalhaInjetada DerrubaConexao() {
     FalhaInjetada falha;
     falha.DerrubaConexao = true;
+    return falha;
+}
+
+FalhaInjetada ReiniciaNoEnvio(uint64_t pBytes) {
+    FalhaInjetada falha;
+    falha.ReiniciaAposBytes = pBytes;
     return falha;
 }
 
@@ -461,6 +472,42 @@ bool ServidorNuvemFalso::AplicaFalha(const std::string& pRota, httplib::Response
     return true;
 }
 
+std::optional<uint64_t> ServidorNuvemFalso::TomaReinicio(const std::string& pRota) {
+    std::lock_guard trava(vEstado->Trava);
+    const auto it = vEstado->Falhas.find(pRota);
+    if (it == vEstado->Falhas.end() || !it->second.ReiniciaAposBytes) return std::nullopt;
+    const auto bytes = it->second.ReiniciaAposBytes;
+    if (it->second.Vezes > 0 && --it->second.Vezes == 0) vEstado->Falhas.erase(it);
+    return bytes;
+}
+
+void ServidorNuvemFalso::ReiniciaConexao(const httplib::Request& pReq) {
+    // The server library does not hand the socket to a handler: it is the
+    // descriptor of this process whose local port is the server's and whose
+    // peer is the request's. While the handler runs, the library holds it open.
+    for (const auto& entrada : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entrada.path().filename().c_str());
+        sockaddr_storage local{}, remoto{};
+        socklen_t tamanhoLocal = sizeof local, tamanhoRemoto = sizeof remoto;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &tamanhoLocal) != 0 || local.ss_family != AF_INET ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&remoto), &tamanhoRemoto) != 0)
+            continue;
+        const auto& l = reinterpret_cast<const sockaddr_in&>(local);
+        const auto& r = reinterpret_cast<const sockaddr_in&>(remoto);
+        if (ntohs(l.sin_port) != vPorta || ntohs(r.sin_port) != pReq.remote_port) continue;
+        // A zero linger time makes the last close send an RST. The descriptor
+        // is closed by putting /dev/null in its place at once, so the library
+        // writes its reply into nothing and no other connection can take the
+        // number in between.
+        const linger imediato{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &imediato, sizeof imediato);
+        const int nulo = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        ::dup2(nulo, fd);
+        ::close(nulo);
+        return;
+    }
+}
+
 bool ServidorNuvemFalso::Autoriza(const httplib::Request& pReq, httplib::Response& pRes,
                                   const std::string& pCnpj) {
     const std::string cabecalho = pReq.get_header_value("Authorization");
@@ -513,8 +560,9 @@ void ServidorNuvemFalso::RecebeArquivo(const std::string& pCnpj, bool pParte, co
     Md5Incremental md5;
     uint64_t bytes = 0;
     bool emArquivo = false, nomeInvalido = false;
+    const auto reinicio = TomaReinicio(pParte ? "/api/upload/partial" : "/api/upload");
     if (pReq.is_multipart_form_data()) {
-        pLeitor(
+        const bool completo = pLeitor(
             [&](const httplib::MultipartFormData& parte) {
                 emArquivo = false;
                 if (parte.name != "file" || !nome.empty()) return true;
@@ -533,8 +581,16 @@ void ServidorNuvemFalso::RecebeArquivo(const std::string& pCnpj, bool pParte, co
                 bytes += tamanho;
                 md5.Adiciona(dados, tamanho);
                 if (saida.is_open()) saida.write(dados, static_cast<std::streamsize>(tamanho));
-                return true;
+                return !reinicio || bytes < *reinicio;
             });
+        if (!completo) {
+            saida.close();
+            std::error_code erro;
+            fs::remove(temporario, erro);
+            Registra(pReq, nome, bytes);
+            if (reinicio) ReiniciaConexao(pReq);
+            return;
+        }
     } else {
         pLeitor([](const char*, size_t) { return true; });
     }

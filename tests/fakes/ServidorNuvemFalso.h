@@ -71,6 +71,9 @@ struct FalhaInjetada {
     std::string TipoConteudo = "application/json";
     std::chrono::milliseconds Atraso{0};  // before answering
     bool DerrubaConexao = false;          // close the connection in the middle of the reply
+    // Upload routes only: once this many bytes of the file arrived, reset the
+    // connection (an RST, no reply) and keep nothing.
+    std::optional<uint64_t> ReiniciaAposBytes;
     int Vezes = 1;                        // requests affected; -1 for every one
 };
 
@@ -78,6 +81,7 @@ struct FalhaInjetada {
 FalhaInjetada Responde(int pStatus, std::string pCorpo = "", std::string pTipoConteudo = "application/json");
 FalhaInjetada Atrasa(std::chrono::milliseconds pAtraso);
 FalhaInjetada DerrubaConexao();
+FalhaInjetada ReiniciaNoEnvio(uint64_t pBytes);
 
 class ServidorNuvemFalso {
 public:
@@ -156,6 +160,10 @@ private:
     void Registra(const httplib::Request& pReq, const std::string& pNomeArquivo = "", uint64_t pBytes = 0);
     // Applies the fault of the route, if any; true when it answered.
     bool AplicaFalha(const std::string& pRota, httplib::Response& pRes);
+    // Takes the route's reset fault, if it has one: after how many bytes.
+    std::optional<uint64_t> TomaReinicio(const std::string& pRota);
+    // Resets the connection of the request being served (an RST).
+    void ReiniciaConexao(const httplib::Request& pReq);
     // Checks the Bearer token (and the company when pCnpj is given); false
     // after answering 401/403.
     bool Autoriza(const httplib::Request& pReq, httplib::Response& pRes, const std::string& pCnpj);

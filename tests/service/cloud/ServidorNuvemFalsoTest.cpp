@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ClienteHttp.h"
 #include "support/PastaTemporaria.h"
 
 namespace tv::teste {
@@ -162,6 +163,34 @@ TEST_F(ServidorNuvemFalsoTest, ApiCallsNeedAValidTokenForTheirCompany) {
                             httplib::MultipartFormDataItems{{"file", "x", "1.qvx", "application/octet-stream"}})
                   ->status,
               401);
+}
+
+TEST_F(ServidorNuvemFalsoTest, AnUploadCanBeResetMidBody) {
+    PastaTemporaria pasta;
+    const std::string dados = Aleatorio(8 * 1048576);
+    EscreveArquivo(pasta / "77.qvx", dados);
+    struct Caso {
+        std::string Rota, Caminho;
+    };
+    for (const Caso& caso : {Caso{"/api/upload", "/api/upload/" + Cnpj}, Caso{"/api/upload/partial",
+                                                                              "/api/upload/" + Cnpj + "/partial"}}) {
+        TRequisicaoHttp envio;
+        envio.Metodo = "POST";
+        envio.Url = servidor.Url() + caso.Caminho;
+        envio.Formulario = {TParteFormulario::Arquivo("file", pasta / "77.qvx", "77.qvx")};
+        servidor.InjetaFalha(caso.Rota, ReiniciaNoEnvio(1048576));
+        try {
+            ExecutaHttp(envio);
+            ADD_FAILURE() << caso.Rota << ": no failure";
+        } catch (const EFalhaTransporteHttp& e) {
+            EXPECT_EQ(e.Tipo(), TFalhaTransporte::ConexaoReiniciada) << caso.Rota << ": " << e.what();
+        }
+        EXPECT_TRUE(servidor.Arquivos(Cnpj).empty()) << caso.Rota;
+        // The fault was for one request: the next one is stored whole.
+        EXPECT_EQ(ExecutaHttp(envio).Status, 200) << caso.Rota;
+        EXPECT_EQ(servidor.Md5Arquivo(Cnpj, "77.qvx"), Md5(dados)) << caso.Rota;
+        Api("/api/excluiArquivo", {{"nomeArquivo", "77.qvx"}, {"cnpj", Cnpj}});
+    }
 }
 
 TEST_F(ServidorNuvemFalsoTest, UnknownRoutesAreRecordedAndNotFound) {
