@@ -7,6 +7,10 @@
 
 namespace tv {
 
+namespace {
+
+// The kind of a failure libcurl reported with pCodigoCurl after a socket
+// call failed with pErroSistema (0 when none did).
 TFalhaTransporte ClassificaFalhaCurl(int pCodigoCurl, int pErroSistema) {
     switch (static_cast<CURLcode>(pCodigoCurl)) {
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -56,6 +60,8 @@ TFalhaTransporte ClassificaFalhaCurl(int pCodigoCurl, int pErroSistema) {
             return TFalhaTransporte::Outra;
     }
 }
+
+}  // namespace
 
 TSessaoCurl::TSessaoCurl(const char* pProtocolos) : vErro(new char[CURL_ERROR_SIZE]) {
     IniciaCurl();

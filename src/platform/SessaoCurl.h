@@ -64,8 +64,4 @@ private:
     std::optional<EFalhaTransporte> vInterrupcao;
 };
 
-// The kind of a failure libcurl reported with pCodigoCurl (a CURLcode) after
-// a socket call failed with pErroSistema (0 when none did).
-TFalhaTransporte ClassificaFalhaCurl(int pCodigoCurl, int pErroSistema);
-
 }  // namespace tv
