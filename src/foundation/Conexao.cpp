@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "foundation/Criptografia.h"
 #include "foundation/Definicoes.h"
@@ -43,6 +44,11 @@ std::string PrimeiraLinha(const std::string& pArquivo) {
     return Utf8Valido(linha) ? linha : Win1252ParaUtf8(linha);
 }
 
+// Parameters once loaded are kept while path, user and password are all set.
+bool LoginCompleto(const TParametrosConexao& pLogin) {
+    return !pLogin.Database.empty() && !pLogin.User_Name.empty() && !pLogin.Password.empty();
+}
+
 bool ModuloBackup() { return RetornaCodigoModulo(static_cast<TModuloSistema>(ModuloSistema)) == "BKP"; }
 
 }  // namespace
@@ -56,44 +62,17 @@ TConexao& TConexao::get() {
 
 TConexao& TConexao::getInstance() { return get(); }
 
-TConexao::TConexao() {
-    LeDefinicao(vUsuarioPadraoBD);
-    LeDefinicao(vSenhaPadraoBD);
-    LeDefinicao(vChaveRegistroAlternativa);
-}
+TConexao::TConexao() = default;
 
 TConexao::~TConexao() {
     std::lock_guard<std::mutex> guarda(vTrava);
     vConexao.reset();
 }
 
-void TConexao::LeDefinicao(Definicao& pDefinicao) {
-    try {
-        const TWindowsRegistryUtil& registro = TWindowsRegistryUtil::get();
-        if (registro.ValueExists(ChaveDefinicoes, pDefinicao.nome))
-            pDefinicao.valor = registro.ReadString(ChaveDefinicoes, pDefinicao.nome);
-        else
-            pDefinicao.motivo = "valor ausente";
-    } catch (const std::exception& E) {
-        pDefinicao.motivo = E.what();
-    }
-}
-
-std::string TConexao::ValorDefinicao(Definicao& pDefinicao) {
-    if (pDefinicao.valor) return *pDefinicao.valor;
-    if (!pDefinicao.avisado.exchange(true))
-        LogArquivo().Erro(this, std::string("A definição \"") + pDefinicao.nome + "\" não está disponível em \"" +
-                                    CaminhoChaveDefinicoes + "\" (" + pDefinicao.motivo +
-                                    "); será usado um valor vazio.");
-    return {};
-}
-
 // ---- Parameters -------------------------------------------------------------
 
 void TConexao::CarregaParametros() {
-    vCaminhoBD.clear();
-    vUsuarioBD.clear();
-    vSenhaBD.clear();
+    vParametros = {};
     const std::string pasta = TFuncoes::RetornaCaminhoAplicacaoAtual();
     LogArquivo().Debug(this, "CarregaParametros");
     LogArquivo().Debug(this, "Caminho atual: " + pasta);
@@ -102,25 +81,25 @@ void TConexao::CarregaParametros() {
         if (ModuloBackup()) {
             if (VerificaRegistro(RetornaNomeModulo(modulo))) {
                 LogArquivo().Debug(this, "Carregando parâmetros de conexão via Registro do Windows");
-                vCaminhoBD = vCaminhoBDRegistroWindows;
-                vUsuarioBD = vUsuarioBDRegistroWindows;
-                vSenhaBD = vSenhaBDRegistroWindows;
+                vParametros = vParametrosRegistro;
             }
         } else if (modulo == TModuloSistema::msPDV) {
             const std::string arquivo = pasta + "VandoroTilo.ini";
             if (ArquivoExiste(arquivo)) {
                 LogArquivo().Debug(this, "Carregando parâmetros de conexão via VandoroTilo.ini");
+                const TDefinicoes definicoes = TDefinicoes::Le();
                 const TIniFile ini(arquivo);
-                vCaminhoBD = ini.ReadString("CONEXAO", "Caminho", "");
+                vParametros.Database = ini.ReadString("CONEXAO", "Caminho", "");
                 const std::string usuario = ini.ReadString("CONEXAO", "Usuario", "");
                 const std::string senha = ini.ReadString("CONEXAO", "Senha", "");
-                vUsuarioBD = usuario.empty() ? ValorDefinicao(vUsuarioPadraoBD) : usuario;
+                vParametros.User_Name = usuario.empty() ? definicoes.Texto(definicao::UsuarioPadraoBD) : usuario;
                 if (senha.empty()) {
-                    vSenhaBD = ValorDefinicao(vSenhaPadraoBD);
+                    vParametros.Password = definicoes.Texto(definicao::SenhaPadraoBD);
                 } else {
                     // The decoding error would quote digits of the password.
                     try {
-                        vSenhaBD = TCriptografia::get().DecriptaASCII(senha, static_cast<uint16_t>(Caracteres(senha) / 3));
+                        vParametros.Password =
+                            TCriptografia::get().DecriptaASCII(senha, static_cast<uint16_t>(Caracteres(senha) / 3));
                     } catch (const std::exception&) {
                         throw Exception("A senha do arquivo VandoroTilo.ini não está em um formato válido.");
                     }
@@ -131,14 +110,13 @@ void TConexao::CarregaParametros() {
         }
     } catch (const std::exception& E) {
         // Half-loaded parameters would be taken for good ones.
-        vCaminhoBD.clear();
-        vUsuarioBD.clear();
-        vSenhaBD.clear();
+        vParametros = {};
         throw Exception(std::string("Não foi possível conectar ao banco de dados. \r\n") + E.what());
     }
 }
 
 void TConexao::CarregaParametrosOutrosModulos(const std::string& pPasta) {
+    const TDefinicoes definicoes = TDefinicoes::Le();
     const std::string caminhoIni = pPasta + "Caminho.ini";
     const std::string caminhoDir = pPasta + "Caminho.dir";
     if (ArquivoExiste(caminhoIni)) {
@@ -151,22 +129,17 @@ void TConexao::CarregaParametrosOutrosModulos(const std::string& pPasta) {
             senha = ini.ReadString(secao, "Senha", "");
             if (!caminho.empty() || !usuario.empty() || !senha.empty()) break;
         }
-        vCaminhoBD = caminho;
-        vUsuarioBD = usuario.empty() ? usuario : TCriptografia::get().decriptaString(usuario);
-        vSenhaBD = senha.empty() ? senha : TCriptografia::get().decriptaString(senha);
+        vParametros.Database = caminho;
+        vParametros.User_Name = usuario.empty() ? usuario : TCriptografia::get().decriptaString(usuario);
+        vParametros.Password = senha.empty() ? senha : TCriptografia::get().decriptaString(senha);
     } else if (ArquivoExiste(caminhoDir)) {
         LogArquivo().Debug(this, "Carregando parâmetros de conexão via Caminho.dir");
-        vCaminhoBD = PrimeiraLinha(caminhoDir);
-        vUsuarioBD = ValorDefinicao(vUsuarioPadraoBD);
-        vSenhaBD = ValorDefinicao(vSenhaPadraoBD);
-    } else {
-        const std::string chave = ValorDefinicao(vChaveRegistroAlternativa);
-        if (!chave.empty() && VerificaRegistro(chave)) {
-            LogArquivo().Debug(this, "Carregando parâmetros de conexão via Registro do Windows");
-            vCaminhoBD = vCaminhoBDRegistroWindows;
-            vUsuarioBD = vUsuarioBDRegistroWindows;
-            vSenhaBD = vSenhaBDRegistroWindows;
-        }
+        vParametros.Database = PrimeiraLinha(caminhoDir);
+        vParametros.User_Name = definicoes.Texto(definicao::UsuarioPadraoBD);
+        vParametros.Password = definicoes.Texto(definicao::SenhaPadraoBD);
+    } else if (VerificaRegistro(definicoes.Texto(definicao::ChaveRegistroAlternativa), &definicoes)) {
+        LogArquivo().Debug(this, "Carregando parâmetros de conexão via Registro do Windows");
+        vParametros = vParametrosRegistro;
     }
 
     const std::string vandoroIni = pPasta + "Vandoro.ini";
@@ -175,8 +148,10 @@ void TConexao::CarregaParametrosOutrosModulos(const std::string& pPasta) {
         const TIniFile ini(vandoroIni);
         const std::string usuario = ini.ReadString("Conexao", "Usuario", "");
         const std::string senha = ini.ReadString("Conexao", "Senha", "");
-        vUsuarioBD = usuario.empty() ? ValorDefinicao(vUsuarioPadraoBD) : TCriptografia::get().decriptaString(usuario);
-        vSenhaBD = senha.empty() ? ValorDefinicao(vSenhaPadraoBD) : TCriptografia::get().decriptaString(senha);
+        vParametros.User_Name = usuario.empty() ? definicoes.Texto(definicao::UsuarioPadraoBD)
+                                                : TCriptografia::get().decriptaString(usuario);
+        vParametros.Password =
+            senha.empty() ? definicoes.Texto(definicao::SenhaPadraoBD) : TCriptografia::get().decriptaString(senha);
     }
 }
 
@@ -187,20 +162,24 @@ bool TConexao::VerificaParametrosConexaoRegistroWindows(const std::string& pKeyN
     return VerificaRegistro(pKeyName);
 }
 
-bool TConexao::VerificaRegistro(const std::string& pKeyName) {
+bool TConexao::VerificaRegistro(const std::string& pKeyName, const TDefinicoes* pDefinicoes) {
     LogArquivo().Debug(this, "Verificando parâmetros de conexão no Registro do Windows para a chave: " + pKeyName);
     try {
-        const TWindowsRegistryUtil& registro = TWindowsRegistryUtil::get();
-        if (!registro.KeyExists(pKeyName) || !registro.ValueExists(pKeyName, "CaminhoBD")) return false;
-        vCaminhoBDRegistroWindows = registro.ReadString(pKeyName, "CaminhoBD");
-        vUsuarioBDRegistroWindows = registro.ValueExists(pKeyName, "UsuarioBD")
-                                        ? TCriptografia::get().decriptaString(registro.ReadString(pKeyName, "UsuarioBD"))
-                                        : ValorDefinicao(vUsuarioPadraoBD);
-        vSenhaBDRegistroWindows = registro.ValueExists(pKeyName, "SenhaBD")
-                                      ? TCriptografia::get().decriptaString(registro.ReadString(pKeyName, "SenhaBD"))
-                                      : ValorDefinicao(vSenhaPadraoBD);
-        return !vCaminhoBDRegistroWindows.empty() && !vUsuarioBDRegistroWindows.empty() &&
-               !vSenhaBDRegistroWindows.empty();
+        std::optional<TDefinicoes> propria;
+        const TDefinicoes& definicoes = pDefinicoes ? *pDefinicoes : propria.emplace(TDefinicoes::Le());
+        const TConteudoRegistro& registro = definicoes.Registro();
+        const auto caminho = TWindowsRegistryUtil::LeString(registro, pKeyName, "CaminhoBD");
+        if (!caminho) return false;
+        const auto usuario = TWindowsRegistryUtil::LeString(registro, pKeyName, "UsuarioBD");
+        const auto senha = TWindowsRegistryUtil::LeString(registro, pKeyName, "SenhaBD");
+        TParametrosConexao lido;
+        lido.Database = *caminho;
+        lido.User_Name = usuario ? TCriptografia::get().decriptaString(*usuario)
+                                 : definicoes.Texto(definicao::UsuarioPadraoBD);
+        lido.Password = senha ? TCriptografia::get().decriptaString(*senha) : definicoes.Texto(definicao::SenhaPadraoBD);
+        vParametrosRegistro = std::move(lido);
+        return !vParametrosRegistro.Database.empty() && !vParametrosRegistro.User_Name.empty() &&
+               !vParametrosRegistro.Password.empty();
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, "Não foi possível verificar os parâmetros  de conexão no Registro do Windows para a chave: " +
                                     pKeyName + ". Motivo: " + E.what());
@@ -227,7 +206,7 @@ bool TConexao::AtualizaOuInsereParametrosConexaoRegistroWindows(const std::strin
         registro.WriteString(pKeyName, "CaminhoBD", pCaminhoBD);
         if (!usuario.empty()) registro.WriteString(pKeyName, "UsuarioBD", usuario);
         if (!senha.empty()) registro.WriteString(pKeyName, "SenhaBD", senha);
-        vCaminhoBDRegistroWindows = pCaminhoBD;
+        vParametrosRegistro.Database = pCaminhoBD;
         return true;
     } catch (const std::exception& E) {
         LogArquivo().Erro(this,
@@ -239,15 +218,24 @@ bool TConexao::AtualizaOuInsereParametrosConexaoRegistroWindows(const std::strin
 
 // ---- Connections --------------------------------------------------------------
 
-std::unique_ptr<TSQLConnection> TConexao::MontaConexao(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
-                                                       const std::string& pSenhaBD) {
-    TParametrosConexao parametros;
-    parametros.Database = pCaminhoBD;
-    parametros.User_Name = pUsuarioBD;
-    parametros.Password = pSenhaBD;
-    parametros.SQLDialect = ModuloBackup() ? 3 : 1;
-    parametros.WaitOnLocks = true;
-    return std::make_unique<TSQLConnection>(std::move(parametros));
+std::unique_ptr<TSQLConnection> TConexao::MontaConexao(TParametrosConexao pLogin) {
+    pLogin.SQLDialect = ModuloBackup() ? 3 : 1;
+    pLogin.WaitOnLocks = true;
+    return std::make_unique<TSQLConnection>(std::move(pLogin));
+}
+
+TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin) {
+    if (!pLogin.User_Name.empty() && !pLogin.Password.empty()) return pLogin;
+    try {
+        const TDefinicoes definicoes = TDefinicoes::Le();
+        if (pLogin.User_Name.empty()) pLogin.User_Name = definicoes.Texto(definicao::UsuarioPadraoBD);
+        if (pLogin.Password.empty()) pLogin.Password = definicoes.Texto(definicao::SenhaPadraoBD);
+    } catch (const std::exception& E) {
+        const std::string mensagem = FalhaComunicacao + std::string(E.what());
+        LogArquivo().Erro(this, mensagem);
+        throw Exception(mensagem);
+    }
+    return pLogin;
 }
 
 void TConexao::AbreConexao(TSQLConnection& pConexao) {
@@ -265,7 +253,7 @@ TSQLConnection* TConexao::getConn() {
     std::lock_guard<std::mutex> guarda(vTrava);
     if (!vConexao) {
         CarregaParametros();
-        vConexao = CreateConnection(vCaminhoBD, vUsuarioBD, vSenhaBD);
+        vConexao = CreateConnection(vParametros);
         return vConexao.get();
     }
     if (!vConexao->Connected()) vConexao->Open();
@@ -278,25 +266,30 @@ TSQLConnection* TConexao::ConexaoExistente() {
 }
 
 std::unique_ptr<TSQLConnection> TConexao::CreateConnection() {
-    std::string caminho, usuario, senha;
+    TParametrosConexao login;
     {
         std::lock_guard<std::mutex> guarda(vTrava);
-        if (vCaminhoBD.empty() || vUsuarioBD.empty() || vSenhaBD.empty()) CarregaParametros();
-        caminho = vCaminhoBD;
-        usuario = vUsuarioBD;
-        senha = vSenhaBD;
+        if (!LoginCompleto(vParametros)) CarregaParametros();
+        login = vParametros;
     }
-    return CreateConnection(caminho, usuario, senha);
+    return CreateConnection(login);
+}
+
+std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosConexao& pLogin) {
+    if (pLogin.Database.empty()) return nullptr;
+    auto conexao = MontaConexao(ComLoginPadrao(pLogin));
+    AbreConexao(*conexao);
+    return conexao;
 }
 
 std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const std::string& pCaminhoBD,
                                                            const std::string& pUsuarioBD,
                                                            const std::string& pSenhaBD) {
-    if (pCaminhoBD.empty()) return nullptr;
-    auto conexao = MontaConexao(pCaminhoBD, pUsuarioBD.empty() ? ValorDefinicao(vUsuarioPadraoBD) : pUsuarioBD,
-                                pSenhaBD.empty() ? ValorDefinicao(vSenhaPadraoBD) : pSenhaBD);
-    AbreConexao(*conexao);
-    return conexao;
+    TParametrosConexao login;
+    login.Database = pCaminhoBD;
+    login.User_Name = pUsuarioBD;
+    login.Password = pSenhaBD;
+    return CreateConnection(login);
 }
 
 // ---- Transactions -------------------------------------------------------------
@@ -377,12 +370,11 @@ int32_t TConexao::QuantidadeUsuariosConectados() {
 bool TConexao::DefineParametrosConexaoTemp(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
                                            const std::string& pSenhaBD) {
     std::lock_guard<std::mutex> guarda(vTrava);
-    vCaminhoBD = pCaminhoBD;
-    vUsuarioBD = pUsuarioBD;
-    vSenhaBD = pSenhaBD;
+    vParametros.Database = pCaminhoBD;
+    vParametros.User_Name = pUsuarioBD;
+    vParametros.Password = pSenhaBD;
     // The login goes into the connection as CreateConnection would put it.
-    auto montada = MontaConexao(pCaminhoBD, pUsuarioBD.empty() ? ValorDefinicao(vUsuarioPadraoBD) : pUsuarioBD,
-                                pSenhaBD.empty() ? ValorDefinicao(vSenhaPadraoBD) : pSenhaBD);
+    auto montada = MontaConexao(ComLoginPadrao(vParametros));
     if (vConexao) {
         vConexao->Close();
         vConexao->Params() = montada->Params();
@@ -406,13 +398,13 @@ bool TConexao::DefineParametrosPadrao() {
 
 std::string TConexao::CaminhoBDRegistroWindows() {
     std::lock_guard<std::mutex> guarda(vTrava);
-    return vCaminhoBDRegistroWindows;
+    return vParametrosRegistro.Database;
 }
 
 std::string TConexao::CaminhoBD() {
     std::lock_guard<std::mutex> guarda(vTrava);
-    if (vCaminhoBD.empty() || vUsuarioBD.empty() || vSenhaBD.empty()) CarregaParametros();
-    return vCaminhoBD;
+    if (!LoginCompleto(vParametros)) CarregaParametros();
+    return vParametros.Database;
 }
 
 }  // namespace tv

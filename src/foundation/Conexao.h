@@ -9,13 +9,15 @@
 // connection, and opens any other Firebird database (the plans' ERP
 // databases) from a path and a login.
 //
-// Defaults. UsuarioPadraoBD, SenhaPadraoBD and ChaveRegistroAlternativa are
-// settings of the store (Definicoes.h), read once when the factory is made.
-// A setting that is absent (or cannot be read) counts as an empty text, and
-// the first time the factory needs it, it logs at Erro which setting is
-// missing: there is no built-in login. So with SenhaPadraoBD absent, a key
-// that holds only CaminhoBD gives no connection (the login is incomplete),
-// and with ChaveRegistroAlternativa absent that source is skipped.
+// Logins. A login is carried as one TParametrosConexao (path, user,
+// password), always in clear: the scrambled registry and INI values are
+// decoded where the login is read, and nothing scrambled goes further. An
+// empty user or password takes the default login of the settings
+// (UsuarioPadraoBD, SenhaPadraoBD, foundation/Definicoes.h), read from the
+// store by the operation that needs it, so a changed default is seen by the
+// next one; a missing default is an error naming the setting (there is no
+// built-in login). Loading the parameters reads the store once: the module's
+// key and the defaults come from one settings snapshot.
 //
 // Connections (MontaConexao): dialect 3 when the running module's code is
 // "BKP", else 1; WIN1252 text and waiting on locks (TSQLConnection); every
@@ -34,11 +36,9 @@
 // thread may call CreateConnection; the shared connection (getConn) belongs
 // to the service thread's start-up path and to data-access objects made
 // without a connection, never to two threads at once.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -47,13 +47,15 @@
 
 namespace tv {
 
+class TDefinicoes;
+
 class TConexao : public TObject {
 public:
     // The program's factory, created on the first call and never released.
     static TConexao& get();
     static TConexao& getInstance();
 
-    // A factory of its own, with the settings read from the store now.
+    // A factory of its own (tests, tools); it reads nothing until asked.
     TConexao();
     // Closes the shared connection (rolling back an open transaction).
     ~TConexao() override;
@@ -71,9 +73,13 @@ public:
     // nullptr when no database path is known. The parameters are loaded
     // when path, user or password is still empty, and kept afterwards.
     std::unique_ptr<TSQLConnection> CreateConnection();
-    // A new open connection to that database (login in clear); an empty
-    // user or password takes the default. nullptr for an empty path, with
-    // nothing logged.
+    // A new open connection to the database of the login (in clear:
+    // Database, User_Name, Password; the dialect and the rest follow the
+    // configuration above); an empty user or password takes the default, and
+    // a missing default is logged and raised as an open failure, naming the
+    // setting. nullptr for an empty path, with nothing logged.
+    std::unique_ptr<TSQLConnection> CreateConnection(const TParametrosConexao& pLogin);
+    // The same for a login given as three texts.
     std::unique_ptr<TSQLConnection> CreateConnection(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
                                                      const std::string& pSenhaBD);
 
@@ -88,10 +94,11 @@ public:
     bool cancelaTransacao(TSQLConnection* pConexao = nullptr);
 
     // Reads CaminhoBD, UsuarioBD and SenhaBD (decoded) of the product key's
-    // subkey pKeyName into the registry fields; absent user or password take
-    // the defaults. True when the three are non-empty. False, with the
-    // fields kept, when the key or CaminhoBD is absent; registry errors are
-    // logged and give False.
+    // subkey pKeyName into the registry fields, from one read of the store;
+    // absent user or password take the defaults. True when the three are
+    // non-empty. False, with the fields kept, when the key or CaminhoBD is
+    // absent; errors (the store, a missing default, a value of another type)
+    // are logged and give False.
     bool VerificaParametrosConexaoRegistroWindows(const std::string& pKeyName);
     // Writes CaminhoBD, and UsuarioBD / SenhaBD scrambled when not empty (an
     // empty one keeps the stored value). True when written; registry errors
@@ -127,27 +134,20 @@ public:
     std::string CaminhoBD();
 
 private:
-    // A setting of the store: its value, or none with the reason (absent,
-    // unreadable). Read once by the constructor.
-    struct Definicao {
-        explicit Definicao(const char* pNome) : nome(pNome) {}
-        const char* nome;
-        std::optional<std::string> valor;
-        std::string motivo;
-        std::atomic<bool> avisado{false};  // the missing setting was logged
-    };
-    static void LeDefinicao(Definicao& pDefinicao);
-    // The value, or "" after logging (once) that the setting is missing.
-    std::string ValorDefinicao(Definicao& pDefinicao);
-
     // REQUIRES: vTrava held.
     void CarregaParametros();
     void CarregaParametrosOutrosModulos(const std::string& pPasta);
-    bool VerificaRegistro(const std::string& pKeyName);
+    // The registry key's login into vParametrosRegistro, from pDefinicoes or,
+    // without one, from a snapshot of its own; errors are logged and give
+    // False.
+    bool VerificaRegistro(const std::string& pKeyName, const TDefinicoes* pDefinicoes = nullptr);
 
-    // The connection of the configuration, not opened.
-    static std::unique_ptr<TSQLConnection> MontaConexao(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
-                                                        const std::string& pSenhaBD);
+    // The login with an empty user or password replaced by the default of a
+    // settings snapshot (read only when one is empty); a missing default is
+    // logged and raised as an open failure.
+    TParametrosConexao ComLoginPadrao(TParametrosConexao pLogin);
+    // The connection of the configuration for a complete login, not opened.
+    static std::unique_ptr<TSQLConnection> MontaConexao(TParametrosConexao pLogin);
     // Opens; a failure is logged and raised with the fixed phrase.
     void AbreConexao(TSQLConnection& pConexao);
     // The shared connection when one exists, without creating it.
@@ -157,14 +157,9 @@ private:
     bool TerminaTransacao(TSQLConnection* pConexao, bool pConfirma);
 
     std::mutex vTrava;
-    std::unique_ptr<TSQLConnection> vConexao;      // guarded by vTrava (creation, release)
-    std::string vCaminhoBD, vUsuarioBD, vSenhaBD;  // guarded by vTrava
-    std::string vCaminhoBDRegistroWindows;         // guarded by vTrava
-    std::string vUsuarioBDRegistroWindows;         // guarded by vTrava
-    std::string vSenhaBDRegistroWindows;           // guarded by vTrava
-    Definicao vUsuarioPadraoBD{"UsuarioPadraoBD"};
-    Definicao vSenhaPadraoBD{"SenhaPadraoBD"};
-    Definicao vChaveRegistroAlternativa{"ChaveRegistroAlternativa"};
+    std::unique_ptr<TSQLConnection> vConexao;  // guarded by vTrava (creation, release)
+    TParametrosConexao vParametros;            // guarded by vTrava: the current login
+    TParametrosConexao vParametrosRegistro;    // guarded by vTrava: the login last read from the registry
 };
 
 }  // namespace tv

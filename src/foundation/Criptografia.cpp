@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "foundation/Definicoes.h"
-#include "foundation/WindowsRegistry.h"
 #include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/Texto.h"
@@ -53,22 +52,6 @@ void ValidaChave(const TChaveCriptografia& pChave) {
         throw Exception("Chave de criptografia inválida: M3 deve estar entre 2 e 65535.");
 }
 
-// The key kept in the settings store. Only names reach the messages, never
-// the values.
-TChaveCriptografia ChaveDasDefinicoes() {
-    TChaveCriptografia chave;
-    try {
-        const TWindowsRegistryUtil& registro = TWindowsRegistryUtil::get();
-        chave.Chave = registro.ReadString(ChaveDefinicoes, "ChaveCriptografia");
-        chave.M1 = static_cast<uint32_t>(registro.ReadInteger(ChaveDefinicoes, "CriptografiaM1"));
-        chave.M2 = static_cast<uint32_t>(registro.ReadInteger(ChaveDefinicoes, "CriptografiaM2"));
-        chave.M3 = static_cast<uint32_t>(registro.ReadInteger(ChaveDefinicoes, "CriptografiaM3"));
-    } catch (const std::exception& E) {
-        throw Exception(std::string("Chave de criptografia não definida. ") + E.what());
-    }
-    return chave;
-}
-
 char Base64Digito(uint32_t pValor) {
     static const char Digitos[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     return Digitos[pValor & 0x3F];
@@ -87,12 +70,31 @@ int Base64Valor(char c) {
 
 TCriptografia::TCriptografia(TChaveCriptografia pChave) : vChave(std::move(pChave)) { ValidaChave(vChave); }
 
+TChaveCriptografia TCriptografia::ChaveDe(const TDefinicoes& pDefinicoes) {
+    TChaveCriptografia chave;
+    try {
+        chave.Chave = pDefinicoes.Texto(definicao::ChaveCriptografia);
+        chave.M1 = static_cast<uint32_t>(pDefinicoes.Inteiro(definicao::CriptografiaM1));
+        chave.M2 = static_cast<uint32_t>(pDefinicoes.Inteiro(definicao::CriptografiaM2));
+        chave.M3 = static_cast<uint32_t>(pDefinicoes.Inteiro(definicao::CriptografiaM3));
+    } catch (const std::exception& E) {
+        throw Exception(std::string("Chave de criptografia não definida. ") + E.what());
+    }
+    return chave;
+}
+
 const TCriptografia& TCriptografia::get() {
     auto& instalacao = Instalada();
     if (const TCriptografia* atual = instalacao.atual.load()) return *atual;
     std::lock_guard<std::mutex> guarda(instalacao.trava);
     if (const TCriptografia* atual = instalacao.atual.load()) return *atual;  // installed meanwhile
-    auto nova = std::make_unique<const TCriptografia>(ChaveDasDefinicoes());
+    TChaveCriptografia chave;
+    try {
+        chave = ChaveDe(TDefinicoes::Le());
+    } catch (const EInOutError& E) {
+        throw Exception(std::string("Chave de criptografia não definida. ") + E.what());
+    }
+    auto nova = std::make_unique<const TCriptografia>(std::move(chave));
     instalacao.atual.store(nova.get());
     instalacao.instancias.push_back(std::move(nova));
     return *instalacao.atual.load();

@@ -4,8 +4,9 @@
 // decimal-code text encoding and Base64.
 //
 // The scrambler's key and constants are a setting, not part of the code: the
-// first get() without an installed key installs the one of the settings
-// store (Definicoes.h: ChaveCriptografia, CriptografiaM1/M2/M3); DefineChave
+// first get() without an installed key reads the settings (Definicoes.h:
+// ChaveCriptografia, CriptografiaM1/M2/M3) and installs that key for the rest
+// of the process, as every stored password depends on it; DefineChave
 // installs another. Every program that writes or reads CredencialCifrada
 // texts must use the same values.
 //
@@ -24,6 +25,8 @@
 #include "platform/Objeto.h"
 
 namespace tv {
+
+class TDefinicoes;
 
 // The scrambler's key: Chave of six upper-case letters (A-Z); M1, the offset
 // modulus, 1 to 21; M2, the multiplier, 2 to 65,000; M3, the modulus of the
@@ -44,12 +47,16 @@ public:
     explicit TCriptografia(TChaveCriptografia pChave);
 
     // The shared instance for the installed key. With none installed yet,
-    // reads the key from the settings store and installs it; a setting that
-    // is missing, unreadable or of another type raises Exception
-    // "Chave de criptografia não definida. " + the reason, a value outside
-    // the limits raises "Chave de criptografia inválida: ..." (nothing is
+    // reads the key from the settings store (ChaveDe) and installs it; a
+    // store that cannot be read raises as ChaveDe does, a value outside the
+    // limits raises "Chave de criptografia inválida: ..." (nothing is
     // installed then, and the next call reads the store again).
     static const TCriptografia& get();
+    // The key held by a settings snapshot; a setting that is missing or of
+    // another type raises Exception "Chave de criptografia não definida. " +
+    // the reason (naming the setting, never a value). The limits are checked
+    // by the constructor.
+    static TChaveCriptografia ChaveDe(const TDefinicoes& pDefinicoes);
     // Validates and installs the key that get() uses from now on.
     static void DefineChave(const TChaveCriptografia& pChave);
 

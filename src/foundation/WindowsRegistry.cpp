@@ -60,6 +60,12 @@ double LeReal(TChaveRaiz pRootKey, const std::string& pSubKey, const std::string
     return *real;
 }
 
+std::string TextoDoValor(const TValorRegistro& pValor, const std::string& pSubKey, const std::string& pValueName) {
+    if (pValor.Tipo != TTipoValorRegistro::String && pValor.Tipo != TTipoValorRegistro::ExpandString)
+        throw TipoInvalido(pSubKey, pValueName);
+    return pValor.Texto;
+}
+
 int32_t LeDWord(TChaveRaiz pRootKey, const std::string& pSubKey, const std::string& pValueName) {
     const TValorRegistro valor = LeValor(pRootKey, pSubKey, pValueName);
     if (valor.Tipo != TTipoValorRegistro::DWord) throw TipoInvalido(pSubKey, pValueName);
@@ -132,10 +138,18 @@ int32_t TWindowsRegistryUtil::ReadInteger(TChaveRaiz pRootKey, const std::string
 
 std::string TWindowsRegistryUtil::ReadString(TChaveRaiz pRootKey, const std::string& pSubKey,
                                              const std::string& pValueName) const {
-    TValorRegistro valor = LeValor(pRootKey, pSubKey, pValueName);
-    if (valor.Tipo != TTipoValorRegistro::String && valor.Tipo != TTipoValorRegistro::ExpandString)
-        throw TipoInvalido(pSubKey, pValueName);
-    return std::move(valor.Texto);
+    return TextoDoValor(LeValor(pRootKey, pSubKey, pValueName), pSubKey, pValueName);
+}
+
+std::optional<std::string> TWindowsRegistryUtil::LeString(const TConteudoRegistro& pRegistro,
+                                                          const std::string& pKeyName,
+                                                          const std::string& pValueName) {
+    const std::string subChave = JuntaChave(ChaveProduto, pKeyName);
+    const auto chave = TConteudoRegistro::NormalizaChave(subChave);
+    if (!chave) return std::nullopt;
+    const TValorRegistro* valor = pRegistro.Valor(*chave, pValueName);
+    if (!valor) return std::nullopt;
+    return TextoDoValor(*valor, subChave, pValueName);
 }
 
 TDateTime TWindowsRegistryUtil::ReadTime(TChaveRaiz pRootKey, const std::string& pSubKey,

@@ -36,6 +36,7 @@
 // Thread-safe and stateless: each operation reads the store anew, from the
 // file named by the environment at the time of the call.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@
 #include "platform/Objeto.h"
 
 namespace tv {
+
+class TConteudoRegistro;
 
 enum class TChaveRaiz { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG };
 
@@ -214,6 +217,12 @@ public:
     bool CreateKey(TChaveRaiz pRootKey, const std::string& pSubKey) const;
     bool CreateKey(const std::string& pSubKey, const std::string& pKeyName) const;
     bool CreateKey(const std::string& pKeyName) const;
+
+    // ReadString of form D on a store already read (a settings snapshot,
+    // foundation/Definicoes.h): none when the key or the value is absent; a
+    // value of another type raises as ReadString does.
+    static std::optional<std::string> LeString(const TConteudoRegistro& pRegistro, const std::string& pKeyName,
+                                               const std::string& pValueName);
 
     // The key path form A composes: pSubKey, a "\" unless it already ends with
     // one, then pKeyName.

@@ -6,10 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "foundation/Definicoes.h"
 #include "foundation/Funcoes.h"
 #include "foundation/GlobalVAR.h"
-#include "foundation/WindowsRegistry.h"
 #include "platform/DescritorArquivo.h"
 #include "schema/AtualizacaoBDInterno.h"
 #include "schema/MetaDataReader.h"
@@ -107,8 +105,9 @@ std::string TextoDelimitado(const std::vector<std::string>& pItens, char pDelimi
     return texto;
 }
 
-std::string DefinicaoAtualizador(const std::string& pNome) {
-    return TWindowsRegistryUtil::get().ReadString(ChaveDefinicoes, pNome);
+std::string TAtualizadorBDService::Definicao(const TDefinicaoTexto& pDefinicao) {
+    if (!vDefinicoes) vDefinicoes.emplace(TDefinicoes::Le());
+    return vDefinicoes->Texto(pDefinicao);
 }
 
 // ---- Order of an update --------------------------------------------------------
@@ -121,6 +120,8 @@ bool TAtualizadorBDService::BancoDesatualizado() {
 }
 
 void TAtualizadorBDService::ExecutaAtualizacao() {
+    // The settings are read anew by each run.
+    vDefinicoes.reset();
     try {
         ZeraErrosRegistrados();
         CriaQueryAtualizacao();

@@ -10,12 +10,13 @@
 // a failed update is retried at the next start, where every applied step is
 // found done and skipped.
 //
-// Deployment values the scripts write come from the registry key
-// "SOFTWARE\QVX Zavevezodev\Vandoro Tide Vault\Definicoes" (installation
-// defaults in packaging/registry-defaults.json): EnderecoServidorPadrao,
-// HostNuvemQVX, HostHistoricoVersoes and the stored administrator passwords
-// SenhaAdminInicial, SenhaAdminScript2304, SenhaAdminScript2702. A missing
-// value fails the script that needs it, with the registry's message.
+// Deployment values the scripts write are settings (foundation/Definicoes.h;
+// installation defaults in packaging/registry-defaults.json):
+// EnderecoServidorPadrao, HostNuvemQVX, HostHistoricoVersoes and the stored
+// administrator passwords SenhaAdminInicial, SenhaAdminScript2304,
+// SenhaAdminScript2702. One update reads the settings once, when a script
+// first needs one; a missing value fails the script that needs it, with the
+// message naming the setting.
 //
 // Errors: every failure becomes a report (error callback, or a text of the
 // background error list); only a failure to check or record a script, or to
@@ -26,9 +27,11 @@
 // callbacks; they are not safe for two updates at once. The connection is
 // not owned.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/Definicoes.h"
 #include "schema/AtualizacaoBDUtil.h"
 
 namespace tv {
@@ -89,17 +92,18 @@ private:
     // Inserts a settings row unless the key exists.
     void InsereConfiguracaoAusente(const std::string& pChave, const std::string& pValor);
     // Stores the administrator password of a script unless ADMIN holds it.
-    void AtualizaSenhaAdmin(const std::string& pDefinicao);
+    void AtualizaSenhaAdmin(const TDefinicaoTexto& pDefinicao);
+    // A setting from this update's snapshot, read on first use in the run.
+    std::string Definicao(const TDefinicaoTexto& pDefinicao);
+    std::string UrlHistoricoVersoes();
 
     struct TMigracaoTabela;
     void MigraTabela(const TMigracaoTabela& pMigracao);
 
     std::vector<std::string> vStringListMsgInfoEmSegundoPlano;
     std::vector<std::string> vStringListMsgErroEmSegundoPlano;
+    std::optional<TDefinicoes> vDefinicoes;  // the settings of the run in progress
 };
-
-// The deployment value of that name under TAtualizadorBDService's key.
-std::string DefinicaoAtualizador(const std::string& pNome);
 
 // A list of texts in the class library's delimited form (see
 // RetornaMsgErroEmSegundoPlano).

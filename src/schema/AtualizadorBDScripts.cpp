@@ -12,13 +12,8 @@ namespace {
 constexpr const char* CR = "\r";
 constexpr const char* QuebraLinha = "\r\n";
 
-// The addresses the scripts derive from the deployment's hosts.
-std::string EnderecoServidorPadrao() { return DefinicaoAtualizador("EnderecoServidorPadrao"); }
+// The cloud address the scripts derive from a host of the deployment.
 std::string UrlNuvem(const std::string& pHost) { return "http://" + pHost + ":2020/qvxcloud"; }
-std::string UrlHistoricoVersoes() {
-    return "http://" + DefinicaoAtualizador("HostHistoricoVersoes") +
-           ":2020/HistVersClie/services/IwsHistVersCliePort?wsdl";
-}
 
 std::string CorpoTriggerID(const std::string& pGenerator) {
     return std::string("begin ") + CR + "   New.ID = Gen_Id(" + pGenerator + ",1); " + CR + "end; ";
@@ -45,8 +40,12 @@ void TAtualizadorBDService::InsereConfiguracaoAusente(const std::string& pChave,
         fbAtualizaDados("I", "CONFIGURACOES", "NOMECONFIG,VALOR", LiteralSQL(pChave) + ", " + LiteralSQL(pValor));
 }
 
-void TAtualizadorBDService::AtualizaSenhaAdmin(const std::string& pDefinicao) {
-    const std::string senha = DefinicaoAtualizador(pDefinicao);
+std::string TAtualizadorBDService::UrlHistoricoVersoes() {
+    return "http://" + Definicao(definicao::HostHistoricoVersoes) + ":2020/HistVersClie/services/IwsHistVersCliePort?wsdl";
+}
+
+void TAtualizadorBDService::AtualizaSenhaAdmin(const TDefinicaoTexto& pDefinicao) {
+    const std::string senha = Definicao(pDefinicao);
     if (!ExisteRegistro("USUARIOS", "NOME||SENHA", "ADMIN" + senha))
         fbAtualizaDados("A", "USUARIOS", "SENHA=" + LiteralSQL(senha), "NOME=" + LiteralSQL("ADMIN"));
 }
@@ -59,7 +58,7 @@ void TAtualizadorBDService::ExecutaScriptInicial() {
 
         if (!ExisteRegistro("USUARIOS", "NOME", "ADMIN"))
             fbAtualizaDados("I", "USUARIOS", "NOME,SENHA",
-                            LiteralSQL("ADMIN") + ", " + LiteralSQL(DefinicaoAtualizador("SenhaAdminInicial")));
+                            LiteralSQL("ADMIN") + ", " + LiteralSQL(Definicao(definicao::SenhaAdminInicial)));
 
         for (const char* permissao : {"CADASTRAR_NOVO_PLANO", "EDITAR_PLANO", "EXCLUIR_PLANO", "REALIZAR_BACKUP_MANUAL",
                                       "REALIZAR_RESTORE", "ACESSO_CONFIGURACOES", "ACESSO_LOG", "CADASTRO_USUARIO",
@@ -68,7 +67,7 @@ void TAtualizadorBDService::ExecutaScriptInicial() {
                 fbAtualizaDados("I", "USUARIOS_PERMISSOES", "ID_USUARIO,FUNCIONALIDADE,PERMISSAO",
                                 LiteralSQL("1") + ", " + LiteralSQL(permissao) + ", " + LiteralSQL("1"));
 
-        const std::string servidor = EnderecoServidorPadrao();
+        const std::string servidor = Definicao(definicao::EnderecoServidorPadrao);
         const std::pair<std::string, std::string> configuracoes[] = {
             {"ALERTABKPPARALISADOCICLO", "1"},
             {"ALERTAELIMINARBKPANTIGO", "1"},
@@ -115,8 +114,8 @@ void TAtualizadorBDService::ExecutaScriptInicial() {
 
 void TAtualizadorBDService::ExecutaScript2304() {
     ExecutaPasso("ATUALIZANDO SCRIPT 2304", "Script 2304", true, false, [&] {
-        AtualizaSenhaAdmin("SenhaAdminScript2304");
-        GravaConfiguracao("URLQVXCLOUD", UrlNuvem(DefinicaoAtualizador("HostNuvemQVX")),
+        AtualizaSenhaAdmin(definicao::SenhaAdminScript2304);
+        GravaConfiguracao("URLQVXCLOUD", UrlNuvem(Definicao(definicao::HostNuvemQVX)),
                           "Falha ao atualizar URL de acesso ao Tide Vault.");
     });
 }
@@ -166,7 +165,7 @@ void TAtualizadorBDService::ExecutaScript2312() {
 
 void TAtualizadorBDService::ExecutaScript2702() {
     ExecutaPasso("ATUALIZANDO SCRIPT 2702", "Script 2702", true, false,
-                 [&] { AtualizaSenhaAdmin("SenhaAdminScript2702"); });
+                 [&] { AtualizaSenhaAdmin(definicao::SenhaAdminScript2702); });
 }
 
 void TAtualizadorBDService::ExecutaScript2808() {

@@ -4,8 +4,8 @@
 // is installed, which clients are attached to a database, and small
 // metadata lookups and SQL builders over a connection the caller hands in.
 //
-// The server checks read two settings (registry store, key
-// "SOFTWARE\QVX Zavevezodev\Vandoro Tide Vault\Definicoes"):
+// The server checks read two settings (foundation/Definicoes.h), each check
+// from a snapshot of its own:
 //   ProcessosFirebird         process names of the server, separated by ","
 //                             (default "firebird,fbguard", the Debian
 //                             server and its guardian)

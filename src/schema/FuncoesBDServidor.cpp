@@ -6,7 +6,6 @@
 #include "foundation/Definicoes.h"
 #include "foundation/Funcoes.h"
 #include "foundation/InfoMaquina.h"
-#include "foundation/WindowsRegistry.h"
 #include "platform/Excecao.h"
 #include "schema/FuncoesBD.h"
 #include "schema/IdentificadorSQL.h"
@@ -15,18 +14,8 @@ namespace tv {
 
 namespace {
 
-// The defaults of packaging/registry-defaults.json, for a store that lacks
-// the values.
-constexpr const char* ProcessosPadrao = "firebird,fbguard";
-constexpr const char* ProgramaPadrao = "/usr/sbin/firebird";
 // A version report is one line; more than this is not one.
 constexpr std::size_t SaidaMaxima = 64 * 1024;
-
-std::string Definicao(const char* pNome, const char* pPadrao) {
-    const auto& registro = TWindowsRegistryUtil::get();
-    if (!registro.ValueExists(ChaveDefinicoes, pNome)) return pPadrao;
-    return registro.ReadString(ChaveDefinicoes, pNome);
-}
 
 // Reads the digits at pTexto[pPos] as a number that must fit in 16 bits.
 bool LeParte(std::string_view pTexto, std::size_t& pPos, int& pParte) {
@@ -44,7 +33,7 @@ bool Comeca(const std::string& pTexto, std::string_view pInicio) { return pTexto
 
 bool TFuncoesBD::FireBirdRodando() {
     try {
-        const std::string nomes = Definicao("ProcessosFirebird", ProcessosPadrao);
+        const std::string nomes = TDefinicoes::Le().Texto(definicao::ProcessosFirebird);
         std::size_t inicio = 0;
         while (inicio <= nomes.size()) {
             const std::size_t virgula = std::min(nomes.find(',', inicio), nomes.size());
@@ -59,7 +48,7 @@ bool TFuncoesBD::FireBirdRodando() {
 
 std::string TFuncoesBD::RetornaVersaoFB() {
     try {
-        const std::string programa = Definicao("ProgramaServidorFirebird", ProgramaPadrao);
+        const std::string programa = TDefinicoes::Le().Texto(definicao::ProgramaServidorFirebird);
         if (Apara(programa).empty()) return {};
         std::string saida;
         const auto guarda = [&saida](const std::string& pTexto) {

@@ -6,9 +6,13 @@
 
 #include "data/bo/AtividadeBO.h"
 #include "data/dao/ExecucaoDAO.h"
+#include "data/dao/PlanoBackupDAO.h"
+#include "foundation/Criptografia.h"
 #include "platform/Excecao.h"
+#include "platform/Texto.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
+#include "support/ChaveCriptografiaPadrao.h"
 #include "support/DadosServico.h"
 #include "support/RelogioFalso.h"
 #include "ApoioDados.h"
@@ -315,6 +319,37 @@ TEST_F(Execucoes, LinhaDeResumoNoBancoDoERP) {
     erp.Executa("UPDATE PARADIV SET TIPO = 'X' WHERE ID_DESCRICAO = 'TIDEVAULT_STATUSBACKUP'");
     ASSERT_TRUE(dao.AtualizaStatusBackupNoBancoDeOrigem(1, &erp.Conexao()));
     EXPECT_EQ(teste::Valor(erp.Conexao(), linha), "OUTRA_LINHA:S:9 TIDEVAULT_STATUSBACKUP:I:1");
+}
+
+// The plan keeps the ERP database's password scrambled, as the table holds
+// it; the login it hands out carries it in clear, and that login opens the
+// ERP database as it stands.
+TEST_F(Execucoes, LoginDoBancoDoERPSaiDoPlanoEmClaro) {
+    teste::InstalaChaveCriptografiaPadrao();
+    teste::BancoTeste erp;
+    const TParametrosConexao servidor = erp.Parametros();
+    const std::string cifrada =
+        TCriptografia::get().encriptaString(servidor.Password, static_cast<int32_t>(servidor.Password.size()));
+    const int32_t id = dados.Plano(servidor.Database, [&](TPlanoBackup& p) {
+        p.UsuarioBD = servidor.User_Name;
+        p.SenhaBD = cifrada;
+    });
+    TPlanoBackupDAO dao(&banco.Conexao());
+    const auto lido = dao.Retorna(TCondicao(" ID = :ID").Parametro("ID", id));
+    ASSERT_NE(lido, nullptr);
+    EXPECT_EQ(lido->SenhaBD, cifrada);
+
+    const TParametrosConexao login = lido->LoginOrigem();
+    EXPECT_EQ(login.Database, servidor.Database);
+    EXPECT_EQ(login.User_Name, servidor.User_Name);
+    EXPECT_EQ(login.Password, servidor.Password);
+    auto conexao = TConexao().CreateConnection(login);
+    ASSERT_NE(conexao, nullptr);
+    EXPECT_EQ(teste::Valor(*conexao, "SELECT CURRENT_USER FROM RDB$DATABASE"), MaiusculasAscii(servidor.User_Name));
+
+    // No stored password: nothing to decode, the default login decides.
+    lido->SenhaBD.clear();
+    EXPECT_EQ(lido->LoginOrigem().Password, "");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/SqlConsulta.h"
 #include "support/BancoTeste.h"
 #include "support/CapturaLog.h"
+#include "support/ContaAberturas.h"
 #include "support/PastaTemporaria.h"
 #include "support/RegistroTeste.h"
 
@@ -132,6 +133,48 @@ TEST_F(ConexaoTest, KeyWithThePathAloneConnectsWithTheDefaultLogin) {
                                "DEBUG  : [TConexao] Verificando parâmetros de conexão no Registro do Windows para a chave: Vandoro Tide Vault",
                                "DEBUG  : [TConexao] Carregando parâmetros de conexão via Registro do Windows",
                            }));
+}
+
+// A login takes the module's key, the default login and everything else it
+// needs from one read of the store; a login given in full reads nothing.
+TEST_F(ConexaoTest, EachLoginReadsTheStoreOnce) {
+    TCriptografia::get();  // the scrambler's key is read once per process, not per login
+    const std::string senha = SenhaServidor();
+    struct Caso {
+        const char* nome;
+        bool loginNaChave;  // UsuarioBD / SenhaBD stored, else the default login
+        std::function<bool(TConexao&)> operacao;
+        int leituras;
+    };
+    const std::vector<Caso> casos = {
+        {"registry check, default login", false,
+         [](TConexao& f) { return f.VerificaParametrosConexaoRegistroWindows(ChaveModulo); }, 1},
+        {"registry check, stored login", true,
+         [](TConexao& f) { return f.VerificaParametrosConexaoRegistroWindows(ChaveModulo); }, 1},
+        {"shared connection", false, [](TConexao& f) { return f.getConn() != nullptr; }, 1},
+        {"own connections, stored login", true,
+         [](TConexao& f) { return f.CreateConnection() != nullptr && f.CreateConnection() != nullptr; }, 1},
+        {"given login without password", false,
+         [&](TConexao& f) { return f.CreateConnection(banco.Caminho(), "SYSDBA", "") != nullptr; }, 1},
+        {"given login in full", false,
+         [&](TConexao& f) { return f.CreateConnection(banco.Caminho(), "SYSDBA", senha) != nullptr; }, 0},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        GravaRegistro(ChaveModulo, "CaminhoBD", banco.Caminho());
+        Altera([&](TConteudoRegistro& r) {
+            r.ApagaValor(ChaveCompleta, "UsuarioBD");
+            r.ApagaValor(ChaveCompleta, "SenhaBD");
+            if (caso.loginNaChave) {
+                r.GravaValor(ChaveCompleta, "UsuarioBD", TValorRegistro::DeTexto(Cifra("SYSDBA")));
+                r.GravaValor(ChaveCompleta, "SenhaBD", TValorRegistro::DeTexto(Cifra(senha)));
+            }
+        });
+        TConexao fabrica;
+        teste::ContaAberturas leituras(registro.Caminho());
+        EXPECT_TRUE(caso.operacao(fabrica));
+        EXPECT_EQ(leituras.Aberturas(), caso.leituras);
+    }
 }
 
 TEST_F(ConexaoTest, WithoutAPathThereIsNoConnectionUntilOneIsRegistered) {
@@ -378,22 +421,65 @@ TEST_F(ConexaoTest, OtherModulesFindTheirLoginInTheirOwnFiles) {
     }
 }
 
-TEST_F(ConexaoTest, MissingDefaultLoginIsLoggedOnceAndNothingIsBuiltIn) {
-    Altera([](TConteudoRegistro& c) { c.ApagaValor(CaminhoChaveDefinicoes, "SenhaPadraoBD"); });
+// A default login that is absent, empty or not a text is an error naming the
+// setting (never showing a value): the registry check answers False, there
+// is no shared connection, and a login that needs the default fails to open.
+// The same factory sees the setting as soon as it is set again.
+TEST_F(ConexaoTest, MissingDefaultLoginIsAnErrorNamingTheSettingUntilItIsSet) {
     GravaRegistro(ChaveModulo, "CaminhoBD", banco.Caminho());
+    const std::string chave = "\"" + std::string(CaminhoChaveDefinicoes) + "\"";
+    const std::string naoVerificou =
+        "ERRO   : [TConexao] Não foi possível verificar os parâmetros  de conexão no Registro do Windows para a "
+        "chave: " + ChaveModulo + ". Motivo: ";
+    struct Caso {
+        const char* definicao;
+        std::optional<TValorRegistro> valor;  // none: absent
+        std::string motivo;
+    };
+    const std::vector<Caso> casos = {
+        {"SenhaPadraoBD", std::nullopt, "A definição \"SenhaPadraoBD\" não está configurada em " + chave + "."},
+        {"SenhaPadraoBD", TValorRegistro::DeTexto(""), "A definição \"SenhaPadraoBD\" não está configurada em " + chave + "."},
+        {"UsuarioPadraoBD", std::nullopt, "A definição \"UsuarioPadraoBD\" não está configurada em " + chave + "."},
+        {"UsuarioPadraoBD", TValorRegistro::DeDWord(7), "A definição \"UsuarioPadraoBD\" em " + chave + " não é um texto."},
+    };
     TConexao fabrica;
-    EXPECT_FALSE(fabrica.VerificaParametrosConexaoRegistroWindows(ChaveModulo));
-    EXPECT_EQ(fabrica.getConn(), nullptr);
-    EXPECT_THROW(fabrica.CreateConnection(banco.Caminho(), "SYSDBA", ""), Exception);
-    // A login given in full still works.
-    EXPECT_NE(fabrica.CreateConnection(banco.Caminho(), "SYSDBA", SenhaServidor()), nullptr);
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.definicao) + " " + caso.motivo);
+        const bool senha = std::string(caso.definicao) == "SenhaPadraoBD";
+        GravaDefinicao("UsuarioPadraoBD", "SYSDBA");
+        GravaDefinicao("SenhaPadraoBD", SenhaServidor());
+        Altera([&](TConteudoRegistro& c) {
+            if (caso.valor)
+                c.GravaValor(CaminhoChaveDefinicoes, caso.definicao, *caso.valor);
+            else
+                c.ApagaValor(CaminhoChaveDefinicoes, caso.definicao);
+        });
+        teste::CapturaLog captura;
+        EXPECT_FALSE(fabrica.VerificaParametrosConexaoRegistroWindows(ChaveModulo));
+        EXPECT_EQ(fabrica.getConn(), nullptr);
+        try {
+            fabrica.CreateConnection(banco.Caminho(), senha ? "SYSDBA" : "", senha ? "" : SenhaServidor());
+            ADD_FAILURE() << "no error for the missing default";
+        } catch (const Exception& E) {
+            EXPECT_EQ(std::string(E.what()), Falha + caso.motivo);
+        }
+        // A login given in full needs no default.
+        EXPECT_NE(fabrica.CreateConnection(banco.Caminho(), "SYSDBA", SenhaServidor()), nullptr);
 
-    int avisos = 0;
-    for (const auto& linha : LinhasLog())
-        if (linha == "ERRO   : [TConexao] A definição \"SenhaPadraoBD\" não está disponível em \"" +
-                         std::string(CaminhoChaveDefinicoes) + "\" (valor ausente); será usado um valor vazio.")
-            ++avisos;
-    EXPECT_EQ(avisos, 1);
+        const auto linhas = Entradas(captura);
+        EXPECT_EQ(std::count(linhas.begin(), linhas.end(), naoVerificou + caso.motivo), 2);  // check and getConn
+        EXPECT_EQ(std::count(linhas.begin(), linhas.end(),
+                             "ERRO   : [TConexao] Ocorreu um erro ao ao tentar comunicar com o banco de dados."),
+                  1);
+        EXPECT_EQ(captura.Texto().find(SenhaServidor()), std::string::npos);
+    }
+
+    GravaDefinicao("UsuarioPadraoBD", "SYSDBA");
+    GravaDefinicao("SenhaPadraoBD", SenhaServidor());
+    EXPECT_TRUE(fabrica.VerificaParametrosConexaoRegistroWindows(ChaveModulo));
+    EXPECT_NE(fabrica.CreateConnection(banco.Caminho(), "", ""), nullptr);
+    ASSERT_NE(fabrica.getConn(), nullptr);
+    EXPECT_EQ(Consulta(*fabrica.getConn(), "SELECT CURRENT_USER FROM RDB$DATABASE"), "SYSDBA");
 }
 
 TEST_F(ConexaoTest, ServerQueriesAndTheParameterSwitch) {

@@ -111,7 +111,8 @@ TEST(CriptografiaChaveTest, FirstGetInstallsTheKeyOfTheSettingsStore) {
         bool comPadroes;
         std::function<void(TConteudoRegistro&)> altera;
         int codigo;
-        std::string saida;  // regular expression
+        std::string saida;       // regular expression
+        std::string bruto = {};  // written as the store's whole text when not empty
     };
     const auto grava = [](const char* pNome, TValorRegistro pValor) {
         return [=](TConteudoRegistro& c) { c.GravaValor(CaminhoChaveDefinicoes, pNome, pValor); };
@@ -119,12 +120,16 @@ TEST(CriptografiaChaveTest, FirstGetInstallsTheKeyOfTheSettingsStore) {
     const std::vector<Caso> casos = {
         {"padrões", true, nullptr, 0, "^35NWF55COEHC$"},
         {"loja vazia", false, nullptr, 3,
-         "^Chave de criptografia não definida\\. A chave \"SOFTWARE.QVX Zavevezodev.Vandoro Tide "
-         "Vault.Definicoes\" não pôde ser aberta\\.$"},
+         "^Chave de criptografia não definida\\. A definição \"ChaveCriptografia\" não está configurada em "
+         "\"SOFTWARE.QVX Zavevezodev.Vandoro Tide Vault.Definicoes\"\\.$"},
         {"sem a chave", true, [](TConteudoRegistro& c) { c.ApagaValor(CaminhoChaveDefinicoes, "ChaveCriptografia"); },
-         3, "^Chave de criptografia não definida\\. O valor \"ChaveCriptografia\" não existe na chave"},
+         3, "^Chave de criptografia não definida\\. A definição \"ChaveCriptografia\" não está configurada"},
+        {"chave vazia", true, grava("ChaveCriptografia", TValorRegistro::DeTexto("")), 3,
+         "^Chave de criptografia não definida\\. A definição \"ChaveCriptografia\" não está configurada"},
         {"M2 em texto", true, grava("CriptografiaM2", TValorRegistro::DeTexto("131")), 3,
-         "^Chave de criptografia não definida\\. Tipo de dado inválido para o valor \"CriptografiaM2\""},
+         "^Chave de criptografia não definida\\. A definição \"CriptografiaM2\" em \"[^\"]*\" não é um número "
+         "inteiro\\.$"},
+        {"loja ilegível", false, nullptr, 3, "^Chave de criptografia não definida\\. .*registry\\.json", "{ nada"},
         {"M1 zero", true, grava("CriptografiaM1", TValorRegistro::DeDWord(0)), 3,
          "^Chave de criptografia inválida: M1 deve estar entre 1 e 21\\.$"},
         {"M3 negativo", true, grava("CriptografiaM3", TValorRegistro::DeDWord(-5)), 3,
@@ -135,6 +140,7 @@ TEST(CriptografiaChaveTest, FirstGetInstallsTheKeyOfTheSettingsStore) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         teste::RegistroTeste registro(c.comPadroes);
+        if (!c.bruto.empty()) teste::EscreveArquivo(registro.Caminho(), c.bruto);
         if (c.altera)
             TRegistroArquivo(registro.Caminho()).Altera([&](TConteudoRegistro& conteudo) {
                 c.altera(conteudo);

@@ -9,6 +9,7 @@
 
 #include "EsquemaBanco.h"
 #include "TesteSobreBanco.h"
+#include "foundation/Definicoes.h"
 #include "foundation/GlobalVAR.h"
 #include "schema/AtualizadorBD.h"
 #include "support/RegistroTeste.h"
@@ -27,9 +28,11 @@ protected:
     std::string Versao() { return Valor("SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'"); }
     // The stored passwords appear in dumps as the setting they came from.
     static std::map<std::string, std::string> SubstituicoesSenhas() {
+        const TDefinicoes definicoes = TDefinicoes::Le();
         std::map<std::string, std::string> mapa;
-        for (const char* nome : {"SenhaAdminInicial", "SenhaAdminScript2304", "SenhaAdminScript2702"})
-            mapa[DefinicaoAtualizador(nome)] = std::string("<") + nome + ">";
+        for (const TDefinicaoTexto* senha :
+             {&definicao::SenhaAdminInicial, &definicao::SenhaAdminScript2304, &definicao::SenhaAdminScript2702})
+            mapa[definicoes.Texto(*senha)] = std::string("<") + senha->Nome + ">";
         return mapa;
     }
 

@@ -3,12 +3,16 @@
 // compared and recorded only by a clean run.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "AtualizadorBDFixture.h"
 // The scrambler has a callback type of the same name; both units live together.
 #include "foundation/Criptografia.h"
 #include "foundation/Definicoes.h"
 #include "foundation/WindowsRegistry.h"
+#include "support/ContaAberturas.h"
 
 namespace tv::teste {
 
@@ -105,13 +109,41 @@ TEST_F(AtualizadorBDTeste, FalhaDeUmPassoDeixaAVersaoSemGravarEAProximaPartidaRe
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM SCRIPTS WHERE SCRIPT = 'ATUALIZANDO SCRIPT 2312'"), "1");
 }
 
+// An absent or empty stored password never reaches ADMIN: the script that
+// needs it fails, naming the setting, and runs again at the next update.
 TEST_F(AtualizadorBDTeste, DefinicaoAusenteFalhaOScriptQueAUsa) {
-    TWindowsRegistryUtil::get().DeleteValue(ChaveDefinicoes, "SenhaAdminScript2702");
-    const std::string erros = Atualiza();
-    EXPECT_NE(erros.find("\"Script 2702 - Exceção: "), std::string::npos) << erros;
-    EXPECT_NE(erros.find("SenhaAdminScript2702"), std::string::npos) << erros;
-    EXPECT_EQ(Versao(), "<sem linha>");
-    EXPECT_EQ(Valor("SELECT SENHA FROM USUARIOS WHERE NOME = 'ADMIN'"), DefinicaoAtualizador("SenhaAdminScript2304"));
+    const auto& registro = TWindowsRegistryUtil::get();
+    const std::vector<std::pair<const char*, std::function<void()>>> casos = {
+        {"ausente", [&] { registro.DeleteValue(ChaveDefinicoes, "SenhaAdminScript2702"); }},
+        {"vazia", [&] { registro.WriteString(ChaveDefinicoes, "SenhaAdminScript2702", ""); }},
+    };
+    for (const auto& [nome, prepara] : casos) {
+        SCOPED_TRACE(nome);
+        prepara();
+        const std::string erros = Atualiza();
+        EXPECT_NE(erros.find("\"Script 2702 - Exceção: A definição \"\"SenhaAdminScript2702\"\" não está configurada"),
+                  std::string::npos)
+            << erros;
+        EXPECT_EQ(Versao(), "<sem linha>");
+        EXPECT_EQ(Valor("SELECT SENHA FROM USUARIOS WHERE NOME = 'ADMIN'"),
+                  TDefinicoes::Le().Texto(definicao::SenhaAdminScript2304));
+    }
+}
+
+// One update reads the settings once; the next update reads them again and
+// writes what the store holds then.
+TEST_F(AtualizadorBDTeste, CadaAtualizacaoLeAsDefinicoesUmaVez) {
+    ContaAberturas leituras(vRegistro.Caminho());
+    ASSERT_EQ(Atualiza(), "");
+    EXPECT_EQ(leituras.Aberturas(), 1);
+
+    TWindowsRegistryUtil::get().WriteString(ChaveDefinicoes, "HostNuvemQVX", "nuvem.exemplo");
+    vBanco.Executa("DELETE FROM SCRIPTS WHERE SCRIPT = 'ATUALIZANDO SCRIPT 2304'");
+    leituras.Zera();
+    ASSERT_EQ(Atualiza(), "");
+    EXPECT_EQ(leituras.Aberturas(), 1);
+    EXPECT_EQ(Valor("SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'URLQVXCLOUD'"),
+              "http://nuvem.exemplo:2020/qvxcloud");
 }
 
 TEST_F(AtualizadorBDTeste, TentativasDosPlanosCorrigidasUmaVezSo) {

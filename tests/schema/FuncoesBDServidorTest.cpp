@@ -9,6 +9,7 @@
 #include "platform/SqlConsulta.h"
 #include "schema/FuncoesBD.h"
 #include "support/BancoTeste.h"
+#include "support/ContaAberturas.h"
 #include "support/PastaTemporaria.h"
 #include "support/RegistroTeste.h"
 
@@ -45,7 +46,9 @@ TEST(FuncoesBDServidor, FirebirdRodandoPelosNomesDeProcessoConfigurados) {
     for (const auto& caso : casos) {
         teste::RegistroTeste registro;
         Define("ProcessosFirebird", caso.nomes);
+        teste::ContaAberturas leituras(registro.Caminho());
         EXPECT_EQ(TFuncoesBD::FireBirdRodando(), caso.rodando) << caso.nomes;
+        EXPECT_EQ(leituras.Aberturas(), 1) << caso.nomes;  // one look, one read of the settings
     }
 }
 

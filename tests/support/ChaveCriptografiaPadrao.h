@@ -6,7 +6,7 @@
 namespace tv::teste {
 
 // Reads ChaveCriptografia and CriptografiaM1/M2/M3 of the default settings;
-// raises std::runtime_error when the file or a value is missing.
+// raises as TCriptografia::ChaveDe when a value is missing or invalid.
 TChaveCriptografia ChaveCriptografiaPadrao();
 // Installs it as the key of TCriptografia::get().
 void InstalaChaveCriptografiaPadrao();

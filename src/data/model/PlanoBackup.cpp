@@ -1,5 +1,7 @@
 #include "data/model/PlanoBackup.h"
 
+#include "foundation/Criptografia.h"
+
 namespace tv {
 
 const TTabelaPropriedades& TDestino::Tabela() {
@@ -49,6 +51,14 @@ const TTabelaPropriedades& TPlanoBackup::Tabela() {
         Campo("SenhaCriptografia", &TPlanoBackup::SenhaCriptografia),
     });
     return tabela;
+}
+
+TParametrosConexao TPlanoBackup::LoginOrigem() const {
+    TParametrosConexao login;
+    login.Database = Origem;
+    login.User_Name = UsuarioBD;
+    login.Password = SenhaBD.empty() ? std::string() : TCriptografia::get().decriptaString(SenhaBD);
+    return login;
 }
 
 bool TPlanoBackup::LimpaListaAgendamentos() {

@@ -4,7 +4,9 @@
 // service keeps, and the retry settings.
 //
 // SenhaBD is kept as the scrambled text the table holds; SenhaCriptografia
-// (the archive password) as stored. Neither is ever logged.
+// (the archive password) as stored. Neither is ever logged. LoginOrigem is
+// the one place that decodes SenhaBD: the ERP database's login goes on from
+// there in clear, as one TParametrosConexao.
 //
 // The plan owns its schedule entries and holidays (Agendamentos,
 // Feriados); Destinos shares the destinations with whoever loaded them. The
@@ -21,6 +23,7 @@
 #include "data/model/Feriado.h"
 #include "foundation/EnumBackup.h"
 #include "platform/Propriedades.h"
+#include "platform/SqlConexao.h"
 
 namespace tv {
 
@@ -53,6 +56,11 @@ public:
     TListaDestinos Destinos;
     TListaAgendamentos Agendamentos;
     TListaFeriados Feriados;
+
+    // The login of the plan's ERP database for TConexao::CreateConnection:
+    // Origem, UsuarioBD and SenhaBD decoded (TCriptografia). Raises as
+    // TCriptografia::get() when the scrambler's key is not set.
+    TParametrosConexao LoginOrigem() const;
 
     // Free the entries and leave the list empty; true.
     bool LimpaListaAgendamentos();

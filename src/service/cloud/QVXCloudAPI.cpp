@@ -4,10 +4,8 @@
 #include <exception>
 
 #include "foundation/Definicoes.h"
-#include "foundation/Criptografia.h"
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
-#include "foundation/WindowsRegistry.h"
 #include "platform/Relogio.h"
 #include "service/cloud/OcultaSegredos.h"
 
@@ -73,13 +71,6 @@ std::string CodificaCampoFormulario(const std::string& pTexto) {
     return Codifica(pTexto, "");
 }
 
-// A value of the settings store; "" when absent.
-std::string Definicao(const char* pNome) {
-    const auto& registro = TWindowsRegistryUtil::get();
-    if (!registro.ValueExists(ChaveDefinicoes, pNome)) return {};
-    return registro.ReadString(ChaveDefinicoes, pNome);
-}
-
 }  // namespace
 
 struct TQVXCloudAPI::TRota {
@@ -112,13 +103,13 @@ void TQVXCloudAPI::DefineTemposLimite(const TTemposLimiteQVXCloud& pTempos) {
     vTempos = pTempos;
 }
 
-TRequisicaoHttp TQVXCloudAPI::RequisicaoBase(const TConfiguracaoQVXCloud& pConta, const std::string& pUrl,
-                                             std::chrono::milliseconds pTempoLimite) const {
+TRequisicaoHttp TQVXCloudAPI::RequisicaoBase(const TConfiguracaoQVXCloud& pConta, const TDefinicoes& pDefinicoes,
+                                             const std::string& pUrl, std::chrono::milliseconds pTempoLimite) const {
     TRequisicaoHttp requisicao;
     requisicao.Metodo = "POST";
     requisicao.Url = pUrl;
     requisicao.TempoLimite = pTempoLimite;
-    requisicao.ArquivoCA = Definicao("ArquivoCAQVXCloud");
+    requisicao.ArquivoCA = pDefinicoes.Texto(definicao::ArquivoCAQVXCloud);
     if (pConta.UtilizaProxy) {
         TProxyHttp proxy;
         proxy.Endereco = pConta.EnderecoProxy;
@@ -126,27 +117,23 @@ TRequisicaoHttp TQVXCloudAPI::RequisicaoBase(const TConfiguracaoQVXCloud& pConta
         if (pConta.AutenticacaoProxy) {
             proxy.Autentica = true;
             proxy.Usuario = pConta.UsuarioProxy;
-            proxy.Senha = TCriptografia::get().decriptaString(pConta.SenhaProxy);
+            proxy.Senha = pConta.SenhaProxy;
         }
         requisicao.Proxy = std::move(proxy);
     }
     return requisicao;
 }
 
-std::string TQVXCloudAPI::PedeToken(const TConfiguracaoQVXCloud& pConta) {
+std::string TQVXCloudAPI::PedeToken(const TConfiguracaoQVXCloud& pConta, const TDefinicoes& pDefinicoes) {
     std::string cliente, segredo;
     try {
-        cliente = Definicao("ClienteOAuthQVXCloud");
-        segredo = Definicao("SegredoOAuthQVXCloud");
+        cliente = pDefinicoes.Texto(definicao::ClienteOAuthQVXCloud);
+        segredo = pDefinicoes.Texto(definicao::SegredoOAuthQVXCloud);
     } catch (const std::exception& e) {
-        LogArquivo().Erro(this, std::string("Não foi possível ler o cliente OAuth do QVX Cloud: ") + e.what());
+        LogArquivo().Erro(this, std::string("Cliente OAuth do QVX Cloud não configurado. ") + e.what());
         return {};
     }
-    if (cliente.empty() || segredo.empty()) {
-        LogArquivo().Erro(this, "Cliente OAuth do QVX Cloud não configurado.");
-        return {};
-    }
-    TRequisicaoHttp requisicao = RequisicaoBase(pConta, pConta.UrlBase + "/oauth/token", vTempos.Token);
+    TRequisicaoHttp requisicao = RequisicaoBase(pConta, pDefinicoes, pConta.UrlBase + "/oauth/token", vTempos.Token);
     requisicao.UsuarioBasico = cliente;
     requisicao.SenhaBasica = segredo;
     requisicao.Cabecalhos = {"Content-Type: application/x-www-form-urlencoded", "Accept: application/json"};
@@ -171,18 +158,32 @@ std::string TQVXCloudAPI::PedeToken(const TConfiguracaoQVXCloud& pConta) {
     return {};
 }
 
+std::optional<TDefinicoes> TQVXCloudAPI::LeDefinicoes() {
+    try {
+        return TDefinicoes::Le();
+    } catch (const std::exception& e) {
+        LogArquivo().Erro(this, std::string("Não foi possível ler as definições do QVX Cloud: ") + e.what());
+        return std::nullopt;
+    }
+}
+
 std::string TQVXCloudAPI::Get_Token(const TConfiguracaoQVXCloud& pConta) {
+    const auto definicoes = LeDefinicoes();
+    if (!definicoes) return {};
     std::lock_guard trava(vTrava);
-    return PedeToken(pConta);
+    return PedeToken(pConta, *definicoes);
 }
 
 std::optional<TRequisicaoHttp> TQVXCloudAPI::PreparaRequisicao(const TConfiguracaoQVXCloud& pConta,
                                                                const std::string& pCaminho, std::string& pToken) {
-    std::lock_guard trava(vTrava);
     if (pConta.UrlBase.empty() || pConta.Usuario.empty() || pConta.Senha.empty()) {
         LogArquivo().Erro(this, "URL, usuário ou senha da API não informada.");
         return std::nullopt;
     }
+    // One read of the settings serves the call and the token request it may need.
+    const auto definicoes = LeDefinicoes();
+    if (!definicoes) return std::nullopt;
+    std::lock_guard trava(vTrava);
     // A token is still used at the very moment it ends.
     auto valido = [&](const TToken* pToken) {
         if (!pToken || pToken->access_token().empty()) return false;
@@ -195,12 +196,12 @@ std::optional<TRequisicaoHttp> TQVXCloudAPI::PreparaRequisicao(const TConfigurac
     if (held != vTokens.end() && valido(held->second.get())) {
         acesso = held->second->access_token();
     } else {
-        acesso = PedeToken(pConta);
+        acesso = PedeToken(pConta, *definicoes);
         if (acesso.empty()) return std::nullopt;
         LogArquivo().Debug(this, "Token carregado.");
     }
     pToken = acesso;
-    TRequisicaoHttp requisicao = RequisicaoBase(pConta, pConta.UrlBase + pCaminho, vTempos.Padrao);
+    TRequisicaoHttp requisicao = RequisicaoBase(pConta, *definicoes, pConta.UrlBase + pCaminho, vTempos.Padrao);
     LogArquivo().Debug(this, "Consultando método: " + pConta.UrlBase + pCaminho);
     requisicao.Cabecalhos = {"Authorization: Bearer " + acesso, "Content-Type: application/json",
                              "Accept: application/json"};

@@ -21,10 +21,11 @@
 // (TConfiguracaoQVXCloud), so calls for different companies on different
 // threads never mix accounts. Tokens are held per cloud address and user: a
 // company's call never goes out with another account's token; a token the
-// server answers 401 to is dropped, so the next call asks for a new one. The OAuth
-// client id and secret are settings of the settings store (key
-// "Vandoro Tide Vault\Definicoes", values ClienteOAuthQVXCloud and
-// SegredoOAuthQVXCloud; ArquivoCAQVXCloud optionally names a CA file).
+// server answers 401 to is dropped, so the next call asks for a new one. The
+// OAuth client id and secret are settings (foundation/Definicoes.h:
+// ClienteOAuthQVXCloud and SegredoOAuthQVXCloud; ArquivoCAQVXCloud
+// optionally names a CA file), read once per call: a missing one gives no
+// token, after an error line naming it.
 // No password, token or secret is ever written to the log: the bodies that
 // the log shows have senhaCripto and senhaUpload blanked.
 //
@@ -41,13 +42,16 @@
 #include <string>
 #include <utility>
 
+#include "foundation/Definicoes.h"
 #include "platform/ClienteHttp.h"
 #include "platform/Objeto.h"
 #include "service/cloud/ModelQVXCloudAPI.h"
 
 namespace tv::cloud {
 
-// The account and settings of one call (what the cloud rules configure).
+// The account and settings of one call (what the cloud rules configure),
+// every password in clear: the stored, scrambled forms are decoded where the
+// account is assembled (ContaQVXCloud.h), never by the client.
 struct TConfiguracaoQVXCloud {
     std::string UrlBase;  // every path is appended to it as text
     std::string Usuario;
@@ -57,7 +61,7 @@ struct TConfiguracaoQVXCloud {
     int32_t PortaProxy = 0;
     bool AutenticacaoProxy = false;
     std::string UsuarioProxy;
-    std::string SenhaProxy;  // scrambled as stored (TCriptografia)
+    std::string SenhaProxy;  // plain; never logged
 };
 
 // Time-outs of one request. Tests shorten them; the service keeps these.
@@ -134,13 +138,17 @@ private:
                                                      const std::string& pCaminho, std::string& pToken);
     // Forgets the account's held token when it is still pToken.
     void DescartaToken(const TConfiguracaoQVXCloud& pConta, const std::string& pToken);
-    // REQUIRES: vTrava held. The token request; "" when none was obtained.
-    std::string PedeToken(const TConfiguracaoQVXCloud& pConta);
+    // The settings of one call; none, after an error line, when the store
+    // cannot be read.
+    std::optional<TDefinicoes> LeDefinicoes();
+    // REQUIRES: vTrava held. The token request; "" when none was obtained
+    // (a missing OAuth client is logged, naming the setting).
+    std::string PedeToken(const TConfiguracaoQVXCloud& pConta, const TDefinicoes& pDefinicoes);
     // Reads the reason of a failure from its reply text into pMotivo; false
     // when the text is JSON but not an object.
     bool TrataErroAPI(const std::string& pTextoResposta, std::string& pMotivo);
-    TRequisicaoHttp RequisicaoBase(const TConfiguracaoQVXCloud& pConta, const std::string& pUrl,
-                                   std::chrono::milliseconds pTempoLimite) const;
+    TRequisicaoHttp RequisicaoBase(const TConfiguracaoQVXCloud& pConta, const TDefinicoes& pDefinicoes,
+                                   const std::string& pUrl, std::chrono::milliseconds pTempoLimite) const;
 
     std::mutex vTrava;  // the cloud client lock: guards vTokens and vTempos
     std::map<std::pair<std::string, std::string>, std::unique_ptr<TToken>> vTokens;  // (UrlBase, Usuario)

@@ -14,14 +14,18 @@
 #include <vector>
 
 #include "fakes/ServidorNuvemFalso.h"
+#include "data/model/Configuracoes.h"
+#include "data/model/Empresa.h"
 #include "foundation/Definicoes.h"
 #include "foundation/Criptografia.h"
 #include "foundation/LogArquivo.h"
 #include "foundation/WindowsRegistry.h"
 #include "platform/PastaAplicacao.h"
+#include "service/cloud/ContaQVXCloud.h"
 #include "support/CapturaLog.h"
 #include "support/CertificadoTeste.h"
 #include "support/ChaveCriptografiaPadrao.h"
+#include "support/ContaAberturas.h"
 #include "support/PastaTemporaria.h"
 #include "support/RegistroTeste.h"
 #include "support/RelogioFalso.h"
@@ -83,9 +87,9 @@ std::string TokenDe(const RequisicaoRegistrada& pRequisicao) {
 
 // The fake server accepts the OAuth client of the installation defaults.
 void AceitaClienteInstalado(ServidorNuvemFalso& pServidor) {
-    const auto& definicoes = TWindowsRegistryUtil::get();
-    pServidor.DefineCliente(definicoes.ReadString(ChaveDefinicoes, "ClienteOAuthQVXCloud"),
-                            definicoes.ReadString(ChaveDefinicoes, "SegredoOAuthQVXCloud"));
+    const TDefinicoes definicoes = TDefinicoes::Le();
+    pServidor.DefineCliente(definicoes.Texto(definicao::ClienteOAuthQVXCloud),
+                            definicoes.Texto(definicao::SegredoOAuthQVXCloud));
 }
 
 // The account's calls go through an authenticating proxy at pPorta (the fake
@@ -96,7 +100,7 @@ void PassaPorProxy(TConfiguracaoQVXCloud& pConta, int pPorta, const std::string&
     pConta.PortaProxy = pPorta;
     pConta.AutenticacaoProxy = true;
     pConta.UsuarioProxy = "proxy-user";
-    pConta.SenhaProxy = TCriptografia::get().encriptaString(pSenha, 11);
+    pConta.SenhaProxy = pSenha;
 }
 
 class QVXCloudAPITest : public ::testing::Test {
@@ -261,14 +265,17 @@ TEST_F(QVXCloudAPITest, NoTokenWithoutTheOAuthClientOrWithoutAnAccessTokenInTheR
         size_t PedidosDeToken;
         std::string Linha;
     };
-    const std::string naoConfigurado = "Cliente OAuth do QVX Cloud não configurado.";
+    const auto naoConfigurado = [](const std::string& pDefinicao) {
+        return "Cliente OAuth do QVX Cloud não configurado. A definição \"" + pDefinicao +
+               "\" não está configurada em \"" + CaminhoChaveDefinicoes + "\".";
+    };
     const std::vector<Caso> casos = {
-        {"no client id",
+        {"empty client id",
          [&] { definicoes.WriteString(ChaveDefinicoes, "ClienteOAuthQVXCloud", ""); }, 0,
-         naoConfigurado},
+         naoConfigurado("ClienteOAuthQVXCloud")},
         {"no client secret",
-         [&] { definicoes.WriteString(ChaveDefinicoes, "SegredoOAuthQVXCloud", ""); }, 0,
-         naoConfigurado},
+         [&] { definicoes.DeleteValue(ChaveDefinicoes, "SegredoOAuthQVXCloud"); }, 0,
+         naoConfigurado("SegredoOAuthQVXCloud")},
         {"200 without access_token",
          [&] {
              FalhaInjetada semToken = teste::Responde(200, R"({"token_type":"bearer","expires_in":3600})");
@@ -691,6 +698,58 @@ TEST_F(QVXCloudAPITest, ProxyIsUsedOnlyWhenTurnedOn) {
     ::unsetenv("http_proxy");
     ::unsetenv("HTTP_PROXY");
     EXPECT_TRUE(proxy.Requisicoes().empty());
+}
+
+// A call reads the settings (OAuth client, CA file) once, also when it needs
+// a token first.
+TEST_F(QVXCloudAPITest, EachCallReadsTheSettingsOnce) {
+    teste::ContaAberturas leituras(registro.Caminho());
+    ASSERT_NE(Consulta(), nullptr);
+    EXPECT_EQ(servidor.PedidosDeToken(), 1);
+    EXPECT_EQ(leituras.Aberturas(), 1);
+    ASSERT_NE(Consulta(), nullptr);
+    EXPECT_EQ(leituras.Aberturas(), 2);
+    EXPECT_NE(api.Get_Token(conta), "");
+    EXPECT_EQ(leituras.Aberturas(), 3);
+}
+
+// The company's cloud password and the proxy password are stored scrambled;
+// the account assembled from those records carries them in clear, and what
+// reaches the server and the proxy is exactly that clear text.
+TEST_F(QVXCloudAPITest, AccountAssembledFromTheStoredRecordsCarriesThePasswordsInClear) {
+    const auto cifra = [](const std::string& pTexto) {
+        return TCriptografia::get().encriptaString(pTexto, static_cast<int32_t>(pTexto.size()));
+    };
+    ::tv::TEmpresa empresa;
+    empresa.QVXCLOUD_Usuario = "ana";
+    empresa.QVXCLOUD_Senha = cifra("senha-da-ana");
+    TConfiguracoesRecord configuracoes;
+    configuracoes.UsaProxy = true;
+    configuracoes.EnderecoProxy = "127.0.0.1";
+    configuracoes.PortaProxy = servidor.Porta();
+    configuracoes.AutenticacaoProxy = true;
+    configuracoes.UsuarioProxy = "proxy-user";
+    configuracoes.SenhaProxy = cifra("proxy-senha");
+
+    conta = ContaQVXCloud("http://nuvem.invalid", empresa, configuracoes);
+    EXPECT_EQ(conta.Senha, "senha-da-ana");
+    EXPECT_EQ(conta.SenhaProxy, "proxy-senha");
+    EXPECT_EQ(conta.PortaProxy, servidor.Porta());
+    ASSERT_NE(Consulta(), nullptr);
+    const auto chamadas = servidor.Requisicoes("/api/consultarStatus");
+    ASSERT_EQ(chamadas.size(), 1u);
+    EXPECT_EQ(chamadas[0].Cabecalho("Proxy-Authorization"), "Basic cHJveHktdXNlcjpwcm94eS1zZW5oYQ==");
+    const auto tokens = servidor.Requisicoes("/oauth/token");
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_NE(tokens[0].Corpo.find("&password=senha-da-ana&"), std::string::npos);
+
+    // Nothing stored: nothing to decode, and the call says what is missing.
+    conta = ContaQVXCloud(servidor.Url(), ::tv::TEmpresa{}, TConfiguracoesRecord{});
+    EXPECT_EQ(conta.Senha, "");
+    EXPECT_FALSE(conta.UtilizaProxy);
+    CapturaLog log;
+    EXPECT_EQ(Consulta(), nullptr);
+    EXPECT_EQ(log.Linhas(Classe), std::vector<LinhaLog>{Erro("URL, usuário ou senha da API não informada.")});
 }
 
 TEST_F(QVXCloudAPITest, NoSecretReachesTheLog) {
