@@ -80,11 +80,11 @@ inline constexpr TDefinicaoTexto SenhaAdminScript2304{"SenhaAdminScript2304"};
 inline constexpr TDefinicaoTexto SenhaAdminScript2702{"SenhaAdminScript2702"};
 
 // Every setting above; the installation defaults must hold each of them.
-inline constexpr std::array Textos{
-    &UsuarioPadraoBD,      &SenhaPadraoBD,        &ChaveRegistroAlternativa, &ChaveCriptografia,
-    &ProcessosFirebird,    &ProgramaServidorFirebird, &ClienteOAuthQVXCloud, &SegredoOAuthQVXCloud,
-    &ArquivoCAQVXCloud,    &EnderecoServidorPadrao, &HostNuvemQVX,           &HostHistoricoVersoes,
-    &SenhaAdminInicial,    &SenhaAdminScript2304, &SenhaAdminScript2702};
+inline constexpr std::array Textos{&UsuarioPadraoBD,      &SenhaPadraoBD,        &ChaveRegistroAlternativa,
+                                   &ChaveCriptografia,    &ProcessosFirebird,    &ProgramaServidorFirebird,
+                                   &ClienteOAuthQVXCloud, &SegredoOAuthQVXCloud, &ArquivoCAQVXCloud,
+                                   &EnderecoServidorPadrao, &HostNuvemQVX,       &HostHistoricoVersoes,
+                                   &SenhaAdminInicial,    &SenhaAdminScript2304, &SenhaAdminScript2702};
 inline constexpr std::array Inteiros{&CriptografiaM1, &CriptografiaM2, &CriptografiaM3};
 
 }  // namespace definicao
@@ -95,7 +95,7 @@ public:
     // a missing file is an empty store. Raises EInOutError when the store
     // cannot be read or is not valid.
     static TDefinicoes Le();
-    // A snapshot of a content already read (the setup tool, tests).
+    // A snapshot of a content already read (a file of defaults, tests).
     explicit TDefinicoes(TConteudoRegistro pRegistro);
 
     // The value by the rule above.
