@@ -1,5 +1,6 @@
 #include "platform/Relogio.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -21,7 +22,31 @@ RelogioDoProcesso& Processo() {
 
 }  // namespace
 
-TDateTime RelogioDoSistema::Agora() const { return DeTimePoint(std::chrono::system_clock::now()); }
+TInstante Relogio::Continuo() const { return std::chrono::steady_clock::now(); }
+
+bool Relogio::AguardaAte(TInstante pAte, const TSinalParada* pParada) const {
+    std::mutex trava;
+    std::condition_variable acorda;
+    // Inscribed before the first look at the stop, so a stop that comes in
+    // between is not missed.
+    TSinalParada::TInscricao inscricao;
+    if (pParada)
+        inscricao = pParada->Inscreve([&] {
+            std::lock_guard<std::mutex> guarda(trava);
+            acorda.notify_all();
+        });
+    std::unique_lock<std::mutex> guarda(trava);
+    const auto parado = [&] { return pParada && pParada->Parado(); };
+    return acorda.wait_until(guarda, pAte, parado);
+}
+
+bool Relogio::Aguarda(std::chrono::milliseconds pDuracao, const TSinalParada* pParada) const {
+    return AguardaAte(Continuo() + pDuracao, pParada);
+}
+
+TDateTime RelogioDoSistema::Agora() const {
+    return DeTimePoint(vFonte ? vFonte() : std::chrono::system_clock::now());
+}
 
 void RelogioDoSistema::Dorme(std::chrono::milliseconds pDuracao) const {
     std::this_thread::sleep_for(pDuracao);
