@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "foundation/Enum.h"
+#include "foundation/ResultadoExecucao.h"
 #include "platform/Objeto.h"
 #include "platform/ProcessoFilho.h"
 #include "platform/Propriedades.h"
@@ -90,9 +91,21 @@ public:
     // fails. Raises EInOutError when the output file cannot be created
     // (nothing is started) or written; an exception from the callback or the
     // file ends the child and its group before it reaches the caller.
+    //
+    // The runner returns once the child has ended and what the pipe held at
+    // that moment is handed on; whatever the child left running in its
+    // process group is ended with it (it would keep the pipe open).
     bool ExecComandoECapturaSaida(const TComando& pComando,
                                   const TCallBackSaida_ExecComando& pCallBackSaida_ExecComando = {},
                                   const std::string& pCaminhoArquivoSaida_ExecComando = {});
+    // The same within the limits of pControle: a run past its time limit or
+    // cancelled ends the child with its process group and fails (Fim
+    // TempoEsgotado or Cancelado). pResultado, when given, receives how the
+    // run ended and why it failed (ResultadoExecucao.h).
+    bool ExecComandoECapturaSaida(const TComando& pComando,
+                                  const TCallBackSaida_ExecComando& pCallBackSaida_ExecComando,
+                                  const std::string& pCaminhoArquivoSaida_ExecComando,
+                                  const TControleExecucao& pControle, TResultadoExecucao* pResultado = nullptr);
     // The same start without capture (the child writes where this process
     // writes), waiting without a time limit.
     bool ExecComando(const TComando& pComando);
@@ -226,10 +239,14 @@ public:
 private:
     TFuncoes();
 
-    // Starts a child and registers it under the lock, unless blocked.
-    std::unique_ptr<TProcessoFilho> IniciaERegistra(const TComando& pComando, TProcessoFilho::TSaida pSaida);
+    // Starts a child and registers it under the lock, unless blocked; null
+    // when blocked (pBloqueado) or when the start failed (pErro says why).
+    std::unique_ptr<TProcessoFilho> IniciaERegistra(const TComando& pComando, TProcessoFilho::TSaida pSaida,
+                                                    bool* pBloqueado = nullptr, std::string* pErro = nullptr);
     // Waits for the child's end, removes its entry under the lock, then reaps
-    // it: true when it succeeded and the stop had not removed its entry.
+    // it; pRegistrado: the entry was still there (the stop had not removed it).
+    TFimProcesso DesregistraERecolhe(TProcessoFilho& pFilho, bool& pRegistrado);
+    // True when the child succeeded and the stop had not removed its entry.
     bool DesregistraERecolhe(TProcessoFilho& pFilho);
     bool Bloqueado() const;
 

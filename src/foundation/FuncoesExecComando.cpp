@@ -6,6 +6,7 @@
 // finds in the list, so it never signals a pid that could already name
 // another process.
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "foundation/Funcoes.h"
 #include "platform/DescritorArquivo.h"
@@ -45,13 +47,15 @@ bool TFuncoes::Bloqueado() const {
     return vBloqueiaNovosProcessos_ExecComando;
 }
 
-std::unique_ptr<TProcessoFilho> TFuncoes::IniciaERegistra(const TComando& pComando, TProcessoFilho::TSaida pSaida) {
+std::unique_ptr<TProcessoFilho> TFuncoes::IniciaERegistra(const TComando& pComando, TProcessoFilho::TSaida pSaida,
+                                                          bool* pBloqueado, std::string* pErro) {
     // Held from the test of the block through the registration: a stop
     // running meanwhile either finds the child in the list or has set the
     // block before the test.
     std::lock_guard<std::mutex> guarda(vTravaExecComando);
+    if (pBloqueado) *pBloqueado = vBloqueiaNovosProcessos_ExecComando;
     if (vBloqueiaNovosProcessos_ExecComando) return nullptr;
-    auto filho = TProcessoFilho::Inicia(pComando, pSaida);
+    auto filho = TProcessoFilho::Inicia(pComando, pSaida, pErro);
     if (!filho) return nullptr;
     TInfoProcesso_ExecComando info;
     info.ProcessName = CaminhoExecutavelDoProcesso(filho->Pid());
@@ -67,9 +71,9 @@ std::unique_ptr<TProcessoFilho> TFuncoes::IniciaERegistra(const TComando& pComan
     return filho;
 }
 
-bool TFuncoes::DesregistraERecolhe(TProcessoFilho& pFilho) {
+TFimProcesso TFuncoes::DesregistraERecolhe(TProcessoFilho& pFilho, bool& pRegistrado) {
     pFilho.AguardaTermino();
-    bool registrado = false;
+    pRegistrado = false;
     {
         std::lock_guard<std::mutex> guarda(vTravaExecComando);
         const auto entrada = std::find_if(
@@ -77,10 +81,15 @@ bool TFuncoes::DesregistraERecolhe(TProcessoFilho& pFilho) {
             [&](const TInfoProcesso_ExecComando& i) { return i.ProcessInfo.ProcessId == pFilho.Pid(); });
         if (entrada != vInfoProcessos_ExecComando.end()) {
             vInfoProcessos_ExecComando.erase(entrada);
-            registrado = true;
+            pRegistrado = true;
         }
     }
-    const TFimProcesso fim = pFilho.Recolhe();
+    return pFilho.Recolhe();
+}
+
+bool TFuncoes::DesregistraERecolhe(TProcessoFilho& pFilho) {
+    bool registrado = false;
+    const TFimProcesso fim = DesregistraERecolhe(pFilho, registrado);
     // A child whose entry the stop removed was ended by the stop: it failed,
     // whatever its exit code.
     return registrado && fim.Sucesso();
@@ -89,32 +98,85 @@ bool TFuncoes::DesregistraERecolhe(TProcessoFilho& pFilho) {
 bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
                                         const TCallBackSaida_ExecComando& pCallBackSaida_ExecComando,
                                         const std::string& pCaminhoArquivoSaida_ExecComando) {
+    return ExecComandoECapturaSaida(pComando, pCallBackSaida_ExecComando, pCaminhoArquivoSaida_ExecComando,
+                                    TControleExecucao{});
+}
+
+bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
+                                        const TCallBackSaida_ExecComando& pCallBackSaida_ExecComando,
+                                        const std::string& pCaminhoArquivoSaida_ExecComando,
+                                        const TControleExecucao& pControle, TResultadoExecucao* pResultado) {
+    TResultadoExecucao resultado = ResultadoExecucao(TFimExecucao::Bloqueado, 0, pControle);
+    const auto responde = [&](TResultadoExecucao pFinal) {
+        resultado = std::move(pFinal);
+        if (pResultado) *pResultado = resultado;
+        return resultado.Sucesso();
+    };
+    if (pResultado) *pResultado = resultado;
     if (Bloqueado()) return false;
+    if (pControle.Cancelamento && pControle.Cancelamento->Parado())
+        return responde(ResultadoExecucao(TFimExecucao::Cancelado, 0, pControle));
     // Made before the start, so that a file that cannot be created starts
     // nothing.
     TDescritorArquivo arquivo;
     if (!AparaBrancos(pCaminhoArquivoSaida_ExecComando).empty()) arquivo = CriaArquivoSaida(pCaminhoArquivoSaida_ExecComando);
 
-    auto filho = IniciaERegistra(pComando, TProcessoFilho::TSaida::Capturada);
-    if (!filho) return false;
+    // Woken at once by the cancellation, whatever it waits for.
+    TDescritorArquivo despertador;
+    TSinalParada::TInscricao inscricao;
+    if (pControle.Cancelamento) {
+        despertador = TDescritorArquivo(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (despertador.Aberto())
+            inscricao = pControle.Cancelamento->Inscreve([descritor = despertador.Descritor()] {
+                const uint64_t um = 1;
+                [[maybe_unused]] const ssize_t escrito = ::write(descritor, &um, sizeof um);
+            });
+    }
+    const std::shared_ptr<const Relogio> relogio = RelogioAtual();
+
+    bool bloqueado = false;
+    std::string erro;
+    auto filho = IniciaERegistra(pComando, TProcessoFilho::TSaida::Capturada, &bloqueado, &erro);
+    if (!filho)
+        return responde(ResultadoExecucao(bloqueado ? TFimExecucao::Bloqueado : TFimExecucao::FalhaInicio, 0,
+                                          pControle, erro));
+    const bool temLimite = pControle.TempoLimite.has_value();
+    const TInstante limite = relogio->Continuo() + pControle.TempoLimite.value_or(std::chrono::milliseconds(0));
+
+    std::optional<TFimExecucao> interrupcao;
     try {
         char bloco[TamanhoBloco];
-        bool terminou = false;
-        for (;;) {
-            // Once the child has ended, what is already in the pipe is read
-            // without waiting: something it started may keep the pipe open.
-            const long lidos = filho->LeSaida(bloco, sizeof bloco, terminou ? std::chrono::milliseconds(0)
-                                                                            : EsperaPorPassada);
-            if (lidos > 0) {
+        // Hands on what the pipe holds now, and no more: something the child
+        // left running may keep writing.
+        const auto drena = [&] {
+            for (size_t pendentes = filho->SaidaPendente(); pendentes > 0;) {
+                const long lidos = filho->LeSaida(bloco, std::min(pendentes, sizeof bloco));
+                if (lidos <= 0) break;
+                pendentes -= std::min(pendentes, static_cast<size_t>(lidos));
                 const std::string texto(bloco, ::strnlen(bloco, static_cast<size_t>(lidos)));
                 if (pCallBackSaida_ExecComando) pCallBackSaida_ExecComando(texto);
                 if (arquivo.Aberto() && !arquivo.EscreveTudo(texto.data(), texto.size()))
                     throw EInOutError("Não foi possível gravar o arquivo de saída \"" +
                                       pCaminhoArquivoSaida_ExecComando + "\": " + ErroDoSistema());
-                continue;
             }
-            if (lidos < 0 || terminou) break;
-            terminou = filho->Terminou();
+        };
+        for (;;) {
+            auto espera = std::chrono::duration_cast<std::chrono::milliseconds>(EsperaPorPassada);
+            if (temLimite)
+                espera = std::min(espera, std::chrono::ceil<std::chrono::milliseconds>(limite - relogio->Continuo()));
+            filho->AguardaAtividade(espera, despertador.Descritor());
+            const bool terminou = filho->Terminou();
+            if (!terminou && pControle.Cancelamento && pControle.Cancelamento->Parado())
+                interrupcao = TFimExecucao::Cancelado;
+            else if (!terminou && temLimite && relogio->Continuo() >= limite)
+                interrupcao = TFimExecucao::TempoEsgotado;
+            // Once the child has ended (or is being ended), what it left
+            // running in its group ends with it: it would hold the pipe and
+            // write on into a file that nobody reads.
+            if (terminou || interrupcao) filho->Encerra();
+            // The drain of the pass in which the child ended is the last one.
+            drena();
+            if (terminou || interrupcao) break;
         }
     } catch (...) {
         filho->Encerra();
@@ -122,7 +184,13 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
         throw;
     }
     arquivo.Fecha();
-    return DesregistraERecolhe(*filho);
+    bool registrado = false;
+    const TFimProcesso fim = DesregistraERecolhe(*filho, registrado);
+    if (interrupcao) return responde(ResultadoExecucao(*interrupcao, 0, pControle));
+    if (!registrado) return responde(ResultadoExecucao(TFimExecucao::EncerradoPelaParada, 0, pControle));
+    if (fim.PorSinal) return responde(ResultadoExecucao(TFimExecucao::Sinal, fim.Codigo, pControle));
+    if (fim.Codigo != 0) return responde(ResultadoExecucao(TFimExecucao::CodigoSaida, fim.Codigo, pControle));
+    return responde(ResultadoExecucao(TFimExecucao::Sucesso, 0, pControle));
 }
 
 bool TFuncoes::ExecComando(const TComando& pComando) {

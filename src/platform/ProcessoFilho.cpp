@@ -4,10 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <thread>
 
 #include "platform/DescritorArquivo.h"
@@ -176,15 +180,45 @@ TProcessoFilho::~TProcessoFilho() {
     }
 }
 
-long TProcessoFilho::LeSaida(char* pBuffer, size_t pTamanho, std::chrono::milliseconds pEspera) {
-    if (!vSaida.Aberto()) return -1;
-    pollfd espera{vSaida.Descritor(), POLLIN, 0};
-    const int prontos = ::poll(&espera, 1, static_cast<int>(pEspera.count()));
-    if (prontos == 0 || (prontos < 0 && errno == EINTR)) return 0;
-    if (prontos < 0) return -1;
-    const ssize_t lidos = ::read(vSaida.Descritor(), pBuffer, pTamanho);
+TProcessoFilho::TProcessoFilho(pid_t pPid, TDescritorArquivo pSaida)
+    : vPid(pPid),
+      vSaida(std::move(pSaida)),
+      // The child is not reaped before Recolhe, so its pid names it here.
+      vTermino(static_cast<int>(::syscall(SYS_pidfd_open, pPid, 0))) {
+    vSaidaEncerrada = !vSaida.Aberto();
+}
+
+void TProcessoFilho::AguardaAtividade(std::chrono::milliseconds pEspera, int pDespertador) {
+    pollfd esperas[3];
+    nfds_t quantas = 0;
+    pollfd* saida = nullptr;
+    if (!vSaidaEncerrada) {
+        saida = &esperas[quantas];
+        esperas[quantas++] = {vSaida.Descritor(), POLLIN, 0};
+    }
+    if (vTermino.Aberto() && !vRecolhido) esperas[quantas++] = {vTermino.Descritor(), POLLIN, 0};
+    if (pDespertador >= 0) esperas[quantas++] = {pDespertador, POLLIN, 0};
+    const int espera = static_cast<int>(std::max<int64_t>(0, pEspera.count()));
+    if (::poll(esperas, quantas, espera) <= 0 || !saida) return;
+    // The writers are gone and nothing is left: the output has ended, and
+    // the pipe is no longer watched (it would report itself ready forever).
+    if ((saida->revents & (POLLHUP | POLLERR | POLLNVAL)) && SaidaPendente() == 0) vSaidaEncerrada = true;
+}
+
+size_t TProcessoFilho::SaidaPendente() const {
+    int pendentes = 0;
+    if (vSaidaEncerrada || ::ioctl(vSaida.Descritor(), FIONREAD, &pendentes) != 0 || pendentes < 0) return 0;
+    return static_cast<size_t>(pendentes);
+}
+
+long TProcessoFilho::LeSaida(char* pBuffer, size_t pTamanho) {
+    if (vSaidaEncerrada) return -1;
+    ssize_t lidos;
+    while ((lidos = ::read(vSaida.Descritor(), pBuffer, pTamanho)) < 0 && errno == EINTR) {
+    }
     if (lidos > 0) return static_cast<long>(lidos);
-    if (lidos < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    if (lidos < 0 && errno == EAGAIN) return 0;
+    vSaidaEncerrada = true;
     return -1;
 }
 

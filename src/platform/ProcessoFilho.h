@@ -65,10 +65,16 @@ public:
 
     pid_t Pid() const { return vPid; }
 
-    // Captured output: waits at most pEspera for bytes and reads at most
-    // pTamanho of them. The count read; 0 when nothing arrived in the wait;
-    // -1 when the output has ended (every writer closed it) or fails.
-    long LeSaida(char* pBuffer, size_t pTamanho, std::chrono::milliseconds pEspera);
+    // Waits at most pEspera until captured output is waiting, the output
+    // has ended, the child has ended or pDespertador (a descriptor that
+    // another thread makes readable; -1 for none) is readable.
+    void AguardaAtividade(std::chrono::milliseconds pEspera, int pDespertador = -1);
+    // Bytes of captured output waiting in the pipe now; 0 once it ended.
+    size_t SaidaPendente() const;
+    // Reads at most pTamanho bytes of captured output without waiting: the
+    // count read, 0 when none is waiting, -1 when the output has ended
+    // (every writer closed it) or fails.
+    long LeSaida(char* pBuffer, size_t pTamanho);
 
     // Whether the child has ended, without waiting; it stays unreaped.
     bool Terminou();
@@ -82,10 +88,12 @@ public:
     void Encerra();
 
 private:
-    TProcessoFilho(pid_t pPid, TDescritorArquivo pSaida) : vPid(pPid), vSaida(std::move(pSaida)) {}
+    TProcessoFilho(pid_t pPid, TDescritorArquivo pSaida);
 
     pid_t vPid;
-    TDescritorArquivo vSaida;  // read end of the output pipe; not open without capture
+    TDescritorArquivo vSaida;    // read end of the output pipe; not open without capture
+    bool vSaidaEncerrada = false;
+    TDescritorArquivo vTermino;  // readable once the child ended; not open where the system lacks it
     bool vRecolhido = false;
     TFimProcesso vFim;
 };

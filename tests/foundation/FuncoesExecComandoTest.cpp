@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "support/PadraoSaida.h"
 #include "support/PastaTemporaria.h"
 #include "support/ProgramasDeTeste.h"
+#include "support/RelogioFalso.h"
 
 namespace tv {
 namespace {
@@ -60,7 +63,46 @@ TCaptura Executa(const TComando& pComando, const std::string& pArquivo = {}) {
 class ExecComandoTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_TRUE(TFuncoes::get()->InfoProcessos_ExecComando().empty()); }
+
+    // Runs the command on a thread of its own and returns once the child
+    // has written pSinal; how the run ended comes through the future.
+    std::future<TResultadoExecucao> IniciaEmOutraThread(const TComando& pComando, const std::string& pSinal,
+                                                        TControleExecucao pControle = {}) {
+        auto pronto = std::make_shared<std::promise<void>>();
+        auto futuro = pronto->get_future();
+        auto texto = std::make_shared<std::string>();
+        auto resultado = std::async(std::launch::async, [=, this] {
+            TResultadoExecucao fim;
+            TFuncoes::get()->ExecComandoECapturaSaida(
+                pComando,
+                [=, this](const std::string& pTexto) {
+                    const bool antes = texto->find(pSinal) != std::string::npos;
+                    *texto += pTexto;
+                    if (!antes && texto->find(pSinal) != std::string::npos) {
+                        saida = *texto;
+                        pronto->set_value();
+                        if (aoSinalizar) aoSinalizar();
+                    }
+                },
+                {}, pControle, &fim);
+            return fim;
+        });
+        EXPECT_EQ(futuro.wait_for(10s), std::future_status::ready);
+        return resultado;
+    }
+    // The run's result, once it ended; a run still going after 10 s is
+    // ended by the stop, and the test fails.
+    static TResultadoExecucao Resultado(std::future<TResultadoExecucao>& pExecucao) {
+        if (pExecucao.wait_for(10s) != std::future_status::ready) {
+            ADD_FAILURE() << "a execução não terminou";
+            TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
+        }
+        return pExecucao.get();
+    }
+
     PastaTemporaria pasta;
+    std::string saida;
+    std::function<void()> aoSinalizar;
 };
 
 TEST_F(ExecComandoTest, EveryByteOfStdoutAndStderrReachesCallbackAndFileInChunksOfAtMost4096) {
@@ -79,25 +121,31 @@ TEST_F(ExecComandoTest, EveryByteOfStdoutAndStderrReachesCallbackAndFileInChunks
     }
 }
 
-TEST_F(ExecComandoTest, SuccessIsExitCodeZeroOnlyAndASignalIsAFailure) {
+TEST_F(ExecComandoTest, SuccessIsExitCodeZeroOnlyAndTheResultSaysHowTheRunEnded) {
     struct Caso {
-        std::vector<std::string> argumentos;
+        TComando comando;
         bool esperado;
+        TFimExecucao fim;
+        std::string motivo;
     };
     const std::vector<Caso> casos = {
-        {{"saida", "10", "0"}, true},
-        {{"saida", "10", "3"}, false},
-        {{"sinal", "15"}, false},
-        {{"sinal", "9"}, false},
+        {Filho({"saida", "10", "0"}), true, TFimExecucao::Sucesso, ""},
+        {Filho({"saida", "10", "3"}), false, TFimExecucao::CodigoSaida, "O processo terminou com o código de saída 3."},
+        {Filho({"sinal", "15"}), false, TFimExecucao::Sinal, "O processo foi terminado pelo sinal 15 (SIGTERM)."},
+        {Filho({"sinal", "9"}), false, TFimExecucao::Sinal, "O processo foi terminado pelo sinal 9 (SIGKILL)."},
+        {TComando{{pasta / "nao-existe"}, {}}, false, TFimExecucao::FalhaInicio,
+         "Não foi possível iniciar o processo: Falha ao iniciar " + pasta / "nao-existe" +
+             ": No such file or directory."},
     };
     for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.argumentos.front() + " " + caso.argumentos[1]);
-        EXPECT_EQ(Executa(Filho(caso.argumentos)).Resultado, caso.esperado);
-        EXPECT_EQ(TFuncoes::get()->ExecComando(Filho(caso.argumentos)), caso.esperado);
+        SCOPED_TRACE(caso.comando.Argumentos.back());
+        TResultadoExecucao resultado;
+        EXPECT_EQ(TFuncoes::get()->ExecComandoECapturaSaida(caso.comando, {}, {}, {}, &resultado), caso.esperado);
+        EXPECT_EQ(resultado.Fim, caso.fim);
+        EXPECT_EQ(resultado.Motivo, caso.motivo);
+        EXPECT_EQ(Executa(caso.comando).Resultado, caso.esperado);
+        EXPECT_EQ(TFuncoes::get()->ExecComando(caso.comando), caso.esperado);
     }
-    const TComando inexistente{{pasta / "nao-existe"}, {}};
-    EXPECT_FALSE(Executa(inexistente).Resultado);
-    EXPECT_FALSE(TFuncoes::get()->ExecComando(inexistente));
     EXPECT_FALSE(TFuncoes::get()->ExecComando(TComando{}));
 }
 
@@ -167,13 +215,44 @@ TEST_F(ExecComandoTest, BlankFilePathWritesNoFileAndAnUncreatableOneStartsNothin
     EXPECT_TRUE(ExisteArquivo(marca));
 }
 
-TEST_F(ExecComandoTest, RunnerReturnsWhenItsChildEndsEvenIfAGrandchildKeepsTheOutputOpen) {
-    const TCaptura captura = Executa(Filho({"neto", "sai"}));
-    EXPECT_TRUE(captura.Resultado);
-    const std::string texto = captura.Texto();
-    ASSERT_EQ(texto.rfind("neto ", 0), 0u) << texto;
-    const pid_t neto = std::stoi(texto.substr(5));
-    ::kill(neto, SIGKILL);
+TEST_F(ExecComandoTest, RunnerReturnsWhenItsChildEndsAndEndsWhatTheChildLeftRunning) {
+    struct Caso {
+        std::string nome;
+        TComando comando;
+        bool nomeiaNeto;  // the output starts with "neto <pid>"
+    };
+    const std::vector<Caso> casos = {
+        {"neto calado", Filho({"neto", "sai"}), true},
+        {"neto que escreve", Filho({"neto", "escreve"}), true},
+        {"sh", TComando{{"/bin/sh", "-c", "(while :; do echo x; done) & exit 0"}, {}}, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::string arquivo = pasta / "saida.txt";
+        // Only the start of the output is kept: a runner that never returned
+        // would otherwise fill the memory before the test gives up on it.
+        auto inicio = std::make_shared<std::string>();
+        auto execucao = std::async(std::launch::async, [&, inicio] {
+            return TFuncoes::get()->ExecComandoECapturaSaida(
+                caso.comando, [inicio](const std::string& pTexto) {
+                    if (inicio->size() < 64) *inicio += pTexto.substr(0, 64);
+                },
+                arquivo);
+        });
+        if (execucao.wait_for(5s) != std::future_status::ready) {
+            TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
+            execucao.wait();
+            ADD_FAILURE() << "o executor não voltou com o filho terminado";
+            continue;
+        }
+        EXPECT_TRUE(execucao.get());
+        EXPECT_LT(std::filesystem::file_size(arquivo), 1024u * 1024u);
+        if (!caso.nomeiaNeto) continue;
+        ASSERT_EQ(inicio->rfind("neto ", 0), 0u) << *inicio;
+        const pid_t neto = std::stoi(inicio->substr(5));
+        EXPECT_TRUE(AguardaFimDoProcesso(neto, 5s));
+        if (!AguardaFimDoProcesso(neto, 0ms)) ::kill(neto, SIGKILL);
+    }
 }
 
 TEST_F(ExecComandoTest, ExceptionFromTheCallbackEndsTheChildAndReachesTheCaller) {
@@ -195,6 +274,85 @@ TEST_F(ExecComandoTest, RegisteredChildCarriesItsExecutablePath) {
     ASSERT_EQ(vistos.size(), 1u);
     EXPECT_EQ(vistos[0].ProcessName, teste::ProgramaDeTeste("filho_teste"));
     EXPECT_GT(vistos[0].ProcessInfo.ProcessId, 0);
+}
+
+// ---- Time limit and cancellation ---------------------------------------------
+
+// The processes of a process group that have not ended (zombies excluded).
+std::vector<pid_t> MembrosDoGrupo(pid_t pGrupo) {
+    std::vector<pid_t> membros;
+    for (const auto& entrada : std::filesystem::directory_iterator("/proc")) {
+        const std::string nome = entrada.path().filename().string();
+        if (nome.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string estado = LeArquivo(entrada.path().string() + "/stat");
+        const auto fecha = estado.rfind(')');
+        if (fecha == std::string::npos) continue;
+        std::istringstream campos(estado.substr(fecha + 1));
+        char situacao = 0;
+        long pai = 0, grupo = 0;
+        campos >> situacao >> pai >> grupo;
+        if (grupo == pGrupo && situacao != 'Z') membros.push_back(static_cast<pid_t>(std::stol(nome)));
+    }
+    return membros;
+}
+
+TComando GbakFalso(std::vector<std::pair<std::string, std::string>> pAmbiente) {
+    return TComando{{teste::ProgramaDeTeste("gbak"), "-b", "-v", "localhost:/srv/erp.fdb", "/tmp/nao-gravado.fbk"},
+                    std::move(pAmbiente)};
+}
+
+TEST_F(ExecComandoTest, ARunPastItsTimeLimitEndsTheChildWithItsGroupAndFails) {
+    // A gbak that would run for a minute, with a grandchild of its own; the
+    // limit is six hours of the fake clock's steady time.
+    teste::GuardaRelogio relogio(EncodeDateTime(2026, 12, 14, 23, 0, 0, 0));
+    TControleExecucao controle;
+    controle.TempoLimite = std::chrono::hours(6);
+    auto execucao = IniciaEmOutraThread(GbakFalso({{"TIDEVAULT_FALSO_GBAK_SAIDA", "banco_corrompido"},
+                                                   {"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "60000"},
+                                                   {"TIDEVAULT_FALSO_GBAK_NETO", "espera"}}),
+                                        "gbak:readied database", controle);
+    const auto inscritos = TFuncoes::get()->InfoProcessos_ExecComando();
+    ASSERT_EQ(inscritos.size(), 1u);
+    const pid_t filho = inscritos[0].ProcessInfo.ProcessId;
+    relogio->Avanca(std::chrono::hours(6));
+    const TInstante volta = RelogioDoSistema().Continuo();
+    const TResultadoExecucao fim = Resultado(execucao);
+    EXPECT_LT(RelogioDoSistema().Continuo() - volta, 5s);
+    EXPECT_EQ(fim.Fim, TFimExecucao::TempoEsgotado);
+    EXPECT_EQ(fim.Motivo, "O processo excedeu o tempo limite de 6 h e foi encerrado.");
+    // The grandchild was in the child's group, and ends with it.
+    for (const pid_t membro : MembrosDoGrupo(filho)) EXPECT_TRUE(AguardaFimDoProcesso(membro, 5s)) << membro;
+
+    // Within the limit the run ends as its child does.
+    TResultadoExecucao dentro;
+    EXPECT_TRUE(TFuncoes::get()->ExecComandoECapturaSaida(Filho({"saida", "10", "0"}), {}, {}, controle, &dentro));
+    EXPECT_EQ(dentro.Fim, TFimExecucao::Sucesso);
+    controle.TempoLimite = 0ms;
+    EXPECT_FALSE(TFuncoes::get()->ExecComandoECapturaSaida(Filho({"dorme"}), {}, {}, controle, &dentro));
+    EXPECT_EQ(dentro.Fim, TFimExecucao::TempoEsgotado);
+    EXPECT_EQ(dentro.Motivo, "O processo excedeu o tempo limite de 0 s e foi encerrado.");
+}
+
+TEST_F(ExecComandoTest, ACancelledRunEndsTheChildWithItsGroupAtOnceAndFails) {
+    TSinalParada parada;
+    TControleExecucao controle;
+    controle.Cancelamento = &parada;
+    auto execucao = IniciaEmOutraThread(Filho({"neto", "espera"}), "pronto\n", controle);
+    ASSERT_EQ(saida.rfind("neto ", 0), 0u) << saida;
+    const pid_t neto = std::stoi(saida.substr(5));
+    parada.Para();
+    const TResultadoExecucao fim = Resultado(execucao);
+    EXPECT_EQ(fim.Fim, TFimExecucao::Cancelado);
+    EXPECT_EQ(fim.Motivo, "A execução foi cancelada.");
+    EXPECT_TRUE(AguardaFimDoProcesso(neto, 5s));
+    if (!AguardaFimDoProcesso(neto, 0ms)) ::kill(neto, SIGKILL);
+
+    // Cancelled before the start: nothing starts.
+    const std::string marca = pasta / "iniciado";
+    TResultadoExecucao antes;
+    EXPECT_FALSE(TFuncoes::get()->ExecComandoECapturaSaida(TComando{{"touch", marca}, {}}, {}, {}, controle, &antes));
+    EXPECT_EQ(antes.Fim, TFimExecucao::Cancelado);
+    EXPECT_FALSE(ExisteArquivo(marca));
 }
 
 // ---- The stop ---------------------------------------------------------------
@@ -230,44 +388,25 @@ protected:
         ExecComandoTest::TearDown();
     }
 
-    // Runs the command on a thread of its own and returns once the child
-    // has written pSinal; the runner's result comes through the future.
-    std::future<bool> IniciaEmOutraThread(const TComando& pComando, const std::string& pSinal) {
-        auto pronto = std::make_shared<std::promise<void>>();
-        auto futuro = pronto->get_future();
-        auto texto = std::make_shared<std::string>();
-        auto resultado = std::async(std::launch::async, [=, this] {
-            return TFuncoes::get()->ExecComandoECapturaSaida(pComando, [=, this](const std::string& pTexto) {
-                const bool antes = texto->find(pSinal) != std::string::npos;
-                *texto += pTexto;
-                if (!antes && texto->find(pSinal) != std::string::npos) {
-                    saida = *texto;
-                    pronto->set_value();
-                    if (aoSinalizar) aoSinalizar();
-                }
-            });
-        });
-        EXPECT_EQ(futuro.wait_for(10s), std::future_status::ready);
-        return resultado;
-    }
-
     bool Tenta() { return TFuncoes::get()->ExecComandoECapturaSaida(Filho({"saida", "1", "0"})); }
 
     std::shared_ptr<RelogioDePausas> relogio = std::make_shared<RelogioDePausas>();
-    std::string saida;
-    std::function<void()> aoSinalizar;
 };
 
 TEST_F(FinalizarProcessosTest, WithoutChildrenBlocksNewStartsForTheGivenSecondsAndNoMore) {
     std::vector<bool> tentativas;
     std::string marca = pasta / "bloqueado.txt";
+    TResultadoExecucao bloqueado;
     relogio->vDuranteAPausa = [&](std::chrono::milliseconds) {
-        tentativas.push_back(TFuncoes::get()->ExecComandoECapturaSaida(Filho({"saida", "1", "0"}), {}, marca));
+        tentativas.push_back(
+            TFuncoes::get()->ExecComandoECapturaSaida(Filho({"saida", "1", "0"}), {}, marca, {}, &bloqueado));
         tentativas.push_back(TFuncoes::get()->ExecComando(Filho({"saida", "1", "0"})));
     };
     TFuncoes::get()->FinalizarProcessos_ExecComando(10);
     EXPECT_EQ(relogio->Pausas(), std::vector<std::chrono::milliseconds>{10000ms});
     EXPECT_EQ(tentativas, (std::vector<bool>{false, false}));
+    EXPECT_EQ(bloqueado.Fim, TFimExecucao::Bloqueado);
+    EXPECT_EQ(bloqueado.Motivo, "Novos processos estão bloqueados pela parada do serviço.");
     EXPECT_FALSE(ExisteArquivo(marca));
     EXPECT_TRUE(Tenta());
 }
@@ -284,8 +423,9 @@ TEST_F(FinalizarProcessosTest, EndsARunningChildWithItsGroupAndItsRunnerFails) {
 
     EXPECT_EQ(relogio->Pausas(), (std::vector<std::chrono::milliseconds>{1000ms, 10000ms}));
     EXPECT_EQ(tentativas, (std::vector<bool>{false, false}));
-    ASSERT_EQ(resultado.wait_for(10s), std::future_status::ready);
-    EXPECT_FALSE(resultado.get());
+    const TResultadoExecucao fim = Resultado(resultado);
+    EXPECT_EQ(fim.Fim, TFimExecucao::EncerradoPelaParada);
+    EXPECT_EQ(fim.Motivo, "O processo foi encerrado pela parada do serviço.");
     EXPECT_TRUE(AguardaFimDoProcesso(filho, 5s));
     EXPECT_TRUE(AguardaFimDoProcesso(neto, 5s));
     if (!AguardaFimDoProcesso(neto, 0ms)) ::kill(neto, SIGKILL);
@@ -300,8 +440,7 @@ TEST_F(FinalizarProcessosTest, NegativeCountEndsChildrenWithoutBlocking) {
     // Only the pause after the list became empty; nothing is refused.
     EXPECT_EQ(relogio->Pausas(), std::vector<std::chrono::milliseconds>{1000ms});
     EXPECT_EQ(tentativas, std::vector<bool>{true});
-    ASSERT_EQ(resultado.wait_for(10s), std::future_status::ready);
-    EXPECT_FALSE(resultado.get());
+    EXPECT_FALSE(Resultado(resultado).Sucesso());
 
     TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
     EXPECT_EQ(relogio->Pausas().size(), 1u);
@@ -319,8 +458,7 @@ TEST_F(FinalizarProcessosTest, AChildTheStopRemovedFailsEvenWhenItHadExitedWithZ
 
     TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
     solta.set_value();
-    ASSERT_EQ(resultado.wait_for(10s), std::future_status::ready);
-    EXPECT_FALSE(resultado.get());
+    EXPECT_EQ(Resultado(resultado).Fim, TFimExecucao::EncerradoPelaParada);
 }
 
 }  // namespace

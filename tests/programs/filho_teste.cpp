@@ -13,6 +13,9 @@
 //   neto espera|sai        starts a grandchild that waits to be killed (it
 //                          keeps the output open), writes "neto <pid>\n"
 //                          "pronto\n", then waits (espera) or exits 0 (sai)
+//   neto escreve           the same with a grandchild that writes "x\n"
+//                          lines into the output until it is killed; the
+//                          child exits 0
 #include <signal.h>
 #include <unistd.h>
 
@@ -87,11 +90,34 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (modo == "neto" && argc == 3) {
+        const bool escreve = std::strcmp(argv[2], "escreve") == 0;
+        // The line naming the grandchild goes out before the grandchild
+        // writes anything; the child ends only once the grandchild writes.
+        int vez[2], comecou[2];
+        if (::pipe(vez) != 0 || ::pipe(comecou) != 0) return 121;
         const pid_t neto = ::fork();
-        if (neto == 0) Espera();
+        if (neto == 0) {
+            char c;
+            ::close(vez[1]);
+            ::close(comecou[0]);
+            while (::read(vez[0], &c, 1) < 0) {
+            }
+            if (escreve) {
+                Escreve(STDOUT_FILENO, "x\n");
+                ::close(comecou[1]);
+                for (;;) Escreve(STDOUT_FILENO, "x\n");
+            }
+            ::close(comecou[1]);
+            Espera();
+        }
         if (neto < 0) return 121;
+        ::close(comecou[1]);
         Escreve(STDOUT_FILENO, "neto " + std::to_string(neto) + "\npronto\n");
-        if (std::strcmp(argv[2], "sai") == 0) return 0;
+        ::close(vez[1]);
+        char c;
+        while (::read(comecou[0], &c, 1) < 0) {
+        }
+        if (escreve || std::strcmp(argv[2], "sai") == 0) return 0;
         Espera();
     }
     return 122;

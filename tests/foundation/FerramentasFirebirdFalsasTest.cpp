@@ -1,0 +1,178 @@
+// The fake gbak and gfix of tests/programs print what the real Firebird 3
+// tools print: each situation is played by the real tool on the local
+// server and by the fake, through the runner, and the outputs must match.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/Funcoes.h"
+#include "support/BancoTeste.h"
+#include "support/PastaTemporaria.h"
+#include "support/ProgramasDeTeste.h"
+
+namespace tv {
+namespace {
+
+using teste::BancoTeste;
+using teste::LeArquivo;
+using teste::ProgramaDeTeste;
+using TAmbiente = std::vector<std::pair<std::string, std::string>>;
+
+struct TSaida {
+    bool Sucesso = false;
+    std::string Texto;
+};
+
+TSaida Roda(const std::string& pPrograma, const std::vector<std::string>& pArgumentos, const TAmbiente& pAmbiente) {
+    TComando comando{{pPrograma}, pAmbiente};
+    comando.Argumentos.insert(comando.Argumentos.end(), pArgumentos.begin(), pArgumentos.end());
+    TSaida saida;
+    saida.Sucesso = TFuncoes::get()->ExecComandoECapturaSaida(
+        comando, [&](const std::string& pTexto) { saida.Texto += pTexto; });
+    return saida;
+}
+
+void Define(TAmbiente& pAmbiente, const std::pair<std::string, std::string>& pVariavel) {
+    for (auto& variavel : pAmbiente)
+        if (variavel.first == pVariavel.first) {
+            variavel.second = pVariavel.second;
+            return;
+        }
+    pAmbiente.push_back(pVariavel);
+}
+
+class FerramentasFirebirdFalsasTest : public ::testing::Test {
+protected:
+    FerramentasFirebirdFalsasTest() {
+        // The database the fakes describe: one table T (ID, NOME), one row.
+        banco.Executa("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))");
+        banco.Executa("INSERT INTO T VALUES (1, 'a')");
+        banco.Conexao().Close();
+        const auto login = teste::LoginTeste();
+        vLogin = {{"ISC_USER", login.User_Name}, {"ISC_PASSWORD", login.Password}};
+    }
+
+    std::string Pasta() const { return std::filesystem::path(banco.Caminho()).parent_path().string() + "/"; }
+    std::string Banco() const { return "localhost:" + banco.Caminho(); }
+
+    // The real tool, then the fake told pSituacao, with the same arguments:
+    // both outputs and results must be equal. pDepoisDoReal runs between
+    // the two (to remove what the real one made).
+    void Compara(const std::string& pFerramenta, const std::vector<std::string>& pArgumentos,
+                 const std::string& pSituacao, TAmbiente pAmbiente = {}, const std::function<void()>& pDepoisDoReal = {}) {
+        SCOPED_TRACE(pFerramenta + " " + pSituacao);
+        TAmbiente real = vLogin;
+        for (const auto& variavel : pAmbiente) Define(real, variavel);
+        const TSaida saidaReal = Roda("/usr/bin/" + pFerramenta, pArgumentos, real);
+        if (pDepoisDoReal) pDepoisDoReal();
+        TAmbiente falso = real;
+        std::string prefixo = pFerramenta == "gbak" ? "GBAK" : "GFIX";
+        falso.push_back({"TIDEVAULT_FALSO_" + prefixo + "_SAIDA", pSituacao});
+        for (const auto& variavel : vAmbienteFalso) Define(falso, variavel);
+        const TSaida saidaFalsa = Roda(ProgramaDeTeste(pFerramenta), pArgumentos, falso);
+        EXPECT_EQ(saidaFalsa.Texto, saidaReal.Texto);
+        EXPECT_EQ(saidaFalsa.Sucesso, saidaReal.Sucesso);
+    }
+
+    BancoTeste banco;
+    TAmbiente vLogin;
+    TAmbiente vAmbienteFalso;
+};
+
+TEST_F(FerramentasFirebirdFalsasTest, GoodBackupAndRestorePrintTheRealVerboseLines) {
+    const std::string fbk = Pasta() + "copia.fbk";
+    const std::string real = Pasta() + "real.fbk";
+    const std::string restaurado = Pasta() + "restaurado.fdb";
+    std::uintmax_t tamanho = 0;
+    Compara("gbak", {"-b", "-v", Banco(), fbk}, "backup", {}, [&] {
+        tamanho = std::filesystem::file_size(fbk);
+        vAmbienteFalso = {{"TIDEVAULT_FALSO_GBAK_TAMANHO", std::to_string(tamanho)}};
+        std::filesystem::rename(fbk, real);
+    });
+    EXPECT_EQ(std::filesystem::file_size(fbk), tamanho);
+
+    Compara("gbak", {"-r", "-v", "-FIX_FSS_M", "WIN1252", real, "localhost:" + restaurado}, "restore", {},
+            [&] { std::filesystem::remove(restaurado); });
+    EXPECT_TRUE(std::filesystem::exists(restaurado));
+}
+
+TEST_F(FerramentasFirebirdFalsasTest, FailuresPrintTheRealErrorTexts) {
+    const std::string ausente = "localhost:" + Pasta() + "nao-existe.fdb";
+    const TAmbiente senhaErrada = {{"ISC_PASSWORD", "nao-e-a-senha"}};
+    Compara("gbak", {"-b", "-v", ausente, Pasta() + "x.fbk"}, "banco_ausente");
+    Compara("gbak", {"-r", "-v", "-FIX_FSS_M", "WIN1252", Pasta() + "nao-existe.fbk", "localhost:" + Pasta() + "y.fdb"},
+            "backup_ausente");
+    Compara("gbak", {"-b", "-v", Banco(), Pasta() + "x.fbk"}, "login_invalido", senhaErrada);
+    Compara("gfix", {"-mend", "-full", "-ignore", ausente}, "banco_ausente");
+    Compara("gfix", {"-v", "-full", Banco()}, "login_invalido", senhaErrada);
+    Compara("gfix", {"-v", "-full", Banco()}, "ok");
+    Compara("gfix", {"-mend", "-full", "-ignore", Banco()}, "ok");
+}
+
+TEST_F(FerramentasFirebirdFalsasTest, FakesDoWhatTheirEnvironmentTells) {
+    teste::PastaTemporaria pasta;
+    const std::string registro = pasta / "registro.txt";
+    const std::vector<std::string> backup = {"-b", "-v", "localhost:/srv/erp.fdb", pasta / "erp.fbk"};
+    const TAmbiente sequencia = {{"TIDEVAULT_FALSO_GBAK_SAIDA", "banco_corrompido,backup"},
+                                 {"TIDEVAULT_FALSO_GBAK_REGISTRO", registro},
+                                 {"ISC_USER", "SYSDBA"}};
+    const TSaida primeira = Roda(ProgramaDeTeste("gbak"), backup, sequencia);
+    EXPECT_FALSE(primeira.Sucesso);
+    EXPECT_NE(primeira.Texto.find("gbak: ERROR:database file appears corrupt (/srv/erp.fdb)\n"), std::string::npos);
+    EXPECT_TRUE(Roda(ProgramaDeTeste("gbak"), backup, sequencia).Sucesso);
+    EXPECT_TRUE(Roda(ProgramaDeTeste("gbak"), backup, sequencia).Sucesso);
+    std::string esperado;
+    for (int i = 0; i < 3; ++i) {
+        for (const auto& argumento : backup) esperado += "arg:" + argumento + "\n";
+        esperado += "ISC_USER:SYSDBA\nISC_PASSWORD:-\n--\n";
+    }
+    EXPECT_EQ(LeArquivo(registro), esperado);
+
+    TResultadoExecucao resultado;
+    const TComando morre{{ProgramaDeTeste("gfix"), "-v", "-full", "/srv/erp.fdb"}, {{"TIDEVAULT_FALSO_GFIX_SINAL", "9"}}};
+    EXPECT_FALSE(TFuncoes::get()->ExecComandoECapturaSaida(morre, {}, {}, {}, &resultado));
+    EXPECT_EQ(resultado.Fim, TFimExecucao::Sinal);
+    const TComando codigo{{ProgramaDeTeste("gfix"), "-v", "-full", "/srv/erp.fdb"},
+                          {{"TIDEVAULT_FALSO_GFIX_SAIDA", "erros_validacao"}, {"TIDEVAULT_FALSO_GFIX_CODIGO", "4"}}};
+    EXPECT_FALSE(TFuncoes::get()->ExecComandoECapturaSaida(codigo, {}, {}, {}, &resultado));
+    EXPECT_EQ(resultado.Codigo, 4);
+}
+
+TEST_F(FerramentasFirebirdFalsasTest, LastFiveLinesOfEachFailureCarryTheWordsTheBackupStepsLookFor) {
+    // The steps judge a failed run by "corrupt" and "error", or "open" and
+    // "error", anywhere in the last five lines of the captured output.
+    struct Caso {
+        std::string ferramenta, situacao;
+        std::vector<std::string> argumentos;
+        bool corrompido, indisponivel;
+    };
+    const std::vector<Caso> casos = {
+        {"gbak", "banco_corrompido", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, true, false},
+        {"gbak", "banco_ausente", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, false, true},
+        {"gbak", "sem_permissao", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, false, true},
+        {"gbak", "backup_ausente", {"-r", "-v", "/srv/erp.fbk", "localhost:/srv/r.fdb"}, false, true},
+        {"gbak", "login_invalido", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, false, false},
+        {"gfix", "banco_ausente", {"-mend", "-full", "-ignore", "/srv/erp.fdb"}, false, true},
+        {"gfix", "sem_permissao", {"-mend", "-full", "-ignore", "/srv/erp.fdb"}, false, true},
+    };
+    teste::PastaTemporaria pasta;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.ferramenta + " " + caso.situacao);
+        TComando comando{{ProgramaDeTeste(caso.ferramenta)},
+                         {{"TIDEVAULT_FALSO_" + std::string(caso.ferramenta == "gbak" ? "GBAK" : "GFIX") + "_SAIDA",
+                           caso.situacao}}};
+        comando.Argumentos.insert(comando.Argumentos.end(), caso.argumentos.begin(), caso.argumentos.end());
+        EXPECT_FALSE(TFuncoes::get()->ExecComandoECapturaSaida(comando, {}, pasta / "saida.tmp"));
+        const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(pasta / "saida.tmp", 5);
+        const bool erro = linhas.find("error") != std::string::npos;
+        EXPECT_EQ(erro && linhas.find("corrupt") != std::string::npos, caso.corrompido) << linhas;
+        EXPECT_EQ(erro && linhas.find("open") != std::string::npos, caso.indisponivel) << linhas;
+    }
+}
+
+}  // namespace
+}  // namespace tv

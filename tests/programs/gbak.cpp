@@ -1,0 +1,182 @@
+// A fake gbak for tests: prints what Firebird 3's gbak prints in the
+// situation its environment names and exits as gbak does (see
+// FerramentaFirebirdFalsa.h). Situations (TIDEVAULT_FALSO_GBAK_SAIDA):
+//   backup            a good backup (the default with -b): writes the backup
+//                     file, verbose lines with -v
+//   restore           a good restore (the default with -r / -c): writes the
+//                     database file, verbose lines with -v
+//   banco_ausente     the database file does not exist
+//   sem_permissao     the server may not open the database file
+//   banco_corrompido  the database breaks while its data is read
+//   backup_ausente    the backup file to restore does not exist
+//   login_invalido    the login is refused
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FerramentaFirebirdFalsa.h"
+
+using namespace tv::teste::falso;
+
+namespace {
+
+// The verbose lines of a backup of a database with one table T (ID, NOME),
+// up to the start of its data.
+std::vector<std::string> InicioBackup(const std::string& pBanco, const std::string& pArquivo) {
+    return {
+        "gbak:creating file " + pArquivo,
+        "gbak:starting transaction",
+        "gbak:database " + pBanco + " has a page size of 8192 bytes.",
+        "gbak:writing domains",
+        "gbak:    writing domain RDB$1",
+        "gbak:    writing domain RDB$2",
+        "gbak:writing shadow files",
+        "gbak:writing character sets",
+        "gbak:writing collations",
+        "gbak:writing tables",
+        "gbak:    writing table T",
+        "gbak:         writing column ID",
+        "gbak:         writing column NOME",
+        "gbak:writing types",
+        "gbak:writing filters",
+        "gbak:writing id generators",
+        "gbak:writing exceptions",
+        "gbak:writing functions",
+        "gbak:writing stored procedures",
+        "gbak:writing packages",
+        "gbak:    writing index RDB$PRIMARY1",
+        "gbak:    writing data for table T",
+    };
+}
+
+std::vector<std::string> FimBackup(long pTamanho) {
+    std::vector<std::string> linhas = {"gbak:1 records written", "gbak:writing triggers",
+                                       "gbak:writing trigger messages"};
+    for (int i = 0; i < 7; ++i) linhas.push_back("gbak:    writing privilege for user SYSDBA");
+    linhas.insert(linhas.end(), {"gbak:writing security classes", "gbak:writing table constraints",
+                                 "gbak:writing constraint INTEG_1", "gbak:writing constraint INTEG_2",
+                                 "gbak:writing referential constraints", "gbak:writing check constraints",
+                                 "gbak:writing SQL roles", "gbak:writing names mapping",
+                                 "gbak:closing file, committing, and finishing. " + std::to_string(pTamanho) +
+                                     " bytes written"});
+    return linhas;
+}
+
+std::vector<std::string> Restore(const std::string& pBanco) {
+    std::vector<std::string> linhas = {
+        "gbak:transportable backup -- data in XDR format",
+        "gbak:\t\tbackup file is compressed",
+        "gbak:backup version is 10",
+        "gbak:created database " + pBanco + ", page_size 8192 bytes",
+        "gbak:started transaction",
+        "gbak:restoring domain RDB$1",
+        "gbak:restoring domain RDB$2",
+        "gbak:committing metadata",
+        "gbak:restoring table T",
+        "gbak:    restoring column ID",
+        "gbak:    restoring column NOME",
+        "gbak:committing metadata",
+        "gbak:    restoring index RDB$PRIMARY1",
+        "gbak:restoring data for table T",
+        "gbak:   1 records restored",
+    };
+    for (int i = 0; i < 7; ++i) linhas.push_back("gbak:    restoring privilege for user SYSDBA");
+    linhas.insert(linhas.end(), {"gbak:creating indexes", "gbak:committing metadata",
+                                 "gbak:    activating and creating deferred index RDB$PRIMARY1",
+                                 "gbak:fixing views dbkey length",
+                                 "gbak:updating ownership of packages, procedures and tables",
+                                 "gbak:adding missing privileges", "gbak:adjusting system generators",
+                                 "gbak:finishing, closing, and going home",
+                                 "gbak:adjusting the ONLINE and FORCED WRITES flags"});
+    return linhas;
+}
+
+const std::string Desistiu = "gbak:Exiting before completion due to errors";
+
+std::vector<std::string> ErroAbertura(const std::string& pBanco, const std::string& pMotivo) {
+    return {"gbak: ERROR:I/O error during \"open\" operation for file \"" + ArquivoDoBanco(pBanco) + "\"",
+            "gbak: ERROR:    Error while trying to open file", "gbak: ERROR:    " + pMotivo, Desistiu};
+}
+
+bool GravaArquivo(const std::string& pCaminho, long pTamanho) {
+    std::ofstream arquivo(pCaminho, std::ios::binary | std::ios::trunc);
+    for (long i = 0; i < pTamanho; ++i) arquivo.put(static_cast<char>('A' + i % 26));
+    return static_cast<bool>(arquivo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const TFerramenta gbak("GBAK", argc, argv);
+    const auto& argumentos = gbak.Argumentos();
+    const bool verboso = TemChave(argumentos, "-v") || TemChave(argumentos, "-verbose");
+    const bool restaura = TemChave(argumentos, "-r") || TemChave(argumentos, "-c") ||
+                          TemChave(argumentos, "-rep") || TemChave(argumentos, "-create");
+    const auto posicionais = Posicionais(argumentos);
+    if (posicionais.size() != 2) {
+        Escreve("gbak: ERROR:requires both input and output filenames\n" + Desistiu + "\n");
+        return gbak.Codigo(1);
+    }
+    const std::string banco = restaura ? posicionais[1] : posicionais[0];
+    const std::string arquivo = restaura ? posicionais[0] : posicionais[1];
+    const std::string situacao = !gbak.Situacao().empty() ? gbak.Situacao() : restaura ? "restore" : "backup";
+    const std::string tamanhoPedido = gbak.Variavel("TAMANHO");
+    const long tamanho = tamanhoPedido.empty() ? 1024 : std::atol(tamanhoPedido.c_str());
+
+    // The first line, the pause and the grandchild asked for, the rest.
+    const auto responde = [&](std::vector<std::string> pLinhas, int pCodigo) {
+        if (!pLinhas.empty()) {
+            Escreve(pLinhas.front() + "\n");
+            pLinhas.erase(pLinhas.begin());
+        }
+        gbak.AposPrimeiraLinha();
+        EscreveLinhas(pLinhas);
+        return gbak.Codigo(pCodigo);
+    };
+    const auto seVerboso = [&](std::vector<std::string> pLinhas) {
+        return verboso ? pLinhas : std::vector<std::string>{};
+    };
+
+    if (situacao == "backup") {
+        std::vector<std::string> linhas = {"gbak:readied database " + banco + " for backup"};
+        const auto inicio = InicioBackup(banco, arquivo);
+        const auto fim = FimBackup(tamanho);
+        linhas.insert(linhas.end(), inicio.begin(), inicio.end());
+        linhas.insert(linhas.end(), fim.begin(), fim.end());
+        if (!GravaArquivo(arquivo, tamanho))
+            return responde({"gbak: ERROR:cannot open backup file " + arquivo, Desistiu}, 1);
+        return responde(seVerboso(linhas), 0);
+    }
+    if (situacao == "restore") {
+        if (!GravaArquivo(ArquivoDoBanco(banco), tamanho)) return responde({Desistiu}, 1);
+        std::vector<std::string> linhas = {"gbak:opened file " + arquivo};
+        const auto resto = Restore(banco);
+        linhas.insert(linhas.end(), resto.begin(), resto.end());
+        return responde(seVerboso(linhas), 0);
+    }
+    if (situacao == "banco_ausente") return responde(ErroAbertura(banco, "No such file or directory"), 1);
+    if (situacao == "sem_permissao") return responde(ErroAbertura(banco, "Permission denied"), 1);
+    if (situacao == "banco_corrompido") {
+        std::vector<std::string> linhas;
+        if (verboso) {
+            linhas = {"gbak:readied database " + banco + " for backup"};
+            const auto inicio = InicioBackup(banco, arquivo);
+            linhas.insert(linhas.end(), inicio.begin(), inicio.end());
+        }
+        linhas.insert(linhas.end(),
+                      {"gbak: ERROR:database file appears corrupt (" + ArquivoDoBanco(banco) + ")",
+                       "gbak: ERROR:    wrong page type",
+                       "gbak: ERROR:    page 188 is of wrong type (expected data, found index B-tree)",
+                       "gbak: ERROR:gds_$receive failed", Desistiu});
+        return responde(linhas, 1);
+    }
+    if (situacao == "backup_ausente")
+        return responde({"gbak: ERROR:cannot open backup file " + arquivo, Desistiu}, 1);
+    if (situacao == "login_invalido")
+        return responde({"gbak: ERROR:Your user name and password are not defined. Ask your database administrator "
+                         "to set up a Firebird login.",
+                         Desistiu},
+                        1);
+    Escreve("situação desconhecida: " + situacao + "\n");
+    return 122;
+}
