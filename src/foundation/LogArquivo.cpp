@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -105,15 +106,36 @@ struct Entrada {
     std::string versao;
 };
 
+// Opens the day's file for one entry and takes its lock. Only a regular file
+// is written: a symbolic link planted as the day's file is refused
+// (O_NOFOLLOW), and so is anything else (a FIFO, a device), which is opened
+// without waiting (O_NONBLOCK) so that a FIFO without a reader never holds
+// a writer, nor the wait for the writers before a fatal stop.
+TDescritorArquivo AbreArquivoLog(const std::string& pNome) {
+    TDescritorArquivo arquivo =
+        TDescritorArquivo::Abre(pNome, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0640);
+    struct stat estado {};
+    if (!arquivo.Aberto() || ::fstat(arquivo.Descritor(), &estado) != 0 || !S_ISREG(estado.st_mode) ||
+        ::flock(arquivo.Descritor(), LOCK_EX | LOCK_NB) != 0)
+        arquivo.Fecha();
+    return arquivo;
+}
+
+// True when the file ends in the middle of a line: an entry cut short (a
+// full disk, a writer that died) that the next entry must not continue.
+bool TerminaNoMeioDeUmaLinha(const TDescritorArquivo& pArquivo) {
+    struct stat estado {};
+    if (::fstat(pArquivo.Descritor(), &estado) != 0 || estado.st_size <= 0) return false;
+    char ultimo = '\n';
+    return ::pread(pArquivo.Descritor(), &ultimo, 1, estado.st_size - 1) == 1 && ultimo != '\n';
+}
+
 template <typename Estado>
 void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
     TDescritorArquivo arquivo;
     for (int tentativa = 1; tentativa <= TentativasAbertura; ++tentativa) {
-        const std::string nome = pEstado.NomeLog(*pEntrada.relogio);
-        // O_NOFOLLOW: a symbolic link planted as the day's file is refused.
-        arquivo = TDescritorArquivo::Abre(nome, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0640);
-        if (arquivo.Aberto() && ::flock(arquivo.Descritor(), LOCK_EX | LOCK_NB) == 0) break;
-        arquivo.Fecha();
+        arquivo = AbreArquivoLog(pEstado.NomeLog(*pEntrada.relogio));
+        if (arquivo.Aberto()) break;
         if (tentativa < TentativasAbertura)
             std::this_thread::sleep_for(std::chrono::milliseconds(PausaAleatoriaMs()));
     }
@@ -121,7 +143,8 @@ void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
 
     char idThread[16];
     std::snprintf(idThread, sizeof idThread, "%08X", static_cast<unsigned>(::syscall(SYS_gettid)));
-    const std::string linha = FormatDateTime("yyyy-mm-dd hh:nn:ss", pEntrada.relogio->Agora()) + " " +
+    const std::string linha = std::string(TerminaNoMeioDeUmaLinha(arquivo) ? "\r\n" : "") +
+                              FormatDateTime("yyyy-mm-dd hh:nn:ss", pEntrada.relogio->Agora()) + " " +
                               pEntrada.versao + " " + idThread + " " + RetornaTextoTipoLog(pEntrada.tipo) +
                               " : [" + CampoClasse(pEntrada.classe) + "] " + pEntrada.texto + "\r\n";
     arquivo.EscreveTudo(linha.data(), linha.size());

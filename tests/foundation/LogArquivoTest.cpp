@@ -2,10 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -19,6 +25,7 @@
 namespace tv {
 namespace {
 
+using namespace std::chrono_literals;
 using teste::GuardaRelogio;
 using teste::LeArquivo;
 using teste::PastaTemporaria;
@@ -164,6 +171,70 @@ TEST_F(LogArquivoTest, PlantedSymbolicLinkIsNotFollowed) {
     log.Info(nullptr, "não segue");
     log.AguardaEscritas();
     EXPECT_EQ(LeArquivo(alvo), "intacto");
+}
+
+TEST_F(LogArquivoTest, PlantedFifoIsRefusedWithoutHoldingAnyWriter) {
+    // Without a reader, opening a FIFO for writing would wait for one; with
+    // a reader, the entries would go to whoever reads it.
+    for (const bool comLeitor : {false, true}) {
+        SCOPED_TRACE(comLeitor ? "com leitor" : "sem leitor");
+        teste::GuardaRelogio relogio(EncodeDate(comLeitor ? 2026 : 2025, 12, 14));
+        TLogArquivo log("Fifo", PastaLog());
+        ASSERT_EQ(::mkfifo(log.NomeLog().c_str(), 0600), 0);
+        const int leitor = comLeitor ? ::open(log.NomeLog().c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        log.Info(nullptr, "não entra no fifo");
+        log.Erro(nullptr, "nem esta");
+        auto espera = std::async(std::launch::async, [&log] { log.AguardaEscritas(); });
+        if (espera.wait_for(10s) != std::future_status::ready) {
+            // Frees the writers held on the open before failing.
+            const int libera = ::open(log.NomeLog().c_str(), O_RDONLY | O_NONBLOCK);
+            espera.wait();
+            ::close(libera);
+            ADD_FAILURE() << "a espera pelas escritas não terminou";
+        }
+        if (comLeitor) {
+            // Nothing came through: no data, and no writer holds it open.
+            char lido[64];
+            EXPECT_EQ(::read(leitor, lido, sizeof lido), 0);
+            ::close(leitor);
+        }
+        log.SetLogAtivo(false);
+    }
+}
+
+TEST_F(LogArquivoTest, EntryAfterALineCutShortByAFullDiskStartsOnALineOfItsOwn) {
+    GuardaRelogio relogio(EncodeDateTime(2026, 12, 14, 17, 31, 23, 0));
+    TLogArquivo log("Cheio", PastaLog());
+    log.Info(nullptr, "primeira");
+    log.AguardaEscritas();
+    const std::string nome = log.NomeLog();
+    const off_t tamanho = static_cast<off_t>(std::filesystem::file_size(nome));
+
+    // A process whose files may grow only 20 bytes more: its entry is cut by
+    // a real short write, as on a full disk.
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limite{static_cast<rlim_t>(tamanho + 20), static_cast<rlim_t>(tamanho + 20)};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        TLogArquivo cortado("Cheio", PastaLog());
+        cortado.Info(nullptr, "esta entrada não cabe no disco");
+        cortado.AguardaEscritas();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+    ASSERT_EQ(std::filesystem::file_size(nome), static_cast<uintmax_t>(tamanho + 20));
+
+    log.Info(nullptr, "seguinte");
+    log.AguardaEscritas();
+    const auto linhas = Linhas(LeArquivo(nome));
+    ASSERT_EQ(linhas.size(), 3u);
+    EXPECT_EQ(linhas[1], linhas[0].substr(0, 20));
+    EXPECT_TRUE(std::regex_match(
+        linhas[2], std::regex(R"(^2026-12-14 17:31:23 v\.29\.07ze0 [0-9A-F]{8} INFO   : \[\*\] seguinte$)")))
+        << linhas[2];
 }
 
 TEST_F(LogArquivoTest, EntryKeepsTheClassNameOfAnObjectReleasedBeforeItIsWritten) {
