@@ -202,10 +202,18 @@ double TFuncoes::Round(double pValor, int32_t pDecimais) {
 
 std::string TFuncoes::StrZero(const std::string& pValor, int32_t pTamanho) {
     if (pTamanho <= 0) return {};
-    std::string texto(AparaBrancos(pValor));
+    const std::string_view texto = AparaBrancos(pValor);
+    // Where each character starts; a byte that starts no valid character
+    // counts as one, so a cut never falls inside a character.
+    std::vector<size_t> inicios;
+    for (size_t i = 0; i < texto.size();) {
+        inicios.push_back(i);
+        char32_t codigo = 0;
+        i += std::max<size_t>(1, LeCaractereUtf8(texto.substr(i), codigo));
+    }
     const size_t tamanho = static_cast<size_t>(pTamanho);
-    if (texto.size() > tamanho) texto.erase(0, texto.size() - tamanho);
-    return std::string(tamanho - texto.size(), '0') + texto;
+    if (inicios.size() > tamanho) return std::string(texto.substr(inicios[inicios.size() - tamanho]));
+    return std::string(tamanho - inicios.size(), '0') + std::string(texto);
 }
 
 }  // namespace tv

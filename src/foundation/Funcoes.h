@@ -217,7 +217,8 @@ public:
     // that 1.005 gives 1.01); 0 for a value that is not finite.
     static double Round(double pValor, int32_t pDecimais);
     // pValor trimmed, cut to its rightmost pTamanho characters, padded on the
-    // left with "0" to pTamanho characters.
+    // left with "0" to pTamanho characters. Characters, not bytes: "ção"
+    // with 5 gives "00ção".
     static std::string StrZero(const std::string& pValor, int32_t pTamanho);
 
     // ---- Connectivity -------------------------------------------------------

@@ -38,7 +38,7 @@ void AdicionaMeses(TDateTime& pValor, int64_t pMeses) {
 bool TextoVazio(std::string_view pTexto) { return pTexto.empty(); }
 
 void AdicionaDias(TDateTime& pValor, int32_t N) {
-    const TDateTime data = std::trunc(pValor) + N;
+    const TDateTime data = DateOf(pValor) + N;
     if (data < PrimeiroDia || data > UltimoDia) throw EConvertError("Data fora do intervalo de 0001 a 9999");
     pValor = ComposeDateTime(data, pValor);
 }

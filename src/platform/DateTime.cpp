@@ -1,5 +1,6 @@
 #include "platform/DateTime.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -94,14 +95,35 @@ TDateTime EncodeDateTime(int pAno, int pMes, int pDia, int pHora, int pMinuto, i
     return data >= 0 ? data + hora : data - hora;
 }
 
+namespace {
+
+// The day of a value and the millisecond within it, rounded to the
+// millisecond once: a time within half a millisecond of midnight is the next
+// day's 00:00:00.000. Every reading of a value's day or time goes through
+// here, so that the day and the time of one value never disagree.
+struct TDiaEMilissegundo {
+    int64_t Dias;
+    int64_t Milissegundo;
+};
+
+TDiaEMilissegundo DiaEMilissegundo(TDateTime pValor) {
+    constexpr auto porDia = static_cast<int64_t>(MilissegundosPorDia);
+    TDiaEMilissegundo r{static_cast<int64_t>(std::trunc(pValor)),
+                        std::llround(std::fabs(pValor - std::trunc(pValor)) * MilissegundosPorDia)};
+    if (r.Milissegundo >= porDia) {
+        r.Milissegundo -= porDia;
+        r.Dias += 1;
+    }
+    return r;
+}
+
+}  // namespace
+
 TPartesDataHora DecodeDateTime(TDateTime pValor) {
     TPartesDataHora p;
-    int64_t dias = static_cast<int64_t>(std::trunc(pValor));
-    int64_t ms = std::llround(std::fabs(pValor - std::trunc(pValor)) * MilissegundosPorDia);
-    if (ms >= static_cast<int64_t>(MilissegundosPorDia)) {
-        ms -= static_cast<int64_t>(MilissegundosPorDia);
-        dias += 1;
-    }
+    const TDiaEMilissegundo valor = DiaEMilissegundo(pValor);
+    const int64_t dias = valor.Dias;
+    int64_t ms = valor.Milissegundo;
     DataDosDias(dias - DiaUnixEpoca, p.Ano, p.Mes, p.Dia);
     p.Milissegundo = static_cast<int>(ms % 1000);
     ms /= 1000;
@@ -112,13 +134,15 @@ TPartesDataHora DecodeDateTime(TDateTime pValor) {
     return p;
 }
 
-TDateTime DateOf(TDateTime pValor) { return std::trunc(pValor); }
+TDateTime DateOf(TDateTime pValor) { return static_cast<double>(DiaEMilissegundo(pValor).Dias); }
 
-TDateTime TimeOf(TDateTime pValor) { return std::fabs(pValor - std::trunc(pValor)); }
+TDateTime TimeOf(TDateTime pValor) {
+    return static_cast<double>(DiaEMilissegundo(pValor).Milissegundo) / MilissegundosPorDia;
+}
 
 int DayOfWeek(TDateTime pValor) {
     // Day 0 (1899-12-30) was a Saturday.
-    const int64_t dias = static_cast<int64_t>(std::trunc(pValor));
+    const int64_t dias = DiaEMilissegundo(pValor).Dias;
     int64_t resto = (dias + 6) % 7;
     if (resto < 0) resto += 7;
     return static_cast<int>(resto) + 1;
@@ -148,15 +172,39 @@ TDateTime DeTimePoint(std::chrono::system_clock::time_point pMomento) {
 
 std::chrono::system_clock::time_point ParaTimePoint(TDateTime pValor) {
     const TPartesDataHora p = DecodeDateTime(pValor);
-    std::tm local{};
-    local.tm_year = p.Ano - 1900;
-    local.tm_mon = p.Mes - 1;
-    local.tm_mday = p.Dia;
-    local.tm_hour = p.Hora;
-    local.tm_min = p.Minuto;
-    local.tm_sec = p.Segundo;
-    local.tm_isdst = -1;
-    const std::time_t t = mktime(&local);
+    std::tm pedido{};
+    pedido.tm_year = p.Ano - 1900;
+    pedido.tm_mon = p.Mes - 1;
+    pedido.tm_mday = p.Dia;
+    pedido.tm_hour = p.Hora;
+    pedido.tm_min = p.Minuto;
+    pedido.tm_sec = p.Segundo;
+    // The wall time read as standard time and as daylight-saving time. The
+    // system's own choice (tm_isdst = -1) for an hour that a change back
+    // shows twice depends on what it converted before, so both readings are
+    // made and the choice is ours: of the readings that show this wall time,
+    // the earlier; in the hour that a change forward skips, where none does,
+    // the later, which moves the time forward by the change.
+    std::time_t mostram = -1, outro = -1;
+    for (const int horarioVerao : {0, 1}) {
+        std::tm local = pedido;
+        local.tm_isdst = horarioVerao;
+        const std::time_t t = mktime(&local);
+        if (t == -1) continue;
+        const bool mesmaHora = local.tm_year == pedido.tm_year && local.tm_mon == pedido.tm_mon &&
+                               local.tm_mday == pedido.tm_mday && local.tm_hour == pedido.tm_hour &&
+                               local.tm_min == pedido.tm_min && local.tm_sec == pedido.tm_sec;
+        if (mesmaHora)
+            mostram = mostram == -1 ? t : std::min(mostram, t);
+        else
+            outro = std::max(outro, t);
+    }
+    std::time_t t = mostram != -1 ? mostram : outro;
+    if (t == -1) {
+        std::tm local = pedido;
+        local.tm_isdst = -1;
+        t = mktime(&local);
+    }
     return std::chrono::system_clock::from_time_t(t) + std::chrono::milliseconds(p.Milissegundo);
 }
 
@@ -281,15 +329,14 @@ std::string FormatDateTime(std::string_view pFormato, TDateTime pValor) {
 }
 
 TDateTime ComposeDateTime(TDateTime pData, TDateTime pHora) {
-    const double dias = std::trunc(pData);
+    const double dias = DateOf(pData);
     const double hora = TimeOf(pHora);
     return dias >= 0 ? dias + hora : dias - hora;
 }
 
 int64_t DateTimeToMilliseconds(TDateTime pValor) {
-    const int64_t porDia = static_cast<int64_t>(MilissegundosPorDia);
-    return static_cast<int64_t>(std::trunc(pValor)) * porDia +
-           std::llround(TimeOf(pValor) * MilissegundosPorDia);
+    const TDiaEMilissegundo valor = DiaEMilissegundo(pValor);
+    return valor.Dias * static_cast<int64_t>(MilissegundosPorDia) + valor.Milissegundo;
 }
 
 TDateTime MillisecondsToDateTime(int64_t pMilissegundos) {

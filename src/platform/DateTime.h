@@ -39,8 +39,10 @@ TDateTime EncodeTime(int pHora, int pMinuto, int pSegundo, int pMilissegundo);
 TDateTime EncodeDateTime(int pAno, int pMes, int pDia, int pHora, int pMinuto, int pSegundo,
                          int pMilissegundo);
 
-// The time of day is rounded to the millisecond; 23:59:59.9996 becomes the
-// next day's 00:00:00.000.
+// Every reading of a value's day or time rounds the value to the
+// millisecond first, the same way: 23:59:59.9996 is the next day's
+// 00:00:00.000 for DecodeDateTime, DateOf, TimeOf, DayOfWeek, the text
+// formats and the date arithmetic alike.
 TPartesDataHora DecodeDateTime(TDateTime pValor);
 
 TDateTime DateOf(TDateTime pValor);  // whole days
@@ -48,7 +50,10 @@ TDateTime TimeOf(TDateTime pValor);  // fraction of the day, never negative
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime pValor);
 
-// Local-time conversions.
+// Local-time conversions, in the zone of the process (TZ). A wall time that
+// a daylight-saving change back shows twice is read as its first
+// occurrence; one that a change forward skips is moved forward by the
+// change (02:30 on a night that jumps from 02:00 to 03:00 is 03:30).
 TDateTime DeTimePoint(std::chrono::system_clock::time_point pMomento);
 std::chrono::system_clock::time_point ParaTimePoint(TDateTime pValor);
 TDateTime DeTimeT(std::time_t pSegundos);

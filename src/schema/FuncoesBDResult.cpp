@@ -79,7 +79,7 @@ double TResult::AsFloat() const {
     return TextoParaReal(AsString(), valor) ? valor : 0;
 }
 
-TDateTime TResult::AsDate() const { return std::trunc(AsFloat()); }
+TDateTime TResult::AsDate() const { return DateOf(AsFloat()); }
 
 bool TResult::AsBoolean() const {
     const std::string texto = AsString();

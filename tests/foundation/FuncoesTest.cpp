@@ -88,6 +88,8 @@ TEST(FuncoesTest, StrZeroTrimsKeepsTheRightmostCharactersAndPadsWithZeros) {
     const std::vector<std::tuple<std::string, int32_t, std::string>> casos = {
         {"12", 5, "00012"}, {"  12  ", 4, "0012"}, {"123456", 3, "456"}, {"", 3, "000"},
         {"\t9\n", 2, "09"}, {"abc", 0, ""},        {"7", -1, ""},
+        // Characters, not bytes; a byte that is no character counts as one.
+        {"ção", 5, "00ção"}, {"ação", 3, "ção"},   {"€5", 3, "0€5"}, {"\xff" "1", 3, "0\xff" "1"},
     };
     for (const auto& [valor, tamanho, esperado] : casos)
         EXPECT_EQ(TFuncoes::StrZero(valor, tamanho), esperado) << "'" << valor << "' " << tamanho;

@@ -54,6 +54,27 @@ TEST(HelperTest, AddingDaysWeeksAndYearsKeepsTheTimeOfDay) {
     }
 }
 
+TEST(HelperTest, ArithmeticOnAValueWithinHalfAMillisecondOfMidnightTakesDayAndTimeFromTheSameRounding) {
+    // 31/01/2024 23:59:59.9996 reads as 01/02/2024 00:00:00.000 everywhere.
+    const TDateTime quaseMeiaNoite = EncodeDate(2024, 1, 31) + 86399999.6 / MilissegundosPorDia;
+    struct Caso {
+        void (*operacao)(TDateTime&, int32_t);
+        int32_t n;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos = {
+        {AdicionaMesesMantendoDia, 1, "01/03/2024 00:00:00.000"},
+        {AdicionaAnos, 1, "01/02/2025 00:00:00.000"},
+        {AdicionaDias, 1, "02/02/2024 00:00:00.000"},
+        {AdicionaSemanas, -1, "25/01/2024 00:00:00.000"},
+    };
+    for (const auto& caso : casos) {
+        TDateTime valor = quaseMeiaNoite;
+        caso.operacao(valor, caso.n);
+        EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", valor), caso.esperado) << caso.n;
+    }
+}
+
 TEST(HelperTest, ResultOutsideTheCalendarRaises) {
     TDateTime valor = EncodeDate(9999, 12, 1);
     EXPECT_THROW(AdicionaDias(valor, 31), EConvertError);

@@ -25,7 +25,7 @@ bool LeNumero(std::string_view pTexto, N& pValor) {
 
 // A date-time as the system writes it when it turns one into text.
 std::string TextoDataHora(TDateTime pValor) {
-    const TDateTime dia = std::trunc(pValor);
+    const TDateTime dia = DateOf(pValor);
     const bool semHora = DateTimeToMilliseconds(pValor) == DateTimeToMilliseconds(dia);
     if (dia == 0 && !semHora) return FormatDateTime("hh:nn:ss", pValor);
     return FormatDateTime(semHora ? "dd/mm/yyyy" : "dd/mm/yyyy hh:nn:ss", pValor);
