@@ -40,6 +40,26 @@ TDescritorArquivo CriaArquivoSaida(const std::string& pCaminho) {
     return arquivo;
 }
 
+// A descriptor that becomes readable when the run is cancelled, so that the
+// runner's wait for its child wakes at once; none without a cancellation.
+class TDespertador {
+public:
+    explicit TDespertador(const TSinalParada* pCancelamento) {
+        if (!pCancelamento) return;
+        vDescritor = TDescritorArquivo(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (vDescritor.Aberto())
+            vInscricao = pCancelamento->Inscreve([descritor = vDescritor.Descritor()] {
+                const uint64_t um = 1;
+                [[maybe_unused]] const ssize_t escrito = ::write(descritor, &um, sizeof um);
+            });
+    }
+    int Descritor() const { return vDescritor.Descritor(); }
+
+private:
+    TDescritorArquivo vDescritor;
+    TSinalParada::TInscricao vInscricao;  // released before the descriptor closes
+};
+
 }  // namespace
 
 bool TFuncoes::Bloqueado() const {
@@ -106,40 +126,24 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
                                         const TCallBackSaida_ExecComando& pCallBackSaida_ExecComando,
                                         const std::string& pCaminhoArquivoSaida_ExecComando,
                                         const TControleExecucao& pControle, TResultadoExecucao* pResultado) {
-    TResultadoExecucao resultado = ResultadoExecucao(TFimExecucao::Bloqueado, 0, pControle);
-    const auto responde = [&](TResultadoExecucao pFinal) {
-        resultado = std::move(pFinal);
+    const auto responde = [&](TFimExecucao pFim, int pCodigo = 0, const std::string& pDetalhe = {}) {
+        const TResultadoExecucao resultado = ResultadoExecucao(pFim, pCodigo, pControle, pDetalhe);
         if (pResultado) *pResultado = resultado;
         return resultado.Sucesso();
     };
-    if (pResultado) *pResultado = resultado;
-    if (Bloqueado()) return false;
-    if (pControle.Cancelamento && pControle.Cancelamento->Parado())
-        return responde(ResultadoExecucao(TFimExecucao::Cancelado, 0, pControle));
+    if (Bloqueado()) return responde(TFimExecucao::Bloqueado);
+    if (pControle.Cancelamento && pControle.Cancelamento->Parado()) return responde(TFimExecucao::Cancelado);
     // Made before the start, so that a file that cannot be created starts
     // nothing.
     TDescritorArquivo arquivo;
     if (!AparaBrancos(pCaminhoArquivoSaida_ExecComando).empty()) arquivo = CriaArquivoSaida(pCaminhoArquivoSaida_ExecComando);
-
-    // Woken at once by the cancellation, whatever it waits for.
-    TDescritorArquivo despertador;
-    TSinalParada::TInscricao inscricao;
-    if (pControle.Cancelamento) {
-        despertador = TDescritorArquivo(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-        if (despertador.Aberto())
-            inscricao = pControle.Cancelamento->Inscreve([descritor = despertador.Descritor()] {
-                const uint64_t um = 1;
-                [[maybe_unused]] const ssize_t escrito = ::write(descritor, &um, sizeof um);
-            });
-    }
+    const TDespertador despertador(pControle.Cancelamento);
     const std::shared_ptr<const Relogio> relogio = RelogioAtual();
 
     bool bloqueado = false;
     std::string erro;
     auto filho = IniciaERegistra(pComando, TProcessoFilho::TSaida::Capturada, &bloqueado, &erro);
-    if (!filho)
-        return responde(ResultadoExecucao(bloqueado ? TFimExecucao::Bloqueado : TFimExecucao::FalhaInicio, 0,
-                                          pControle, erro));
+    if (!filho) return responde(bloqueado ? TFimExecucao::Bloqueado : TFimExecucao::FalhaInicio, 0, erro);
     const bool temLimite = pControle.TempoLimite.has_value();
     const TInstante limite = relogio->Continuo() + pControle.TempoLimite.value_or(std::chrono::milliseconds(0));
 
@@ -161,7 +165,7 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
             }
         };
         for (;;) {
-            auto espera = std::chrono::duration_cast<std::chrono::milliseconds>(EsperaPorPassada);
+            std::chrono::milliseconds espera = EsperaPorPassada;
             if (temLimite)
                 espera = std::min(espera, std::chrono::ceil<std::chrono::milliseconds>(limite - relogio->Continuo()));
             filho->AguardaAtividade(espera, despertador.Descritor());
@@ -186,11 +190,11 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
     arquivo.Fecha();
     bool registrado = false;
     const TFimProcesso fim = DesregistraERecolhe(*filho, registrado);
-    if (interrupcao) return responde(ResultadoExecucao(*interrupcao, 0, pControle));
-    if (!registrado) return responde(ResultadoExecucao(TFimExecucao::EncerradoPelaParada, 0, pControle));
-    if (fim.PorSinal) return responde(ResultadoExecucao(TFimExecucao::Sinal, fim.Codigo, pControle));
-    if (fim.Codigo != 0) return responde(ResultadoExecucao(TFimExecucao::CodigoSaida, fim.Codigo, pControle));
-    return responde(ResultadoExecucao(TFimExecucao::Sucesso, 0, pControle));
+    if (interrupcao) return responde(*interrupcao);
+    if (!registrado) return responde(TFimExecucao::EncerradoPelaParada);
+    if (fim.PorSinal) return responde(TFimExecucao::Sinal, fim.Codigo);
+    if (fim.Codigo != 0) return responde(TFimExecucao::CodigoSaida, fim.Codigo);
+    return responde(TFimExecucao::Sucesso);
 }
 
 bool TFuncoes::ExecComando(const TComando& pComando) {
