@@ -43,7 +43,8 @@ TResultadoExecucao ResultadoExecucao(TFimExecucao pFim, int pCodigo, const TCont
             resultado.Motivo = "Novos processos estão bloqueados pela parada do serviço.";
             break;
         case TFimExecucao::FalhaInicio:
-            resultado.Motivo = "Não foi possível iniciar o processo" + (pDetalhe.empty() ? "" : ": " + pDetalhe) + ".";
+            resultado.Motivo =
+                "Não foi possível iniciar o processo" + (pDetalhe.empty() ? "" : ": " + pDetalhe) + ".";
             break;
     }
     return resultado;

@@ -63,7 +63,8 @@ protected:
     // both outputs and results must be equal. pDepoisDoReal runs between
     // the two (to remove what the real one made).
     void Compara(const std::string& pFerramenta, const std::vector<std::string>& pArgumentos,
-                 const std::string& pSituacao, TAmbiente pAmbiente = {}, const std::function<void()>& pDepoisDoReal = {}) {
+                 const std::string& pSituacao, const TAmbiente& pAmbiente = {},
+                 const std::function<void()>& pDepoisDoReal = {}) {
         SCOPED_TRACE(pFerramenta + " " + pSituacao);
         TAmbiente real = vLogin;
         for (const auto& variavel : pAmbiente) Define(real, variavel);

@@ -70,8 +70,20 @@ public:
         return valor ? valor : "";
     }
 
-    // Called after the first line: the pause, the grandchild and the death
-    // by a signal asked for.
+    // Prints the first line, does what was asked for after it (pause,
+    // grandchild, death by a signal), prints the rest; the exit code, the
+    // real tool's pCodigo unless another was asked for.
+    int Responde(std::vector<std::string> pLinhas, int pCodigo) const {
+        if (!pLinhas.empty()) {
+            Escreve(pLinhas.front() + "\n");
+            pLinhas.erase(pLinhas.begin());
+        }
+        AposPrimeiraLinha();
+        EscreveLinhas(pLinhas);
+        return Codigo(pCodigo);
+    }
+
+private:
     void AposPrimeiraLinha() const {
         const std::string neto = Variavel("NETO");
         if (!neto.empty()) {
@@ -91,13 +103,11 @@ public:
         }
     }
 
-    // Exit code: the one asked for, else the real tool's.
     int Codigo(int pReal) const {
         const std::string codigo = Variavel("CODIGO");
         return codigo.empty() ? pReal : std::atoi(codigo.c_str());
     }
 
-private:
     static std::vector<std::string> Lista(const std::string& pTexto) {
         std::vector<std::string> itens;
         size_t inicio = 0;

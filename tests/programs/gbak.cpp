@@ -113,26 +113,14 @@ int main(int argc, char** argv) {
     const bool restaura = TemChave(argumentos, "-r") || TemChave(argumentos, "-c") ||
                           TemChave(argumentos, "-rep") || TemChave(argumentos, "-create");
     const auto posicionais = Posicionais(argumentos);
-    if (posicionais.size() != 2) {
-        Escreve("gbak: ERROR:requires both input and output filenames\n" + Desistiu + "\n");
-        return gbak.Codigo(1);
-    }
+    if (posicionais.size() != 2)
+        return gbak.Responde({"gbak: ERROR:requires both input and output filenames", Desistiu}, 1);
     const std::string banco = restaura ? posicionais[1] : posicionais[0];
     const std::string arquivo = restaura ? posicionais[0] : posicionais[1];
     const std::string situacao = !gbak.Situacao().empty() ? gbak.Situacao() : restaura ? "restore" : "backup";
     const std::string tamanhoPedido = gbak.Variavel("TAMANHO");
     const long tamanho = tamanhoPedido.empty() ? 1024 : std::atol(tamanhoPedido.c_str());
 
-    // The first line, the pause and the grandchild asked for, the rest.
-    const auto responde = [&](std::vector<std::string> pLinhas, int pCodigo) {
-        if (!pLinhas.empty()) {
-            Escreve(pLinhas.front() + "\n");
-            pLinhas.erase(pLinhas.begin());
-        }
-        gbak.AposPrimeiraLinha();
-        EscreveLinhas(pLinhas);
-        return gbak.Codigo(pCodigo);
-    };
     const auto seVerboso = [&](std::vector<std::string> pLinhas) {
         return verboso ? pLinhas : std::vector<std::string>{};
     };
@@ -144,18 +132,18 @@ int main(int argc, char** argv) {
         linhas.insert(linhas.end(), inicio.begin(), inicio.end());
         linhas.insert(linhas.end(), fim.begin(), fim.end());
         if (!GravaArquivo(arquivo, tamanho))
-            return responde({"gbak: ERROR:cannot open backup file " + arquivo, Desistiu}, 1);
-        return responde(seVerboso(linhas), 0);
+            return gbak.Responde({"gbak: ERROR:cannot open backup file " + arquivo, Desistiu}, 1);
+        return gbak.Responde(seVerboso(linhas), 0);
     }
     if (situacao == "restore") {
-        if (!GravaArquivo(ArquivoDoBanco(banco), tamanho)) return responde({Desistiu}, 1);
+        if (!GravaArquivo(ArquivoDoBanco(banco), tamanho)) return gbak.Responde({Desistiu}, 1);
         std::vector<std::string> linhas = {"gbak:opened file " + arquivo};
         const auto resto = Restore(banco);
         linhas.insert(linhas.end(), resto.begin(), resto.end());
-        return responde(seVerboso(linhas), 0);
+        return gbak.Responde(seVerboso(linhas), 0);
     }
-    if (situacao == "banco_ausente") return responde(ErroAbertura(banco, "No such file or directory"), 1);
-    if (situacao == "sem_permissao") return responde(ErroAbertura(banco, "Permission denied"), 1);
+    if (situacao == "banco_ausente") return gbak.Responde(ErroAbertura(banco, "No such file or directory"), 1);
+    if (situacao == "sem_permissao") return gbak.Responde(ErroAbertura(banco, "Permission denied"), 1);
     if (situacao == "banco_corrompido") {
         std::vector<std::string> linhas;
         if (verboso) {
@@ -168,15 +156,15 @@ int main(int argc, char** argv) {
                        "gbak: ERROR:    wrong page type",
                        "gbak: ERROR:    page 188 is of wrong type (expected data, found index B-tree)",
                        "gbak: ERROR:gds_$receive failed", Desistiu});
-        return responde(linhas, 1);
+        return gbak.Responde(linhas, 1);
     }
     if (situacao == "backup_ausente")
-        return responde({"gbak: ERROR:cannot open backup file " + arquivo, Desistiu}, 1);
+        return gbak.Responde({"gbak: ERROR:cannot open backup file " + arquivo, Desistiu}, 1);
     if (situacao == "login_invalido")
-        return responde({"gbak: ERROR:Your user name and password are not defined. Ask your database administrator "
-                         "to set up a Firebird login.",
-                         Desistiu},
-                        1);
+        return gbak.Responde({"gbak: ERROR:Your user name and password are not defined. Ask your database "
+                              "administrator to set up a Firebird login.",
+                              Desistiu},
+                             1);
     Escreve("situação desconhecida: " + situacao + "\n");
     return 122;
 }

@@ -20,32 +20,23 @@ int main(int argc, char** argv) {
     const std::string banco = posicionais.empty() ? "" : posicionais.back();
     const std::string situacao = gfix.Situacao().empty() ? "ok" : gfix.Situacao();
 
-    const auto responde = [&](std::vector<std::string> pLinhas, int pCodigo) {
-        if (!pLinhas.empty()) {
-            Escreve(pLinhas.front() + "\n");
-            pLinhas.erase(pLinhas.begin());
-        }
-        gfix.AposPrimeiraLinha();
-        EscreveLinhas(pLinhas);
-        return gfix.Codigo(pCodigo);
-    };
     const auto erroAbertura = [&](const std::string& pMotivo) {
         return std::vector<std::string>{
             "I/O error during \"open\" operation for file \"" + ArquivoDoBanco(banco) + "\"",
             "-Error while trying to open file", "-" + pMotivo};
     };
 
-    if (situacao == "ok") return responde({}, 0);
+    if (situacao == "ok") return gfix.Responde({}, 0);
     if (situacao == "erros_validacao")
-        return responde({"Summary of validation errors", "\tNumber of database page errors\t: 1",
-                         "\tNumber of database page warnings\t: 1"},
-                        0);
-    if (situacao == "banco_ausente") return responde(erroAbertura("No such file or directory"), 1);
-    if (situacao == "sem_permissao") return responde(erroAbertura("Permission denied"), 1);
+        return gfix.Responde({"Summary of validation errors", "\tNumber of database page errors\t: 1",
+                              "\tNumber of database page warnings\t: 1"},
+                             0);
+    if (situacao == "banco_ausente") return gfix.Responde(erroAbertura("No such file or directory"), 1);
+    if (situacao == "sem_permissao") return gfix.Responde(erroAbertura("Permission denied"), 1);
     if (situacao == "login_invalido")
-        return responde({"Your user name and password are not defined. Ask your database administrator to set up a "
-                         "Firebird login."},
-                        1);
+        return gfix.Responde({"Your user name and password are not defined. Ask your database administrator to "
+                              "set up a Firebird login."},
+                             1);
     Escreve("situação desconhecida: " + situacao + "\n");
     return 122;
 }
