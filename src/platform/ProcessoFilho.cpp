@@ -222,6 +222,15 @@ long TProcessoFilho::LeSaida(char* pBuffer, size_t pTamanho) {
     return -1;
 }
 
+long TProcessoFilho::LeSaida(char* pBuffer, size_t pTamanho, std::chrono::milliseconds pEspera) {
+    if (vSaidaEncerrada) return -1;
+    pollfd espera{vSaida.Descritor(), POLLIN, 0};
+    const int prontos = ::poll(&espera, 1, static_cast<int>(std::max<int64_t>(0, pEspera.count())));
+    if (prontos == 0 || (prontos < 0 && errno == EINTR)) return 0;
+    if (prontos < 0) return -1;
+    return LeSaida(pBuffer, pTamanho);
+}
+
 bool TProcessoFilho::Terminou() {
     if (vRecolhido) return true;
     siginfo_t info{};

@@ -75,6 +75,9 @@ public:
     // count read, 0 when none is waiting, -1 when the output has ended
     // (every writer closed it) or fails.
     long LeSaida(char* pBuffer, size_t pTamanho);
+    // The same after waiting at most pEspera for output: 0 when nothing
+    // arrived in the wait.
+    long LeSaida(char* pBuffer, size_t pTamanho, std::chrono::milliseconds pEspera);
 
     // Whether the child has ended, without waiting; it stays unreaped.
     bool Terminou();
