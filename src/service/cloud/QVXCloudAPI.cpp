@@ -148,9 +148,10 @@ std::string TQVXCloudAPI::PedeToken(const TConfiguracaoQVXCloud& pConta, const T
         // some other shape.
         token = TToken::FromJsonString(resposta.Corpo);
         if (!token->access_token().empty()) {
-            token->DT_Consulta(Now());
+            const auto relogio = RelogioAtual();
+            token->DT_Consulta(relogio->Agora());
             std::string acesso = token->access_token();
-            vTokens[{pConta.UrlBase, pConta.Usuario}] = std::move(token);
+            vTokens[{pConta.UrlBase, pConta.Usuario}] = {std::move(token), relogio->Continuo()};
             return acesso;
         }
     }
@@ -185,16 +186,15 @@ std::optional<TRequisicaoHttp> TQVXCloudAPI::PreparaRequisicao(const TConfigurac
     if (!definicoes) return std::nullopt;
     std::lock_guard trava(vTrava);
     // A token is still used at the very moment it ends.
-    auto valido = [&](const TToken* pToken) {
-        if (!pToken || pToken->access_token().empty()) return false;
-        const auto decorridos = std::llround((Now() - pToken->DT_Consulta()) * MilissegundosPorDia);
-        return decorridos <= static_cast<long long>(pToken->expires_in()) * 1000;
+    auto valido = [&](const TTokenGuardado& pGuardado) {
+        if (!pGuardado.Token || pGuardado.Token->access_token().empty()) return false;
+        return RelogioAtual()->Continuo() - pGuardado.Obtido <= std::chrono::seconds(pGuardado.Token->expires_in());
     };
     const auto chave = std::make_pair(pConta.UrlBase, pConta.Usuario);
     auto held = vTokens.find(chave);
     std::string acesso;
-    if (held != vTokens.end() && valido(held->second.get())) {
-        acesso = held->second->access_token();
+    if (held != vTokens.end() && valido(held->second)) {
+        acesso = held->second.Token->access_token();
     } else {
         acesso = PedeToken(pConta, *definicoes);
         if (acesso.empty()) return std::nullopt;
@@ -212,7 +212,7 @@ void TQVXCloudAPI::DescartaToken(const TConfiguracaoQVXCloud& pConta, const std:
     std::lock_guard trava(vTrava);
     const auto held = vTokens.find({pConta.UrlBase, pConta.Usuario});
     // Another call may have renewed it meanwhile: only the refused token goes.
-    if (held != vTokens.end() && held->second->access_token() == pToken) vTokens.erase(held);
+    if (held != vTokens.end() && held->second.Token->access_token() == pToken) vTokens.erase(held);
 }
 
 bool TQVXCloudAPI::TrataErroAPI(const std::string& pTextoResposta, std::string& pMotivo) {

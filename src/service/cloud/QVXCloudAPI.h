@@ -44,6 +44,7 @@
 
 #include "foundation/Definicoes.h"
 #include "platform/ClienteHttp.h"
+#include "platform/Relogio.h"
 #include "platform/Objeto.h"
 #include "service/cloud/ModelQVXCloudAPI.h"
 
@@ -150,8 +151,15 @@ private:
     TRequisicaoHttp RequisicaoBase(const TConfiguracaoQVXCloud& pConta, const TDefinicoes& pDefinicoes,
                                    const std::string& pUrl, std::chrono::milliseconds pTempoLimite) const;
 
+    // A cached token and the steady moment it was obtained: its lifetime is
+    // counted in steady time, so setting the system clock or a daylight-
+    // saving change neither stretches nor cuts it.
+    struct TTokenGuardado {
+        std::unique_ptr<TToken> Token;
+        TInstante Obtido;
+    };
     std::mutex vTrava;  // the cloud client lock: guards vTokens and vTempos
-    std::map<std::pair<std::string, std::string>, std::unique_ptr<TToken>> vTokens;  // (UrlBase, Usuario)
+    std::map<std::pair<std::string, std::string>, TTokenGuardado> vTokens;  // (UrlBase, Usuario)
     TTemposLimiteQVXCloud vTempos;
 };
 

@@ -186,6 +186,22 @@ TEST_F(QVXCloudAPITest, TokenIsUsedUntilTheEndOfItsLifetimeAndRenewedAfter) {
     EXPECT_NE(TokenDe(chamadas[2]), TokenDe(chamadas[1]));
 }
 
+TEST_F(QVXCloudAPITest, TokenLifetimeIsCountedInSteadyTimeNotWallTime) {
+    servidor.DefineValidadeToken(3600);
+    ASSERT_NE(Consulta(), nullptr);
+    // The system time set two hours ahead (or a daylight-saving change)
+    // does not end a token that has lived one second.
+    relogio->Define(relogio->Agora() + 2.0 / 24);
+    relogio->AvancaSegundos(1);
+    ASSERT_NE(Consulta(), nullptr);
+    EXPECT_EQ(servidor.PedidosDeToken(), 1);
+    // Set a day back, it does not stretch the token past its hour either.
+    relogio->Define(relogio->Agora() - 1.0);
+    relogio->AvancaSegundos(3600);
+    ASSERT_NE(Consulta(), nullptr);
+    EXPECT_EQ(servidor.PedidosDeToken(), 2);
+}
+
 TEST_F(QVXCloudAPITest, ThreadsCrossingAnExpiryRenewTheTokenOnce) {
     servidor.DefineValidadeToken(60);
     ASSERT_NE(Consulta(), nullptr);
