@@ -25,7 +25,11 @@ static_assert(sizeof(z_off_t) >= 8, "CRCs of blocks past 2 GiB are combined with
 // so that the memory stays the same on a machine of many cores.
 constexpr size_t MemoriaBlocos = 32 * 1024 * 1024;
 
-size_t TamanhoBloco(const TOpcoesDeflate& pOpcoes) { return std::max(pOpcoes.TamanhoBloco, Dicionario); }
+constexpr size_t MaiorBloco = 64 * 1024 * 1024;  // zlib counts a call's bytes in 32 bits
+
+size_t TamanhoBloco(const TOpcoesDeflate& pOpcoes) {
+    return std::clamp(pOpcoes.TamanhoBloco, Dicionario, MaiorBloco);
+}
 
 unsigned Processadores() {
     cpu_set_t conjunto;

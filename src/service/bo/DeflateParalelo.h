@@ -29,7 +29,7 @@ namespace tv {
 
 struct TOpcoesDeflate {
     // Input bytes per block; below 32 KiB counts as 32 KiB (the dictionary
-    // of a block comes from the block before it).
+    // of a block comes from the block before it), above 64 MiB as 64 MiB.
     size_t TamanhoBloco = 512 * 1024;
     // Worker threads; 0: one per processor this process may run on.
     unsigned Trabalhadores = 0;
