@@ -12,7 +12,6 @@
 
 #include "foundation/Definicoes.h"
 #include "platform/Excecao.h"
-#include "platform/GravacaoAtomica.h"
 #include "platform/Texto.h"
 #include "service/bo/ArquivoComum.h"
 
@@ -42,16 +41,6 @@ void Transforma(EVP_CIPHER_CTX* pContexto, const uint8_t* pEntrada, size_t pTama
     if (EVP_CipherUpdate(pContexto, pSaida, &escritos, pEntrada, static_cast<int>(pTamanho)) != 1 ||
         static_cast<size_t>(escritos) != pTamanho)
         throw Exception("Falha na cifra AES dos arquivos de backup.");
-}
-
-void Grava(TSaidaAtomica& pSaida, const uint8_t* pDados, size_t pTamanho) {
-    if (!pSaida.Arquivo().EscreveTudo(pDados, pTamanho))
-        throw EInOutError("Erro ao gravar o arquivo " + pSaida.Destino() + ": " + ErroDoSistema());
-}
-
-void Publica(TSaidaAtomica& pSaida) {
-    if (const int erro = pSaida.Publica(true))
-        throw EInOutError("Erro ao gravar o arquivo " + pSaida.Destino() + ": " + DescricaoErro(erro));
 }
 
 void Informa(const TCallbackProgressoCripto& pProgresso, int64_t pValor, int64_t pTotal) {
@@ -107,13 +96,8 @@ TCifraArquivoBackup TCifraArquivoBackup::DasDefinicoes() {
 
 void TCifraArquivoBackup::Cifra(const std::string& pOrigem, const std::string& pDestino,
                                 const TCallbackProgressoCripto& pProgresso) const {
-    int64_t tamanho = 0;
-    TDescritorArquivo origem = AbreArquivoComum(pOrigem, tamanho);
-    ExigeDestinoDistinto(origem.Descritor(), pDestino);
-    RemoveDestinoAnterior(pDestino);
-    TSaidaAtomica saida(pDestino, 0600);
-    if (saida.Erro() != 0)
-        throw EInOutError("Erro ao criar o arquivo " + pDestino + ": " + DescricaoErro(saida.Erro()));
+    TArquivosEtapa arquivos(pOrigem, pDestino);
+    const int64_t tamanho = arquivos.Tamanho;
     const TContexto contexto = NovoContexto(vChave, true);
 
     // One block of room past the buffer for the final block.
@@ -121,7 +105,7 @@ void TCifraArquivoBackup::Cifra(const std::string& pOrigem, const std::string& p
     int64_t feitos = 0;
     Informa(pProgresso, 0, tamanho);
     for (;;) {
-        const ssize_t lidos = origem.Le(entrada.data(), TamanhoBuffer);
+        const ssize_t lidos = arquivos.Origem.Le(entrada.data(), TamanhoBuffer);
         if (lidos < 0) throw EInOutError("Erro ao ler o arquivo " + pOrigem + ": " + ErroDoSistema());
         size_t emBloco = static_cast<size_t>(lidos);
         const bool fim = emBloco < TamanhoBuffer;  // Le fills the buffer except at the end
@@ -136,26 +120,21 @@ void TCifraArquivoBackup::Cifra(const std::string& pOrigem, const std::string& p
             emBloco = inicioFinal + TamanhoBloco;
         }
         Transforma(contexto.get(), entrada.data(), emBloco, saidaCifrada.data());
-        Grava(saida, saidaCifrada.data(), emBloco);
+        arquivos.Saida.Grava(saidaCifrada.data(), emBloco);
         feitos += lidos;
         Informa(pProgresso, feitos, tamanho);
         if (fim) break;
     }
-    Publica(saida);
+    arquivos.Saida.Publica();
 }
 
 void TCifraArquivoBackup::Decifra(const std::string& pOrigem, const std::string& pDestino,
                                   const TCallbackProgressoCripto& pProgresso) const {
-    int64_t tamanho = 0;
-    TDescritorArquivo origem = AbreArquivoComum(pOrigem, tamanho);
-    ExigeDestinoDistinto(origem.Descritor(), pDestino);
-    RemoveDestinoAnterior(pDestino);
+    TArquivosEtapa arquivos(pOrigem, pDestino);
+    const int64_t tamanho = arquivos.Tamanho;
     if (tamanho <= 0 || tamanho % static_cast<int64_t>(TamanhoBloco) != 0)
         throw EInOutError("Arquivo cifrado inválido: " + pOrigem + ". O tamanho de " + std::to_string(tamanho) +
                           " bytes não é um múltiplo positivo de 16.");
-    TSaidaAtomica saida(pDestino, 0600);
-    if (saida.Erro() != 0)
-        throw EInOutError("Erro ao criar o arquivo " + pDestino + ": " + DescricaoErro(saida.Erro()));
     const TContexto contexto = NovoContexto(vChave, false);
 
     std::vector<uint8_t> entrada(TamanhoBuffer), decifrada(TamanhoBuffer);
@@ -163,7 +142,7 @@ void TCifraArquivoBackup::Decifra(const std::string& pOrigem, const std::string&
     Informa(pProgresso, 0, tamanho);
     while (feitos < tamanho) {
         const size_t esperados = static_cast<size_t>(std::min<int64_t>(tamanho - feitos, TamanhoBuffer));
-        const ssize_t lidos = origem.Le(entrada.data(), esperados);
+        const ssize_t lidos = arquivos.Origem.Le(entrada.data(), esperados);
         if (lidos < 0) throw EInOutError("Erro ao ler o arquivo " + pOrigem + ": " + ErroDoSistema());
         if (static_cast<size_t>(lidos) != esperados)
             throw EInOutError("O arquivo " + pOrigem + " mudou de tamanho durante a leitura.");
@@ -180,12 +159,12 @@ void TCifraArquivoBackup::Decifra(const std::string& pOrigem, const std::string&
                                   "danificado.");
             gravar = esperados - TamanhoBloco + n;
         }
-        Grava(saida, decifrada.data(), gravar);
+        arquivos.Saida.Grava(decifrada.data(), gravar);
         Informa(pProgresso, feitos, tamanho);
     }
     uint8_t sobra;
-    if (origem.Le(&sobra, 1) != 0) throw EInOutError("O arquivo " + pOrigem + " mudou de tamanho durante a leitura.");
-    Publica(saida);
+    if (arquivos.Origem.Le(&sobra, 1) != 0) throw EInOutError("O arquivo " + pOrigem + " mudou de tamanho durante a leitura.");
+    arquivos.Saida.Publica();
 }
 
 }  // namespace tv

@@ -12,7 +12,6 @@
 #include <filesystem>
 
 #include "platform/Excecao.h"
-#include "platform/GravacaoAtomica.h"
 #include "service/bo/ArquivoComum.h"
 
 namespace tv {
@@ -102,20 +101,14 @@ bool SoAscii(const std::string& pTexto) {
 
 void TCompactadorZip::Compacta(const std::string& pOrigem, const std::string& pDestino,
                                const TCallbackProgressoZip& pProgresso) const {
-    int64_t tamanho = 0;
-    TDescritorArquivo origem = AbreArquivoComum(pOrigem, tamanho);
-    ExigeDestinoDistinto(origem.Descritor(), pDestino);
+    TArquivosEtapa arquivos(pOrigem, pDestino);
+    TDescritorArquivo& origem = arquivos.Origem;
     const std::string nomeEntrada = std::filesystem::path(pOrigem).filename().string();
-    RemoveDestinoAnterior(pDestino);
-
-    TSaidaAtomica saida(pDestino, 0600);
-    if (saida.Erro() != 0)
-        throw EInOutError("Erro ao criar o arquivo " + pDestino + ": " + DescricaoErro(saida.Erro()));
-    int descritor = saida.Arquivo().Descritor();
+    int descritor = arquivos.Saida.Arquivo().Descritor();
     // Declared after the output: closed before the temporary file goes.
     TArquivoZip zip(descritor, pDestino);
 
-    const uint64_t total = static_cast<uint64_t>(tamanho);
+    const uint64_t total = static_cast<uint64_t>(arquivos.Tamanho);
     const bool zip64 = std::max(total, LimiteDeflateParalelo(total, vOpcoes)) >= LimiteZip32;
     zip_fileinfo info {};
     info.tmz_date = DataDaEntrada(origem.Descritor());
@@ -154,8 +147,7 @@ void TCompactadorZip::Compacta(const std::string& pOrigem, const std::string& pD
     errno = 0;
     zip.Confere(zipCloseFileInZipRaw64(zip.Zip(), resultado.Lidos, resultado.Crc32));
     zip.Fecha();
-    if (const int erro = saida.Publica(true))
-        throw EInOutError("Erro ao gravar o arquivo " + pDestino + ": " + DescricaoErro(erro));
+    arquivos.Saida.Publica();
 }
 
 }  // namespace tv

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "platform/Excecao.h"
-#include "platform/GravacaoAtomica.h"
 #include "service/bo/ArquivoComum.h"
 
 namespace tv {
@@ -132,10 +131,7 @@ std::vector<std::string> TExtratorZip::Extrai(const std::string& pArquivo, const
             }
             CriaPastas(pPasta, partes, partes.size() - 1);
             const std::string destino = pPasta + "/" + entrada.Nome;
-            RemoveDestinoAnterior(destino);
-            TSaidaAtomica saida(destino, 0600);
-            if (saida.Erro() != 0)
-                throw EInOutError("Erro ao criar o arquivo " + destino + ": " + DescricaoErro(saida.Erro()));
+            TSaidaEtapa saida(destino);
 
             int percentual = -1;
             const auto informa = [&](int pPercentual) {
@@ -157,8 +153,7 @@ std::vector<std::string> TExtratorZip::Extrai(const std::string& pArquivo, const
                     throw EInOutError("Erro ao ler a entrada \"" + entrada.Nome + "\" de " + pArquivo + ": " +
                                       zip_file_strerror(conteudo.get()));
                 if (n == 0) break;
-                if (!saida.Arquivo().EscreveTudo(buffer.data(), static_cast<size_t>(n)))
-                    throw EInOutError("Erro ao gravar o arquivo " + destino + ": " + ErroDoSistema());
+                saida.Grava(buffer.data(), static_cast<size_t>(n));
                 lidos += static_cast<zip_uint64_t>(n);
                 const int agora = entrada.Tamanho == 0 ? 100 : static_cast<int>(lidos * 100 / entrada.Tamanho);
                 if (agora > percentual && agora < 100) informa(agora);
@@ -167,8 +162,7 @@ std::vector<std::string> TExtratorZip::Extrai(const std::string& pArquivo, const
                 throw EInOutError("Erro ao ler a entrada \"" + entrada.Nome + "\" de " + pArquivo +
                                   ": tamanho diferente do registrado.");
             informa(100);
-            if (const int erro = saida.Publica(true))
-                throw EInOutError("Erro ao gravar o arquivo " + destino + ": " + DescricaoErro(erro));
+            saida.Publica();
             caminhosGravados.push_back(destino);
             gravados.push_back(entrada.Nome);
         }

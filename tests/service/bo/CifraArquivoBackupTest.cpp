@@ -39,29 +39,20 @@ std::string Bytes(const std::string& pHex) {
 
 std::string Hex(const std::string& pBytes) { return Hexadecimal(pBytes.data(), pBytes.size()); }
 
-// One block through AES-128 on its own, to read the final block apart from
+// One block through AES-128 on its own, to read and make blocks apart from
 // the code under test.
-std::string DecifraBloco(const Chave& pChave, const std::string& pBloco) {
+std::string AesBloco(const Chave& pChave, const std::string& pBloco, bool pCifra) {
     EVP_CIPHER_CTX* contexto = EVP_CIPHER_CTX_new();
     unsigned char saida[32];
     int n = 0;
-    EVP_DecryptInit_ex(contexto, EVP_aes_128_ecb(), nullptr, pChave.data(), nullptr);
+    EVP_CipherInit_ex(contexto, EVP_aes_128_ecb(), nullptr, pChave.data(), nullptr, pCifra ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(contexto, 0);
-    EVP_DecryptUpdate(contexto, saida, &n, reinterpret_cast<const unsigned char*>(pBloco.data()), 16);
+    EVP_CipherUpdate(contexto, saida, &n, reinterpret_cast<const unsigned char*>(pBloco.data()), 16);
     EVP_CIPHER_CTX_free(contexto);
     return std::string(reinterpret_cast<char*>(saida), static_cast<size_t>(n));
 }
-
-std::string CifraBloco(const Chave& pChave, const std::string& pBloco) {
-    EVP_CIPHER_CTX* contexto = EVP_CIPHER_CTX_new();
-    unsigned char saida[32];
-    int n = 0;
-    EVP_EncryptInit_ex(contexto, EVP_aes_128_ecb(), nullptr, pChave.data(), nullptr);
-    EVP_CIPHER_CTX_set_padding(contexto, 0);
-    EVP_EncryptUpdate(contexto, saida, &n, reinterpret_cast<const unsigned char*>(pBloco.data()), 16);
-    EVP_CIPHER_CTX_free(contexto);
-    return std::string(reinterpret_cast<char*>(saida), static_cast<size_t>(n));
-}
+std::string DecifraBloco(const Chave& pChave, const std::string& pBloco) { return AesBloco(pChave, pBloco, false); }
+std::string CifraBloco(const Chave& pChave, const std::string& pBloco) { return AesBloco(pChave, pBloco, true); }
 
 bool Existe(const std::string& pCaminho) { return std::filesystem::exists(pCaminho); }
 
