@@ -41,8 +41,21 @@ namespace fs = std::filesystem;
 const tv::TCifraArquivoBackup::TChave Chave = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const char* const ChaveHex = "0102030405060708090a0b0c0d0e0f10";
 
-// Runs pTrabalho in a child process; answers its peak resident memory in MiB.
-double EmFilho(const std::function<void()>& pTrabalho) {
+// What a child process used: its peak resident memory in MiB and its
+// processor time (user and system) in seconds. On a machine shared with
+// other work the processor time compares better than the wall time.
+struct Uso {
+    double PicoMiB = 0;
+    double Cpu = 0;
+};
+
+Uso DeRusage(const struct rusage& pUso) {
+    const auto segundos = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {static_cast<double>(pUso.ru_maxrss) / 1024.0, segundos(pUso.ru_utime) + segundos(pUso.ru_stime)};
+}
+
+// Runs pTrabalho in a child process.
+Uso EmFilho(const std::function<void()>& pTrabalho) {
     const pid_t filho = ::fork();
     if (filho == 0) {
         try {
@@ -57,7 +70,7 @@ double EmFilho(const std::function<void()>& pTrabalho) {
     struct rusage uso {};
     if (filho < 0 || ::wait4(filho, &estado, 0, &uso) != filho || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
         throw std::runtime_error("a etapa falhou");
-    return static_cast<double>(uso.ru_maxrss) / 1024.0;
+    return DeRusage(uso);
 }
 
 class Entrada {
@@ -101,9 +114,8 @@ const Entrada& Arquivos() {
     return entrada;
 }
 
-// A system program with stdout into pSaida (or /dev/null); answers its peak
-// resident memory in MiB.
-double Executa(std::vector<std::string> pArgumentos, const std::string& pSaida = "/dev/null") {
+// A system program with stdout into pSaida (or /dev/null).
+Uso Executa(std::vector<std::string> pArgumentos, const std::string& pSaida = "/dev/null") {
     std::vector<char*> argv;
     for (auto& a : pArgumentos) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -117,103 +129,102 @@ double Executa(std::vector<std::string> pArgumentos, const std::string& pSaida =
     struct rusage uso {};
     if (erro != 0 || ::wait4(filho, &estado, 0, &uso) != filho || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
         throw std::runtime_error("falhou: " + pArgumentos[0]);
-    return static_cast<double>(uso.ru_maxrss) / 1024.0;
+    return DeRusage(uso);
 }
 
-void Conta(benchmark::State& state, const std::string& pEntrada, const std::string& pSaida, double pPico) {
+void Conta(benchmark::State& state, const std::string& pEntrada, const std::string& pSaida, const Uso& pUso) {
     const auto& a = Arquivos();
     state.SetBytesProcessed(state.iterations() * a.Tamanho(pEntrada));
-    state.counters["tamanho_saida_MB"] = static_cast<double>(a.Tamanho(pSaida)) / 1e6;
-    state.counters["razao"] = static_cast<double>(a.Tamanho(pEntrada)) / static_cast<double>(a.Tamanho(pSaida));
-    state.counters["pico_memoria_MiB"] = pPico;
+    if (!pSaida.empty()) {
+        state.counters["tamanho_saida_MB"] = static_cast<double>(a.Tamanho(pSaida)) / 1e6;
+        state.counters["razao"] = static_cast<double>(a.Tamanho(pEntrada)) / static_cast<double>(a.Tamanho(pSaida));
+    }
+    state.counters["pico_memoria_MiB"] = pUso.PicoMiB;
+    state.counters["cpu_s"] = pUso.Cpu;
 }
 
 void BM_CompactaZipParalelo(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string zip = a.Saida("paralelo.zip");
-    double pico = 0;
-    for (auto _ : state) pico = EmFilho([&] { tv::TCompactadorZip().Compacta(a.Fbk(), zip); });
-    Conta(state, a.Fbk(), zip, pico);
+    Uso uso;
+    for (auto _ : state) uso = EmFilho([&] { tv::TCompactadorZip().Compacta(a.Fbk(), zip); });
+    Conta(state, a.Fbk(), zip, uso);
 }
 
 void BM_zip6(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string zip = a.Saida("zip6.zip");
-    double pico = 0;
+    Uso uso;
     for (auto _ : state) {
         fs::remove(zip);
-        pico = Executa({"zip", "-6", "-q", "-j", zip, a.Fbk()});
+        uso = Executa({"zip", "-6", "-q", "-j", zip, a.Fbk()});
     }
-    Conta(state, a.Fbk(), zip, pico);
+    Conta(state, a.Fbk(), zip, uso);
 }
 
 void BM_pigz6(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string gz = a.Saida("pigz6.gz");
-    double pico = 0;
-    for (auto _ : state) pico = Executa({"pigz", "-6", "-c", a.Fbk()}, gz);
-    Conta(state, a.Fbk(), gz, pico);
+    Uso uso;
+    for (auto _ : state) uso = Executa({"pigz", "-6", "-c", a.Fbk()}, gz);
+    Conta(state, a.Fbk(), gz, uso);
 }
 
 void BM_Cifra(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string qvx = a.Saida("cifra.qvx");
-    double pico = 0;
-    for (auto _ : state) pico = EmFilho([&] { tv::TCifraArquivoBackup(Chave).Cifra(a.Zip(), qvx); });
-    Conta(state, a.Zip(), qvx, pico);
+    Uso uso;
+    for (auto _ : state) uso = EmFilho([&] { tv::TCifraArquivoBackup(Chave).Cifra(a.Zip(), qvx); });
+    Conta(state, a.Zip(), qvx, uso);
 }
 
 void BM_openssl_enc(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string saida = a.Saida("openssl.qvx");
-    double pico = 0;
+    Uso uso;
     for (auto _ : state)
-        pico = Executa({"openssl", "enc", "-aes-128-ecb", "-K", ChaveHex, "-in", a.Zip(), "-out", saida});
-    Conta(state, a.Zip(), saida, pico);
+        uso = Executa({"openssl", "enc", "-aes-128-ecb", "-K", ChaveHex, "-in", a.Zip(), "-out", saida});
+    Conta(state, a.Zip(), saida, uso);
 }
 
 void BM_CalculaMD5(benchmark::State& state) {
     const auto& a = Arquivos();
-    double pico = 0;
-    for (auto _ : state) pico = EmFilho([&] { benchmark::DoNotOptimize(tv::TFilesUtil::get().CalculaMD5(a.Qvx())); });
-    state.SetBytesProcessed(state.iterations() * a.Tamanho(a.Qvx()));
-    state.counters["pico_memoria_MiB"] = pico;
+    Uso uso;
+    for (auto _ : state) uso = EmFilho([&] { benchmark::DoNotOptimize(tv::TFilesUtil::get().CalculaMD5(a.Qvx())); });
+    Conta(state, a.Qvx(), "", uso);
 }
 
 void BM_md5sum(benchmark::State& state) {
     const auto& a = Arquivos();
-    double pico = 0;
-    for (auto _ : state) pico = Executa({"md5sum", a.Qvx()});
-    state.SetBytesProcessed(state.iterations() * a.Tamanho(a.Qvx()));
-    state.counters["pico_memoria_MiB"] = pico;
+    Uso uso;
+    for (auto _ : state) uso = Executa({"md5sum", a.Qvx()});
+    Conta(state, a.Qvx(), "", uso);
 }
 
 void BM_Decifra(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string zip = a.Saida("decifrado.zip");
-    double pico = 0;
-    for (auto _ : state) pico = EmFilho([&] { tv::TCifraArquivoBackup(Chave).Decifra(a.Qvx(), zip); });
-    Conta(state, a.Qvx(), zip, pico);
+    Uso uso;
+    for (auto _ : state) uso = EmFilho([&] { tv::TCifraArquivoBackup(Chave).Decifra(a.Qvx(), zip); });
+    Conta(state, a.Qvx(), zip, uso);
 }
 
 void BM_Extrai(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string pasta = a.Saida("restore");
     fs::create_directories(pasta);
-    double pico = 0;
-    for (auto _ : state) pico = EmFilho([&] { tv::TExtratorZip().Extrai(a.Zip(), pasta); });
-    state.SetBytesProcessed(state.iterations() * a.Tamanho(a.Fbk()));
-    state.counters["pico_memoria_MiB"] = pico;
+    Uso uso;
+    for (auto _ : state) uso = EmFilho([&] { tv::TExtratorZip().Extrai(a.Zip(), pasta); });
+    Conta(state, a.Fbk(), "", uso);
 }
 
 void BM_unzip(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string pasta = a.Saida("unzip");
     fs::create_directories(pasta);
-    double pico = 0;
-    for (auto _ : state) pico = Executa({"unzip", "-o", "-q", a.Zip(), "-d", pasta});
-    state.SetBytesProcessed(state.iterations() * a.Tamanho(a.Fbk()));
-    state.counters["pico_memoria_MiB"] = pico;
+    Uso uso;
+    for (auto _ : state) uso = Executa({"unzip", "-o", "-q", a.Zip(), "-d", pasta});
+    Conta(state, a.Fbk(), "", uso);
 }
 
 }  // namespace

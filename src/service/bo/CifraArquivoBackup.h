@@ -18,9 +18,9 @@
 // there (README). The key never reaches a log line or a message.
 //
 // Files are streamed through fixed buffers, so any size takes the same memory.
-// The output appears under its name only when complete (platform/
-// GravacaoAtomica.h, mode 0600, synced); on any failure nothing is left
-// there, also not an older file of that name.
+// The output appears under its name only when complete (ArquivoComum.h, mode
+// 0600, synced); a failure once the source is open leaves nothing there, also
+// not an older file of that name.
 //
 // Thread-safety: an instance is immutable; any thread may call its operations
 // (each call has its own cipher context).

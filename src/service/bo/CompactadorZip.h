@@ -7,10 +7,10 @@
 //
 // Zip64 fields are written when the entry may reach 4 GiB, so a backup of any
 // size fits. The archive is written to a temporary file beside the target and
-// appears under its name only when complete (platform/GravacaoAtomica.h, mode
-// 0600, synced): a failed or stopped run leaves nothing under the target's
-// name, also not an older archive of that name. Memory stays bounded
-// whatever the file size.
+// appears under its name only when complete (ArquivoComum.h, mode 0600,
+// synced): a run that fails or is stopped once the source is open leaves
+// nothing under the target's name, also not an older archive of that name.
+// Memory stays bounded whatever the file size.
 //
 // The progress callback runs on the caller's thread: with 0 first, then each
 // time the whole percentage of the source written grows, 100 last. Setting

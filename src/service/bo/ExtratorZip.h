@@ -10,7 +10,7 @@
 // folder; a folder in the way that is a link is refused.
 //
 // Each file appears under its name only when complete and checked against
-// its CRC (platform/GravacaoAtomica.h, mode 0600, synced); on any failure the
+// its CRC (ArquivoComum.h, mode 0600, synced); on any failure the
 // files this call wrote are removed again, and an older file of an entry's
 // name is gone.
 //
