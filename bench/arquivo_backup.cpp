@@ -143,88 +143,79 @@ void Conta(benchmark::State& state, const std::string& pEntrada, const std::stri
     state.counters["cpu_s"] = pUso.Cpu;
 }
 
+// Runs pEtapa once per iteration and reports the last run's use.
+void Mede(benchmark::State& state, const std::string& pEntrada, const std::string& pSaida,
+          const std::function<Uso()>& pEtapa) {
+    Uso uso;
+    for (auto _ : state) uso = pEtapa();
+    Conta(state, pEntrada, pSaida, uso);
+}
+
 void BM_CompactaZipParalelo(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string zip = a.Saida("paralelo.zip");
-    Uso uso;
-    for (auto _ : state) uso = EmFilho([&] { tv::TCompactadorZip().Compacta(a.Fbk(), zip); });
-    Conta(state, a.Fbk(), zip, uso);
+    Mede(state, a.Fbk(), zip, [&] { return EmFilho([&] { tv::TCompactadorZip().Compacta(a.Fbk(), zip); }); });
 }
 
 void BM_zip6(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string zip = a.Saida("zip6.zip");
-    Uso uso;
-    for (auto _ : state) {
+    Mede(state, a.Fbk(), zip, [&] {
         fs::remove(zip);
-        uso = Executa({"zip", "-6", "-q", "-j", zip, a.Fbk()});
-    }
-    Conta(state, a.Fbk(), zip, uso);
+        return Executa({"zip", "-6", "-q", "-j", zip, a.Fbk()});
+    });
 }
 
 void BM_pigz6(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string gz = a.Saida("pigz6.gz");
-    Uso uso;
-    for (auto _ : state) uso = Executa({"pigz", "-6", "-c", a.Fbk()}, gz);
-    Conta(state, a.Fbk(), gz, uso);
+    Mede(state, a.Fbk(), gz, [&] { return Executa({"pigz", "-6", "-c", a.Fbk()}, gz); });
 }
 
 void BM_Cifra(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string qvx = a.Saida("cifra.qvx");
-    Uso uso;
-    for (auto _ : state) uso = EmFilho([&] { tv::TCifraArquivoBackup(Chave).Cifra(a.Zip(), qvx); });
-    Conta(state, a.Zip(), qvx, uso);
+    Mede(state, a.Zip(), qvx, [&] { return EmFilho([&] { tv::TCifraArquivoBackup(Chave).Cifra(a.Zip(), qvx); }); });
 }
 
 void BM_openssl_enc(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string saida = a.Saida("openssl.qvx");
-    Uso uso;
-    for (auto _ : state)
-        uso = Executa({"openssl", "enc", "-aes-128-ecb", "-K", ChaveHex, "-in", a.Zip(), "-out", saida});
-    Conta(state, a.Zip(), saida, uso);
+    Mede(state, a.Zip(), saida, [&] {
+        return Executa({"openssl", "enc", "-aes-128-ecb", "-K", ChaveHex, "-in", a.Zip(), "-out", saida});
+    });
 }
 
 void BM_CalculaMD5(benchmark::State& state) {
     const auto& a = Arquivos();
-    Uso uso;
-    for (auto _ : state) uso = EmFilho([&] { benchmark::DoNotOptimize(tv::TFilesUtil::get().CalculaMD5(a.Qvx())); });
-    Conta(state, a.Qvx(), "", uso);
+    Mede(state, a.Qvx(), "", [&] {
+        return EmFilho([&] { benchmark::DoNotOptimize(tv::TFilesUtil::get().CalculaMD5(a.Qvx())); });
+    });
 }
 
 void BM_md5sum(benchmark::State& state) {
     const auto& a = Arquivos();
-    Uso uso;
-    for (auto _ : state) uso = Executa({"md5sum", a.Qvx()});
-    Conta(state, a.Qvx(), "", uso);
+    Mede(state, a.Qvx(), "", [&] { return Executa({"md5sum", a.Qvx()}); });
 }
 
 void BM_Decifra(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string zip = a.Saida("decifrado.zip");
-    Uso uso;
-    for (auto _ : state) uso = EmFilho([&] { tv::TCifraArquivoBackup(Chave).Decifra(a.Qvx(), zip); });
-    Conta(state, a.Qvx(), zip, uso);
+    Mede(state, a.Qvx(), zip, [&] { return EmFilho([&] { tv::TCifraArquivoBackup(Chave).Decifra(a.Qvx(), zip); }); });
 }
 
 void BM_Extrai(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string pasta = a.Saida("restore");
     fs::create_directories(pasta);
-    Uso uso;
-    for (auto _ : state) uso = EmFilho([&] { tv::TExtratorZip().Extrai(a.Zip(), pasta); });
-    Conta(state, a.Fbk(), "", uso);
+    Mede(state, a.Fbk(), "", [&] { return EmFilho([&] { tv::TExtratorZip().Extrai(a.Zip(), pasta); }); });
 }
 
 void BM_unzip(benchmark::State& state) {
     const auto& a = Arquivos();
     const std::string pasta = a.Saida("unzip");
     fs::create_directories(pasta);
-    Uso uso;
-    for (auto _ : state) uso = Executa({"unzip", "-o", "-q", a.Zip(), "-d", pasta});
-    Conta(state, a.Fbk(), "", uso);
+    Mede(state, a.Fbk(), "", [&] { return Executa({"unzip", "-o", "-q", a.Zip(), "-d", pasta}); });
 }
 
 }  // namespace
