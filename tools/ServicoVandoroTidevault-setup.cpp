@@ -6,14 +6,41 @@
 // named by TIDEVAULT_REGISTRY_FILE, else /etc/qvx-zavevezodev/registry.json.
 // Only keys and values that the store lacks are written: a value an operator
 // set is never replaced. Prints how many values it added, never a value.
+//
+// The key of the encrypted backup archives has no default: an installation
+// without one gets a random key of its own here, from the kernel's secure
+// random source, which from then on is kept like any other value.
+#include <sys/random.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
+#include "foundation/Definicoes.h"
 #include "platform/ConteudoRegistro.h"
 #include "platform/RegistroArquivo.h"
+#include "platform/Texto.h"
+
+namespace {
+
+// 16 bytes of the kernel's random source as 32 hexadecimal digits: each
+// setting the setup step makes is such a key.
+std::string ChaveAleatoria() {
+    unsigned char chave[16];
+    size_t obtidos = 0;
+    while (obtidos < sizeof chave) {
+        const ssize_t n = ::getrandom(chave + obtidos, sizeof chave - obtidos, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("no random source for the archive key");
+        obtidos += static_cast<size_t>(n);
+    }
+    return tv::MaiusculasAscii(tv::Hexadecimal(chave, sizeof chave));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -27,7 +54,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tidevault-setup: defaults file \"%s\" not found\n", padroes.c_str());
             return 1;
         }
-        const tv::TConteudoRegistro conteudo = tv::TRegistroArquivo(padroes).Le();
+        tv::TConteudoRegistro conteudo = tv::TRegistroArquivo(padroes).Le();
+        for (const auto* gerada : tv::definicao::GeradasNaInstalacao)
+            if (!conteudo.Valor(tv::CaminhoChaveDefinicoes, gerada->Nome))
+                conteudo.GravaValor(tv::CaminhoChaveDefinicoes, gerada->Nome,
+                                    tv::TValorRegistro::DeTexto(ChaveAleatoria()));
         tv::TRegistroArquivo destino(tv::TRegistroArquivo::CaminhoConfigurado());
         const int adicionados = destino.MesclaAusentes(conteudo);
         std::printf("tidevault-setup: %d value(s) added to %s\n", adicionados, destino.Caminho().c_str());

@@ -78,14 +78,21 @@ inline constexpr TDefinicaoTexto HostHistoricoVersoes{"HostHistoricoVersoes"};
 inline constexpr TDefinicaoTexto SenhaAdminInicial{"SenhaAdminInicial"};
 inline constexpr TDefinicaoTexto SenhaAdminScript2304{"SenhaAdminScript2304"};
 inline constexpr TDefinicaoTexto SenhaAdminScript2702{"SenhaAdminScript2702"};
+// The key of the encrypted backup archives (service/bo/CifraArquivoBackup.h),
+// 32 hexadecimal digits. No default: the setup step draws one for each
+// installation and never replaces it.
+inline constexpr TDefinicaoTexto ChaveArquivoBackup{"ChaveArquivoBackup"};
 
-// Every setting above; the installation defaults must hold each of them.
+// Every setting above that the installation defaults hold (each of them).
 inline constexpr std::array Textos{&UsuarioPadraoBD,      &SenhaPadraoBD,        &ChaveRegistroAlternativa,
                                    &ChaveCriptografia,    &ProcessosFirebird,    &ProgramaServidorFirebird,
                                    &ClienteOAuthQVXCloud, &SegredoOAuthQVXCloud, &ArquivoCAQVXCloud,
                                    &EnderecoServidorPadrao, &HostNuvemQVX,       &HostHistoricoVersoes,
                                    &SenhaAdminInicial,    &SenhaAdminScript2304, &SenhaAdminScript2702};
 inline constexpr std::array Inteiros{&CriptografiaM1, &CriptografiaM2, &CriptografiaM3};
+// Settings the setup step makes for each installation instead: the defaults
+// hold none of them (a shipped value would be a key built into the product).
+inline constexpr std::array GeradasNaInstalacao{&ChaveArquivoBackup};
 
 }  // namespace definicao
 

@@ -14,6 +14,7 @@
 #include "platform/DateTime.h"
 #include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -145,13 +146,7 @@ std::string TFilesUtil::CalculaMD5(const std::string& Arquivo) const {
     unsigned char resumo[EVP_MAX_MD_SIZE];
     unsigned int tamanho = 0;
     EVP_DigestFinal_ex(contexto.get(), resumo, &tamanho);
-    static const char Hexa[] = "0123456789ABCDEF";
-    std::string texto;
-    for (unsigned int i = 0; i < tamanho; ++i) {
-        texto += Hexa[resumo[i] >> 4];
-        texto += Hexa[resumo[i] & 0x0F];
-    }
-    return texto;
+    return MaiusculasAscii(Hexadecimal(resumo, tamanho));
 }
 
 }  // namespace tv

@@ -46,35 +46,6 @@ std::string ExigeChave(std::string_view pChave) {
     return *normalizada;
 }
 
-std::string Hex(const std::vector<uint8_t>& pBytes) {
-    static const char Digitos[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(pBytes.size() * 2);
-    for (uint8_t b : pBytes) {
-        hex += Digitos[b >> 4];
-        hex += Digitos[b & 0x0F];
-    }
-    return hex;
-}
-
-std::optional<std::vector<uint8_t>> DeHex(const std::string& pHex) {
-    if (pHex.size() % 2 != 0) return std::nullopt;
-    auto digito = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<uint8_t> bytes;
-    bytes.reserve(pHex.size() / 2);
-    for (size_t i = 0; i < pHex.size(); i += 2) {
-        const int alto = digito(pHex[i]), baixo = digito(pHex[i + 1]);
-        if (alto < 0 || baixo < 0) return std::nullopt;
-        bytes.push_back(static_cast<uint8_t>(alto << 4 | baixo));
-    }
-    return bytes;
-}
-
 template <typename T>
 std::vector<uint8_t> BytesLittleEndian(T pValor) {
     static_assert(sizeof(T) == 8);
@@ -120,7 +91,7 @@ std::optional<TValorRegistro> ValorDeJson(const Json& pJson) {
     if (tipo == "expand" && ApenasMembros(pJson, "type", "value") && pJson["value"].is_string())
         return TValorRegistro::DeTextoExpansivel(pJson["value"].get<std::string>());
     if (tipo == "binary" && ApenasMembros(pJson, "type", "hex") && pJson["hex"].is_string()) {
-        auto bytes = DeHex(pJson["hex"].get<std::string>());
+        auto bytes = DeHexadecimal(pJson["hex"].get<std::string>());
         if (bytes) return TValorRegistro::DeBinario(std::move(*bytes));
         return std::nullopt;
     }
@@ -143,7 +114,8 @@ Json JsonDeValor(const TValorRegistro& pValor) {
         case TTipoValorRegistro::String: return pValor.Texto;
         case TTipoValorRegistro::DWord: return pValor.Inteiro;
         case TTipoValorRegistro::ExpandString: return Json{{"type", "expand"}, {"value", pValor.Texto}};
-        case TTipoValorRegistro::Binary: return Json{{"type", "binary"}, {"hex", Hex(pValor.Bytes)}};
+        case TTipoValorRegistro::Binary:
+            return Json{{"type", "binary"}, {"hex", Hexadecimal(pValor.Bytes.data(), pValor.Bytes.size())}};
         case TTipoValorRegistro::Currency: return Json{{"type", "currency"}, {"value", pValor.Inteiro}};
         case TTipoValorRegistro::Float: return Json{{"type", "float"}, {"value", pValor.Real}};
     }

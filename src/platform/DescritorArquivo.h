@@ -35,6 +35,12 @@ public:
     bool EscreveTudo(const void* pOrigem, size_t pTamanho);
     // close(2), reporting its error (a write the disk refused may show only here).
     bool Fecha();
+    // Hands the descriptor over to a new owner; this object no longer closes it.
+    int Libera() {
+        const int descritor = vDescritor;
+        vDescritor = -1;
+        return descritor;
+    }
 
 private:
     int vDescritor = -1;

@@ -1,19 +1,55 @@
 #pragma once
-// Replaces a file's whole content so that readers see either the old or the
-// new content, never a mix, and a failed write leaves the old file as it
-// was: the text goes to a temporary file in the same folder, which is synced,
-// given its mode and renamed over the target, and then the folder itself is
-// synced so that the rename survives a crash.
+// Files that appear under their name only when complete. The content goes to
+// a temporary file in the target's folder (".<name>.XXXXXX", created with
+// O_EXCL, so nothing that stood there before is written through); publishing
+// syncs it when asked, closes it and renames it over the target, then syncs
+// the folder so that the rename survives a crash. Until then readers see the
+// old target or none, never a part; a temporary file that is not published is
+// removed.
 //
-// Thread-safe; it does not serialise writers of the same file (each caller
-// holds its own lock around its read-modify-write).
+// Thread-safe functions; a TSaidaAtomica belongs to one thread. Writers of the
+// same target are not serialised (each caller holds its own lock around its
+// read-modify-write).
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
+#include "platform/DescritorArquivo.h"
+
 namespace tv {
 
+class TSaidaAtomica {
+public:
+    // Creates the temporary file with mode pModo. When that fails, Erro()
+    // holds the errno and Arquivo() is not open.
+    TSaidaAtomica(std::string pDestino, mode_t pModo);
+    // Removes the temporary file unless it was published.
+    ~TSaidaAtomica();
+    TSaidaAtomica(const TSaidaAtomica&) = delete;
+    TSaidaAtomica& operator=(const TSaidaAtomica&) = delete;
+
+    int Erro() const { return vErro; }
+    const std::string& Destino() const { return vDestino; }
+    const std::string& Temporario() const { return vTemporario; }
+    // The temporary file, open for writing.
+    TDescritorArquivo& Arquivo() { return vArquivo; }
+
+    // Syncs the content (pSincroniza), closes, renames over the target and
+    // syncs the folder. 0, or the errno of the step that failed (the
+    // temporary file is then removed).
+    int Publica(bool pSincroniza);
+
+private:
+    std::string vDestino;
+    std::string vPasta;
+    std::string vTemporario;
+    TDescritorArquivo vArquivo;
+    int vErro = 0;
+    bool vPublicado = false;
+};
+
+// Replaces a file's whole content through a TSaidaAtomica, synced.
 // 0, or the errno of the step that failed (the temporary file is removed).
 int GravaArquivoAtomicamente(const std::string& pCaminho, std::string_view pConteudo, mode_t pModo);
 

@@ -156,4 +156,34 @@ std::string_view AparaBrancos(std::string_view pTexto) {
 
 std::string Apara(std::string_view pTexto) { return std::string(AparaBrancos(pTexto)); }
 
+std::string Hexadecimal(const void* pBytes, size_t pTamanho) {
+    static const char Digitos[] = "0123456789abcdef";
+    const auto* bytes = static_cast<const unsigned char*>(pBytes);
+    std::string hex;
+    hex.reserve(pTamanho * 2);
+    for (size_t i = 0; i < pTamanho; ++i) {
+        hex += Digitos[bytes[i] >> 4];
+        hex += Digitos[bytes[i] & 0x0F];
+    }
+    return hex;
+}
+
+std::optional<std::vector<uint8_t>> DeHexadecimal(std::string_view pHex) {
+    if (pHex.size() % 2 != 0) return std::nullopt;
+    const auto digito = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<uint8_t> bytes;
+    bytes.reserve(pHex.size() / 2);
+    for (size_t i = 0; i < pHex.size(); i += 2) {
+        const int alto = digito(pHex[i]), baixo = digito(pHex[i + 1]);
+        if (alto < 0 || baixo < 0) return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(alto << 4 | baixo));
+    }
+    return bytes;
+}
+
 }  // namespace tv

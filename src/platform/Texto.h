@@ -5,8 +5,12 @@
 // code units, the characters of the platform the stored data came from.
 //
 // State-free; any thread may call them.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv {
 
@@ -47,5 +51,11 @@ bool IguaisSemCaixaAscii(std::string_view pA, std::string_view pB);
 std::string_view AparaBrancos(std::string_view pTexto);
 // The same as a text of its own.
 std::string Apara(std::string_view pTexto);
+
+// Two lower-case hexadecimal digits per byte ("00ff10").
+std::string Hexadecimal(const void* pBytes, size_t pTamanho);
+// The bytes of a text of hexadecimal digit pairs (either case); none when the
+// text has an odd length or a character that is not a hexadecimal digit.
+std::optional<std::vector<uint8_t>> DeHexadecimal(std::string_view pHex);
 
 }  // namespace tv

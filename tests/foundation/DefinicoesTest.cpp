@@ -146,6 +146,9 @@ TEST(DefinicoesTest, InstallationDefaultsHoldEverySettingTheProgramReads) {
         return c;
     }();
     EXPECT_EQ(soDeclaradas.ParaTexto(), vazio.ParaTexto()) << "settings that no code reads";
+    // What the setup step draws for each installation is never shipped.
+    for (const auto* definicao : definicao::GeradasNaInstalacao)
+        EXPECT_EQ(padroes.Valor(CaminhoChaveDefinicoes, definicao->Nome), nullptr) << definicao->Nome;
 }
 
 }  // namespace

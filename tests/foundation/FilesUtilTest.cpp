@@ -2,66 +2,34 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <vector>
 
 #include "foundation/GlobalVAR.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
+#include "support/ArquivosDeTeste.h"
+#include "support/ExecutaPrograma.h"
 #include "support/PastaTemporaria.h"
-
-extern char** environ;
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::EscreveAleatorio;
 using teste::LeArquivo;
 using teste::PastaTemporaria;
 
-// Writes pTamanho pseudo-random bytes in blocks.
-void EscreveAleatorio(const std::string& pCaminho, int64_t pTamanho, uint32_t pSemente = 7) {
-    std::mt19937_64 gerador(pSemente);
-    std::ofstream arquivo(pCaminho, std::ios::binary | std::ios::trunc);
-    std::vector<uint64_t> bloco(1 << 16);
-    while (pTamanho > 0) {
-        for (auto& v : bloco) v = gerador();
-        const int64_t n = std::min<int64_t>(pTamanho, static_cast<int64_t>(bloco.size() * 8));
-        arquivo.write(reinterpret_cast<const char*>(bloco.data()), n);
-        pTamanho -= n;
-    }
-}
-
 // The system's md5sum of a file, upper case.
 std::string Md5sum(const std::string& pCaminho) {
-    int canal[2];
-    if (::pipe(canal) != 0) return "";
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, canal[1], 1);
-    posix_spawn_file_actions_addclose(&acoes, canal[0]);
-    std::vector<char*> argv = {const_cast<char*>("md5sum"), const_cast<char*>(pCaminho.c_str()), nullptr};
-    pid_t filho = 0;
-    const int erro = posix_spawnp(&filho, "md5sum", &acoes, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    ::close(canal[1]);
-    std::string saida;
-    char bloco[256];
-    for (ssize_t n; erro == 0 && (n = ::read(canal[0], bloco, sizeof bloco)) > 0;) saida.append(bloco, static_cast<size_t>(n));
-    ::close(canal[0]);
-    int estado = 0;
-    if (erro == 0) ::waitpid(filho, &estado, 0);
-    std::string resumo = saida.substr(0, 32);
+    std::string resumo = teste::ExecutaPrograma({"md5sum", pCaminho}).Saida.substr(0, 32);
     for (auto& c : resumo) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return resumo;
 }

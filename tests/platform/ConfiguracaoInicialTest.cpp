@@ -1,10 +1,9 @@
 // The setup tool, run as the installation runs it: a child process that
 // merges packaging/registry-defaults.json into the store the environment
 // names.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/RegistroArquivo.h"
+#include "support/ExecutaPrograma.h"
 #include "support/PastaTemporaria.h"
 #include "support/RegistroTeste.h"
 
@@ -23,54 +23,36 @@ using teste::LeArquivo;
 
 const std::string Definicoes = "SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault\\Definicoes";
 
-// How many values the installation defaults hold.
+// How many values a fresh installation gets: those of the defaults file and
+// the archive key that the tool makes.
 int ValoresPadrao() {
     std::ifstream arquivo(teste::CaminhoPadroesRegistro());
     const nlohmann::json padroes = nlohmann::json::parse(arquivo);
     int total = 0;
     for (const auto& valores : padroes) total += static_cast<int>(valores.size());
-    return total;
+    return total + 1;
 }
 
-struct Resultado {
-    int codigo = -1;
-    std::string saida;  // stdout and stderr together
-};
-
-Resultado ExecutaSetup(const std::string& pRegistro, const std::string& pPadroes) {
-    int tubo[2];
-    if (::pipe(tubo) != 0) return {};
-    const pid_t filho = ::fork();
-    if (filho == 0) {
-        ::dup2(tubo[1], 1);
-        ::dup2(tubo[1], 2);
-        ::close(tubo[0]);
-        ::setenv(TRegistroArquivo::VariavelCaminho, pRegistro.c_str(), 1);
-        ::execl(TIDEVAULT_SETUP_TOOL, TIDEVAULT_SETUP_TOOL, pPadroes.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(tubo[1]);
-    Resultado resultado;
-    char bloco[512];
-    ssize_t n;
-    while ((n = ::read(tubo[0], bloco, sizeof bloco)) > 0) resultado.saida.append(bloco, static_cast<size_t>(n));
-    ::close(tubo[0]);
-    int estado = 0;
-    ::waitpid(filho, &estado, 0);
-    resultado.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-    return resultado;
+teste::ResultadoPrograma ExecutaSetup(const std::string& pRegistro, const std::string& pPadroes) {
+    return teste::ExecutaPrograma({TIDEVAULT_SETUP_TOOL, pPadroes}, {{TRegistroArquivo::VariavelCaminho, pRegistro}});
 }
 
 class ConfiguracaoInicialTest : public ::testing::Test {
 protected:
     teste::PastaTemporaria pasta;
     const std::string registro = pasta / "etc/qvx/registry.json";
+
+    static std::string ChaveArquivo(const std::string& pRegistro) {
+        const TConteudoRegistro conteudo = TRegistroArquivo(pRegistro).Le();
+        const TValorRegistro* valor = conteudo.Valor(Definicoes, "ChaveArquivoBackup");
+        return valor ? valor->Texto : "";
+    }
 };
 
 TEST_F(ConfiguracaoInicialTest, FreshInstallationGetsEveryDefaultInAPrivateFile) {
-    const Resultado r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
-    ASSERT_EQ(r.codigo, 0) << r.saida;
-    EXPECT_EQ(r.saida, "tidevault-setup: " + std::to_string(ValoresPadrao()) + " value(s) added to " + registro + "\n");
+    const teste::ResultadoPrograma r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
+    ASSERT_EQ(r.Codigo, 0) << r.Saida;
+    EXPECT_EQ(r.Saida, "tidevault-setup: " + std::to_string(ValoresPadrao()) + " value(s) added to " + registro + "\n");
 
     const TConteudoRegistro c = TRegistroArquivo(registro).Le();
     EXPECT_EQ(c.Valor(Definicoes, "UsuarioPadraoBD")->Texto, "SYSDBA");
@@ -90,9 +72,9 @@ TEST_F(ConfiguracaoInicialTest, OperatorValuesSurviveAndOnlyMissingOnesAreAdded)
                      TValorRegistro::DeTexto("/dados/VandoroBackup.FB"));
         return true;
     });
-    const Resultado r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
-    ASSERT_EQ(r.codigo, 0) << r.saida;
-    EXPECT_EQ(r.saida,
+    const teste::ResultadoPrograma r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
+    ASSERT_EQ(r.Codigo, 0) << r.Saida;
+    EXPECT_EQ(r.Saida,
               "tidevault-setup: " + std::to_string(ValoresPadrao() - 1) + " value(s) added to " + registro + "\n");
 
     const TConteudoRegistro c = TRegistroArquivo(registro).Le();
@@ -101,22 +83,51 @@ TEST_F(ConfiguracaoInicialTest, OperatorValuesSurviveAndOnlyMissingOnesAreAdded)
     EXPECT_EQ(c.Valor("SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault", "CaminhoBD")->Texto,
               "/dados/VandoroBackup.FB");
 
-    EXPECT_EQ(ExecutaSetup(registro, teste::CaminhoPadroesRegistro()).saida,
+    EXPECT_EQ(ExecutaSetup(registro, teste::CaminhoPadroesRegistro()).Saida,
               "tidevault-setup: 0 value(s) added to " + registro + "\n");
 }
 
+// The archive key is no built-in value: each installation draws its own, and
+// one that is set (drawn earlier, or an older installation's key put there by
+// the operator) stays, or the archives made under it could not be opened.
+TEST_F(ConfiguracaoInicialTest, EachInstallationDrawsItsOwnArchiveKeyAndKeepsIt) {
+    ASSERT_FALSE(nlohmann::json::parse(LeArquivo(teste::CaminhoPadroesRegistro()))[Definicoes].contains(
+        "ChaveArquivoBackup"));
+    const teste::ResultadoPrograma r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
+    ASSERT_EQ(r.Codigo, 0) << r.Saida;
+    const std::string chave = ChaveArquivo(registro);
+    EXPECT_THAT(chave, ::testing::MatchesRegex("[0-9A-F]{32}"));
+    EXPECT_EQ(r.Saida.find(chave), std::string::npos);
+    ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
+    EXPECT_EQ(ChaveArquivo(registro), chave);
+
+    const std::string outro = pasta / "outra/registry.json";
+    ExecutaSetup(outro, teste::CaminhoPadroesRegistro());
+    EXPECT_THAT(ChaveArquivo(outro), ::testing::MatchesRegex("[0-9A-F]{32}"));
+    EXPECT_NE(ChaveArquivo(outro), chave);
+
+    const std::string antiga = "00112233445566778899aabbccddeeff";
+    TRegistroArquivo(outro).Altera([&](TConteudoRegistro& c) {
+        c.GravaValor(Definicoes, "ChaveArquivoBackup", TValorRegistro::DeTexto(antiga));
+        return true;
+    });
+    EXPECT_EQ(ExecutaSetup(outro, teste::CaminhoPadroesRegistro()).Saida,
+              "tidevault-setup: 0 value(s) added to " + outro + "\n");
+    EXPECT_EQ(ChaveArquivo(outro), antiga);
+}
+
 TEST_F(ConfiguracaoInicialTest, FailuresEndWithAnErrorAndTouchNothing) {
-    const Resultado semPadroes = ExecutaSetup(registro, pasta / "ausente.json");
-    EXPECT_EQ(semPadroes.codigo, 1);
-    EXPECT_NE(semPadroes.saida.find("ausente.json\" not found"), std::string::npos) << semPadroes.saida;
+    const teste::ResultadoPrograma semPadroes = ExecutaSetup(registro, pasta / "ausente.json");
+    EXPECT_EQ(semPadroes.Codigo, 1);
+    EXPECT_NE(semPadroes.Saida.find("ausente.json\" not found"), std::string::npos) << semPadroes.Saida;
 
     ::mkdir((pasta / "etc").c_str(), 0700);
     ::mkdir((pasta / "etc/qvx").c_str(), 0700);
     teste::EscreveArquivo(registro, "{ quebrado");
-    const Resultado invalido = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
-    EXPECT_EQ(invalido.codigo, 1);
-    EXPECT_NE(invalido.saida.find("O arquivo de registro \"" + registro + "\" é inválido"), std::string::npos)
-        << invalido.saida;
+    const teste::ResultadoPrograma invalido = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
+    EXPECT_EQ(invalido.Codigo, 1);
+    EXPECT_NE(invalido.Saida.find("O arquivo de registro \"" + registro + "\" é inválido"), std::string::npos)
+        << invalido.Saida;
     EXPECT_EQ(LeArquivo(registro), "{ quebrado");
 }
 

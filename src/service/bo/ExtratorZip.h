@@ -1,0 +1,41 @@
+#pragma once
+// The zip reader of the restore side: extracts every entry of a zip archive
+// into a folder, streamed through a fixed buffer.
+//
+// The archive comes from outside this machine (the cloud service), so its
+// names decide nothing outside the folder: before anything is written, an
+// entry with an absolute name ("/x", "\x", "C:x"), a ".." component (with
+// "/" or "\" as separator), a symbolic link or another special file refuses
+// the whole archive. Folders named by entries are created inside the target
+// folder; a folder in the way that is a link is refused.
+//
+// Each file appears under its name only when complete and checked against
+// its CRC (ArquivoComum.h, mode 0600, synced); on any failure the
+// files this call wrote are removed again, and an older file of an entry's
+// name is gone.
+//
+// The progress callback runs on the caller's thread, per entry: 0 first, then
+// each time the whole percentage of the entry grows, 100 last. Setting its
+// pAbortar stops the run (EOperacaoCancelada).
+//
+// Thread-safety: no state; any thread may call Extrai, and calls may run at once.
+#include <string>
+#include <vector>
+
+#include "platform/Objeto.h"
+#include "service/bo/ProgressoZip.h"
+
+namespace tv {
+
+class TExtratorZip : public TObject {
+public:
+    // Extracts pArquivo into the existing folder pPasta; answers the names of
+    // the files written, in the archive's order. Raises EInOutError when the
+    // archive is missing, not a regular file, not a valid zip archive, holds a
+    // refused entry, or a read, check or write fails; EOperacaoCancelada when
+    // the callback asked to stop.
+    std::vector<std::string> Extrai(const std::string& pArquivo, const std::string& pPasta,
+                                    const TCallbackProgressoZip& pProgresso = nullptr) const;
+};
+
+}  // namespace tv

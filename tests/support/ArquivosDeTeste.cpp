@@ -1,0 +1,76 @@
+#include "support/ArquivosDeTeste.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <vector>
+
+namespace tv::teste {
+
+namespace {
+
+// Appends records to pTexto until it holds at least pTamanho bytes.
+void AnexaRegistros(std::string& pTexto, size_t pTamanho, std::mt19937_64& pGerador) {
+    static const char* const Nomes[] = {"MARIA", "JOSE", "ANA", "JOAO", "ANTONIO", "FRANCISCA", "CARLOS", "PAULO",
+                                        "LUCAS", "JULIANA", "MARCOS", "PATRICIA", "RAFAEL", "ALINE", "BRUNO"};
+    static const char* const Sobrenomes[] = {"SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "RODRIGUES", "FERREIRA",
+                                             "ALVES", "PEREIRA", "LIMA", "GOMES", "COSTA", "RIBEIRO"};
+    static const char* const Ruas[] = {"RUA DAS FLORES", "AV. BRASIL", "RUA SETE DE SETEMBRO", "TRAVESSA DO SOL",
+                                       "RUA XV DE NOVEMBRO", "AV. PAULISTA", "RUA DA CONSOLACAO"};
+    static const char* const Cidades[] = {"SAO PAULO/SP", "CURITIBA/PR", "RECIFE/PE", "BELO HORIZONTE/MG",
+                                          "PORTO ALEGRE/RS", "SALVADOR/BA"};
+    const auto escolhe = [&](auto& pLista) {
+        return pLista[pGerador() % (sizeof(pLista) / sizeof(pLista[0]))];
+    };
+    char linha[256];
+    while (pTexto.size() < pTamanho) {
+        const uint64_t r = pGerador();
+        const int n = std::snprintf(
+            linha, sizeof linha, "%08llu;%-10s %-10s;%-22s %5u;%-18s;%02u/%02u/20%02u;%12.2f;%c;%014llu\n",
+            static_cast<unsigned long long>(pGerador() % 100000000), escolhe(Nomes), escolhe(Sobrenomes),
+            escolhe(Ruas), static_cast<unsigned>(r % 3000), escolhe(Cidades), static_cast<unsigned>(r % 28 + 1),
+            static_cast<unsigned>(r / 28 % 12 + 1), static_cast<unsigned>(r / 336 % 30),
+            static_cast<double>(pGerador() % 10000000) / 100.0, "AIB"[r / 10080 % 3],
+            static_cast<unsigned long long>(pGerador() % 100000000000000ull));
+        pTexto.append(linha, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
+
+void EscreveAleatorio(const std::string& pCaminho, int64_t pTamanho, uint32_t pSemente) {
+    std::mt19937_64 gerador(pSemente);
+    std::ofstream arquivo(pCaminho, std::ios::binary | std::ios::trunc);
+    std::vector<uint64_t> bloco(1 << 16);
+    while (pTamanho > 0) {
+        for (auto& v : bloco) v = gerador();
+        const int64_t n = std::min<int64_t>(pTamanho, static_cast<int64_t>(bloco.size() * 8));
+        arquivo.write(reinterpret_cast<const char*>(bloco.data()), n);
+        pTamanho -= n;
+    }
+}
+
+std::string DadosCompressiveis(size_t pTamanho, uint32_t pSemente) {
+    std::mt19937_64 gerador(pSemente);
+    std::string texto;
+    texto.reserve(pTamanho + 256);
+    AnexaRegistros(texto, pTamanho, gerador);
+    texto.resize(pTamanho);
+    return texto;
+}
+
+void EscreveCompressivel(const std::string& pCaminho, int64_t pTamanho, uint32_t pSemente) {
+    std::mt19937_64 gerador(pSemente);
+    std::ofstream arquivo(pCaminho, std::ios::binary | std::ios::trunc);
+    std::string texto;
+    while (pTamanho > 0) {
+        texto.clear();
+        AnexaRegistros(texto, 1 << 20, gerador);
+        const int64_t n = std::min<int64_t>(pTamanho, static_cast<int64_t>(texto.size()));
+        arquivo.write(texto.data(), n);
+        pTamanho -= n;
+    }
+}
+
+}  // namespace tv::teste

@@ -1,0 +1,17 @@
+#pragma once
+// Files of generated content for the tests of file routines: random bytes
+// (which no compressor shrinks) and text records of the kind a business
+// database holds (names, addresses, codes, dates and amounts; deflate shrinks
+// them about 4 to 6 times). Both are the same for the same seed.
+#include <cstdint>
+#include <string>
+
+namespace tv::teste {
+
+void EscreveAleatorio(const std::string& pCaminho, int64_t pTamanho, uint32_t pSemente = 7);
+void EscreveCompressivel(const std::string& pCaminho, int64_t pTamanho, uint32_t pSemente = 7);
+
+// The same records as EscreveCompressivel writes, in memory.
+std::string DadosCompressiveis(size_t pTamanho, uint32_t pSemente = 7);
+
+}  // namespace tv::teste
