@@ -230,7 +230,7 @@ std::string TCriptografia::EncriptaASCII(std::string_view pString, uint16_t pTam
     return saida;
 }
 
-std::string TCriptografia::DecriptaASCII(std::string_view pString, uint16_t pTamanho) const {
+std::string TCriptografia::DecriptaASCII(std::string_view pString, uint16_t pTamanho) {
     const std::u16string texto = Utf8ParaUtf16(pString);
     if (texto.size() < 3u * pTamanho)
         throw ERangeError("Texto de " + std::to_string(texto.size()) + " caracteres é curto para " +

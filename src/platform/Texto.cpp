@@ -115,6 +115,30 @@ std::string Utf16ParaUtf8(std::u16string_view pTexto) {
     return saida;
 }
 
+std::u32string Utf8ParaUtf32(std::string_view pTexto) {
+    std::u32string saida;
+    saida.reserve(pTexto.size());
+    size_t i = 0;
+    while (i < pTexto.size()) {
+        char32_t codigo = 0;
+        size_t tamanho = LeCaractereUtf8(pTexto.substr(i), codigo);
+        if (tamanho == 0) {
+            codigo = static_cast<unsigned char>(pTexto[i]);
+            tamanho = 1;
+        }
+        saida += codigo;
+        i += tamanho;
+    }
+    return saida;
+}
+
+std::string Utf32ParaUtf8(std::u32string_view pTexto) {
+    std::string saida;
+    saida.reserve(pTexto.size());
+    for (const char32_t c : pTexto) AnexaUtf8(saida, (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF ? 0xFFFD : c);
+    return saida;
+}
+
 std::string Maiusculas(std::string_view pTexto) {
     std::u16string texto = Utf8ParaUtf16(pTexto);
     for (auto& c : texto) c = ParaMaiuscula(c);
