@@ -6,9 +6,58 @@
 
 #include <stdexcept>
 
+#include "fakes/ServidorSoapFalso.h"
 #include "foundation/Criptografia.h"
 
 namespace tv::teste {
+
+std::string RespostaRegistro(const std::string& pOperacao, const std::string& pConteudo, const std::string& pExtras) {
+    return EnvelopeSoap("<ns1:" + pOperacao +
+                        "Response soapenv:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+                        "xmlns:ns1=\"urn:URegistroIntf-IRegistro\">" +
+                        pConteudo + "</ns1:" + pOperacao + "Response>" + pExtras);
+}
+
+std::string ModuloMultiRef(const std::string& pId, const std::string& pSistema, const std::string& pVersao,
+                           const std::string& pLink) {
+    return "<multiRef id=\"" + pId +
+           "\" soapenc:root=\"0\" soapenv:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+           "xsi:type=\"ns3:TInfoModulo\" xmlns:ns3=\"urn:UClassInfoModulo\">"
+           "<CodCliente xsi:type=\"xsd:string\">000123</CodCliente>"
+           "<CodSistema xsi:type=\"xsd:string\">" + pSistema + "</CodSistema>"
+           "<AtualizaVersao xsi:type=\"xsd:boolean\">true</AtualizaVersao>"
+           "<VersaoAtual xsi:type=\"xsd:string\">v.29.07ze0</VersaoAtual>"
+           "<TipoVersaoAtual xsi:type=\"xsd:string\">R</TipoVersaoAtual>"
+           "<DataUltimaAtualizacao xsi:type=\"xsd:dateTime\">2026-11-30T08:00:00</DataUltimaAtualizacao>"
+           "<VersaoDisponivel xsi:type=\"xsd:string\">" + pVersao + "</VersaoDisponivel>"
+           "<TipoVersaoDisponivel xsi:type=\"xsd:string\">R</TipoVersaoDisponivel>"
+           "<LinkDownload xsi:type=\"xsd:string\">" + pLink + "</LinkDownload></multiRef>";
+}
+
+std::string RespostaInfoCliente(const std::string& pOperacao, const std::vector<std::string>& pModulos) {
+    std::string itens, independentes;
+    for (size_t i = 0; i < pModulos.size(); ++i) {
+        itens += "<item href=\"#id" + std::to_string(i + 1) + "\"/>";
+        independentes = pModulos[i] + independentes;
+    }
+    return RespostaRegistro(
+        pOperacao, "<" + pOperacao + "Return href=\"#id0\"/>",
+        "<multiRef id=\"id0\" soapenc:root=\"0\" "
+        "soapenv:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" xsi:type=\"ns2:TInfoCliente\" "
+        "xmlns:ns2=\"urn:UClassInfoCliente\">"
+        "<CodCliente xsi:type=\"xsd:string\">000123</CodCliente>"
+        "<CGCCPF xsi:type=\"xsd:string\">11222333000181</CGCCPF>"
+        "<BackupAutomatico xsi:type=\"xsd:boolean\">true</BackupAutomatico>"
+        "<QuantidadeBackup xsi:type=\"xsd:int\">7</QuantidadeBackup>"
+        "<LimiteVersoesAnteriores xsi:type=\"xsd:string\">3</LimiteVersoesAnteriores>"
+        "<AtualizaVersao xsi:type=\"xsd:boolean\">false</AtualizaVersao>"
+        "<DataUltimaConsulta xsi:type=\"xsd:dateTime\">2026-12-14T17:31:23.000</DataUltimaConsulta>"
+        "<Data_Agendamento xsi:type=\"xsd:dateTime\">2026-12-20T00:00:00</Data_Agendamento>"
+        "<Hora_Agendamento xsi:type=\"xsd:string\">22:30</Hora_Agendamento>"
+        "<ListaModulos soapenc:arrayType=\"ns3:TInfoModulo[" + std::to_string(pModulos.size()) +
+            "]\" xsi:type=\"soapenc:Array\" xmlns:ns3=\"urn:UClassInfoModulo\">" + itens +
+            "</ListaModulos></multiRef>" + independentes);
+}
 
 void CriaZip(const std::string& pArquivo, const std::vector<EntradaZip>& pEntradas) {
     int erro = 0;

@@ -16,6 +16,19 @@ struct EntradaZip {
     mode_t Tipo = S_IFREG;      // S_IFREG, S_IFDIR, S_IFLNK, S_IFIFO...
 };
 
+// Replies of the registration service (rpc/encoded, as its server writes
+// them): the response element of pOperacao around pConteudo, followed by
+// pExtras (multiRef elements).
+std::string RespostaRegistro(const std::string& pOperacao, const std::string& pConteudo,
+                             const std::string& pExtras = "");
+// A module as a multiRef element of id pId.
+std::string ModuloMultiRef(const std::string& pId, const std::string& pSistema, const std::string& pVersao,
+                           const std::string& pLink);
+// A customer record returned through href="#id0", whose modules are the
+// given multiRef elements (ids id1, id2, ...), written after the record and
+// in reverse order.
+std::string RespostaInfoCliente(const std::string& pOperacao, const std::vector<std::string>& pModulos);
+
 // Writes an archive holding the entries as given (names are not checked).
 void CriaZip(const std::string& pArquivo, const std::vector<EntradaZip>& pEntradas);
 

@@ -10,6 +10,7 @@
 
 #include "fakes/ServidorSoapFalso.h"
 #include "foundation/Criptografia.h"
+#include "service/ws/ApoioWS.h"
 #include "support/CertificadoTeste.h"
 #include "support/PastaTemporaria.h"
 
@@ -17,56 +18,12 @@ namespace tv::ws {
 namespace {
 
 using teste::EnvelopeSoap;
+using teste::RespostaInfoCliente;
+using teste::RespostaRegistro;
+using teste::ModuloMultiRef;
 
 const char* const Usuario = "cliente-backup";
 const char* const Senha = "s3nh@-do-registro";
-
-std::string RespostaRpc(const std::string& pOperacao, const std::string& pConteudo, const std::string& pExtras = "") {
-    return EnvelopeSoap("<ns1:" + pOperacao +
-                        "Response soapenv:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-                        "xmlns:ns1=\"urn:URegistroIntf-IRegistro\">" +
-                        pConteudo + "</ns1:" + pOperacao + "Response>" + pExtras);
-}
-
-std::string Modulo(const std::string& pId, const std::string& pSistema, const std::string& pVersao,
-                   const std::string& pLink) {
-    return "<multiRef id=\"" + pId +
-           "\" soapenc:root=\"0\" soapenv:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-           "xsi:type=\"ns3:TInfoModulo\" xmlns:ns3=\"urn:UClassInfoModulo\">"
-           "<CodCliente xsi:type=\"xsd:string\">000123</CodCliente>"
-           "<CodSistema xsi:type=\"xsd:string\">" + pSistema + "</CodSistema>"
-           "<AtualizaVersao xsi:type=\"xsd:boolean\">true</AtualizaVersao>"
-           "<VersaoAtual xsi:type=\"xsd:string\">v.29.07ze0</VersaoAtual>"
-           "<TipoVersaoAtual xsi:type=\"xsd:string\">R</TipoVersaoAtual>"
-           "<DataUltimaAtualizacao xsi:type=\"xsd:dateTime\">2026-11-30T08:00:00</DataUltimaAtualizacao>"
-           "<VersaoDisponivel xsi:type=\"xsd:string\">" + pVersao + "</VersaoDisponivel>"
-           "<TipoVersaoDisponivel xsi:type=\"xsd:string\">R</TipoVersaoDisponivel>"
-           "<LinkDownload xsi:type=\"xsd:string\">" + pLink + "</LinkDownload></multiRef>";
-}
-
-// A customer record whose two modules are independent values reached
-// through href, listed after the record and in reverse order.
-std::string RespostaInfoCliente(const std::string& pOperacao, const std::string& pModuloA,
-                                const std::string& pModuloB) {
-    return RespostaRpc(
-        pOperacao, "<" + pOperacao + "Return href=\"#id0\"/>",
-        "<multiRef id=\"id0\" soapenc:root=\"0\" "
-        "soapenv:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" xsi:type=\"ns2:TInfoCliente\" "
-        "xmlns:ns2=\"urn:UClassInfoCliente\">"
-        "<CodCliente xsi:type=\"xsd:string\">000123</CodCliente>"
-        "<CGCCPF xsi:type=\"xsd:string\">11222333000181</CGCCPF>"
-        "<BackupAutomatico xsi:type=\"xsd:boolean\">true</BackupAutomatico>"
-        "<QuantidadeBackup xsi:type=\"xsd:int\">7</QuantidadeBackup>"
-        "<LimiteVersoesAnteriores xsi:type=\"xsd:string\">3</LimiteVersoesAnteriores>"
-        "<AtualizaVersao xsi:type=\"xsd:boolean\">false</AtualizaVersao>"
-        "<DataUltimaConsulta xsi:type=\"xsd:dateTime\">2026-12-14T17:31:23.000</DataUltimaConsulta>"
-        "<Data_Agendamento xsi:type=\"xsd:dateTime\">2026-12-20T00:00:00</Data_Agendamento>"
-        "<Hora_Agendamento xsi:type=\"xsd:string\">22:30</Hora_Agendamento>"
-        "<ListaModulos soapenc:arrayType=\"ns3:TInfoModulo[2]\" xsi:type=\"soapenc:Array\" "
-        "xmlns:ns3=\"urn:UClassInfoModulo\"><item href=\"#id1\"/><item href=\"#id2\"/></ListaModulos>"
-        "</multiRef>" +
-            pModuloB + pModuloA);
-}
 
 // The operation element of a recorded call.
 pugi::xml_node Operacao(pugi::xml_document& pDocumento, const teste::ChamadaSoapRegistrada& pChamada) {
@@ -100,8 +57,8 @@ protected:
 
 TEST_F(WSRegistroTest, InfoClienteSendsAnRpcCallAndReadsAMultiRefReplyWithTwoModules) {
     vServidor->DefineResposta("FInfoCliente",
-                              RespostaInfoCliente("FInfoCliente", Modulo("id1", "BKP", "v.30.01", "https://v/a.zip"),
-                                                  Modulo("id2", "ERP", "5.2", "")));
+                              RespostaInfoCliente("FInfoCliente", {ModuloMultiRef("id1", "BKP", "v.30.01", "https://v/a.zip"),
+                                                                   ModuloMultiRef("id2", "ERP", "5.2", "")}));
     TWSRegistro registro(vConfiguracao);
     EXPECT_EQ(registro.URLWS(), vServidor->Url() + "/WebRegistro/services/IRegistroPort");
     const TInfoCliente cliente = registro.InfoCliente("11222333000181");
@@ -145,11 +102,11 @@ TEST_F(WSRegistroTest, InfoClienteSendsAnRpcCallAndReadsAMultiRefReplyWithTwoMod
 
 TEST_F(WSRegistroTest, ListsAndRecordsGoOutAsTypedSoapArraysAndStructures) {
     vServidor->DefineResposta("FConfirmaAtualizacao",
-                              RespostaRpc("FConfirmaAtualizacao",
+                              RespostaRegistro("FConfirmaAtualizacao",
                                           "<FConfirmaAtualizacaoReturn xsi:type=\"xsd:boolean\">true"
                                           "</FConfirmaAtualizacaoReturn>"));
     vServidor->DefineResposta("FAtualizaDadosCliente",
-                              RespostaRpc("FAtualizaDadosCliente", "<return xsi:type=\"xsd:boolean\">false</return>"));
+                              RespostaRegistro("FAtualizaDadosCliente", "<return xsi:type=\"xsd:boolean\">false</return>"));
     TWSRegistro registro(vConfiguracao);
     TInfoModulo a, b;
     a.CodSistema = "BKP";
@@ -204,20 +161,20 @@ TEST_F(WSRegistroTest, ListsAndRecordsGoOutAsTypedSoapArraysAndStructures) {
 
 TEST_F(WSRegistroTest, OtherOperationsUseTheirOwnNamesAndReadInlineStructures) {
     vServidor->DefineResposta("FParametrosAtualizacao",
-                              RespostaRpc("FParametrosAtualizacao",
+                              RespostaRegistro("FParametrosAtualizacao",
                                           "<FParametrosAtualizacaoReturn xsi:type=\"ns2:TParamAtualizador\" "
                                           "xmlns:ns2=\"urn:UClassParametrosAtualizador\">"
                                           "<CaminhoVandoro xsi:type=\"xsd:string\">/opt/vandoro</CaminhoVandoro>"
                                           "<CaminhoAtualizadorBD xsi:type=\"xsd:string\">/opt/atualizador"
                                           "</CaminhoAtualizadorBD></FParametrosAtualizacaoReturn>"));
     vServidor->DefineResposta("GravaClienteVersoesSrvCab",
-                              RespostaRpc("GravaClienteVersoesSrvCab", "<return>true</return>"));
-    vServidor->DefineResposta("FComunica", RespostaRpc("FComunica", "<return>true</return>"));
+                              RespostaRegistro("GravaClienteVersoesSrvCab", "<return>true</return>"));
+    vServidor->DefineResposta("FComunica", RespostaRegistro("FComunica", "<return>true</return>"));
     vServidor->DefineResposta("FNovasAtualizacoes",
-                              RespostaInfoCliente("FNovasAtualizacoes", Modulo("id1", "BKP", "9", "https://v/b.zip"),
-                                                  Modulo("id2", "BKP", "8", "https://v/c.zip")));
+                              RespostaInfoCliente("FNovasAtualizacoes", {ModuloMultiRef("id1", "BKP", "9", "https://v/b.zip"),
+                                                                         ModuloMultiRef("id2", "BKP", "8", "https://v/c.zip")}));
     vServidor->DefineResposta("CancelarAgendamentoCliente",
-                              RespostaRpc("CancelarAgendamentoCliente", "<return>true</return>"));
+                              RespostaRegistro("CancelarAgendamentoCliente", "<return>true</return>"));
     TWSRegistro registro(vConfiguracao);
     const TParamAtualizador parametros = registro.ParametrosAtualizacao();
     EXPECT_EQ(parametros.CaminhoVandoro, "/opt/vandoro");
@@ -267,7 +224,7 @@ TEST_F(WSRegistroTest, WrongLoginIsRefusedByTheServer) {
 
 TEST_F(WSRegistroTest, CredentialsNeverGoOverPlainHttpAndAnUntrustedCertificateIsRefused) {
     teste::ServidorSoapFalso semTls;
-    semTls.DefineResposta("FInfoCliente", RespostaInfoCliente("FInfoCliente", "", ""));
+    semTls.DefineResposta("FInfoCliente", RespostaInfoCliente("FInfoCliente", {}));
     vConfiguracao.EnderecoWSRegistro = semTls.Url() + "/WebRegistro/services/IRegistroPort";
     TWSRegistro registro(vConfiguracao);
     try {
