@@ -1,6 +1,7 @@
 #include "foundation/FuncoesCaracteres.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "foundation/FuncoesTexto.h"
 #include "platform/Texto.h"
@@ -37,27 +38,14 @@ std::u32string SemAcentos(const std::u32string& pTexto, bool pRemove) {
     return saida;
 }
 
-// Every occurrence of pAnterior replaced by pNovo.
-std::u32string TrocaTodas(const std::u32string& pTexto, const std::u32string& pAnterior, const std::u32string& pNovo) {
-    std::u32string saida;
-    size_t inicio = 0;
-    for (size_t achado; (achado = pTexto.find(pAnterior, inicio)) != std::u32string::npos;
-         inicio = achado + pAnterior.size())
-        saida.append(pTexto, inicio, achado - inicio).append(pNovo);
-    return saida.append(pTexto, inicio, std::u32string::npos);
-}
-
 // The code of a decimal reference's digits; false when they are no
 // character's code.
-bool LeCodigo(const std::u32string& pDigitos, char32_t& pCodigo) {
+bool LeCodigo(std::string_view pDigitos, char32_t& pCodigo) {
     if (pDigitos.empty() || pDigitos.size() > 7) return false;
-    std::string ascii;
-    for (const char32_t c : pDigitos) {
-        if (c < U'0' || c > U'9') return false;
-        ascii += static_cast<char>(c);
-    }
+    for (const char c : pDigitos)
+        if (c < '0' || c > '9') return false;
     uint32_t valor = 0;
-    std::from_chars(ascii.data(), ascii.data() + ascii.size(), valor);
+    std::from_chars(pDigitos.data(), pDigitos.data() + pDigitos.size(), valor);
     if (valor == 0 || valor > 0x10FFFF || (valor >= 0xD800 && valor <= 0xDFFF)) return false;
     pCodigo = valor;
     return true;
@@ -105,20 +93,22 @@ std::string TFuncoesCaracteres::RemoveCaracteresEspeciais(const std::string& pTe
 }
 
 std::string TFuncoesCaracteres::ConverteEspecialXMLToStr(const std::string& pTexto) {
-    std::u32string texto = Utf8ParaUtf32(pTexto);
-    for (size_t inicio; (inicio = texto.find(U"&#")) != std::u32string::npos;) {
+    // Works on the UTF-8 bytes: the markers are ASCII, and a character's
+    // bytes never contain them.
+    using F = TFuncoesTexto;
+    std::string texto = pTexto;
+    for (size_t inicio; (inicio = texto.find("&#")) != std::string::npos;) {
         // The reference ends at the first ";" after its "&#".
-        const size_t fim = texto.find(U';', inicio + 2);
+        const size_t fim = texto.find(';', inicio + 2);
         char32_t codigo = 0;
-        if (fim == std::u32string::npos || !LeCodigo(texto.substr(inicio + 2, fim - inicio - 2), codigo))
-            return Utf32ParaUtf8(texto);
-        texto = TrocaTodas(texto, texto.substr(inicio, fim + 1 - inicio), std::u32string(1, codigo));
+        if (fim == std::string::npos ||
+            !LeCodigo(std::string_view(texto).substr(inicio + 2, fim - inicio - 2), codigo))
+            return texto;
+        std::string caractere;
+        AnexaUtf8(caractere, codigo);
+        texto = F::Troca(texto, texto.substr(inicio, fim + 1 - inicio), caractere);
     }
-    texto = TrocaTodas(texto, U"&quot;", U"\"");
-    texto = TrocaTodas(texto, U"&amp;", U"&&");
-    texto = TrocaTodas(texto, U"&lt;", U"<");
-    texto = TrocaTodas(texto, U"&gt;", U">");
-    return Utf32ParaUtf8(texto);
+    return F::Troca(F::Troca(F::Troca(F::Troca(texto, "&quot;", "\""), "&amp;", "&&"), "&lt;", "<"), "&gt;", ">");
 }
 
 }  // namespace tv

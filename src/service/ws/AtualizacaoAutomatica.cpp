@@ -286,6 +286,19 @@ std::string TAtualizacaoAutomaticaService::RetornaCaminhoVersoes() {
     }
 }
 
+bool TAtualizacaoAutomaticaService::ComparaDatas(const std::string& pCopia, const std::string& pCaminhoExeLocal,
+                                                 const std::string& pOrigem) {
+    LogArquivo().Debug(this, "Comparando data dos executáveis.");
+    const bool novo = MaisNovo(pCopia, pCaminhoExeLocal);
+    LogArquivo().Debug(this, "Resultado da comparação de datas dos executáveis: " +
+                                 (novo ? "O executável " + pOrigem +
+                                             " é mais novo do que o executável local. Executável local está "
+                                             "desatualizado."
+                                       : "O executável local é mais novo do que o executável " + pOrigem +
+                                             ". Executável local já está atualizado."));
+    return novo;
+}
+
 bool TAtualizacaoAutomaticaService::TemNovaVersaoLocal(const std::string& pCaminhoExeLocal,
                                                        std::string& pCaminhoVersoes, bool pUtilizaCaminhoFixo) {
     LogArquivo().Debug(this, "Validando se tem nova versão.");
@@ -305,14 +318,7 @@ bool TAtualizacaoAutomaticaService::TemNovaVersaoLocal(const std::string& pCamin
         LogArquivo().Debug(this, "Executável da rede: " + rede + ". Não foi encontrado.");
         return false;
     }
-    LogArquivo().Debug(this, "Comparando data dos executáveis.");
-    const bool novo = MaisNovo(rede, pCaminhoExeLocal);
-    LogArquivo().Debug(this, std::string("Resultado da comparação de datas dos executáveis: ") +
-                                 (novo ? "O executável da rede é mais novo do que o executável local. Executável "
-                                         "local está desatualizado."
-                                       : "O executável local é mais novo do que o executável da rede. Executável "
-                                         "local já está atualizado."));
-    return novo;
+    return ComparaDatas(rede, pCaminhoExeLocal, "da rede");
 }
 
 bool TAtualizacaoAutomaticaService::TemNovaVersaoLocalBaixada(const std::string& pCaminhoExeLocal,
@@ -331,14 +337,7 @@ bool TAtualizacaoAutomaticaService::TemNovaVersaoLocalBaixada(const std::string&
         LogArquivo().Debug(this, "Executável baixado: " + baixado + ". Não foi encontrado.");
         return false;
     }
-    LogArquivo().Debug(this, "Comparando data dos executáveis.");
-    const bool novo = MaisNovo(baixado, pCaminhoExeLocal);
-    LogArquivo().Debug(this, std::string("Resultado da comparação de datas dos executáveis: ") +
-                                 (novo ? "O executável baixado é mais novo do que o executável local. Executável "
-                                         "local está desatualizado."
-                                       : "O executável local é mais novo do que o executável baixado. Executável "
-                                         "local já está atualizado."));
-    return novo;
+    return ComparaDatas(baixado, pCaminhoExeLocal, "baixado");
 }
 
 bool TAtualizacaoAutomaticaService::Instala(const std::string& pNovo, const std::string& pCaminhoExeLocal) {

@@ -114,6 +114,9 @@ private:
     // Installs pNovo over the executable; logs the reason when it does not.
     bool Instala(const std::string& pNovo, const std::string& pCaminhoExeLocal);
     std::string RetornaCaminhoVersoes();
+    // Whether pCopia (the executable "da rede" / "baixado") is newer than
+    // the executable, with the log lines of the comparison.
+    bool ComparaDatas(const std::string& pCopia, const std::string& pCaminhoExeLocal, const std::string& pOrigem);
     // Downloads the newer version of a check and unpacks it.
     void BaixaEExtrai(const std::string& pURL);
     void LimpaFlagsVersao();

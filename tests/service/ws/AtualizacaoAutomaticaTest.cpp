@@ -163,6 +163,8 @@ TEST_F(AtualizacaoAutomaticaTest, SignedVersionIsDownloadedUnpackedAndInstalledA
               (std::vector<std::string>{Programa, std::string(Programa) + ".sig"}));  // the archive is gone
 
     EXPECT_TRUE(servico->TemNovaVersaoLocalBaixada(vExecutavel, ""));
+    EXPECT_TRUE(LogTem(log, "DEBUG", "Resultado da comparação de datas dos executáveis: O executável baixado é mais "
+                                     "novo do que o executável local. Executável local está desatualizado."));
     EXPECT_TRUE(servico->AtualizaVersaoLocalBaixada(vExecutavel, ""));
     EXPECT_EQ(LeArquivo(vExecutavel), "programa novo");
     EXPECT_EQ(Modo(vExecutavel), 0755u);
@@ -317,6 +319,7 @@ TEST_F(AtualizacaoAutomaticaTest, VersionFolderBesideTheExecutable) {
     teste::EscreveArquivo(vPasta / "app/VERSOES_N/" + Programa + ".sig", vChave.Assina("programa novo"));
     auto servico = Servico();
     std::string versoes;
+    teste::CapturaLog log;
     EXPECT_TRUE(servico->TemNovaVersaoLocal(vExecutavel, versoes, true));
     EXPECT_EQ(versoes, vPasta / "app/VERSOES_N/");
     EXPECT_EQ(servico->CaminhoPastaLocal(), vPasta / "app/");
@@ -326,6 +329,12 @@ TEST_F(AtualizacaoAutomaticaTest, VersionFolderBesideTheExecutable) {
                         fs::file_time_type::clock::now() - std::chrono::hours(2));
     EXPECT_FALSE(servico->AtualizaVersaoLocal(vExecutavel, true));
     EXPECT_EQ(LeArquivo(vExecutavel), "programa antigo");
+    const std::string resultado = "Resultado da comparação de datas dos executáveis: ";
+    EXPECT_TRUE(LogTem(log, "DEBUG", resultado + "O executável da rede é mais novo do que o executável local. "
+                                                 "Executável local está desatualizado."));
+    EXPECT_TRUE(LogTem(log, "DEBUG", resultado + "O executável local é mais novo do que o executável da rede. "
+                                                 "Executável local já está atualizado."));
+    EXPECT_TRUE(LogTem(log, "DEBUG", "Processo de atualização não será realizado."));
 
     fs::last_write_time(vPasta / "app/VERSOES_N/" + Programa, fs::file_time_type::clock::now());
     EXPECT_TRUE(servico->AtualizaVersaoLocal(vExecutavel, true));
