@@ -1,5 +1,6 @@
 #include "service/ws/AtualizacaoAutomatica.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -239,7 +240,9 @@ bool TAtualizacaoAutomaticaService::BaixaVersao(const std::string& pURL, std::st
             const std::string assinatura = ArquivoAssinatura(pArquivo);
             fs::remove(assinatura, erro);
             try {
-                BaixaParaArquivo(pURL + ".sig", assinatura, vConfiguracao.ArquivoCA);
+                const size_t consulta = std::min(pURL.find_first_of("?#"), pURL.size());
+                BaixaParaArquivo(pURL.substr(0, consulta) + ".sig" + pURL.substr(consulta), assinatura,
+                                 vConfiguracao.ArquivoCA);
             } catch (const std::exception& e) {
                 LogArquivo().Alerta(this, "Assinatura da versão não obtida (" + endereco + ".sig): " + e.what());
             }

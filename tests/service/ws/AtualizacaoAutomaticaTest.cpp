@@ -235,7 +235,7 @@ TEST_F(AtualizacaoAutomaticaTest, UnsignedOrWronglySignedProgramsAreNeverInstall
 TEST_F(AtualizacaoAutomaticaTest, PlainProgramComesWithItsSignatureAndHttpLinksAreRefused) {
     vServidor->DefineArquivo("/versoes/" + std::string(Programa), "programa novo");
     vServidor->DefineArquivo("/versoes/" + std::string(Programa) + ".sig", vChave.Assina("programa novo"));
-    const std::string link = vServidor->Url() + "/versoes/" + Programa;
+    const std::string link = vServidor->Url() + "/versoes/" + Programa + "?canal=estavel";
     vServidor->DefineResposta("FInfoCliente",
                               RespostaInfoCliente("FInfoCliente", {ModuloMultiRef("id1", "BKP", "v.30.01ze0", link)}));
     auto servico = Servico();
