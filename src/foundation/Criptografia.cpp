@@ -230,7 +230,7 @@ std::string TCriptografia::EncriptaASCII(std::string_view pString, uint16_t pTam
     return saida;
 }
 
-std::string TCriptografia::DecriptaASCII(std::string_view pString, uint16_t pTamanho) const {
+std::string TCriptografia::DecriptaASCII(std::string_view pString, uint16_t pTamanho) {
     const std::u16string texto = Utf8ParaUtf16(pString);
     if (texto.size() < 3u * pTamanho)
         throw ERangeError("Texto de " + std::to_string(texto.size()) + " caracteres é curto para " +
@@ -250,7 +250,7 @@ std::string TCriptografia::DecriptaASCII(std::string_view pString, uint16_t pTam
     return Utf16ParaUtf8(saida);
 }
 
-std::string TCriptografia::EncriptaBase64(std::string_view pString) const {
+std::string TCriptografia::EncriptaBase64(std::string_view pString) {
     std::string saida;
     saida.reserve(pString.size() * 4 / 3 + pString.size() / 38 + 4);
     size_t naLinha = 0;
@@ -284,7 +284,7 @@ std::string TCriptografia::EncriptaBase64(std::string_view pString) const {
     return saida;
 }
 
-std::string TCriptografia::DecriptaBase64(std::string_view pString) const {
+std::string TCriptografia::DecriptaBase64(std::string_view pString) {
     std::string saida;
     saida.reserve(pString.size() * 3 / 4);
     uint32_t acumulado = 0;

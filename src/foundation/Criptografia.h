@@ -81,13 +81,15 @@ public:
     std::string EncriptaASCII(std::string_view pString, uint16_t pTamanho) const;
     // The reverse: "066065", 2 -> "AB". A text shorter than 3 x pTamanho
     // raises ERangeError; a group that is not 3 decimal digits EConvertError.
-    std::string DecriptaASCII(std::string_view pString, uint16_t pTamanho) const;
+    // This and the Base64 pair need no key (TFuncoes::Descripta is the same
+    // decoding).
+    static std::string DecriptaASCII(std::string_view pString, uint16_t pTamanho);
 
     // Base64 of the text's bytes in lines of 76 characters joined by CR LF.
-    std::string EncriptaBase64(std::string_view pString) const;
+    static std::string EncriptaBase64(std::string_view pString);
     // The reverse; line breaks and blanks are skipped, any other character
     // outside the alphabet raises EConvertError.
-    std::string DecriptaBase64(std::string_view pString) const;
+    static std::string DecriptaBase64(std::string_view pString);
 
 private:
     uint16_t ProximoEstado(uint16_t pEstado, size_t pPosicao) const;

@@ -82,13 +82,30 @@ inline constexpr TDefinicaoTexto SenhaAdminScript2702{"SenhaAdminScript2702"};
 // 32 hexadecimal digits. No default: the setup step draws one for each
 // installation and never replaces it.
 inline constexpr TDefinicaoTexto ChaveArquivoBackup{"ChaveArquivoBackup"};
+// The self-update and the maker's SOAP services (service/ws/ConfiguracaoWS.h):
+// their addresses, the registration service's login, the key that must have
+// signed a program before it is installed and an optional file of
+// certificate authorities. Empty means not configured; the update-check
+// service of the local machine is the default of EnderecoLocalWSConfluxo.
+inline constexpr TDefinicaoTexto EnderecoWSRegistro{"EnderecoWSRegistro", ""};
+inline constexpr TDefinicaoTexto UsuarioWSRegistro{"UsuarioWSRegistro", ""};
+inline constexpr TDefinicaoTexto SenhaWSRegistro{"SenhaWSRegistro", ""};
+inline constexpr TDefinicaoTexto EnderecoWSAtualizacao{"EnderecoWSAtualizacao", ""};
+inline constexpr TDefinicaoTexto EnderecoLocalWSConfluxo{"EnderecoLocalWSConfluxo",
+                                                         "http://localhost:8080/confluxoweb/services/WebServiceConfluxo"};
+inline constexpr TDefinicaoTexto SiteVersoes{"SiteVersoes", ""};
+inline constexpr TDefinicaoTexto ChavePublicaAtualizacao{"ChavePublicaAtualizacao", ""};
+inline constexpr TDefinicaoTexto ArquivoCAServicosWeb{"ArquivoCAServicosWeb", ""};
 
 // Every setting above that the installation defaults hold (each of them).
 inline constexpr std::array Textos{&UsuarioPadraoBD,      &SenhaPadraoBD,        &ChaveRegistroAlternativa,
                                    &ChaveCriptografia,    &ProcessosFirebird,    &ProgramaServidorFirebird,
                                    &ClienteOAuthQVXCloud, &SegredoOAuthQVXCloud, &ArquivoCAQVXCloud,
                                    &EnderecoServidorPadrao, &HostNuvemQVX,       &HostHistoricoVersoes,
-                                   &SenhaAdminInicial,    &SenhaAdminScript2304, &SenhaAdminScript2702};
+                                   &SenhaAdminInicial,    &SenhaAdminScript2304, &SenhaAdminScript2702,
+                                   &EnderecoWSRegistro,   &UsuarioWSRegistro,    &SenhaWSRegistro,
+                                   &EnderecoWSAtualizacao, &EnderecoLocalWSConfluxo, &SiteVersoes,
+                                   &ChavePublicaAtualizacao, &ArquivoCAServicosWeb};
 inline constexpr std::array Inteiros{&CriptografiaM1, &CriptografiaM2, &CriptografiaM3};
 // Settings the setup step makes for each installation instead: the defaults
 // hold none of them (a shipped value would be a key built into the product).

@@ -9,7 +9,9 @@
 // for a while. Around it stand stateless helpers: processes by name, the
 // application folder, the last lines of a text file, file sizes and their
 // display texts, version texts as numbers, properties by name and object
-// copies, small value helpers and connectivity probes.
+// copies, small value helpers and connectivity probes. The text, character,
+// code and number, date, document and machine helpers come from the family
+// classes it inherits (Funcoes<Family>.h), each with its own contract.
 //
 // Nothing here writes the log or touches a database. Failures give the
 // neutral value each function names; only TamanhoArquivo and the runner's
@@ -29,6 +31,12 @@
 #include <vector>
 
 #include "foundation/Enum.h"
+#include "foundation/FuncoesCaracteres.h"
+#include "foundation/FuncoesCodigos.h"
+#include "foundation/FuncoesDatas.h"
+#include "foundation/FuncoesDocumentos.h"
+#include "foundation/FuncoesMaquina.h"
+#include "foundation/FuncoesTexto.h"
 #include "foundation/ResultadoExecucao.h"
 #include "platform/Objeto.h"
 #include "platform/ProcessoFilho.h"
@@ -74,7 +82,13 @@ struct TLinhaComparacao {
 // A window of another program; there are none on this platform.
 using THandleJanela = uintptr_t;
 
-class TFuncoes : public TObject {
+class TFuncoes : public TObject,
+                 public TFuncoesTexto,
+                 public TFuncoesCaracteres,
+                 public TFuncoesCodigos,
+                 public TFuncoesDatas,
+                 public TFuncoesDocumentos,
+                 public TFuncoesMaquina {
 public:
     static TFuncoes* get();
 

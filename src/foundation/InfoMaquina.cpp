@@ -39,8 +39,8 @@ bool DiscoVirtual(const std::string& pNome) {
     return false;
 }
 
-// The root file system's identifier: the first 8 hexadecimal digits of the
-// UUID of the device that holds "/", else the statvfs id.
+}  // namespace
+
 std::string SerialVolumeRaiz() {
     struct stat raiz {};
     if (::stat("/", &raiz) == 0) {
@@ -64,8 +64,6 @@ std::string SerialVolumeRaiz() {
     }
     return "";
 }
-
-}  // namespace
 
 std::string SerialPrimeiroDiscoFixo(const std::string& pPastaBlocos) {
     std::vector<std::string> nomes;

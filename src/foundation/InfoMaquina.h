@@ -44,5 +44,9 @@ private:
 // (SCSI/SATA), blanks trimmed, at most 40 characters. "" when the first fixed
 // disk has none.
 std::string SerialPrimeiroDiscoFixo(const std::string& pPastaBlocos);
+// The root file system's identifier as 8 upper-case hexadecimal digits: the
+// start of the UUID of the device that holds "/", else its statvfs id; ""
+// when neither can be read.
+std::string SerialVolumeRaiz();
 
 }  // namespace tv

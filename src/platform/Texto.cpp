@@ -74,9 +74,12 @@ bool Utf8Valido(std::string_view pTexto) {
     return true;
 }
 
-std::u16string Utf8ParaUtf16(std::string_view pTexto) {
-    std::u16string saida;
-    saida.reserve(pTexto.size());
+namespace {
+
+// Calls pFuncao with each character's code; a byte that does not start a
+// valid UTF-8 sequence is the character of the same code (Latin-1).
+template <class TFuncao>
+void ParaCadaCaractere(std::string_view pTexto, TFuncao pFuncao) {
     size_t i = 0;
     while (i < pTexto.size()) {
         char32_t codigo = 0;
@@ -85,6 +88,17 @@ std::u16string Utf8ParaUtf16(std::string_view pTexto) {
             codigo = static_cast<unsigned char>(pTexto[i]);
             tamanho = 1;
         }
+        pFuncao(codigo);
+        i += tamanho;
+    }
+}
+
+}  // namespace
+
+std::u16string Utf8ParaUtf16(std::string_view pTexto) {
+    std::u16string saida;
+    saida.reserve(pTexto.size());
+    ParaCadaCaractere(pTexto, [&](char32_t codigo) {
         if (codigo >= 0x10000) {
             codigo -= 0x10000;
             saida += static_cast<char16_t>(0xD800 + (codigo >> 10));
@@ -92,8 +106,7 @@ std::u16string Utf8ParaUtf16(std::string_view pTexto) {
         } else {
             saida += static_cast<char16_t>(codigo);
         }
-        i += tamanho;
-    }
+    });
     return saida;
 }
 
@@ -112,6 +125,20 @@ std::string Utf16ParaUtf8(std::u16string_view pTexto) {
             AnexaUtf8(saida, c);
         }
     }
+    return saida;
+}
+
+std::u32string Utf8ParaUtf32(std::string_view pTexto) {
+    std::u32string saida;
+    saida.reserve(pTexto.size());
+    ParaCadaCaractere(pTexto, [&](char32_t codigo) { saida += codigo; });
+    return saida;
+}
+
+std::string Utf32ParaUtf8(std::u32string_view pTexto) {
+    std::string saida;
+    saida.reserve(pTexto.size());
+    for (const char32_t c : pTexto) AnexaUtf8(saida, (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF ? 0xFFFD : c);
     return saida;
 }
 

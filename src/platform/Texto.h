@@ -29,6 +29,12 @@ bool Utf8Valido(std::string_view pTexto);
 std::u16string Utf8ParaUtf16(std::string_view pTexto);
 // UTF-16 to UTF-8. A surrogate without its partner becomes U+FFFD.
 std::string Utf16ParaUtf8(std::u16string_view pTexto);
+// UTF-8 to one element per character (code point), for the routines that
+// count, cut and pad texts by characters. Invalid bytes read as Latin-1, as
+// in Utf8ParaUtf16.
+std::u32string Utf8ParaUtf32(std::string_view pTexto);
+// The reverse; a surrogate or a code above U+10FFFF becomes U+FFFD.
+std::string Utf32ParaUtf8(std::u32string_view pTexto);
 
 // Case mapping of ASCII and Latin-1 letters (enough for Portuguese: "Ç",
 // "É", "Ã"...); every other character is kept.

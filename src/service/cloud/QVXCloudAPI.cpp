@@ -6,6 +6,7 @@
 #include "foundation/Definicoes.h"
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
+#include "platform/CodificacaoUrl.h"
 #include "platform/Relogio.h"
 #include "service/cloud/OcultaSegredos.h"
 
@@ -42,33 +43,6 @@ std::string TextoJsonOuVazio(const std::string& pCorpo) {
 
 std::string DescricaoStatus(const TRespostaHttp& pResposta) {
     return pResposta.LinhaStatus.empty() ? "HTTP " + std::to_string(pResposta.Status) : pResposta.LinhaStatus;
-}
-
-// Percent-encoding (RFC 3986) of everything but the unreserved characters
-// and those of pPermitidos.
-std::string Codifica(const std::string& pTexto, const std::string& pPermitidos) {
-    static const char* const Hex = "0123456789ABCDEF";
-    std::string saida;
-    for (unsigned char c : pTexto) {
-        const bool letraOuDigito = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (letraOuDigito || c == '-' || c == '.' || c == '_' || c == '~' ||
-            (c != 0 && pPermitidos.find(static_cast<char>(c)) != std::string::npos)) {
-            saida += static_cast<char>(c);
-        } else {
-            saida += '%';
-            saida += Hex[c >> 4];
-            saida += Hex[c & 15];
-        }
-    }
-    return saida;
-}
-
-std::string CodificaSegmento(const std::string& pTexto) {
-    return Codifica(pTexto, "!$&'()*+,;=:@");
-}
-
-std::string CodificaCampoFormulario(const std::string& pTexto) {
-    return Codifica(pTexto, "");
 }
 
 }  // namespace
@@ -238,7 +212,7 @@ TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta,
     try {
         std::string token;
         auto requisicao = PreparaRequisicao(
-            pConta, get ? pRota.Caminho + CodificaSegmento(pCnpjOuCorpo) : pRota.Caminho, token);
+            pConta, get ? pRota.Caminho + CodificaSegmentoUrl(pCnpjOuCorpo) : pRota.Caminho, token);
         if (!requisicao) return TDesfecho::SemResposta;
         if (get) {
             requisicao->Metodo = "GET";

@@ -1,0 +1,24 @@
+#pragma once
+// Percent-encoding of URL parts (RFC 3986), for texts that go into a path
+// segment or a form field, and its reverse for names read back from a URL.
+//
+// State-free; any thread may call them.
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// Every byte but the unreserved characters (letters, digits, "-._~") and
+// those of pPermitidos as "%XX" (upper-case hexadecimal).
+std::string CodificaUrl(std::string_view pTexto, std::string_view pPermitidos);
+// One path segment: "/" and "?" are encoded, the sub-delimiters, ":" and "@"
+// are not.
+std::string CodificaSegmentoUrl(std::string_view pTexto);
+// A form field value (application/x-www-form-urlencoded): only the
+// unreserved characters stay.
+std::string CodificaCampoFormulario(std::string_view pTexto);
+// "%XX" back into its byte; a "%" without two hexadecimal digits stays as it
+// is. "+" is not a blank here (paths, not forms).
+std::string DecodificaUrl(std::string_view pTexto);
+
+}  // namespace tv

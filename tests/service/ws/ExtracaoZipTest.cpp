@@ -1,0 +1,91 @@
+// Unpacking downloaded archives: nothing is ever written outside the target.
+#include "service/ws/ExtracaoZip.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Excecao.h"
+#include "service/ws/ApoioWS.h"
+#include "support/PastaTemporaria.h"
+
+namespace tv::ws {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::EntradaZip;
+using teste::LeArquivo;
+
+// Everything below a folder, as sorted relative names.
+std::vector<std::string> Conteudo(const std::string& pPasta) {
+    std::vector<std::string> nomes;
+    for (const auto& item : fs::recursive_directory_iterator(pPasta))
+        nomes.push_back(fs::relative(item.path(), pPasta).string());
+    std::sort(nomes.begin(), nomes.end());
+    return nomes;
+}
+
+TEST(ExtracaoZipTest, ExtractsFoldersAndFilesAndReplacesOldOnes) {
+    teste::PastaTemporaria pasta;
+    fs::create_directory(pasta / "destino");
+    teste::EscreveArquivo(pasta / "destino/programa", "antigo e mais comprido");
+    teste::CriaZip(pasta / "v.zip", {{"programa", "novo"},
+                                     {"docs/", "", S_IFDIR},
+                                     {"docs/leia.txt", "texto"},
+                                     {"./sub/./fundo/dado.bin", std::string(200000, '\x07')}});
+    ExtraiZip(pasta / "v.zip", pasta / "destino");
+    EXPECT_EQ(LeArquivo(pasta / "destino/programa"), "novo");
+    EXPECT_EQ(LeArquivo(pasta / "destino/docs/leia.txt"), "texto");
+    EXPECT_EQ(LeArquivo(pasta / "destino/sub/fundo/dado.bin"), std::string(200000, '\x07'));
+}
+
+TEST(ExtracaoZipTest, HostileEntriesRefuseTheWholeArchiveAndWriteNothing) {
+    const std::vector<std::vector<EntradaZip>> arquivos = {
+        {{"bom.txt", "a"}, {"../x", "fora"}},
+        {{"bom.txt", "a"}, {"sub/../../x", "fora"}},
+        {{"bom.txt", "a"}, {"..\\x", "fora"}},
+        {{"bom.txt", "a"}, {"/tmp/x", "fora"}},
+        {{"bom.txt", "a"}, {"\\x", "fora"}},
+        {{"bom.txt", "a"}, {"C:/x", "fora"}},
+        {{"bom.txt", "a"}, {"x", "../fora", S_IFLNK}},
+        {{"bom.txt", "a"}, {"x", "", S_IFIFO}},
+    };
+    for (size_t i = 0; i < arquivos.size(); ++i) {
+        teste::PastaTemporaria pasta;
+        fs::create_directories(pasta / "base/destino");
+        teste::CriaZip(pasta / "v.zip", arquivos[i]);
+        EXPECT_THROW(ExtraiZip(pasta / "v.zip", pasta / "base/destino"), Exception) << "archive " << i;
+        EXPECT_EQ(Conteudo(pasta / "base"), std::vector<std::string>{"destino"}) << "archive " << i;
+        EXPECT_FALSE(fs::exists("/tmp/x") && LeArquivo("/tmp/x") == "fora");
+    }
+}
+
+TEST(ExtracaoZipTest, LinksPlantedInTheTargetAreNotFollowed) {
+    teste::PastaTemporaria pasta;
+    fs::create_directories(pasta / "destino");
+    fs::create_directories(pasta / "fora");
+    teste::EscreveArquivo(pasta / "fora/alvo", "intacto");
+    fs::create_directory_symlink(pasta / "fora", pasta / "destino/pasta");
+    fs::create_symlink(pasta / "fora/alvo", pasta / "destino/arquivo");
+
+    teste::CriaZip(pasta / "a.zip", {{"pasta/novo", "x"}});
+    EXPECT_THROW(ExtraiZip(pasta / "a.zip", pasta / "destino"), Exception);
+    teste::CriaZip(pasta / "b.zip", {{"arquivo", "x"}});
+    EXPECT_THROW(ExtraiZip(pasta / "b.zip", pasta / "destino"), Exception);
+
+    EXPECT_EQ(Conteudo(pasta / "fora"), std::vector<std::string>{"alvo"});
+    EXPECT_EQ(LeArquivo(pasta / "fora/alvo"), "intacto");
+}
+
+TEST(ExtracaoZipTest, DamagedOrMissingArchivesRaise) {
+    teste::PastaTemporaria pasta;
+    teste::EscreveArquivo(pasta / "ruim.zip", "PK\x03\x04 isto nao e um zip");
+    EXPECT_THROW(ExtraiZip(pasta / "ruim.zip", pasta / "destino"), Exception);
+    EXPECT_THROW(ExtraiZip(pasta / "nao-existe.zip", pasta / "destino"), Exception);
+}
+
+}  // namespace
+}  // namespace tv::ws
