@@ -1,0 +1,55 @@
+#pragma once
+// TDadosEnvio: one message to send (server, login, sender, subject, HTML
+// body). TEmailUtil: sends one prepared message over SMTP.
+//
+// Transport. With UtilizaSSL the connection starts plain and is raised to
+// TLS 1.2 or later by STARTTLS before any credential is sent; the server's
+// certificate and host name are always checked, against the system's store
+// or, when ArquivoCA names a PEM file, against the authorities in it (a
+// private mail server). There is no way to turn the checks off. Without
+// UtilizaSSL the whole session is plain, as the settings ask. Both log in
+// with Username / Senha before sending.
+//
+// The message is one text/html part in UTF-8 (quoted-printable), its subject
+// encoded by RFC 2047 when it is not plain ASCII; From is Username's name
+// with the Remetente address. All recipients of one send share one message.
+//
+// Senha is the password in clear; it never reaches a log line, a message
+// of an exception or a mail.
+//
+// Thread-safe: each send uses a connection of its own.
+#include <cstdint>
+#include <string>
+
+#include "data/model/Email.h"
+
+namespace tv {
+
+struct TDadosEnvio {
+    std::string Remetente;     // From address
+    std::string Senha;         // SMTP password, in clear; never logged
+    std::string SMTP;          // host
+    std::string Destinatario;  // extra addresses, separated by "," or ";"; usually empty
+    std::string Assunto;
+    std::string TextoEmail;    // the HTML body
+    std::string Anexo;         // path of a file to attach; empty when none
+    std::string Username;      // SMTP login; also the From display name
+    int32_t PortaSMTP = 0;
+    bool UtilizaSSL = false;   // STARTTLS (see above)
+    std::string ArquivoCA;     // PEM file of authorities; empty = the system's store
+};
+
+class TEmailUtil {
+public:
+    TEmailUtil() = delete;
+
+    // Sends one message to the addresses of Destinatario (when not blank),
+    // then to the Email of every item of pEmailLst, in list order. True when
+    // the server accepted it. Every failure (no recipient, unreachable host,
+    // refused login, TLS or certificate failure, time-out, refused
+    // recipient) raises Exception with the reason; the text never holds the
+    // password.
+    static bool Enviar(const TDadosEnvio& pDadosEnvio, const TEmailList& pEmailLst);
+};
+
+}  // namespace tv
