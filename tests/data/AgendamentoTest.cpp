@@ -13,11 +13,11 @@
 #include "data/dao/PlanoBackupDAO.h"
 #include "foundation/FeriadoNacional.h"
 #include "platform/SqlConsulta.h"
+#include "support/ApoioDados.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
 #include "support/DadosServico.h"
 #include "support/RelogioFalso.h"
-#include "ApoioDados.h"
 
 namespace tv {
 namespace {

@@ -14,10 +14,10 @@
 #include "data/dao/EmpresaDAO.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Excecao.h"
+#include "support/ApoioDados.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
 #include "support/RelogioFalso.h"
-#include "ApoioDados.h"
 
 namespace tv {
 namespace {

@@ -10,12 +10,12 @@
 #include "foundation/Criptografia.h"
 #include "platform/Excecao.h"
 #include "platform/Texto.h"
+#include "support/ApoioDados.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
 #include "support/ChaveCriptografiaPadrao.h"
 #include "support/DadosServico.h"
 #include "support/RelogioFalso.h"
-#include "ApoioDados.h"
 
 namespace tv {
 namespace {

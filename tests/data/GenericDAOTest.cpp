@@ -17,10 +17,10 @@
 #include "data/dao/PlanoBackupDAO.h"
 #include "platform/ClientDataSet.h"
 #include "platform/Excecao.h"
+#include "support/ApoioDados.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
 #include "support/DadosServico.h"
-#include "ApoioDados.h"
 
 namespace tv {
 namespace {

@@ -13,10 +13,10 @@
 #include "data/bo/UsuarioBO.h"
 #include "platform/Excecao.h"
 #include "platform/PastaAplicacao.h"
+#include "support/ApoioDados.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
 #include "support/DadosServico.h"
-#include "ApoioDados.h"
 
 namespace tv {
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the data-layer tests: the program's connection factory pointed
-// at a test database, and single values read back from it.
+// Helpers of the tests that use the service database: the program's
+// connection factory pointed at a test database, and single values read back
+// from it.
 #include <string>
 
 #include "foundation/Conexao.h"
