@@ -111,18 +111,23 @@ TExecucaoBackupDAO::TExecucaoBackupDAO(TSQLConnection* pConexao)
 bool TExecucaoBackupDAO::AtualizaStatusBackupNoBancoDeOrigem(int32_t pStatusBackup,
                                                              TSQLConnection* pConexaoBancoOrigem) {
     try {
-        TSQLQuery qry(pConexaoBancoOrigem);
-        qry.SetSQL("UPDATE OR INSERT INTO PARADIV(\nID_DESCRICAO,\nTIPO,\nCAMPOINTEGER\n)\nVALUES (\n:ID_DESCRICAO,\n"
-                   ":TIPO,\n:CAMPOINTEGER\n)\nMATCHING(ID_DESCRICAO)");
-        qry.ParamByName("ID_DESCRICAO").AsString("TIDEVAULT_STATUSBACKUP");
-        qry.ParamByName("TIPO").AsString("I");
-        qry.ParamByName("CAMPOINTEGER").AsInteger(pStatusBackup);
-        qry.ExecSQL();
+        GravaStatusBackupNoBancoDeOrigem(pStatusBackup, pConexaoBancoOrigem);
         return true;
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, E.what());
         return false;
     }
+}
+
+void TExecucaoBackupDAO::GravaStatusBackupNoBancoDeOrigem(int32_t pStatusBackup,
+                                                          TSQLConnection* pConexaoBancoOrigem) {
+    TSQLQuery qry(pConexaoBancoOrigem);
+    qry.SetSQL("UPDATE OR INSERT INTO PARADIV(\nID_DESCRICAO,\nTIPO,\nCAMPOINTEGER\n)\nVALUES (\n:ID_DESCRICAO,\n"
+               ":TIPO,\n:CAMPOINTEGER\n)\nMATCHING(ID_DESCRICAO)");
+    qry.ParamByName("ID_DESCRICAO").AsString("TIDEVAULT_STATUSBACKUP");
+    qry.ParamByName("TIPO").AsString("I");
+    qry.ParamByName("CAMPOINTEGER").AsInteger(pStatusBackup);
+    qry.ExecSQL();
 }
 
 bool TExecucaoBackupDAO::PossuiExecucoes(int32_t pID_Backup) {

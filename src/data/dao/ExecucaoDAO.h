@@ -34,6 +34,9 @@ public:
     // PARADIV row "TIDEVAULT_STATUSBACKUP", TIPO "I", updated or inserted.
     // False, after an Erro line, on any failure.
     bool AtualizaStatusBackupNoBancoDeOrigem(int32_t pStatusBackup, TSQLConnection* pConexaoBancoOrigem);
+    // The same write, raising what the database raised, for a caller that
+    // reports the failure in its own words.
+    void GravaStatusBackupNoBancoDeOrigem(int32_t pStatusBackup, TSQLConnection* pConexaoBancoOrigem);
     // True when the plan has more than one run. Raises "Entidade não
     // definida." without a table name; database errors reach the caller.
     bool PossuiExecucoes(int32_t pID_Backup);
