@@ -10,9 +10,12 @@
 // UtilizaSSL the whole session is plain, as the settings ask. Both log in
 // with Username / Senha before sending.
 //
-// The message is one text/html part in UTF-8 (quoted-printable), its subject
-// encoded by RFC 2047 when it is not plain ASCII; From is Username's name
-// with the Remetente address. All recipients of one send share one message.
+// The message is one text/html part in UTF-8 (Base64), its subject and the
+// sender's name encoded by RFC 2047 when they are not plain ASCII, with a
+// Date header; From is Username's name with the Remetente address, To lists
+// every recipient. All recipients of one send share one message. Files are
+// not attached (no path of the service attaches one, and a file is never
+// read whole into memory): a non-empty Anexo fails the send.
 //
 // Senha is the password in clear; it never reaches a log line, a message
 // of an exception or a mail.
@@ -32,7 +35,7 @@ struct TDadosEnvio {
     std::string Destinatario;  // extra addresses, separated by "," or ";"; usually empty
     std::string Assunto;
     std::string TextoEmail;    // the HTML body
-    std::string Anexo;         // path of a file to attach; empty when none
+    std::string Anexo;         // must stay empty (see above)
     std::string Username;      // SMTP login; also the From display name
     int32_t PortaSMTP = 0;
     bool UtilizaSSL = false;   // STARTTLS (see above)
@@ -44,11 +47,11 @@ public:
     TEmailUtil() = delete;
 
     // Sends one message to the addresses of Destinatario (when not blank),
-    // then to the Email of every item of pEmailLst, in list order. True when
-    // the server accepted it. Every failure (no recipient, unreachable host,
-    // refused login, TLS or certificate failure, time-out, refused
-    // recipient) raises Exception with the reason; the text never holds the
-    // password.
+    // then to the Email of every item of pEmailLst (blank ones skipped), in
+    // that order. True when the server accepted it. Every failure (no
+    // recipient, no host, unreachable host, refused login, TLS or
+    // certificate failure, time-out after 60 s, refused recipient) raises
+    // Exception with the reason; the text never holds the password.
     static bool Enviar(const TDadosEnvio& pDadosEnvio, const TEmailList& pEmailLst);
 };
 

@@ -1,8 +1,31 @@
 #include "service/bo/EnvioEmailBO.h"
 
+#include "data/SessaoBkp.h"
+#include "data/bo/EmpresaBO.h"
+#include "foundation/Conexao.h"
+#include "foundation/Criptografia.h"
+#include "foundation/GlobalVAR.h"
+#include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
+#include "platform/SqlConexao.h"
+#include "platform/Texto.h"
+#include "service/bo/CorpoEmail.h"
+#include "service/bo/DefinicoesEmail.h"
 
 namespace tv {
+
+namespace {
+
+// The service database's connection of one notice, owned by it.
+std::unique_ptr<TSQLConnection> ConexaoDaOperacao() {
+    auto conexao = TConexao::get().CreateConnection();
+    if (!conexao) throw Exception("Nenhum banco de dados do serviço configurado.");
+    return conexao;
+}
+
+TRodapeEmail Rodape() { return {LeDefinicoesEmail().EnderecoSiteFabricante, VersaoSistema}; }
+
+}  // namespace
 
 TEnvioEmailBO::TEnvioEmailBO(TSQLConnection* pConexao) : vConexao(pConexao) {
     if (!pConexao)
@@ -14,17 +37,178 @@ TEnvioEmailBO::TEnvioEmailBO(TSQLConnection* pConexao) : vConexao(pConexao) {
 
 TEnvioEmailBO::~TEnvioEmailBO() = default;
 
-bool TEnvioEmailBO::EnvioEmailFalhaBackup(TExecucaoBackup&) { return true; }
-bool TEnvioEmailBO::EnvioEmailSucessoBackup(TExecucaoBackup&) { return false; }
-bool TEnvioEmailBO::EnvioEmailNotificacao(int32_t, const std::string&, const std::string&) { return false; }
-bool TEnvioEmailBO::EnvioEmailUsuariosConectados(const TPlanoBackup&, const std::vector<std::string>&,
-                                                 const std::string&) {
-    return false;
+void TEnvioEmailBO::AcrescentaErro(const std::string& pErro) {
+    vUltimoErro += vUltimoErro.empty() ? pErro : " " + pErro;
 }
-bool TEnvioEmailBO::EnvioEmailTeste(int32_t, bool, std::string&) { return false; }
-std::unique_ptr<TEmailList> TEnvioEmailBO::RetornaDestinatarios() { return nullptr; }
-std::unique_ptr<TEmailList> TEnvioEmailBO::RetornaDestinatariosSuporte(int32_t) {
-    return std::make_unique<TEmailList>();
+
+void TEnvioEmailBO::CarregaDadosEnvio(TSQLConnection* pConexao) {
+    const TConfiguracoesRecord configuracoes = TSessaoBkp::get().getConfiguracoes(pConexao);
+    vDadosEnvio = TDadosEnvio();
+    vDadosEnvio.Remetente = configuracoes.Email_EmailRemetente;
+    vDadosEnvio.Username = configuracoes.Email_Usuario;
+    vDadosEnvio.Senha = configuracoes.Email_Senha.empty()
+                            ? std::string()
+                            : TCriptografia::get().decriptaString(configuracoes.Email_Senha);
+    vDadosEnvio.SMTP = configuracoes.Email_ServidorSMTP;
+    vDadosEnvio.PortaSMTP = configuracoes.Email_Porta;
+    vDadosEnvio.UtilizaSSL = configuracoes.Email_UsaSSL;
+    vDadosEnvio.ArquivoCA = LeDefinicoesEmail().ArquivoCAEmail;
+}
+
+std::unique_ptr<TEmailList> TEnvioEmailBO::RetornaDestinatarios() {
+    auto linhas = vEmailDAO->RetornaLista(TCondicao());
+    if (!linhas) return nullptr;
+    auto lista = std::make_unique<TEmailList>();
+    lista->Itens = std::move(*linhas);
+    return lista;
+}
+
+std::unique_ptr<TEmailList> TEnvioEmailBO::RetornaDestinatariosSuporte(int32_t pEmpresaID) {
+    auto lista = std::make_unique<TEmailList>();
+    auto empresa = TEmpresaBO(vConexao).RetornaEmpresa(pEmpresaID);
+    if (!empresa) return lista;
+    if (!AparaBrancos(empresa->EmailSuporte).empty()) lista->Adiciona(0, "Suporte Técnico", empresa->EmailSuporte);
+    if (!AparaBrancos(empresa->EmailRespCliente).empty())
+        lista->Adiciona(0, "Responsável", empresa->EmailRespCliente);
+    return lista;
+}
+
+void TEnvioEmailBO::EnviaEmail(int32_t pEmpresaID, const TEmailList* pEmailLst, const std::string& pTexto,
+                               const std::string& pAssunto) {
+    if (!pEmailLst || pEmailLst->Itens.empty()) {
+        const std::string erro = "Nenhum destinatário localizado para envio de e-mail: " + pAssunto;
+        LogArquivo().Erro(this, erro);
+        AcrescentaErro(erro);
+        return;
+    }
+    try {
+        LogArquivo().Debug(this, "Enviando Email: " + pAssunto);
+        vDadosEnvio.Assunto = pAssunto;
+        vDadosEnvio.TextoEmail = pTexto;
+        TEmailUtil::Enviar(vDadosEnvio, *pEmailLst);
+        LogArquivo().Debug(this, "Emails enviados.");
+        vConfigDAO->ZeraEmailsNaoEnviados();
+
+        auto suporte = RetornaDestinatariosSuporte(pEmpresaID);
+        if (suporte->Itens.empty()) {
+            LogArquivo().Erro(this,
+                              "Nenhum e-mail foi enviado aos destinatários da QVX. Motivo:  número de destinatários "
+                              "igual a 0.");
+            return;
+        }
+        LogArquivo().Debug(this, "Enviando Email a destinatários QVX: " + pAssunto);
+        TEmailUtil::Enviar(vDadosEnvio, *suporte);
+        LogArquivo().Debug(this, "Emails enviados aos destinatários QVX.");
+    } catch (const std::exception& E) {
+        const std::string erro = "Falha no envio de email [" + pAssunto + "]. Motivo: " + E.what();
+        LogArquivo().Erro(this, erro);
+        AcrescentaErro(erro);
+    }
+}
+
+bool TEnvioEmailBO::EnvioEmailFalhaBackup(TExecucaoBackup& pExecucao) {
+    LogArquivo().Debug(this, "Preparando Email de falha.");
+    try {
+        auto conexao = ConexaoDaOperacao();
+        TSessaoBkp::get().RecarregaDados();
+        CarregaDadosEnvio(conexao.get());
+        auto lista = RetornaDestinatarios();
+        TPlanoBackup* plano = pExecucao.Backup();
+        if (!plano) throw Exception("Plano do backup " + std::to_string(pExecucao.ID_Backup) + " não encontrado.");
+        auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(plano->EmpresaID);
+        EnviaEmail(plano->EmpresaID, lista.get(), MontaCorpoEmailFalha(empresa.get(), *plano, pExecucao, Rodape()),
+                   assunto::Falha);
+    } catch (const std::exception& E) {
+        vUltimoErro = "Falha no envio do email de falha. " + std::string(E.what());
+        LogArquivo().Erro(this, vUltimoErro);
+    }
+    return true;
+}
+
+bool TEnvioEmailBO::EnvioEmailSucessoBackup(TExecucaoBackup& pExecucao) {
+    LogArquivo().Debug(this, "Preparando Email de conclusão.");
+    try {
+        auto conexao = ConexaoDaOperacao();
+        if (!TSessaoBkp::get().getConfiguracoes(conexao.get()).EnviaEmailSucesso) {
+            LogArquivo().Info(this, "Conforme parametrização o envio de sucesso não será enviado.");
+            return false;
+        }
+        TSessaoBkp::get().RecarregaDados();
+        CarregaDadosEnvio(conexao.get());
+        auto lista = RetornaDestinatarios();
+        TPlanoBackup* plano = pExecucao.Backup();
+        if (!plano) throw Exception("Plano do backup " + std::to_string(pExecucao.ID_Backup) + " não encontrado.");
+        auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(plano->EmpresaID);
+        EnviaEmail(plano->EmpresaID, lista.get(),
+                   MontaCorpoEmailSucesso(empresa.get(), *plano, pExecucao, Rodape()), assunto::Sucesso);
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, E.what());
+        AcrescentaErro(E.what());
+    }
+    return true;
+}
+
+bool TEnvioEmailBO::EnvioEmailNotificacao(int32_t pEmpresaID, const std::string& pConteudo,
+                                          const std::string& pUniqueID) {
+    LogArquivo().Debug(this, "Preparando Email de notificação. " + pConteudo);
+    try {
+        auto conexao = ConexaoDaOperacao();
+        if (!TSessaoBkp::get().getConfiguracoes(conexao.get()).EnviaEmailNotificacao) {
+            LogArquivo().Info(this, "Conforme parametrização o envio de notificação não será enviado.");
+            return false;
+        }
+        TSessaoBkp::get().RecarregaDados();
+        CarregaDadosEnvio(conexao.get());
+        auto lista = RetornaDestinatarios();
+        auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(pEmpresaID);
+        EnviaEmail(pEmpresaID, lista.get(), MontaCorpoEmailNotificacao(empresa.get(), pConteudo, pUniqueID, Rodape()),
+                   assunto::Notificacao);
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, E.what());
+        AcrescentaErro(E.what());
+    }
+    return true;
+}
+
+bool TEnvioEmailBO::EnvioEmailUsuariosConectados(const TPlanoBackup& pBackup,
+                                                 const std::vector<std::string>& pUsuarios,
+                                                 const std::string& pTime) {
+    try {
+        CarregaDadosEnvio(vConexao);
+        auto lista = RetornaDestinatarios();
+        auto empresa = TEmpresaBO(vConexao).RetornaEmpresa(pBackup.EmpresaID);
+        const std::string corpo =
+            MontaCorpoEmail(preheader::UsuariosConectados, empresa.get(), pBackup.UniqueID,
+                            MontaLinhasUsuariosConectados(pBackup, pUsuarios, pTime), Rodape());
+        EnviaEmail(pBackup.EmpresaID, lista.get(), corpo, pTime.empty() ? assunto::Cancelamento : assunto::Adiamento);
+    } catch (const std::exception& E) {
+        vUltimoErro = "Falha no envio do email de \"Usuarios Conectados\". " + std::string(E.what());
+        LogArquivo().Erro(this, vUltimoErro);
+        return false;
+    }
+    return true;
+}
+
+bool TEnvioEmailBO::EnvioEmailTeste(int32_t pPorta, bool pSSL, std::string& xRetorno) {
+    LogArquivo().Debug(this, "Preparando Email de teste.");
+    try {
+        CarregaDadosEnvio(vConexao);
+        if (pPorta > 0) {
+            vDadosEnvio.PortaSMTP = pPorta;
+            vDadosEnvio.UtilizaSSL = pSSL;
+        }
+        auto lista = RetornaDestinatarios();
+        if (!lista) throw Exception("Nenhum destinatário localizado para envio de e-mail.");
+        vDadosEnvio.Assunto = assunto::Teste;
+        vDadosEnvio.TextoEmail = "Email de teste do módulo Tide Vault. Não responder.<br/>\r\nQVX Zevevivezuz - " +
+                                 EscapaHTML(LeDefinicoesEmail().EnderecoSiteFabricante);
+        return TEmailUtil::Enviar(vDadosEnvio, *lista);
+    } catch (const std::exception& E) {
+        xRetorno = E.what();
+        vUltimoErro = "Falha no envio do email de teste. " + xRetorno;
+        LogArquivo().Erro(this, vUltimoErro);
+        return false;
+    }
 }
 
 }  // namespace tv

@@ -73,9 +73,9 @@ public:
     const std::string& UltimoErro() const { return vUltimoErro; }
 
 private:
-    class TOperacao;
-
+    // Settings and password of the SMTP account into vDadosEnvio.
     void CarregaDadosEnvio(TSQLConnection* pConexao);
+    // The two sends of one message (notice list, then support list).
     void EnviaEmail(int32_t pEmpresaID, const TEmailList* pEmailLst, const std::string& pTexto,
                     const std::string& pAssunto);
     void AcrescentaErro(const std::string& pErro);
