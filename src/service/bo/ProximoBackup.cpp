@@ -62,13 +62,16 @@ TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool 
             TDateTime data = semanal->DataAPartirDe(pAgora);
             if (feriados.EhFeriado(data)) {
                 // Entries already met: the search after a holiday may come
-                // round to one of them without reaching the first again.
+                // round to one of them without reaching the first again, so
+                // it stops there.
                 std::set<int32_t> vistas{semanal->ID};
                 int32_t dia = semanal->Dia;
                 for (;;) {
                     TEntrada proxima = vAgendamentoDAO->RetornaProxAgendamentoDiarioFeriado(id, dia);
-                    if (!proxima) return feriados.AdiaPorSemanas(data);
-                    if (!vistas.insert(proxima->ID).second) {
+                    // No other entry, or back at one already met: the first
+                    // entry, moved past its holidays, still competes with
+                    // the monthly date (a monthly run before it comes first).
+                    if (!proxima || !vistas.insert(proxima->ID).second) {
                         data = feriados.AdiaPorSemanas(data);
                         break;
                     }

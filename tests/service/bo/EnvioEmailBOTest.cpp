@@ -10,13 +10,9 @@
 #include <optional>
 
 #include "data/SessaoBkp.h"
-#include "data/dao/ConfiguracoesDAO.h"
 #include "data/dao/EmpresaDAO.h"
 #include "fakes/ServidorSmtpFalso.h"
 #include "fakes/ServidorTcpFalso.h"
-#include "foundation/Criptografia.h"
-#include "foundation/Definicoes.h"
-#include "foundation/WindowsRegistry.h"
 #include "platform/Excecao.h"
 #include "support/ApoioDados.h"
 #include "support/BancoServico.h"
@@ -25,6 +21,7 @@
 #include "support/DadosServico.h"
 #include "support/DecodificaEmail.h"
 #include "support/RegistroTeste.h"
+#include "ApoioEmail.h"
 
 namespace tv {
 namespace {
@@ -67,23 +64,10 @@ protected:
     }
 
     void Define(const std::string& pNome, const std::string& pValor) {
-        TConfiguracoes configuracao;
-        configuracao.Nome = pNome;
-        configuracao.Valor = pValor;
-        TConfiguracoesDAO(&banco.Conexao()).Atualiza(configuracao);
-        TSessaoBkp::get().RecarregaDados();
+        teste::DefineConfiguracao(banco.Conexao(), pNome, pValor);
     }
-    // The SMTP account of the settings, and the CA file of the registry store.
     void Conta(int pPorta, bool pTls, const std::string& pSenha, const std::string& pArquivoCA) {
-        Define("EMAIL_SERVIDORSMTP", "127.0.0.1");
-        Define("EMAIL_PORTA", std::to_string(pPorta));
-        Define("EMAIL_USUARIO", Usuario);
-        Define("EMAIL_SENHA", TCriptografia::get().encriptaString(pSenha, 20));
-        Define("EMAIL_EMAILREMENTE", Remetente);
-        Define("EMAIL_CRIPTOGRAFIASSL", pTls ? "1" : "0");
-        Define("ENVIAEMAILSUCESSO", "1");
-        Define("ENVIAEMAILNOTIFICACAO", "1");
-        TWindowsRegistryUtil::get().WriteString(ChaveDefinicoes, "ArquivoCAEmail", pArquivoCA);
+        teste::DefineContaSmtp(banco.Conexao(), {pPorta, pTls, Usuario, pSenha, Remetente, pArquivoCA});
     }
     void Conta(const ServidorSmtpFalso& pServidor, bool pTls) { Conta(pServidor.Porta(), pTls, Senha, pServidor.ArquivoCA()); }
 
@@ -278,7 +262,9 @@ TEST_F(EnvioEmail, FalhasDeEnvio) {
         } else {
             ASSERT_EQ(erros.size(), 1u);
             EXPECT_EQ(erros[0].substr(0, caso.erro.size()), caso.erro) << erros[0];
-            if (caso.erro == falhaEnvio) EXPECT_GT(erros[0].size(), caso.erro.size()) << "the reason follows";
+            if (caso.erro == falhaEnvio) {
+                EXPECT_GT(erros[0].size(), caso.erro.size()) << "the reason follows";
+            }
             EXPECT_NE(erros[0].find(caso.motivo), std::string::npos) << erros[0];
             EXPECT_EQ(bo.UltimoErro(), erros[0]);
         }
