@@ -169,6 +169,21 @@ TEST_F(EnvioEmail, SemTlsNasDefinicoesOLoginVaiEmClaro) {
     EXPECT_EQ(email.Assunto, "Tide Vault: Nova Notificação");
     EXPECT_NE(email.Corpo.find("<h1>Espaço &lt; 10%</h1>"), std::string::npos);
     EXPECT_NE(email.Corpo.find("IDENTIFICADOR: id-7"), std::string::npos);
+
+    // Other connections on the plan's database: put off, or cancelled.
+    TPlanoBackup planoLido;
+    planoLido.EmpresaID = empresa;
+    planoLido.Descricao = "Banco Ação";
+    EXPECT_TRUE(bo.EnvioEmailUsuariosConectados(planoLido, {"SYSDBA (10.0.0.5)"}, "14:30"));
+    EXPECT_TRUE(bo.EnvioEmailUsuariosConectados(planoLido, {"SYSDBA (10.0.0.5)"}, ""));
+    ASSERT_EQ(servidor.Mensagens().size(), 6u);
+    const auto adiado = teste::DecodificaEmail(servidor.Mensagens()[2].Conteudo);
+    EXPECT_EQ(adiado.Assunto, "Tide Vault: Adiamento de backup");
+    EXPECT_NE(adiado.Corpo.find("Uma nova tentativa será realizada as 14:30"), std::string::npos);
+    EXPECT_NE(adiado.Corpo.find("<tr><td>SYSDBA (10.0.0.5)</td></tr>"), std::string::npos);
+    EXPECT_EQ(teste::DecodificaEmail(servidor.Mensagens()[4].Conteudo).Assunto,
+              "Tide Vault: Cancelamento de backup agendado");
+    EXPECT_EQ(bo.UltimoErro(), "");
 }
 
 // A notice a setting holds back opens no connection at all.
