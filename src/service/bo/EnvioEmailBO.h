@@ -9,19 +9,23 @@
 // the notice back (success and notification gates); otherwise True, also
 // when the mail could not be sent: no caller in the service acts on the
 // result. A caller that needs to know whether the notice went out reads
-// UltimoErro, which stays empty when everything was sent. Every failure is
-// logged at Erro with its reason and added to UltimoErro; nothing raises to
-// the caller. EnvioEmailTeste returns whether the test mail was sent.
+// UltimoErro, which stays empty when the notice reached the notice
+// recipients and every support address the company has. Every failure is
+// logged at Erro with its reason and kept in UltimoErro; nothing raises to
+// the caller. A company without support addresses is logged at Erro too,
+// but the notice recipients got the mail, so it is no failure.
+// EnvioEmailTeste returns whether the test mail was sent.
 //
 // After a successful send to the notice recipients the counter of unsent
-// mails (EMAILSCOMERRO) goes back to 0, on the connection handed in.
+// mails (EMAILSCOMERRO) goes back to 0; a failed send leaves it alone.
 //
 // No password of any kind reaches a log line or a mail body.
 //
-// Ownership: the connection handed in stays the caller's and serves only
-// the counter reset; each operation opens a connection of its own for
-// everything else and closes it before returning. The object owns its two
-// DAOs. One object serves one caller on one thread.
+// Ownership: the connection handed in stays the caller's; it serves the
+// recipient reads, the counter reset and the two notices no other part of
+// the service sends. Each live notice opens a connection of its own for the
+// settings and the company and closes it before returning. The object owns
+// its two DAOs. One object serves one caller on one thread.
 #include <cstdint>
 #include <memory>
 #include <string>
