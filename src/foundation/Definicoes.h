@@ -69,6 +69,13 @@ inline constexpr TDefinicaoTexto ProgramaServidorFirebird{"ProgramaServidorFireb
 inline constexpr TDefinicaoTexto ClienteOAuthQVXCloud{"ClienteOAuthQVXCloud"};
 inline constexpr TDefinicaoTexto SegredoOAuthQVXCloud{"SegredoOAuthQVXCloud"};
 inline constexpr TDefinicaoTexto ArquivoCAQVXCloud{"ArquivoCAQVXCloud", ""};
+// The e-mail notices (service/bo/DefinicoesEmail.h): the maker's web address
+// in their footer and in the test mail, and an optional file of the
+// certificate authorities of a private mail server (empty: the system's
+// store).
+inline constexpr TDefinicaoTexto EnderecoSiteFabricante{"EnderecoSiteFabricante",
+                                                        "https://www.qvxzevevivezuz.com.br"};
+inline constexpr TDefinicaoTexto ArquivoCAEmail{"ArquivoCAEmail", ""};
 // What the schema updater writes into a new service database
 // (schema/AtualizadorBD.h): the deployment's hosts and the stored passwords
 // of the built-in user ADMIN.
@@ -101,6 +108,7 @@ inline constexpr TDefinicaoTexto ArquivoCAServicosWeb{"ArquivoCAServicosWeb", ""
 inline constexpr std::array Textos{&UsuarioPadraoBD,      &SenhaPadraoBD,        &ChaveRegistroAlternativa,
                                    &ChaveCriptografia,    &ProcessosFirebird,    &ProgramaServidorFirebird,
                                    &ClienteOAuthQVXCloud, &SegredoOAuthQVXCloud, &ArquivoCAQVXCloud,
+                                   &EnderecoSiteFabricante, &ArquivoCAEmail,
                                    &EnderecoServidorPadrao, &HostNuvemQVX,       &HostHistoricoVersoes,
                                    &SenhaAdminInicial,    &SenhaAdminScript2304, &SenhaAdminScript2702,
                                    &EnderecoWSRegistro,   &UsuarioWSRegistro,    &SenhaWSRegistro,

@@ -1,7 +1,6 @@
 #include "service/bo/BackupBO.h"
 
 #include "foundation/Conexao.h"
-#include "foundation/Criptografia.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/Relogio.h"
@@ -102,24 +101,21 @@ int32_t TBackupBO::ConverteStatusBackupEmStatusResumidoBackup(TStatusExecucao pS
     return 6;
 }
 
-bool TBackupBO::AtualizaStatusBackupNoBancoDeOrigem(const TPlanoBackup* pBackup,
-                                                     TStatusExecucao pStatusExecucaoBackup,
-                                                     TStatusTransferencia pStatusTransferencia,
-                                                     TSQLConnection* pConexaoBancoOrigem) {
+bool TBackupBO::AtualizaStatusBackupNoBancoDeOrigem(const TPlanoBackup* pBackup, TStatusExecucao pStatusExecucaoBackup,
+                                                    TStatusTransferencia pStatusTransferencia,
+                                                    TSQLConnection* pConexaoBancoOrigem) {
     if (!pBackup || AparaBrancos(pBackup->Origem).empty()) return false;
     std::unique_ptr<TSQLConnection> conexao;
     try {
         if (pConexaoBancoOrigem)
             conexao = pConexaoBancoOrigem->CloneConnection();
         else
-            conexao = TConexao::get().CreateConnection(pBackup->Origem, pBackup->UsuarioBD,
-                                                       TCriptografia::get().decriptaString(pBackup->SenhaBD));
+            conexao = TConexao::get().CreateConnection(pBackup->LoginOrigem());
         if (!conexao) throw Exception("Nenhuma conexão com o banco de origem.");
-        const int32_t codigo = pStatusExecucaoBackup != TStatusExecucao::seNull &&
-                                       pStatusTransferencia != TStatusTransferencia::stNull
-                                   ? ConverteStatusBackupEmStatusResumidoBackup(pStatusExecucaoBackup,
-                                                                               pStatusTransferencia)
-                                   : RetornaStatusBackup(pBackup->ID);
+        const int32_t codigo =
+            pStatusExecucaoBackup != TStatusExecucao::seNull && pStatusTransferencia != TStatusTransferencia::stNull
+                ? ConverteStatusBackupEmStatusResumidoBackup(pStatusExecucaoBackup, pStatusTransferencia)
+                : RetornaStatusBackup(pBackup->ID);
         LogArquivo().Info(this, "Atualizando status backup no banco de origem. Backup ID: " + Id(pBackup->ID) +
                                     " Origem: " + pBackup->Origem +
                                     " Cód. Status Resumido Backup: " + std::to_string(codigo));
@@ -136,8 +132,8 @@ bool TBackupBO::AtualizaStatusBackupNoBancoDeOrigem(const TPlanoBackup* pBackup,
 }
 
 bool TBackupBO::AtualizaStatusBackupNoBancoDeOrigem(int32_t pID_Backup, TStatusExecucao pStatusExecucaoBackup,
-                                                     TStatusTransferencia pStatusTransferencia,
-                                                     TSQLConnection* pConexaoBancoOrigem) {
+                                                    TStatusTransferencia pStatusTransferencia,
+                                                    TSQLConnection* pConexaoBancoOrigem) {
     if (pID_Backup == 0) return false;
     auto plano = RetornaBackup(pID_Backup);
     return plano && AtualizaStatusBackupNoBancoDeOrigem(plano.get(), pStatusExecucaoBackup, pStatusTransferencia,

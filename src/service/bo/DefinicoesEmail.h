@@ -6,10 +6,11 @@
 //   ArquivoCAEmail          a PEM file of the authorities that sign a private
 //                           mail server's certificate; empty: the system's
 //                           store. Certificate checks cannot be turned off.
-// Both are seeded by packaging/registry-defaults.json; an absent value takes
-// the default below.
+// Both are declared in foundation/Definicoes.h with their defaults, and
+// seeded by packaging/registry-defaults.json. A store that cannot be read
+// raises (TDefinicoes::Le).
 //
-// Reads the store on each call; any thread may call it.
+// One read of the store per call; any thread may call it.
 #include <string>
 
 namespace tv {
@@ -18,8 +19,6 @@ struct TDefinicoesEmail {
     std::string EnderecoSiteFabricante;
     std::string ArquivoCAEmail;
 };
-
-inline constexpr const char* EnderecoSiteFabricantePadrao = "https://www.qvxzevevivezuz.com.br";
 
 TDefinicoesEmail LeDefinicoesEmail();
 

@@ -23,7 +23,7 @@ std::unique_ptr<TSQLConnection> ConexaoDaOperacao() {
     return conexao;
 }
 
-TRodapeEmail Rodape() { return {LeDefinicoesEmail().EnderecoSiteFabricante, VersaoSistema}; }
+TRodapeEmail Rodape(const std::string& pEnderecoSite) { return {pEnderecoSite, VersaoSistema}; }
 
 }  // namespace
 
@@ -52,7 +52,9 @@ void TEnvioEmailBO::CarregaDadosEnvio(TSQLConnection* pConexao) {
     vDadosEnvio.SMTP = configuracoes.Email_ServidorSMTP;
     vDadosEnvio.PortaSMTP = configuracoes.Email_Porta;
     vDadosEnvio.UtilizaSSL = configuracoes.Email_UsaSSL;
-    vDadosEnvio.ArquivoCA = LeDefinicoesEmail().ArquivoCAEmail;
+    const TDefinicoesEmail definicoes = LeDefinicoesEmail();
+    vDadosEnvio.ArquivoCA = definicoes.ArquivoCAEmail;
+    vEnderecoSite = definicoes.EnderecoSiteFabricante;
 }
 
 std::unique_ptr<TEmailList> TEnvioEmailBO::RetornaDestinatarios() {
@@ -68,8 +70,7 @@ std::unique_ptr<TEmailList> TEnvioEmailBO::RetornaDestinatariosSuporte(int32_t p
     auto empresa = TEmpresaBO(vConexao).RetornaEmpresa(pEmpresaID);
     if (!empresa) return lista;
     if (!AparaBrancos(empresa->EmailSuporte).empty()) lista->Adiciona(0, "Suporte Técnico", empresa->EmailSuporte);
-    if (!AparaBrancos(empresa->EmailRespCliente).empty())
-        lista->Adiciona(0, "Responsável", empresa->EmailRespCliente);
+    if (!AparaBrancos(empresa->EmailRespCliente).empty()) lista->Adiciona(0, "Responsável", empresa->EmailRespCliente);
     return lista;
 }
 
@@ -116,8 +117,8 @@ bool TEnvioEmailBO::EnvioEmailFalhaBackup(TExecucaoBackup& pExecucao) {
         TPlanoBackup* plano = pExecucao.Backup();
         if (!plano) throw Exception("Plano do backup " + std::to_string(pExecucao.ID_Backup) + " não encontrado.");
         auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(plano->EmpresaID);
-        EnviaEmail(plano->EmpresaID, lista.get(), MontaCorpoEmailFalha(empresa.get(), *plano, pExecucao, Rodape()),
-                   assunto::Falha);
+        EnviaEmail(plano->EmpresaID, lista.get(),
+                   MontaCorpoEmailFalha(empresa.get(), *plano, pExecucao, Rodape(vEnderecoSite)), assunto::Falha);
     } catch (const std::exception& E) {
         vUltimoErro = "Falha no envio do email de falha. " + std::string(E.what());
         LogArquivo().Erro(this, vUltimoErro);
@@ -140,7 +141,7 @@ bool TEnvioEmailBO::EnvioEmailSucessoBackup(TExecucaoBackup& pExecucao) {
         if (!plano) throw Exception("Plano do backup " + std::to_string(pExecucao.ID_Backup) + " não encontrado.");
         auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(plano->EmpresaID);
         EnviaEmail(plano->EmpresaID, lista.get(),
-                   MontaCorpoEmailSucesso(empresa.get(), *plano, pExecucao, Rodape()), assunto::Sucesso);
+                   MontaCorpoEmailSucesso(empresa.get(), *plano, pExecucao, Rodape(vEnderecoSite)), assunto::Sucesso);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, E.what());
         AcrescentaErro(E.what());
@@ -161,7 +162,8 @@ bool TEnvioEmailBO::EnvioEmailNotificacao(int32_t pEmpresaID, const std::string&
         CarregaDadosEnvio(conexao.get());
         auto lista = RetornaDestinatarios();
         auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(pEmpresaID);
-        EnviaEmail(pEmpresaID, lista.get(), MontaCorpoEmailNotificacao(empresa.get(), pConteudo, pUniqueID, Rodape()),
+        EnviaEmail(pEmpresaID, lista.get(),
+                   MontaCorpoEmailNotificacao(empresa.get(), pConteudo, pUniqueID, Rodape(vEnderecoSite)),
                    assunto::Notificacao);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, E.what());
@@ -170,8 +172,7 @@ bool TEnvioEmailBO::EnvioEmailNotificacao(int32_t pEmpresaID, const std::string&
     return true;
 }
 
-bool TEnvioEmailBO::EnvioEmailUsuariosConectados(const TPlanoBackup& pBackup,
-                                                 const std::vector<std::string>& pUsuarios,
+bool TEnvioEmailBO::EnvioEmailUsuariosConectados(const TPlanoBackup& pBackup, const std::vector<std::string>& pUsuarios,
                                                  const std::string& pTime) {
     try {
         CarregaDadosEnvio(vConexao);
@@ -179,7 +180,7 @@ bool TEnvioEmailBO::EnvioEmailUsuariosConectados(const TPlanoBackup& pBackup,
         auto empresa = TEmpresaBO(vConexao).RetornaEmpresa(pBackup.EmpresaID);
         const std::string corpo =
             MontaCorpoEmail(preheader::UsuariosConectados, empresa.get(), pBackup.UniqueID,
-                            MontaLinhasUsuariosConectados(pBackup, pUsuarios, pTime), Rodape());
+                            MontaLinhasUsuariosConectados(pBackup, pUsuarios, pTime), Rodape(vEnderecoSite));
         EnviaEmail(pBackup.EmpresaID, lista.get(), corpo, pTime.empty() ? assunto::Cancelamento : assunto::Adiamento);
     } catch (const std::exception& E) {
         vUltimoErro = "Falha no envio do email de \"Usuarios Conectados\". " + std::string(E.what());
@@ -201,7 +202,7 @@ bool TEnvioEmailBO::EnvioEmailTeste(int32_t pPorta, bool pSSL, std::string& xRet
         if (!lista) throw Exception("Nenhum destinatário localizado para envio de e-mail.");
         vDadosEnvio.Assunto = assunto::Teste;
         vDadosEnvio.TextoEmail = "Email de teste do módulo Tide Vault. Não responder.<br/>\r\nQVX Zevevivezuz - " +
-                                 EscapaHTML(LeDefinicoesEmail().EnderecoSiteFabricante);
+                                 EscapaHTML(vEnderecoSite);
         return TEmailUtil::Enviar(vDadosEnvio, *lista);
     } catch (const std::exception& E) {
         xRetorno = E.what();

@@ -77,7 +77,8 @@ public:
     const std::string& UltimoErro() const { return vUltimoErro; }
 
 private:
-    // Settings and password of the SMTP account into vDadosEnvio.
+    // Settings and password of the SMTP account into vDadosEnvio, and the
+    // maker's address of the footer, from one read of each store.
     void CarregaDadosEnvio(TSQLConnection* pConexao);
     // The two sends of one message (notice list, then support list).
     void EnviaEmail(int32_t pEmpresaID, const TEmailList* pEmailLst, const std::string& pTexto,
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<TEmailNotificacaoDAO> vEmailDAO;
     std::string vUltimoErro;
     TDadosEnvio vDadosEnvio;
+    std::string vEnderecoSite;
 };
 
 }  // namespace tv

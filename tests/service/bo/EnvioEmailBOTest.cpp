@@ -69,7 +69,9 @@ protected:
     void Conta(int pPorta, bool pTls, const std::string& pSenha, const std::string& pArquivoCA) {
         teste::DefineContaSmtp(banco.Conexao(), {pPorta, pTls, Usuario, pSenha, Remetente, pArquivoCA});
     }
-    void Conta(const ServidorSmtpFalso& pServidor, bool pTls) { Conta(pServidor.Porta(), pTls, Senha, pServidor.ArquivoCA()); }
+    void Conta(const ServidorSmtpFalso& pServidor, bool pTls) {
+        Conta(pServidor.Porta(), pTls, Senha, pServidor.ArquivoCA());
+    }
 
     void Contador(const std::string& pValor) {
         banco.Executa("UPDATE OR INSERT INTO CONFIGURACOES (NOMECONFIG, VALOR) VALUES ('EMAILSCOMERRO', '" + pValor +
@@ -319,7 +321,8 @@ TEST(EnvioEmailBO, ExigeUmaConexao) {
         FAIL();
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(),
-                     "Não foi possível criar EnvioEmailBO\rMotivo: É necessário fornecer uma conexão com o banco de dados");
+                     "Não foi possível criar EnvioEmailBO\rMotivo: É necessário fornecer uma conexão com o banco de "
+                     "dados");
     }
 }
 
