@@ -25,6 +25,12 @@ std::unique_ptr<TSQLConnection> ConexaoDaOperacao() {
 
 TRodapeEmail Rodape(const std::string& pEnderecoSite) { return {pEnderecoSite, VersaoSistema}; }
 
+TPlanoBackup& PlanoDa(TExecucaoBackup& pExecucao) {
+    TPlanoBackup* plano = pExecucao.Backup();
+    if (!plano) throw Exception("Plano do backup " + std::to_string(pExecucao.ID_Backup) + " não encontrado.");
+    return *plano;
+}
+
 }  // namespace
 
 TEnvioEmailBO::TEnvioEmailBO(TSQLConnection* pConexao) : vConexao(pConexao) {
@@ -55,6 +61,12 @@ void TEnvioEmailBO::CarregaDadosEnvio(TSQLConnection* pConexao) {
     const TDefinicoesEmail definicoes = LeDefinicoesEmail();
     vDadosEnvio.ArquivoCA = definicoes.ArquivoCAEmail;
     vEnderecoSite = definicoes.EnderecoSiteFabricante;
+}
+
+std::unique_ptr<TEmailList> TEnvioEmailBO::PreparaEnvio(TSQLConnection* pConexao) {
+    TSessaoBkp::get().RecarregaDados();
+    CarregaDadosEnvio(pConexao);
+    return RetornaDestinatarios();
 }
 
 std::unique_ptr<TEmailList> TEnvioEmailBO::RetornaDestinatarios() {
@@ -111,14 +123,11 @@ bool TEnvioEmailBO::EnvioEmailFalhaBackup(TExecucaoBackup& pExecucao) {
     LogArquivo().Debug(this, "Preparando Email de falha.");
     try {
         auto conexao = ConexaoDaOperacao();
-        TSessaoBkp::get().RecarregaDados();
-        CarregaDadosEnvio(conexao.get());
-        auto lista = RetornaDestinatarios();
-        TPlanoBackup* plano = pExecucao.Backup();
-        if (!plano) throw Exception("Plano do backup " + std::to_string(pExecucao.ID_Backup) + " não encontrado.");
-        auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(plano->EmpresaID);
-        EnviaEmail(plano->EmpresaID, lista.get(),
-                   MontaCorpoEmailFalha(empresa.get(), *plano, pExecucao, Rodape(vEnderecoSite)), assunto::Falha);
+        auto lista = PreparaEnvio(conexao.get());
+        TPlanoBackup& plano = PlanoDa(pExecucao);
+        auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(plano.EmpresaID);
+        EnviaEmail(plano.EmpresaID, lista.get(),
+                   MontaCorpoEmailFalha(empresa.get(), plano, pExecucao, Rodape(vEnderecoSite)), assunto::Falha);
     } catch (const std::exception& E) {
         vUltimoErro = "Falha no envio do email de falha. " + std::string(E.what());
         LogArquivo().Erro(this, vUltimoErro);
@@ -134,14 +143,11 @@ bool TEnvioEmailBO::EnvioEmailSucessoBackup(TExecucaoBackup& pExecucao) {
             LogArquivo().Info(this, "Conforme parametrização o envio de sucesso não será enviado.");
             return false;
         }
-        TSessaoBkp::get().RecarregaDados();
-        CarregaDadosEnvio(conexao.get());
-        auto lista = RetornaDestinatarios();
-        TPlanoBackup* plano = pExecucao.Backup();
-        if (!plano) throw Exception("Plano do backup " + std::to_string(pExecucao.ID_Backup) + " não encontrado.");
-        auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(plano->EmpresaID);
-        EnviaEmail(plano->EmpresaID, lista.get(),
-                   MontaCorpoEmailSucesso(empresa.get(), *plano, pExecucao, Rodape(vEnderecoSite)), assunto::Sucesso);
+        auto lista = PreparaEnvio(conexao.get());
+        TPlanoBackup& plano = PlanoDa(pExecucao);
+        auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(plano.EmpresaID);
+        EnviaEmail(plano.EmpresaID, lista.get(),
+                   MontaCorpoEmailSucesso(empresa.get(), plano, pExecucao, Rodape(vEnderecoSite)), assunto::Sucesso);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, E.what());
         AcrescentaErro(E.what());
@@ -158,9 +164,7 @@ bool TEnvioEmailBO::EnvioEmailNotificacao(int32_t pEmpresaID, const std::string&
             LogArquivo().Info(this, "Conforme parametrização o envio de notificação não será enviado.");
             return false;
         }
-        TSessaoBkp::get().RecarregaDados();
-        CarregaDadosEnvio(conexao.get());
-        auto lista = RetornaDestinatarios();
+        auto lista = PreparaEnvio(conexao.get());
         auto empresa = TEmpresaBO(conexao.get()).RetornaEmpresa(pEmpresaID);
         EnviaEmail(pEmpresaID, lista.get(),
                    MontaCorpoEmailNotificacao(empresa.get(), pConteudo, pUniqueID, Rodape(vEnderecoSite)),

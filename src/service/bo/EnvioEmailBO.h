@@ -80,6 +80,9 @@ private:
     // Settings and password of the SMTP account into vDadosEnvio, and the
     // maker's address of the footer, from one read of each store.
     void CarregaDadosEnvio(TSQLConnection* pConexao);
+    // A live notice's start: the settings read again, the SMTP account and
+    // the notice recipients.
+    std::unique_ptr<TEmailList> PreparaEnvio(TSQLConnection* pConexao);
     // The two sends of one message (notice list, then support list).
     void EnviaEmail(int32_t pEmpresaID, const TEmailList* pEmailLst, const std::string& pTexto,
                     const std::string& pAssunto);
