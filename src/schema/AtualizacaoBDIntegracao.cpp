@@ -12,6 +12,7 @@
 #include "schema/AtualizacaoBDUtil.h"
 #include "schema/ChamadaIntegracao.h"
 #include "schema/ConstraintDao.h"
+#include "schema/PontosAtualizacao.h"
 #include "schema/TextoSQL.h"
 
 namespace tv {
@@ -153,6 +154,7 @@ std::vector<std::string> TUtilsAtualizaBD::PDesativaTriggers(const std::string& 
         SemFalhaAdicional([&] { PReativaTriggers(desativados); });
         throw;
     }
+    if (!desativados.empty()) PassaPeloPonto(PontosAtualizacao::TriggersDesligados, MaiusculasAscii(pTabela));
     return desativados;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/SqlConexao.h"
 #include "platform/SqlConsulta.h"
 #include "schema/AtualizacaoBDInterno.h"
+#include "schema/PontosAtualizacao.h"
 #include "schema/TextoSQL.h"
 
 namespace tv {
@@ -90,6 +91,7 @@ void TUtilsAtualizaBD::ConfirmaTransacao() {
     } catch (const std::exception& e) {
         throw Exception(std::string("Não foi possível confirmar a transação. ") + "\r" + e.what());
     }
+    PassaPeloPonto(PontosAtualizacao::TransacaoConfirmada);
 }
 
 void TUtilsAtualizaBD::CancelaTransacao() {
@@ -284,6 +286,7 @@ void TUtilsAtualizaBD::ExecutaNaQueryAtualizacao(const std::string& pSQL) {
     IniciaTransacao();
     qryAtualizacao->ExecSQL();
     ConfirmaTransacao();
+    PassaPeloPonto(PontosAtualizacao::ComandoConfirmado, pSQL);
 }
 
 int64_t TUtilsAtualizaBD::ContaLinhas(const std::string& pSQL) {

@@ -16,6 +16,7 @@
 #include "platform/SqlConsulta.h"
 #include "schema/AtualizacaoBDInterno.h"
 #include "schema/AtualizadorBD.h"
+#include "schema/PontosAtualizacao.h"
 #include "schema/TextoSQL.h"
 
 namespace tv {
@@ -130,6 +131,7 @@ void TAtualizadorBDService::MigraTabela(const TMigracaoTabela& pMigracao) {
         // in the same transaction, so a later run has nothing left to copy.
         executa("DELETE FROM " + origem);
         ConfirmaTransacao();
+        PassaPeloPonto(PontosAtualizacao::LinhasMovidas, origem);
     } catch (const std::exception& e) {
         RegistraErro(pMigracao.TituloCopia, std::string("Exceção: ") + e.what());
         SemFalhaAdicional([&] { PReativaTriggers(desativados); });
@@ -141,6 +143,7 @@ void TAtualizadorBDService::MigraTabela(const TMigracaoTabela& pMigracao) {
     CriaGeneratorETrigger(destino);
 
     ExecutaSQL("DROP TABLE " + origem, pMigracao.TituloExclusaoTabela, false);
+    PassaPeloPonto(PontosAtualizacao::TabelaAntigaExcluida, origem);
     if (VerificaExistencia(pMigracao.GeneratorOrigem, "", TTipoVerificacao::tvGenerator))
         ExecutaSQL("DROP SEQUENCE " + pMigracao.GeneratorOrigem, pMigracao.TituloExclusaoSequencia, false);
 }

@@ -20,9 +20,11 @@ class AtualizadorBDTeste : public TesteSobreBanco {
 protected:
     AtualizadorBDTeste() { DefineGlobaisDoPrograma(); }
 
-    // One background run on the fixture's database; answers the error text.
-    std::string Atualiza() {
-        TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&vBanco.Conexao(), false);
+    // One background run on the fixture's (or another) database; answers
+    // the error text.
+    std::string Atualiza() { return Atualiza(vBanco); }
+    static std::string Atualiza(BancoDescartavel& pBanco) {
+        TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&pBanco.Conexao(), false);
         return TAtualizadorBDService::RetornaMsgErroEmSegundoPlano();
     }
     std::string Versao() { return Valor("SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'"); }

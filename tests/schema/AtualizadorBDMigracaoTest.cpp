@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "AtualizadorBDFixture.h"
+#include "BancoAntigo.h"
 #include "schema/RecursoMetadataXML.h"
 #include "support/BancoServico.h"
 #include "support/PastaTemporaria.h"
@@ -17,84 +18,9 @@ namespace tv::teste {
 
 using ::testing::ElementsAre;
 
-namespace {
-
-// The service database as an older version of the program left it.
-const char* const EsquemaAntigo[] = {
-    "CREATE DOMAIN VARCHAR18 AS VARCHAR(18)",
-    "CREATE DOMAIN VARCHAR36 AS VARCHAR(36)",
-    "CREATE DOMAIN VARCHAR60 AS VARCHAR(60)",
-    "CREATE DOMAIN VARCHAR100 AS VARCHAR(100)",
-    "CREATE DOMAIN VARCHAR500 AS VARCHAR(500)",
-    "CREATE DOMAIN INTEIRO AS INTEGER DEFAULT 0",
-    "CREATE DOMAIN DATAHORA AS TIMESTAMP",
-    "CREATE TABLE SCRIPTS (SCRIPT VARCHAR60 NOT NULL, CONSTRAINT PK_SCRIPTS PRIMARY KEY (SCRIPT))",
-    "INSERT INTO SCRIPTS VALUES ('ATUALIZANDO SCRIPT 2304')",
-    // VALOR is narrower than today and of no domain.
-    "CREATE TABLE CONFIGURACOES (NOMECONFIG VARCHAR100 NOT NULL, VALOR VARCHAR(200), CONSTRAINT PK_CONFIGURACOES "
-    "PRIMARY KEY (NOMECONFIG))",
-    "INSERT INTO CONFIGURACOES VALUES ('VERSAO_SISTEMA', 'v.28.05ze0')",
-    "INSERT INTO CONFIGURACOES VALUES ('URLQVXCLOUD', 'http://antigo:2020/qvxcloud')",
-    "INSERT INTO CONFIGURACOES VALUES ('ENVIAEMAILSUCESSO', '0')",
-    "INSERT INTO CONFIGURACOES VALUES ('PORTAFTP', '2121')",
-    "INSERT INTO CONFIGURACOES VALUES ('VERSAO_TIDEVAULT_CONFLUXO', '1.0')",
-    // ATIVO is missing.
-    "CREATE TABLE USUARIOS (ID INTEIRO NOT NULL, NOME VARCHAR100 NOT NULL, SENHA VARCHAR100 NOT NULL, CONSTRAINT "
-    "PK_USUARIOS PRIMARY KEY (ID))",
-    "INSERT INTO USUARIOS VALUES (1, 'ADMIN', '111')",
-    "INSERT INTO USUARIOS VALUES (2, 'OPERADOR', '222')",
-    "CREATE GENERATOR GEN_USUARIOS",
-    "SET GENERATOR GEN_USUARIOS TO 2",
-    // A narrower NOME with a unique index that today is a plain one on CNPJ.
-    "CREATE TABLE EMPRESA (ID INTEIRO NOT NULL, NOME VARCHAR(60) NOT NULL, CNPJ VARCHAR18 NOT NULL, CODIGOQVX "
-    "INTEIRO, CONSTRAINT PK_EMPRESA PRIMARY KEY (ID))",
-    "CREATE UNIQUE INDEX UNQ1_EMPRESA ON EMPRESA (NOME)",
-    "INSERT INTO EMPRESA VALUES (1, 'Empresa Um', '12.345.678/0001-90', 5)",
-    // The key is still (ID), EMPRESAID and the alert columns are missing.
-    "CREATE TABLE BACKUPS (ID INTEIRO NOT NULL, UNIQUEID VARCHAR36 NOT NULL, DESCRICAO VARCHAR100 NOT NULL, ORIGEM "
-    "VARCHAR500 NOT NULL, TENTATIVAS INTEIRO DEFAULT '0', TEMPOTENTATIVAS INTEIRO DEFAULT '0', CONSTRAINT PK_BACKUPS "
-    "PRIMARY KEY (ID))",
-    "INSERT INTO BACKUPS VALUES (1, 'u1', 'p1', '/dados/erp.fdb', 0, 9)",
-    // The old execution table with its generator and trigger...
-    "CREATE TABLE BACKUP_EXECUCAO (ID INTEGER NOT NULL PRIMARY KEY, ID_BACKUP INTEGER, ID_DESTINO INTEGER, STATUS "
-    "INTEGER, ID_AGENDAMENTO INTEGER, DATA_INICIO TIMESTAMP, DATA_CONCLUSAO TIMESTAMP, OBSERVACAO BLOB SUB_TYPE 1, "
-    "NOMEARQUIVO VARCHAR(100), TAMANHO_ARQUIVO DOUBLE PRECISION, LINK_DIRETO VARCHAR(500), SENHA_CRIPTOGRAFIA "
-    "VARCHAR(500), BACKUP_MANUAL INTEGER, STATUS_TRANSF INTEGER, ID_BACKUP_CLOUD INTEGER, UPLOAD_PARCIAL_PART "
-    "INTEGER, UPLOAD_PARCIAL_TOTAL INTEGER, MD5 VARCHAR(32))",
-    "CREATE GENERATOR GEN_BACKUP_EXECUCAO",
-    "SET GENERATOR GEN_BACKUP_EXECUCAO TO 57",
-    "CREATE TRIGGER BACKUP_EXECUCAO_BI0 FOR BACKUP_EXECUCAO BEFORE INSERT AS BEGIN NEW.ID = "
-    "GEN_ID(GEN_BACKUP_EXECUCAO, 1); END",
-    "ALTER TRIGGER BACKUP_EXECUCAO_BI0 INACTIVE",
-    "INSERT INTO BACKUP_EXECUCAO (ID, ID_BACKUP, ID_DESTINO, STATUS, DATA_INICIO, OBSERVACAO, NOMEARQUIVO, "
-    "TAMANHO_ARQUIVO, MD5) VALUES (1, 1, 1, 7, '2024-01-05 10:00:00', 'primeira', 'a1.zip', 1024, 'abc')",
-    "INSERT INTO BACKUP_EXECUCAO (ID, ID_BACKUP, ID_DESTINO, STATUS, DATA_INICIO, OBSERVACAO, NOMEARQUIVO) VALUES "
-    "(2, 1, 1, 6, '2024-01-06 10:00:00', 'segunda', 'a2.zip')",
-    "INSERT INTO BACKUP_EXECUCAO (ID, ID_BACKUP, ID_DESTINO, STATUS, DATA_INICIO, NOMEARQUIVO) VALUES "
-    "(3, 1, 1, 7, '2024-01-07 10:00:00', 'a3.zip')",
-    // ...and a current one that an earlier, interrupted move left behind:
-    // row 3 is the copy of the old row 3, row 2 a different, later run.
-    "CREATE TABLE BACKUPS_EXECUCAO (ID INTEIRO NOT NULL, ID_BACKUP INTEIRO NOT NULL, ID_DESTINO INTEIRO NOT NULL, "
-    "STATUS INTEIRO NOT NULL, DATA_INICIO DATAHORA, NOMEARQUIVO VARCHAR100, CONSTRAINT PK_BACKUPS_EXECUCAO PRIMARY "
-    "KEY (ID))",
-    "INSERT INTO BACKUPS_EXECUCAO VALUES (3, 1, 1, 7, '2024-01-07 10:00:00', 'a3.zip')",
-    "INSERT INTO BACKUPS_EXECUCAO VALUES (2, 1, 1, 1, '2024-02-01 09:00:00', 'novo.zip')",
-    "CREATE TABLE RESTAURACOES (ID INTEGER NOT NULL PRIMARY KEY, ID_BACKUP INTEGER, ID_RESTORE_CLOUD INTEGER, STATUS "
-    "INTEGER, STATUS_TRANSF INTEGER, DATA_INICIO TIMESTAMP, DATA_FIM TIMESTAMP, NOME_ARQUIVO VARCHAR(100), "
-    "NOME_BANCO VARCHAR(100), OBSERVACAO BLOB SUB_TYPE 1)",
-    "CREATE GENERATOR GEN_RESTAURACOES",
-    "SET GENERATOR GEN_RESTAURACOES TO 4",
-    "INSERT INTO RESTAURACOES (ID, ID_BACKUP, ID_RESTORE_CLOUD, STATUS, NOME_ARQUIVO, OBSERVACAO) VALUES (3, 1, 30, "
-    "2, 'r3.zip', 'ok')",
-    "INSERT INTO RESTAURACOES (ID, ID_BACKUP, ID_RESTORE_CLOUD, STATUS, NOME_ARQUIVO) VALUES (4, 1, 40, 9, 'r4.zip')",
-    "CREATE TABLE PARALOGIN (IP VARCHAR(15), HOSTNAME VARCHAR(30), WSQVXVERSAOCLIENTE VARCHAR(100))",
-    "INSERT INTO PARALOGIN VALUES ('10.0.0.1', 'srv', 'http://velho')",
-};
-
-}  // namespace
 
 TEST_F(AtualizadorBDTeste, BancoAntigoChegaAoMesmoEsquemaSemPerderLinhas) {
-    for (const char* comando : EsquemaAntigo) vBanco.Executa(comando);
+    MontaEsquemaAntigo(vBanco);
     ASSERT_TRUE(TAtualizadorBDService::VerificaVersaoBD(&vBanco.Conexao()));
 
     EXPECT_EQ(Atualiza(), "");
@@ -104,13 +30,7 @@ TEST_F(AtualizadorBDTeste, BancoAntigoChegaAoMesmoEsquemaSemPerderLinhas) {
     soEsquema.ValoresGeradores = false;
     soEsquema.Linhas = false;
     BancoServico novo;
-    // A trigger rewritten by ALTER keeps "as" in lower case where CREATE wrote
-    // "AS"; the server reads both alike.
-    const auto semCaixaDoAs = [](std::string pDump) {
-        for (std::size_t p; (p = pDump.find("    |as |\n")) != std::string::npos;) pDump.replace(p, 10, "    |AS |\n");
-        return pDump;
-    };
-    EXPECT_EQ(semCaixaDoAs(DumpEsquema(vBanco.Conexao(), soEsquema)), DumpEsquema(novo.Conexao(), soEsquema));
+    EXPECT_EQ(SemCaixaDoAs(DumpEsquema(vBanco.Conexao(), soEsquema)), DumpEsquema(novo.Conexao(), soEsquema));
 
     // Every old run, with its ID; the one whose ID a later run held under a
     // new ID above the old generator. Copied rows take the domain default of
@@ -220,8 +140,7 @@ TEST_F(AtualizadorBDTeste, MovimentoQueFalhaDepoisDaCopiaReligaOsTriggersDaTabel
     vBanco.Executa("CREATE TRIGGER BACKUPS_EXECUCAO_AUDITORIA FOR BACKUPS_EXECUCAO AFTER INSERT AS BEGIN END");
     vBanco.Executa("CREATE TABLE OUTRA (ID INTEGER)");
     vBanco.Executa("CREATE TRIGGER BACKUPS_EXECUCAO_BI0 FOR OUTRA BEFORE INSERT AS BEGIN END");
-    for (const char* comando : EsquemaAntigo)
-        if (std::string(comando).rfind("CREATE TABLE BACKUP_EXECUCAO ", 0) == 0) vBanco.Executa(comando);
+    vBanco.Executa(CriaTabelaBackupExecucao);
     vBanco.Executa("INSERT INTO BACKUP_EXECUCAO (ID, ID_BACKUP, ID_DESTINO, STATUS, NOMEARQUIVO) VALUES "
                    "(1, 1, 1, 7, 'a1.zip')");
 

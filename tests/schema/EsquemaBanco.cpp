@@ -210,4 +210,9 @@ std::string DumpEsquema(TSQLConnection& c, const TOpcoesDump& pOpcoes) {
     return saida.str();
 }
 
+std::string SemCaixaDoAs(std::string pDump) {
+    for (std::size_t p; (p = pDump.find("    |as |\n")) != std::string::npos;) pDump.replace(p, 10, "    |AS |\n");
+    return pDump;
+}
+
 }  // namespace tv::teste

@@ -24,6 +24,11 @@ struct TOpcoesDump {
 
 std::string DumpEsquema(TSQLConnection& pConexao, const TOpcoesDump& pOpcoes = {});
 
+// The dump with the "as" of triggers rewritten by ALTER written as the "AS"
+// that CREATE writes (the server reads both alike), for comparing databases
+// whose triggers were made by different roads.
+std::string SemCaixaDoAs(std::string pDump);
+
 // Only the rows, sorted, of one table ("<null>" for NULL).
 std::string DumpLinhas(TSQLConnection& pConexao, const std::string& pTabela,
                        const std::map<std::string, std::string>& pSubstituicoes = {});
