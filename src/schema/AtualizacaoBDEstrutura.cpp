@@ -23,7 +23,7 @@ void ExigeTextoNotNull(const std::string& pNotNull) {
         throw EIdentificadorSQL("Cláusula NOT NULL inválida: \"" + pNotNull + "\"");
 }
 
-bool QuerNotNull(const std::string& pNotNull) { return MaiusculasAscii(pNotNull) == "NOT NULL"; }
+bool QuerNotNull(const std::string& pNotNull) { return MaiusculasAscii(Apara(pNotNull)) == "NOT NULL"; }
 
 }  // namespace
 
@@ -105,6 +105,10 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaCampo(const std::string& pTabela, cons
         bool alterado = false;
         if (VerificaExistencia(F, T, TTipoVerificacao::tvCampo)) {
             if (RetornaDominioCampo(T, F, D) != MaiusculasAscii(D)) {
+                // NULLs take the default before the type changes: a start
+                // killed after the change would find the field done and
+                // leave them.
+                if (!V.empty()) preencheNulos();
                 // The column takes the domain's type; its NOT NULL flag is
                 // brought in line by the next update.
                 ComRelato(*this, tituloInterno, [&] {
@@ -122,11 +126,20 @@ bool TUtilsAtualizaBD::fbAtualizaEstruturaCampo(const std::string& pTabela, cons
             }
         } else {
             ComRelato(*this, tituloInterno, [&] {
-                if (!Apara(V).empty())
-                    ExecutaNaQueryAtualizacao("ALTER TABLE " + T + " ADD " + F + " " + D + " DEFAULT " +
-                                              LiteralSQL(V) + " " + pNotNull);
-                else
+                if (Apara(V).empty()) {
                     ExecutaNaQueryAtualizacao("ALTER TABLE " + T + " ADD " + F + " " + D + " " + pNotNull);
+                } else {
+                    // The rows already there take the default from the NOT
+                    // NULL column they are added with (the server keeps the
+                    // value with the table's format); a nullable field then
+                    // loses the flag. Added nullable, they would hold NULL
+                    // until a later update filled them, and a start killed
+                    // in between would leave them NULL for good.
+                    ExecutaNaQueryAtualizacao("ALTER TABLE " + T + " ADD " + F + " " + D + " DEFAULT " +
+                                              LiteralSQL(V) + " NOT NULL");
+                    if (!QuerNotNull(pNotNull))
+                        ExecutaNaQueryAtualizacao("ALTER TABLE " + T + " ALTER COLUMN " + F + " DROP NOT NULL");
+                }
             });
             alterado = true;
         }

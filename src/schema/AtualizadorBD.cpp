@@ -9,6 +9,7 @@
 #include "foundation/Funcoes.h"
 #include "foundation/GlobalVAR.h"
 #include "platform/DescritorArquivo.h"
+#include "platform/SqlConsulta.h"
 #include "schema/AtualizacaoBDInterno.h"
 #include "schema/MetaDataReader.h"
 #include "schema/RecursoMetadataXML.h"
@@ -133,7 +134,7 @@ void TAtualizadorBDService::ExecutaAtualizacao() {
         }
         struct TScript {
             const char* Nome;
-            void (TAtualizadorBDService::*Executa)();
+            bool (TAtualizadorBDService::*Executa)();
         };
         static const TScript Scripts[] = {
             {"ATUALIZANDO SCRIPT INICIAL", &TAtualizadorBDService::ExecutaScriptInicial},
@@ -143,8 +144,11 @@ void TAtualizadorBDService::ExecutaAtualizacao() {
             {"ATUALIZANDO SCRIPT 2702", &TAtualizadorBDService::ExecutaScript2702},
             {"ATUALIZANDO SCRIPT 2808", &TAtualizadorBDService::ExecutaScript2808},
         };
+        // A failed script holds back the later ones until a later start: run
+        // after it, they would be overwritten by its retry (two scripts
+        // setting the same password).
         for (const TScript& script : Scripts)
-            if (ScriptPendente(script.Nome)) (this->*script.Executa)();
+            if (ScriptPendente(script.Nome) && !(this->*script.Executa)()) break;
         // A run that reported any error leaves the version as it was, so
         // that the next start tries again.
         if (QuantidadeErrosRegistrados() == 0) AtualizaVersaoSistema();
@@ -244,11 +248,34 @@ void TAtualizadorBDService::ValidaEstrutura() {
                 fbAtualizaEstruturaIndex(indices.Items(i).Nome(), nome, indices.Items(i).Campos(), false, false);
         }
     } catch (const std::exception& e) {
-        ::unlink(ArquivoMetadata);
         RegistraErro("Validação Estrutura", std::string("Falha na validação: ") + e.what());
-        return;
     }
     ::unlink(ArquivoMetadata);
+    ReativaTriggersID();
+}
+
+void TAtualizadorBDService::ReativaTriggersID() {
+    // A data change switches a table's active triggers off and back on in
+    // separate commits; a start killed between the two left them off, and
+    // the next one, which switches only the triggers it finds active, would
+    // leave them so: every new row would then take ID 0. The ID triggers are
+    // the system's own, so they are switched on whatever is found; an
+    // operator's trigger is left as it is.
+    try {
+        std::string tabelas;
+        for (const std::string& tabela : TabelasComTriggerID())
+            tabelas += (tabelas.empty() ? "" : ", ") + LiteralSQL(tabela);
+        TSQLQuery q(vConexao);
+        q.SetSQL("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1 AND "
+                 "TRIM(RDB$TRIGGER_NAME) = TRIM(RDB$RELATION_NAME) || '_BI0' AND TRIM(RDB$RELATION_NAME) IN (" +
+                 tabelas + ")");
+        std::vector<std::string> inativos;
+        for (q.Open(); !q.Eof(); q.Next()) inativos.push_back(q.Fields(0).AsString());
+        q.Close();
+        PReativaTriggers(inativos);
+    } catch (const std::exception& e) {
+        RegistraErro("Validação Estrutura", std::string("Falha na validação: ") + e.what());
+    }
 }
 
 // ---- Version record ----------------------------------------------------------------------
@@ -272,7 +299,7 @@ bool TAtualizadorBDService::ExisteRegistro(const std::string& pTabela, const std
     return VerificaExistencia(pColuna, pTabela, TTipoVerificacao::tvRegistro, pValor);
 }
 
-void TAtualizadorBDService::ExecutaPasso(const std::string& pNome, const std::string& pTitulo, bool pGrava,
+bool TAtualizadorBDService::ExecutaPasso(const std::string& pNome, const std::string& pTitulo, bool pGrava,
                                          bool pRelanca, const std::function<void()>& pCorpo) {
     Informa(pNome, 0);
     try {
@@ -280,9 +307,10 @@ void TAtualizadorBDService::ExecutaPasso(const std::string& pNome, const std::st
     } catch (const std::exception& e) {
         RegistraErro(pTitulo, std::string("Exceção: ") + e.what());
         if (pRelanca) throw;
-        return;
+        return false;
     }
     GravaScript(pNome, pGrava);
+    return true;
 }
 
 }  // namespace tv

@@ -8,7 +8,14 @@
 //
 // The version is recorded only by a run in which no step reported an error:
 // a failed update is retried at the next start, where every applied step is
-// found done and skipped.
+// found done and skipped. A script that fails holds back the scripts after it
+// until a later start, so that they always apply in order.
+//
+// A start killed in the middle of an update leaves nothing the next start
+// does not finish: the structure step switches the system's ID triggers back
+// on whatever an earlier run left, and a move of an old execution table is
+// recorded only once its rows are in the current table and the old table and
+// generator are gone.
 //
 // Deployment values the scripts write are settings (foundation/Definicoes.h;
 // installation defaults in packaging/registry-defaults.json):
@@ -64,12 +71,19 @@ private:
     void AtualizaDominios();
     void ExtraiMetadataXML();
     void ValidaEstrutura();
-    void ExecutaScriptInicial();
-    void ExecutaScript2304();
-    void ExecutaScript2310();
-    void ExecutaScript2312();
-    void ExecutaScript2702();
-    void ExecutaScript2808();
+    // Switches on every ID trigger of the system (<table>_BI0) found
+    // inactive; a failure is reported under "Validação Estrutura".
+    void ReativaTriggersID();
+    // The tables whose ID the system's own BEFORE INSERT trigger (the
+    // table's name + "_BI0") takes from a generator.
+    static const std::vector<std::string>& TabelasComTriggerID();
+    // Each script answers whether it completed (and was recorded).
+    bool ExecutaScriptInicial();
+    bool ExecutaScript2304();
+    bool ExecutaScript2310();
+    bool ExecutaScript2312();
+    bool ExecutaScript2702();
+    bool ExecutaScript2808();
     void AtualizaTabelaBackupsExecucao();
     void AtualizaTabelaRestoresExecucao();
     void AtualizaTempoTentativas();
@@ -80,9 +94,10 @@ private:
     void RegistraMsgErroEmSegundoPlano(const std::string& pFuncao, const std::string& pErro);
 
     // The frame of a script or step: progress message, body, and on success
-    // the record (GravaScript). A failure of the body is reported under
-    // pTitulo; pRelanca raises it again (the steps inside script 2808).
-    void ExecutaPasso(const std::string& pNome, const std::string& pTitulo, bool pGrava, bool pRelanca,
+    // the record (GravaScript); answers whether the body completed. A failure
+    // of the body is reported under pTitulo; pRelanca raises it again (the
+    // steps inside script 2808).
+    bool ExecutaPasso(const std::string& pNome, const std::string& pTitulo, bool pGrava, bool pRelanca,
                       const std::function<void()>& pCorpo);
     // Whether the table has a row whose column (or "||" expression) equals
     // pValor.
@@ -98,7 +113,11 @@ private:
     std::string UrlHistoricoVersoes();
 
     struct TMigracaoTabela;
+    // Moves what is left of one old table: its rows, the table, its
+    // generator. Raises when the old table is there without the current one.
     void MigraTabela(const TMigracaoTabela& pMigracao);
+    // The copy transaction of a move (see AtualizadorBDMigracao.cpp).
+    void CopiaLinhas(const TMigracaoTabela& pMigracao);
 
     std::vector<std::string> vStringListMsgInfoEmSegundoPlano;
     std::vector<std::string> vStringListMsgErroEmSegundoPlano;

@@ -7,11 +7,17 @@
 // (with the table's triggers switched off, since the ID trigger would
 // replace it), raises the current generator above every ID, gives an old row
 // whose ID a different row already holds a new ID from it, and empties the
-// old table. Only then is the old table dropped. A move that stopped before
-// its commit left nothing behind; one that stopped after it finds no old row
-// to copy again.
+// old table. Only then is the old table dropped, and then its generator. A
+// move that stopped before its commit left nothing behind; one that stopped
+// after it finds no old row to copy again, and one that stopped after the
+// drop of the table finds the generator and drops it.
+//
+// A move is recorded only when nothing of the old table is left: an old
+// table whose current table does not exist yet (a structure step that
+// failed) fails the move, and its rows wait for the next start.
 #include <algorithm>
 
+#include "platform/Excecao.h"
 #include "platform/SqlConexao.h"
 #include "platform/SqlConsulta.h"
 #include "schema/AtualizacaoBDInterno.h"
@@ -57,9 +63,6 @@ const std::vector<std::string> ColunasRestores = {"ID",           "ID_BACKUP",  
 }  // namespace
 
 void TAtualizadorBDService::AtualizaTabelaBackupsExecucao() {
-    if (!VerificaExistencia("", "BACKUP_EXECUCAO", TTipoVerificacao::tvTabela) ||
-        !VerificaExistencia("", "BACKUPS_EXECUCAO", TTipoVerificacao::tvTabela))
-        return;
     MigraTabela({"BACKUP_EXECUCAO", "BACKUPS_EXECUCAO", "GEN_BACKUP_EXECUCAO", ColunasBackups,
                  {{"TENTATIVA", "0"}, {"HORATENTATIVA", "''"}},
                  {"ID_BACKUP", "ID_DESTINO", "STATUS", "DATA_INICIO", "DATA_CONCLUSAO", "NOMEARQUIVO", "MD5"},
@@ -69,20 +72,39 @@ void TAtualizadorBDService::AtualizaTabelaBackupsExecucao() {
 }
 
 void TAtualizadorBDService::AtualizaTabelaRestoresExecucao() {
-    if (!VerificaExistencia("", "RESTORES_EXECUCAO", TTipoVerificacao::tvTabela)) return;
-    for (const std::string origem : {"RESTAURACOES", "RESTORIES_EXECUCAO"}) {
-        if (!VerificaExistencia("", origem, TTipoVerificacao::tvTabela)) continue;
+    // Both old names are moved when both are there: the step is recorded
+    // only once, so rows left in either would stay behind for good.
+    for (const std::string origem : {"RESTAURACOES", "RESTORIES_EXECUCAO"})
         MigraTabela({origem, "RESTORES_EXECUCAO", "GEN_" + origem, ColunasRestores, {},
                      {"ID_BACKUP", "ID_RESTORE_CLOUD", "STATUS", "DATA_INICIO", "DATA_FIM", "NOME_ARQUIVO",
                       "NOME_BANCO"},
                      "Falha ao atualizar a tabela " + origem + " -> RESTORES_EXECUCAO",
                      "Falha ao deletar a tabela antiga " + origem,
                      "Falha ao deletar a sequência da tabela antiga " + origem});
-        return;
-    }
 }
 
 void TAtualizadorBDService::MigraTabela(const TMigracaoTabela& pMigracao) {
+    const std::string& origem = pMigracao.Origem;
+    const std::string generator = "GEN_" + pMigracao.Destino;
+    if (VerificaExistencia("", origem, TTipoVerificacao::tvTabela)) {
+        if (!VerificaExistencia("", pMigracao.Destino, TTipoVerificacao::tvTabela))
+            throw Exception("Tabela " + pMigracao.Destino + " inexistente: as linhas de " + origem +
+                            " não foram movidas.");
+        CopiaLinhas(pMigracao);
+        ExecutaSQL("DROP TABLE " + origem, pMigracao.TituloExclusaoTabela, false);
+        PassaPeloPonto(PontosAtualizacao::TabelaAntigaExcluida, origem);
+    }
+    if (VerificaExistencia(pMigracao.GeneratorOrigem, "", TTipoVerificacao::tvGenerator)) {
+        // The current generator goes on after the old one (already so when
+        // the rows were just copied).
+        fbAtualizaGenerator(generator, 0);
+        AjustaValorGenerator(generator, ContaLinhas("SELECT GEN_ID(" + pMigracao.GeneratorOrigem +
+                                                    ", 0) AS VALOR FROM RDB$DATABASE"));
+        ExecutaSQL("DROP SEQUENCE " + pMigracao.GeneratorOrigem, pMigracao.TituloExclusaoSequencia, false);
+    }
+}
+
+void TAtualizadorBDService::CopiaLinhas(const TMigracaoTabela& pMigracao) {
     const std::string& origem = pMigracao.Origem;
     const std::string& destino = pMigracao.Destino;
     const std::string generator = "GEN_" + destino;
@@ -141,11 +163,6 @@ void TAtualizadorBDService::MigraTabela(const TMigracaoTabela& pMigracao) {
     // on) only the triggers it finds active.
     PReativaTriggers(desativados);
     CriaGeneratorETrigger(destino);
-
-    ExecutaSQL("DROP TABLE " + origem, pMigracao.TituloExclusaoTabela, false);
-    PassaPeloPonto(PontosAtualizacao::TabelaAntigaExcluida, origem);
-    if (VerificaExistencia(pMigracao.GeneratorOrigem, "", TTipoVerificacao::tvGenerator))
-        ExecutaSQL("DROP SEQUENCE " + pMigracao.GeneratorOrigem, pMigracao.TituloExclusaoSequencia, false);
 }
 
 }  // namespace tv

@@ -19,7 +19,23 @@ std::string CorpoTriggerID(const std::string& pGenerator) {
     return std::string("begin ") + CR + "   New.ID = Gen_Id(" + pGenerator + ",1); " + CR + "end; ";
 }
 
+// The tables of script INICIAL whose ID trigger and generator are named
+// after them.
+const char* const TabelasIDInicial[] = {"EMAILS_NOTIFICACAO", "USUARIOS",         "USUARIOS_PERMISSOES",
+                                        "BACKUPS",            "DESTINOS",         "AGENDAMENTOS",
+                                        "BACKUPS_EXECUCAO",   "RESTORES_EXECUCAO", "ATIVIDADES",
+                                        "LOGS"};
+
 }  // namespace
+
+const std::vector<std::string>& TAtualizadorBDService::TabelasComTriggerID() {
+    static const std::vector<std::string> tabelas = [] {
+        std::vector<std::string> lista(std::begin(TabelasIDInicial), std::end(TabelasIDInicial));
+        lista.insert(lista.end(), {"EMPRESA", "FERIADOS"});
+        return lista;
+    }();
+    return tabelas;
+}
 
 void TAtualizadorBDService::CriaGeneratorETrigger(const std::string& pTabela) {
     fbAtualizaGenerator("GEN_" + pTabela, 0);
@@ -50,11 +66,9 @@ void TAtualizadorBDService::AtualizaSenhaAdmin(const TDefinicaoTexto& pDefinicao
         fbAtualizaDados("A", "USUARIOS", "SENHA=" + LiteralSQL(senha), "NOME=" + LiteralSQL("ADMIN"));
 }
 
-void TAtualizadorBDService::ExecutaScriptInicial() {
-    ExecutaPasso("ATUALIZANDO SCRIPT INICIAL", "Script Inicial", true, false, [&] {
-        for (const char* tabela : {"EMAILS_NOTIFICACAO", "USUARIOS", "USUARIOS_PERMISSOES", "BACKUPS", "DESTINOS",
-                                   "AGENDAMENTOS", "BACKUPS_EXECUCAO", "RESTORES_EXECUCAO", "ATIVIDADES", "LOGS"})
-            CriaGeneratorETrigger(tabela);
+bool TAtualizadorBDService::ExecutaScriptInicial() {
+    return ExecutaPasso("ATUALIZANDO SCRIPT INICIAL", "Script Inicial", true, false, [&] {
+        for (const char* tabela : TabelasIDInicial) CriaGeneratorETrigger(tabela);
 
         if (!ExisteRegistro("USUARIOS", "NOME", "ADMIN"))
             fbAtualizaDados("I", "USUARIOS", "NOME,SENHA",
@@ -99,7 +113,9 @@ void TAtualizadorBDService::ExecutaScriptInicial() {
                             LiteralSQL("QVX CLOUD SERVER") + ", " + LiteralSQL("3") + ", " + LiteralSQL(servidor) + ", " +
                                 LiteralSQL("21"));
 
-        if (!VerificaExistencia("GEN_EMPRESA", "", TTipoVerificacao::tvGenerator)) fbAtualizaGenerator("GEN_EMPRESA", 1);
+        // Created and raised to 1 in two commits: a start killed between them
+        // finds the generator at 0, so it is raised whenever it is lower.
+        fbAtualizaGenerator("GEN_EMPRESA", 1);
         fbAtualizaTrigger("EMPRESA", "EMPRESA_BI0", TTipoTrigger::ttBeforeInsert,
                           std::string("begin") + CR + "   New.ID = Gen_Id(GEN_EMPRESA,1);" + CR + "end");
 
@@ -112,16 +128,16 @@ void TAtualizadorBDService::ExecutaScriptInicial() {
     });
 }
 
-void TAtualizadorBDService::ExecutaScript2304() {
-    ExecutaPasso("ATUALIZANDO SCRIPT 2304", "Script 2304", true, false, [&] {
+bool TAtualizadorBDService::ExecutaScript2304() {
+    return ExecutaPasso("ATUALIZANDO SCRIPT 2304", "Script 2304", true, false, [&] {
         AtualizaSenhaAdmin(definicao::SenhaAdminScript2304);
         GravaConfiguracao("URLQVXCLOUD", UrlNuvem(Definicao(definicao::HostNuvemQVX)),
                           "Falha ao atualizar URL de acesso ao Tide Vault.");
     });
 }
 
-void TAtualizadorBDService::ExecutaScript2310() {
-    ExecutaPasso("ATUALIZANDO SCRIPT 2310", "Script 2310", true, false, [&] {
+bool TAtualizadorBDService::ExecutaScript2310() {
+    return ExecutaPasso("ATUALIZANDO SCRIPT 2310", "Script 2310", true, false, [&] {
         GravaConfiguracao("URLHISTORICOVERSAO", UrlHistoricoVersoes(),
                           "Falha ao atualizar URL de acesso ao Histórico de Versão.");
         GravaConfiguracao("ENVIAEMAILNOTIFICACAO", "1", "Falha ao inserir ENVIAEMAILNOTIFICACAO.");
@@ -129,9 +145,9 @@ void TAtualizadorBDService::ExecutaScript2310() {
     });
 }
 
-void TAtualizadorBDService::ExecutaScript2312() {
-    ExecutaPasso("ATUALIZANDO SCRIPT 2312", "Script 2312", true, false, [&] {
-        if (!VerificaExistencia("GEN_FERIADO", "", TTipoVerificacao::tvGenerator)) fbAtualizaGenerator("GEN_FERIADO", 1);
+bool TAtualizadorBDService::ExecutaScript2312() {
+    return ExecutaPasso("ATUALIZANDO SCRIPT 2312", "Script 2312", true, false, [&] {
+        fbAtualizaGenerator("GEN_FERIADO", 1);  // as GEN_EMPRESA in script INICIAL
         fbAtualizaTrigger("FERIADOS", "FERIADOS_BI0", TTipoTrigger::ttBeforeInsert,
                           std::string("begin") + CR + "   New.ID = Gen_Id(GEN_FERIADO,1);" + CR + "end");
         struct TFeriadoInicial {
@@ -163,13 +179,13 @@ void TAtualizadorBDService::ExecutaScript2312() {
     });
 }
 
-void TAtualizadorBDService::ExecutaScript2702() {
-    ExecutaPasso("ATUALIZANDO SCRIPT 2702", "Script 2702", true, false,
-                 [&] { AtualizaSenhaAdmin(definicao::SenhaAdminScript2702); });
+bool TAtualizadorBDService::ExecutaScript2702() {
+    return ExecutaPasso("ATUALIZANDO SCRIPT 2702", "Script 2702", true, false,
+                        [&] { AtualizaSenhaAdmin(definicao::SenhaAdminScript2702); });
 }
 
-void TAtualizadorBDService::ExecutaScript2808() {
-    ExecutaPasso("ATUALIZANDO SCRIPT 2808", "Script 2808", false, false, [&] {
+bool TAtualizadorBDService::ExecutaScript2808() {
+    return ExecutaPasso("ATUALIZANDO SCRIPT 2808", "Script 2808", false, false, [&] {
         if (ScriptPendente("ATUALIZA TABELA BACKUPS_EXECUCAO"))
             ExecutaPasso("ATUALIZA TABELA BACKUPS_EXECUCAO", "Script atualiza tabela BACKUPS_EXECUCAO", true, true,
                          [&] { AtualizaTabelaBackupsExecucao(); });

@@ -131,10 +131,46 @@ TEST_F(AtualizadorBDTeste, MovimentoQueFalhaNaoPerdeNemDuplicaLinhas) {
     EXPECT_EQ(Valor("SELECT LIST(ID || ':' || NOMEARQUIVO) FROM BACKUPS_EXECUCAO"), "1:a1.zip");
 }
 
+TEST_F(AtualizadorBDTeste, MovimentoEsperaPelaTabelaAtualQuandoAEstruturaFalha) {
+    ASSERT_EQ(Atualiza(), "");
+    EnvelheceAte2702(vBanco);
+    // A company an older version saved without CNPJ: the column cannot take
+    // its NOT NULL, and the structure step stops before the current
+    // execution tables exist.
+    vBanco.Executa("ALTER TABLE EMPRESA ALTER COLUMN CNPJ DROP NOT NULL");
+    vBanco.Executa("INSERT INTO EMPRESA (NOME) VALUES ('Sem CNPJ')");
+
+    const std::string erros = Atualiza();
+    EXPECT_NE(erros.find("\"Validação Estrutura - Falha na validação: "), std::string::npos) << erros;
+    // The first move fails, and script 2808 ends there.
+    EXPECT_NE(erros.find("\"Script atualiza tabela BACKUPS_EXECUCAO - Exceção: Tabela BACKUPS_EXECUCAO inexistente"),
+              std::string::npos)
+        << erros;
+    EXPECT_EQ(Versao(), "v.27.02");
+    EXPECT_THAT(Coluna("SELECT SCRIPT FROM SCRIPTS WHERE SCRIPT STARTING WITH 'ATUALIZA '"), ::testing::IsEmpty());
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM BACKUP_EXECUCAO"), "3");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM RESTAURACOES"), "2");
+
+    vBanco.Executa("UPDATE EMPRESA SET CNPJ = '98.765.432/0001-10' WHERE CNPJ IS NULL");
+    EXPECT_EQ(Atualiza(), "");
+    EXPECT_EQ(Versao(), "v.29.07ze0");
+    EXPECT_THAT(Coluna("SELECT ID || ':' || NOMEARQUIVO FROM BACKUPS_EXECUCAO ORDER BY ID"),
+                ElementsAre("1:a1.zip", "2:a2.zip", "3:a3.zip"));
+    EXPECT_THAT(Coluna("SELECT ID || ':' || NOME_ARQUIVO FROM RESTORES_EXECUCAO ORDER BY ID"),
+                ElementsAre("1:r1.zip", "2:r2.zip"));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('BACKUP_EXECUCAO', "
+                    "'RESTAURACOES')"),
+              "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM SCRIPTS WHERE SCRIPT STARTING WITH 'ATUALIZA TABELA '"), "2");
+}
+
 TEST_F(AtualizadorBDTeste, MovimentoQueFalhaDepoisDaCopiaReligaOsTriggersDaTabela) {
     // The current table carries a trigger of the operator's; the old table's
     // rows copy well, but the ID trigger cannot be made afterwards (another
-    // table's trigger holds its name).
+    // table's trigger holds its name). Script INICIAL, which would fail on
+    // that name first and hold back the move, ran long ago.
+    vBanco.Executa("CREATE TABLE SCRIPTS (SCRIPT VARCHAR(60) NOT NULL, CONSTRAINT PK_SCRIPTS PRIMARY KEY (SCRIPT))");
+    vBanco.Executa("INSERT INTO SCRIPTS VALUES ('ATUALIZANDO SCRIPT INICIAL')");
     vBanco.Executa("CREATE TABLE BACKUPS_EXECUCAO (ID INTEGER NOT NULL, ID_BACKUP INTEGER NOT NULL, ID_DESTINO "
                    "INTEGER NOT NULL, STATUS INTEGER NOT NULL)");
     vBanco.Executa("CREATE TRIGGER BACKUPS_EXECUCAO_AUDITORIA FOR BACKUPS_EXECUCAO AFTER INSERT AS BEGIN END");

@@ -99,14 +99,37 @@ TEST_F(AtualizadorBDTeste, FalhaDeUmPassoDeixaAVersaoSemGravarEAProximaPartidaRe
     EXPECT_EQ(Versao(), "<sem linha>");
     EXPECT_TRUE(TAtualizadorBDService::VerificaVersaoBD(&vBanco.Conexao()));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM SCRIPTS WHERE SCRIPT = 'ATUALIZANDO SCRIPT 2312'"), "0");
-    // The scripts after the failed one ran and were recorded.
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM SCRIPTS WHERE SCRIPT = 'ATUALIZANDO SCRIPT 2702'"), "1");
+    // The scripts after the failed one wait for it.
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM SCRIPTS WHERE SCRIPT = 'ATUALIZANDO SCRIPT 2702'"), "0");
 
     vBanco.Executa("DROP TRIGGER FERIADOS_RECUSA");
     EXPECT_EQ(Atualiza(), "");
     EXPECT_EQ(Versao(), "v.29.07ze0");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM FERIADOS"), "12");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM SCRIPTS WHERE SCRIPT = 'ATUALIZANDO SCRIPT 2312'"), "1");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM SCRIPTS WHERE SCRIPT IN ('ATUALIZANDO SCRIPT 2312', "
+                    "'ATUALIZANDO SCRIPT 2702')"),
+              "2");
+}
+
+TEST_F(AtualizadorBDTeste, ScriptsDepoisDeUmQueFalhaEsperamPorEleEValemNaOrdem) {
+    // Scripts 2304 and 2702 both set the ADMIN password: without the
+    // setting 2304 needs, it fails, and 2702 must not run before it.
+    const TDefinicoes definicoes = TDefinicoes::Le();
+    TWindowsRegistryUtil::get().DeleteValue(ChaveDefinicoes, definicao::SenhaAdminScript2304.Nome);
+    const std::string erros = Atualiza();
+    EXPECT_NE(erros.find("\"Script 2304 - Exceção: "), std::string::npos) << erros;
+    EXPECT_EQ(Valor("SELECT SENHA FROM USUARIOS WHERE NOME = 'ADMIN'"),
+              definicoes.Texto(definicao::SenhaAdminInicial));
+    EXPECT_THAT(Coluna("SELECT SCRIPT FROM SCRIPTS ORDER BY SCRIPT"),
+                ::testing::ElementsAre("ATUALIZANDO SCRIPT INICIAL"));
+    EXPECT_EQ(Versao(), "<sem linha>");
+
+    TWindowsRegistryUtil::get().WriteString(ChaveDefinicoes, definicao::SenhaAdminScript2304.Nome,
+                                            definicoes.Texto(definicao::SenhaAdminScript2304));
+    EXPECT_EQ(Atualiza(), "");
+    EXPECT_EQ(Valor("SELECT SENHA FROM USUARIOS WHERE NOME = 'ADMIN'"),
+              definicoes.Texto(definicao::SenhaAdminScript2702));
+    EXPECT_EQ(Versao(), "v.29.07ze0");
 }
 
 // An absent or empty stored password never reaches ADMIN: the script that
