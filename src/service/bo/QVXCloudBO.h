@@ -24,9 +24,10 @@
 // consultar o plano.\rMotivo: ...".
 //
 // Accounts. Each call goes out under the cloud account of the company it
-// serves (ConfiguraAPI): the company's user and password (decoded here, the
-// one place that decodes it), the cloud address of the URLQVXCLOUD setting
-// and the proxy settings of the session's snapshot. No password of the
+// serves (ConfiguraAPI, through cloud/ContaQVXCloud.h): the company's user
+// and password, the cloud address of the URLQVXCLOUD setting and the proxy
+// settings of the session's snapshot, the stored passwords decoded there so
+// that nothing below sees a scrambled text. No password of the
 // account, of uploads or of an archive reaches a log line, a raised text or
 // a notice.
 //

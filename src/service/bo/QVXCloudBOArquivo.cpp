@@ -1,0 +1,204 @@
+// TQVXCloudBO: the join of uploaded parts, the MD5 confirmation, the
+// registration of an archive and the cloud log.
+#include "data/SessaoBkp.h"
+#include "foundation/FilesUtil.h"
+#include "foundation/GlobalVAR.h"
+#include "foundation/LogArquivo.h"
+#include "platform/Excecao.h"
+#include "platform/Relogio.h"
+#include "platform/SqlConexao.h"
+#include "service/bo/BackupBO.h"
+#include "service/bo/QVXCloudBO.h"
+#include "service/bo/QVXCloudBOApoio.h"
+
+namespace tv {
+
+namespace {
+
+// A name of the work folder's own: not empty, no folder in it.
+bool NomeSimples(const std::string& pNome) {
+    return !pNome.empty() && pNome != "." && pNome != ".." && pNome.find('/') == std::string::npos &&
+           pNome.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+bool TQVXCloudBO::UnificaBackupServidor(TExecucaoBackup* pExecucao, const std::string& pArquivo,
+                                        const std::string& pMD5) {
+    vUltimoErro.clear();
+    TPlanoBackup* plano = nullptr;
+    std::unique_ptr<TEmpresa> empresa;
+    if (!CarregaPlanoEEmpresa(pExecucao, plano, empresa)) return false;
+    cloud::TVerificaArquivoRequest pedido;
+    pedido.nomearquivo(pArquivo.empty() ? pExecucao->NomeArquivo : pArquivo);
+    pedido.cnpj(empresa->CNPJ);
+    pedido.md5(pMD5);
+    pedido.thread(true);
+    const auto conta = ConfiguraAPI(*empresa);
+    LogArquivo().Debug(this, pedido.ToJsonString());
+    const auto resposta = cloud::TQVXCloudAPI::get().JuntaArquivoBackup(conta, pedido);
+    if (!resposta) {
+        vUltimoErro = "Sem resposta do servidor ao tentar unificar o arquivo de backup.";
+        return false;
+    }
+    if (nuvem::Sucesso(*resposta)) return true;
+    JuntaMensagens(*resposta, "Unificação de arquivo não realizada. Motivo desconhecido.");
+    return false;
+}
+
+bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& pArquivo) {
+    auto rastro = [this](int pPasso) {
+        LogArquivo().Debug(this, "[ConfirmaBackupServidor]" + (pPasso > 1 ? std::to_string(pPasso) : std::string()));
+    };
+    vUltimoErro.clear();
+    rastro(1);
+    TPlanoBackup* plano = nullptr;
+    std::unique_ptr<TEmpresa> empresa;
+    if (!CarregaPlanoEEmpresa(pExecucao, plano, empresa)) return false;
+    rastro(2);
+    const std::string nome = pArquivo.empty() ? pExecucao->NomeArquivo : pArquivo;
+    rastro(3);
+    if (!NomeSimples(nome)) {
+        vUltimoErro = "Nome de arquivo inválido para validação no servidor: " + nome;
+        return false;
+    }
+    rastro(4);
+    cloud::TVerificaArquivoRequest pedido;
+    pedido.nomearquivo(nome);
+    rastro(5);
+    pedido.cnpj(empresa->CNPJ);
+    rastro(6);
+    const std::string caminho = TSessaoBkp::get().DiretorioTMP(vConexao) + nome;
+    rastro(7);
+    pExecucao->MD5 = TFilesUtil::get().CalculaMD5(caminho);
+    rastro(8);
+    // Without the local file there is nothing to compare: an empty MD5 would
+    // let the server confirm any file of that name.
+    if (pExecucao->MD5.empty()) {
+        vUltimoErro = "Arquivo " + nome + " não localizado na pasta temporária para validação no servidor.";
+        return false;
+    }
+    rastro(9);
+    pedido.md5(pExecucao->MD5);
+    rastro(10);
+    pedido.thread(false);
+    rastro(11);
+    const auto conta = ConfiguraAPI(*empresa);
+    rastro(12);
+    LogArquivo().Debug(this, pedido.ToJsonString());
+    rastro(13);
+    const auto resposta = cloud::TQVXCloudAPI::get().ValidaArquivoBackup(conta, pedido);
+    rastro(14);
+    if (!resposta) {
+        rastro(15);
+        vUltimoErro = "Sem resposta do servidor ao tentar validar o arquivo de backup.";
+        return false;
+    }
+    rastro(16);
+    if (nuvem::Sucesso(*resposta)) {
+        rastro(17);
+        vConfirmados.insert({nome, pExecucao->MD5});
+        return true;
+    }
+    rastro(18);
+    JuntaMensagens(*resposta, "Validação de arquivo não realizada. Motivo desconhecido.");
+    return false;
+}
+
+bool TQVXCloudBO::RegistraBackup(TExecucaoBackup* pExecucao) {
+    LogArquivo().Debug(this, "Iniciando registro de backup");
+    vUltimoErro.clear();
+    TPlanoBackup* plano = nullptr;
+    std::unique_ptr<TEmpresa> empresa;
+    if (!CarregaPlanoEEmpresa(pExecucao, plano, empresa)) return false;
+
+    const TConfiguracoesRecord configuracoes = TSessaoBkp::get().getConfiguracoes(vConexao);
+    cloud::TRegistroBackupRequest pedido;
+    {
+        auto conexao = nuvem::NovaConexao();
+        TBackupBO backupBO(conexao.get());
+        pedido.cnpj(empresa->CNPJ);
+        cloud::TBackup& backup = *pedido.backup();
+        backup.data(Now());
+        backup.descricao(plano->Descricao);
+        backup.uniqueID(plano->UniqueID);
+        backup.senhaCripto(plano->SenhaCriptografia);
+        backup.nomeArquivo(pExecucao->NomeArquivo);
+        backup.tamanhoArquivo(pExecucao->Tamanho_Arquivo);
+        backup.status(RetornaCodigoStatusTransferencia(TStatusTransferencia::stConcluido));
+        backup.md5(pExecucao->MD5);
+        backup.dataAgendado(pExecucao->Inicio);
+        backup.tipoBackup(RetornaCodigoTipoExecucaoBackup(pExecucao->Backup_Manual ? TTipoExecucaoBackup::ebManual
+                                                                                   : TTipoExecucaoBackup::ebAgendado));
+        pedido.dataProximoBackup(backupBO.RetornaDataProximoBackupID(plano->ID, !configuracoes.PermiteBkpFeriado));
+        conexao->Close();
+    }
+
+    const auto conta = ConfiguraAPI(*empresa);
+    for (int tentativa = 1; tentativa <= 5; ++tentativa) {
+        LogArquivo().Debug(this, "Registrando backup");
+        const auto resposta = cloud::TQVXCloudAPI::get().RegistrarBackup(conta, pedido);
+        nuvem::Pausa(std::chrono::milliseconds(1000));
+        if (!resposta) continue;
+        if (nuvem::Sucesso(*resposta)) {
+            pExecucao->ID_Backup_Cloud = resposta->retornoObjeto() ? nuvem::IdInteiro(resposta->retornoObjeto()->id()) : 0;
+            return true;
+        }
+        JuntaMensagens(*resposta, "Registro de backup não realizado. Motivo desconhecido.");
+        return false;
+    }
+    vUltimoErro = "Sem resposta do servidor ao tentar registrar o backup.";
+    return false;
+}
+
+bool TQVXCloudBO::EnviaLog(const TEmpresa& pEmpresa, std::unique_ptr<cloud::TLog> pLog) {
+    cloud::TRegistroLogRequest pedido;
+    pedido.cnpj(pEmpresa.CNPJ);
+    pedido.log(std::move(pLog));
+    const auto resposta = cloud::TQVXCloudAPI::get().RegistrarLog(ConfiguraAPI(pEmpresa), pedido);
+    if (!resposta) {
+        vUltimoErro = "Sem resposta do servidor ao tentar registrar o backup.";
+        return false;
+    }
+    if (nuvem::Sucesso(*resposta)) return true;
+    JuntaMensagens(*resposta, "Registro de log não realizado. Motivo desconhecido.");
+    return false;
+}
+
+bool TQVXCloudBO::RegistraLog(TExecucaoBackup* pExecucao) {
+    vUltimoErro.clear();
+    TPlanoBackup* plano = nullptr;
+    std::unique_ptr<TEmpresa> empresa;
+    if (!CarregaPlanoEEmpresa(pExecucao, plano, empresa)) return false;
+    auto log = std::make_unique<cloud::TLog>();
+    log->data(Now());
+    log->uniqueID(plano->UniqueID);
+    log->observacao(pExecucao->Observacao);
+    log->tipo(RetornaCodigoStatusExecucao(pExecucao->Status_Transf == TStatusTransferencia::stErro
+                                              ? TStatusExecucao::seErro
+                                              : pExecucao->Status));
+    log->versao(VersaoSistema);
+    return EnviaLog(*empresa, std::move(log));
+}
+
+bool TQVXCloudBO::RegistraLog(const std::string& pIdUnico, const std::string& pObservacao, TStatusExecucao pStatus) {
+    vUltimoErro.clear();
+    std::unique_ptr<TEmpresa> empresa;
+    {
+        auto conexao = nuvem::NovaConexao();
+        auto empresas = TEmpresaBO(conexao.get()).RetornaLista();
+        conexao->Close();
+        if (!empresas || empresas->empty())
+            throw Exception("Não foi possível registrar o log no QVX Cloud: nenhuma empresa cadastrada.");
+        empresa = std::move(empresas->front());
+    }
+    auto log = std::make_unique<cloud::TLog>();
+    log->data(Now());
+    log->uniqueID(pIdUnico);
+    log->observacao(pObservacao);
+    log->tipo(RetornaCodigoStatusExecucao(pStatus));
+    log->versao(VersaoSistema);
+    return EnviaLog(*empresa, std::move(log));
+}
+
+}  // namespace tv
