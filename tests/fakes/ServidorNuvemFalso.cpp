@@ -128,6 +128,15 @@ FalhaInjetada ReiniciaNoEnvio(uint64_t pBytes) {
     return falha;
 }
 
+FalhaInjetada Recusa(std::vector<std::string> pMensagens) {
+    return Responde(200, Envelope(false, std::move(pMensagens)).dump());
+}
+
+FalhaInjetada Vezes(FalhaInjetada pFalha, int pVezes) {
+    pFalha.Vezes = pVezes;
+    return pFalha;
+}
+
 std::string RequisicaoRegistrada::Cabecalho(const std::string& pNome) const {
     for (const auto& [nome, valor] : Cabecalhos)
         if (strcasecmp(nome.c_str(), pNome.c_str()) == 0) return valor;

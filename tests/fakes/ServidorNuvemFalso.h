@@ -82,6 +82,11 @@ FalhaInjetada Responde(int pStatus, std::string pCorpo = "", std::string pTipoCo
 FalhaInjetada Atrasa(std::chrono::milliseconds pAtraso);
 FalhaInjetada DerrubaConexao();
 FalhaInjetada ReiniciaNoEnvio(uint64_t pBytes);
+// A 200 reply whose envelope refuses the call ("sucesso" false) with these
+// messages, as the service answers a request it does not accept.
+FalhaInjetada Recusa(std::vector<std::string> pMensagens);
+// pFalha for pVezes requests (-1: every one).
+FalhaInjetada Vezes(FalhaInjetada pFalha, int pVezes);
 
 class ServidorNuvemFalso {
 public:

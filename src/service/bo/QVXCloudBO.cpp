@@ -90,6 +90,17 @@ void TQVXCloudBO::JuntaMensagens(const cloud::TBaseResponse& pResposta, const st
     if (vUltimoErro.empty()) vUltimoErro = pPadrao;
 }
 
+bool TQVXCloudBO::Desfecho(const cloud::TBaseResponse* pResposta, const std::string& pSemResposta,
+                           const std::string& pRecusa) {
+    if (!pResposta) {
+        vUltimoErro = pSemResposta;
+        return false;
+    }
+    if (nuvem::Sucesso(*pResposta)) return true;
+    JuntaMensagens(*pResposta, pRecusa);
+    return false;
+}
+
 void TQVXCloudBO::AtualizaDadosEmpresa(TEmpresa& pEmpresa, const cloud::TStatusResponse& pStatus) {
     bool mudou = false;
     auto copia = [&](std::string& pLocal, const std::string& pNuvem, bool pAceitaVazio) {

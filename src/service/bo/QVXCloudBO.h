@@ -246,6 +246,11 @@ private:
     // Appends "\r" + each message of the reply to UltimoErro; pPadrao when
     // it is still empty after that.
     void JuntaMensagens(const cloud::TBaseResponse& pResposta, const std::string& pPadrao);
+    // The outcome of one reply: true when it accepted the call; false with
+    // UltimoErro := pSemResposta without a reply, or with the server's
+    // messages joined (pRecusa when it gave none) when it refused.
+    bool Desfecho(const cloud::TBaseResponse* pResposta, const std::string& pSemResposta,
+                  const std::string& pRecusa);
     // Status passes of the space rules (see VerificaEspacoDisponivel).
     TConsultaEspaco ConsultaEspaco(int32_t pEmpresaID);
     // Room for pNecessarioMB in a plan of pTamanhoMB with pUtilizadoMB used;

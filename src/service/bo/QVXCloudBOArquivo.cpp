@@ -37,13 +37,8 @@ bool TQVXCloudBO::UnificaBackupServidor(TExecucaoBackup* pExecucao, const std::s
     const auto conta = ConfiguraAPI(*empresa);
     LogArquivo().Debug(this, pedido.ToJsonString());
     const auto resposta = cloud::TQVXCloudAPI::get().JuntaArquivoBackup(conta, pedido);
-    if (!resposta) {
-        vUltimoErro = "Sem resposta do servidor ao tentar unificar o arquivo de backup.";
-        return false;
-    }
-    if (nuvem::Sucesso(*resposta)) return true;
-    JuntaMensagens(*resposta, "Unificação de arquivo não realizada. Motivo desconhecido.");
-    return false;
+    return Desfecho(resposta.get(), "Sem resposta do servidor ao tentar unificar o arquivo de backup.",
+                    "Unificação de arquivo não realizada. Motivo desconhecido.");
 }
 
 bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& pArquivo) {
@@ -89,20 +84,12 @@ bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& 
     rastro(13);
     const auto resposta = cloud::TQVXCloudAPI::get().ValidaArquivoBackup(conta, pedido);
     rastro(14);
-    if (!resposta) {
-        rastro(15);
-        vUltimoErro = "Sem resposta do servidor ao tentar validar o arquivo de backup.";
-        return false;
-    }
-    rastro(16);
-    if (nuvem::Sucesso(*resposta)) {
-        rastro(17);
-        vConfirmados.insert({nome, pExecucao->MD5});
-        return true;
-    }
-    rastro(18);
-    JuntaMensagens(*resposta, "Validação de arquivo não realizada. Motivo desconhecido.");
-    return false;
+    const bool confirmado = Desfecho(resposta.get(), "Sem resposta do servidor ao tentar validar o arquivo de backup.",
+                                     "Validação de arquivo não realizada. Motivo desconhecido.");
+    rastro(confirmado ? 15 : 16);
+    if (confirmado) vConfirmados.insert({nome, pExecucao->MD5});
+    rastro(confirmado ? 17 : 18);
+    return confirmado;
 }
 
 bool TQVXCloudBO::RegistraBackup(TExecucaoBackup* pExecucao) {
@@ -140,12 +127,10 @@ bool TQVXCloudBO::RegistraBackup(TExecucaoBackup* pExecucao) {
         const auto resposta = cloud::TQVXCloudAPI::get().RegistrarBackup(conta, pedido);
         nuvem::Pausa(std::chrono::milliseconds(1000));
         if (!resposta) continue;
-        if (nuvem::Sucesso(*resposta)) {
-            pExecucao->ID_Backup_Cloud = resposta->retornoObjeto() ? nuvem::IdInteiro(resposta->retornoObjeto()->id()) : 0;
-            return true;
-        }
-        JuntaMensagens(*resposta, "Registro de backup não realizado. Motivo desconhecido.");
-        return false;
+        if (!Desfecho(resposta.get(), "", "Registro de backup não realizado. Motivo desconhecido.")) return false;
+        const cloud::TBackup* registrado = resposta->retornoObjeto();
+        pExecucao->ID_Backup_Cloud = registrado ? nuvem::IdInteiro(registrado->id()) : 0;
+        return true;
     }
     vUltimoErro = "Sem resposta do servidor ao tentar registrar o backup.";
     return false;
@@ -156,13 +141,8 @@ bool TQVXCloudBO::EnviaLog(const TEmpresa& pEmpresa, std::unique_ptr<cloud::TLog
     pedido.cnpj(pEmpresa.CNPJ);
     pedido.log(std::move(pLog));
     const auto resposta = cloud::TQVXCloudAPI::get().RegistrarLog(ConfiguraAPI(pEmpresa), pedido);
-    if (!resposta) {
-        vUltimoErro = "Sem resposta do servidor ao tentar registrar o backup.";
-        return false;
-    }
-    if (nuvem::Sucesso(*resposta)) return true;
-    JuntaMensagens(*resposta, "Registro de log não realizado. Motivo desconhecido.");
-    return false;
+    return Desfecho(resposta.get(), "Sem resposta do servidor ao tentar registrar o backup.",
+                    "Registro de log não realizado. Motivo desconhecido.");
 }
 
 bool TQVXCloudBO::RegistraLog(TExecucaoBackup* pExecucao) {

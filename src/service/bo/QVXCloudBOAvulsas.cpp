@@ -27,12 +27,19 @@ bool Responde(const std::string& pUrl) {
     }
 }
 
+// The cloud's id of the restore, from an accepted reply.
+void GuardaIdRestauracao(const cloud::TBaseResponseRestore& pResposta, TExecucaoRestore& pExecucaoRestore) {
+    if (const cloud::TRestauracao* restauracao = pResposta.retornoObjeto())
+        pExecucaoRestore.ID_Restore_Cloud = nuvem::IdInteiro(restauracao->id());
+}
+
 }  // namespace
 
 bool TQVXCloudBO::TestaConexao() {
     std::string mensagem;
     if (!RedeEInternet()) {
-        mensagem = "Não foi detectada conexão com a internet.\rVerifique sua conexão com a internet antes de continuar.";
+        mensagem =
+            "Não foi detectada conexão com a internet.\rVerifique sua conexão com a internet antes de continuar.";
     } else {
         const std::string urlApi = getURL();
         const std::string urlHistorico = TSessaoBkp::get().getConfiguracoes(vConexao).UrlHistoricoVersao;
@@ -82,16 +89,11 @@ bool TQVXCloudBO::RegistraRestore(TExecucaoRestore* pExecucaoRestore) {
     const auto usuario = TSessaoBkp::get().Usuario();
     pedido.usuario(usuario ? usuario->Nome : std::string());
     const auto resposta = cloud::TQVXCloudAPI::get().RegistrarRestore(ConfiguraAPI(*empresa), pedido);
-    if (!resposta) {
-        vUltimoErro = "Sem resposta do servidor ao tentar registrar a restauração.";
+    if (!Desfecho(resposta.get(), "Sem resposta do servidor ao tentar registrar a restauração.",
+                  "Registro de restauração não realizado. Motivo desconhecido."))
         return false;
-    }
-    if (nuvem::Sucesso(*resposta)) {
-        if (resposta->retornoObjeto()) pExecucaoRestore->ID_Restore_Cloud = nuvem::IdInteiro(resposta->retornoObjeto()->id());
-        return true;
-    }
-    JuntaMensagens(*resposta, "Registro de restauração não realizado. Motivo desconhecido.");
-    return false;
+    GuardaIdRestauracao(*resposta, *pExecucaoRestore);
+    return true;
 }
 
 bool TQVXCloudBO::ConfirmaRestore(TExecucaoRestore* pExecucaoRestore) {
@@ -103,16 +105,11 @@ bool TQVXCloudBO::ConfirmaRestore(TExecucaoRestore* pExecucaoRestore) {
     pedido.restauracaoID(pExecucaoRestore->ID_Restore_Cloud);
     pedido.dataFim(pExecucaoRestore->Conclusao);
     const auto resposta = cloud::TQVXCloudAPI::get().ConfirmaRestore(ConfiguraAPI(*empresa), pedido);
-    if (!resposta) {
-        vUltimoErro = "Sem resposta do servidor ao tentar confirmar a restauração.";
+    if (!Desfecho(resposta.get(), "Sem resposta do servidor ao tentar confirmar a restauração.",
+                  "Confirmação de restauração não realizada. Motivo desconhecido."))
         return false;
-    }
-    if (nuvem::Sucesso(*resposta)) {
-        if (resposta->retornoObjeto()) pExecucaoRestore->ID_Restore_Cloud = nuvem::IdInteiro(resposta->retornoObjeto()->id());
-        return true;
-    }
-    JuntaMensagens(*resposta, "Confirmação de restauração não realizada. Motivo desconhecido.");
-    return false;
+    GuardaIdRestauracao(*resposta, *pExecucaoRestore);
+    return true;
 }
 
 bool TQVXCloudBO::RegistraLogEmail(const std::string& pIdUnico, const std::string& pObservacao) {

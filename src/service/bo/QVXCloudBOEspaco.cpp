@@ -106,14 +106,15 @@ std::unique_ptr<cloud::TPlano> TQVXCloudBO::BuscaPlanoComTentativas(int32_t pEmp
                                                                     const std::string& pUniqueID) {
     std::unique_ptr<TEmpresa> empresa;
     if (!CarregaEmpresa(pEmpresaID, empresa))
-        throw Exception("Não será possível consultar o plano do cliente.\rMotivo: Empresa não associada ao backup " +
-                        pUniqueID);
+        throw Exception(
+            "Não será possível consultar o plano do cliente.\rMotivo: Empresa não associada ao backup " + pUniqueID);
     for (int tentativa = 1; tentativa <= 3; ++tentativa) {
         try {
             if (auto plano = RetornaPlanoPorCnpj(*empresa)) return plano;
             nuvem::Pausa(std::chrono::milliseconds(1000));
         } catch (const std::exception& e) {
-            LogArquivo().Debug(this, std::string("Não foi possível consultar o plano do cliente.\rMotivo: ") + e.what());
+            LogArquivo().Debug(this,
+                               std::string("Não foi possível consultar o plano do cliente.\rMotivo: ") + e.what());
             vUltimoErro = e.what();
         }
     }
@@ -203,14 +204,9 @@ bool TQVXCloudBO::ExcluiAquivoServidor(int32_t pEmpresaID, const std::string& pA
     const auto conta = ConfiguraAPI(*empresa);
     LogArquivo().Debug(this, pedido.ToJsonString());
     const auto resposta = cloud::TQVXCloudAPI::get().ExcluiArquivoServidor(conta, pedido);
-    if (!resposta) {
-        vUltimoErro = "Sem resposta do servidor ao tentar excluir o arquivo de backup " + pArquivo + ".";
+    if (!Desfecho(resposta.get(), "Sem resposta do servidor ao tentar excluir o arquivo de backup " + pArquivo + ".",
+                  "Exclusão de arquivo não realizada: arquivo não encontrado no servidor."))
         return false;
-    }
-    if (!nuvem::Sucesso(*resposta)) {
-        JuntaMensagens(*resposta, "Exclusão de arquivo não realizada: arquivo não encontrado no servidor.");
-        return false;
-    }
     if (pEnviaEmail)
         EnviaNotificacao(empresa->ID, pMotivo + "\rBackup: " + pArquivo + "\rData do Backup: " + pDataBackup);
     return true;

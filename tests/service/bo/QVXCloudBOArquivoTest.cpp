@@ -22,21 +22,9 @@ namespace {
 using teste::CnpjNuvem;
 using teste::FalhaInjetada;
 using teste::JsonFalso;
+using teste::Recusa;
 using teste::Responde;
-
-FalhaInjetada Recusa(std::vector<std::string> pMensagens, int pVezes = 1) {
-    JsonFalso corpo = {{"retornoStatus", nullptr},
-                       {"retornoValidacao", {{"dadosValidos", false}, {"mensagens", pMensagens}, {"sucesso", false}}},
-                       {"retornoObjeto", nullptr}};
-    FalhaInjetada falha = Responde(200, corpo.dump());
-    falha.Vezes = pVezes;
-    return falha;
-}
-
-FalhaInjetada Vezes(FalhaInjetada pFalha, int pVezes) {
-    pFalha.Vezes = pVezes;
-    return pFalha;
-}
+using teste::Vezes;
 
 // The JSON bodies the route received, in order.
 std::vector<JsonFalso> Corpos(const teste::ServidorNuvemFalso& pNuvem, const std::string& pCaminho) {

@@ -15,7 +15,9 @@ namespace {
 using teste::CnpjNuvem;
 using teste::FalhaInjetada;
 using teste::JsonFalso;
+using teste::Recusa;
 using teste::Responde;
+using teste::Vezes;
 
 // A copy stored at the cloud: name, date, size.
 struct Guardado {
@@ -23,12 +25,6 @@ struct Guardado {
     std::string Data;
     double MB;
 };
-
-FalhaInjetada Recusa(std::vector<std::string> pMensagens) {
-    JsonFalso corpo = {{"retornoStatus", nullptr},
-                       {"retornoValidacao", {{"dadosValidos", false}, {"mensagens", pMensagens}, {"sucesso", false}}}};
-    return Responde(200, corpo.dump());
-}
 
 // The names of the files the deletions asked for, in order.
 std::vector<std::string> Excluidos(const teste::ServidorNuvemFalso& pNuvem) {
@@ -114,11 +110,7 @@ TEST_P(LiberaEspaco, SoExcluiQuandoExcluirAbreEspaco) {
 
 TEST_F(CopiasNuvem, LiberarComStatusQueNuncaRespondeNaoExclui) {
     Guarda({A, B, C});
-    nuvem.InjetaFalha("/api/consultarStatus", [] {
-        auto falha = Responde(404);
-        falha.Vezes = -1;
-        return falha;
-    }());
+    nuvem.InjetaFalha("/api/consultarStatus", Vezes(Responde(404), -1));
     auto execucao = Execucao();
     execucao->TamanhoArquivoEmBytes = 20 * 1048576;
     EXPECT_FALSE(bo.LiberaEspacoBackup(execucao.get()));

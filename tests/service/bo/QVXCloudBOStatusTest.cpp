@@ -17,23 +17,11 @@ namespace {
 using teste::CnpjNuvem;
 using teste::FalhaInjetada;
 using teste::JsonFalso;
+using teste::Recusa;
 using teste::Responde;
+using teste::Vezes;
 
 const std::string SemStatus = "Sem resposta do servidor ao tentar consultar status.";
-
-// A 200 reply whose outcome is a refusal with these messages.
-FalhaInjetada Recusa(std::vector<std::string> pMensagens, int pVezes = -1) {
-    JsonFalso corpo = {{"retornoStatus", nullptr},
-                       {"retornoValidacao", {{"dadosValidos", false}, {"mensagens", pMensagens}, {"sucesso", false}}}};
-    FalhaInjetada falha = Responde(200, corpo.dump());
-    falha.Vezes = pVezes;
-    return falha;
-}
-
-FalhaInjetada Vezes(FalhaInjetada pFalha, int pVezes) {
-    pFalha.Vezes = pVezes;
-    return pFalha;
-}
 
 class StatusNuvem : public teste::RegrasNuvem {
 protected:
@@ -154,7 +142,7 @@ TEST_F(StatusNuvem, StatusRecusadoTrazOsMotivosDoServidor) {
         {"unknown company, registration unanswered", {"Empresa não cadastrada."}, false, Responde(404),
          "Sem resposta do servidor ao tentar cadastrar a empresa.", 1},
         {"unknown company, registration refused without reason", {"Empresa não cadastrada."}, false,
-         Recusa({}, 1), "Cadastro de empresa não realizado. Motivo desconhecido.", 1},
+         Recusa({}), "Cadastro de empresa não realizado. Motivo desconhecido.", 1},
     };
     nuvem.AdicionaConta("conta-geral", "senha-geral");
     int linha = 0;
@@ -208,7 +196,7 @@ TEST_F(StatusNuvem, VerificaCadastraEmpresaCadastraQuemANuvemNaoConhece) {
         e.QVXCLOUD_Usuario = "conta-geral";
         e.QVXCLOUD_Senha = TCriptografia::get().encriptaString("senha-geral", 30);
     });
-    nuvem.InjetaFalha("/api/cadastrarEmpresa", Recusa({"CNPJ inválido.", "Sem contrato."}, 1));
+    nuvem.InjetaFalha("/api/cadastrarEmpresa", Recusa({"CNPJ inválido.", "Sem contrato."}));
     try {
         bo.VerificaCadastraEmpresa(outra);
         ADD_FAILURE() << "no exception";
