@@ -16,24 +16,17 @@
 #include "service/bo/BackupBO.h"
 #include "support/CapturaLog.h"
 
-namespace tv {
+namespace tv::teste {
 namespace {
 
-using teste::CnpjNuvem;
-using teste::FalhaInjetada;
-using teste::JsonFalso;
-using teste::Recusa;
-using teste::Responde;
-using teste::Vezes;
-
 // The JSON bodies the route received, in order.
-std::vector<JsonFalso> Corpos(const teste::ServidorNuvemFalso& pNuvem, const std::string& pCaminho) {
+std::vector<JsonFalso> Corpos(const ServidorNuvemFalso& pNuvem, const std::string& pCaminho) {
     std::vector<JsonFalso> corpos;
     for (const auto& pedido : pNuvem.Requisicoes(pCaminho)) corpos.push_back(JsonFalso::parse(pedido.Corpo));
     return corpos;
 }
 
-class ArquivoNuvem : public teste::RegrasNuvem {
+class ArquivoNuvem : public RegrasNuvem {
 protected:
     TQVXCloudBO bo{&banco.Conexao()};
 };
@@ -116,7 +109,7 @@ TEST_F(ArquivoNuvem, ConfirmacaoComparaOMD5DoArquivoLocal) {
         nuvem.LimpaRequisicoes();
         if (caso.Local) {
             std::filesystem::create_directories(std::filesystem::path(trabalho / caso.Arquivo).parent_path());
-            teste::EscreveArquivo(trabalho / caso.Arquivo, *caso.Local);
+            EscreveArquivo(trabalho / caso.Arquivo, *caso.Local);
         }
         execucao->MD5.clear();
         if (caso.NaNuvem) nuvem.AdicionaArquivo(CnpjNuvem, caso.Arquivo, *caso.NaNuvem);
@@ -191,7 +184,7 @@ TEST_F(ArquivoNuvem, RegistroLevaOsDadosDaExecucaoEGuardaOIdDaNuvem) {
                                   {"descricao", "Banco da Padaria"},
                                   {"uniqueID", "plano-1"},
                                   {"nomeArquivo", "padaria-20260610.qvx"},
-                                  {"senhaCripto", teste::SenhaArquivo},
+                                  {"senhaCripto", SenhaArquivo},
                                   {"status", "CONCLUIDO"},
                                   {"tamanhoArquivo", 2048.5},
                                   {"md5", "0123456789ABCDEF0123456789ABCDEF"},
@@ -276,7 +269,7 @@ TEST_F(ArquivoNuvem, RelatorioDiarioUmPedidoPorEmpresaComSoOsSeusPlanos) {
     ASSERT_EQ(relatorios.size(), 2u);
     EXPECT_EQ(relogio->Pausas(), (std::vector<long long>{1000, 1000}));
 
-    auto planos = [](const teste::RequisicaoRegistrada& pPedido) {
+    auto planos = [](const RequisicaoRegistrada& pPedido) {
         std::vector<std::pair<std::string, std::string>> lista;  // (uniqueID, cnpj)
         const JsonFalso corpo = JsonFalso::parse(pPedido.Corpo);
         for (const auto& b : corpo["backups"]) lista.emplace_back(b["uniqueID"], b["empresa"]["cnpj"]);
@@ -287,7 +280,7 @@ TEST_F(ArquivoNuvem, RelatorioDiarioUmPedidoPorEmpresaComSoOsSeusPlanos) {
     EXPECT_EQ(planos(relatorios[1]), (Lista{{"plano-3", "22333444000155"}}));
     // Each report went under its own company's account (each account may act
     // for its own company only).
-    EXPECT_EQ(nuvem.UsuarioDoToken(relatorios[0].Cabecalho("Authorization").substr(7)), teste::UsuarioNuvem);
+    EXPECT_EQ(nuvem.UsuarioDoToken(relatorios[0].Cabecalho("Authorization").substr(7)), UsuarioNuvem);
     EXPECT_EQ(nuvem.UsuarioDoToken(relatorios[1].Cabecalho("Authorization").substr(7)), "conta-segunda");
 
     const auto primeiro = JsonFalso::parse(relatorios[0].Corpo)["backups"];
@@ -362,8 +355,8 @@ TEST_F(ArquivoNuvem, EnderecoDaNuvemLidoDaConfiguracao) {
 // ---- Secrets ------------------------------------------------------------------------------
 
 TEST_F(ArquivoNuvem, NenhumaSenhaNoLog) {
-    teste::CapturaLog log;
-    nuvem.DefineDadosConta(CnpjNuvem, {{"senhaUpload", teste::SenhaUpload}, {"usuarioUpload", "envio"}});
+    CapturaLog log;
+    nuvem.DefineDadosConta(CnpjNuvem, {{"senhaUpload", SenhaUpload}, {"usuarioUpload", "envio"}});
     ASSERT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
     auto execucao = Execucao();
     ASSERT_TRUE(bo.RegistraBackup(execucao.get()));
@@ -376,7 +369,7 @@ TEST_F(ArquivoNuvem, NenhumaSenhaNoLog) {
     const std::string texto = log.Texto();
     ASSERT_NE(texto.find("Registro Backup enviado: "), std::string::npos) << "the bodies were logged";
     const auto cifrada = TEmpresaBO(&banco.Conexao()).RetornaEmpresa(empresa)->QVXCLOUD_Senha;
-    for (const std::string& segredo : {teste::SenhaNuvem, cifrada, teste::SenhaArquivo, teste::SenhaUpload})
+    for (const std::string& segredo : {SenhaNuvem, cifrada, SenhaArquivo, SenhaUpload})
         EXPECT_EQ(texto.find(segredo), std::string::npos) << segredo;
 }
 
@@ -435,4 +428,4 @@ TEST_F(ArquivoNuvem, TokenEPlanoAvulso) {
 }
 
 }  // namespace
-}  // namespace tv
+}  // namespace tv::teste

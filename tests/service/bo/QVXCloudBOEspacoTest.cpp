@@ -9,15 +9,8 @@
 #include "platform/Excecao.h"
 #include "service/bo/ApoioNuvem.h"
 
-namespace tv {
+namespace tv::teste {
 namespace {
-
-using teste::CnpjNuvem;
-using teste::FalhaInjetada;
-using teste::JsonFalso;
-using teste::Recusa;
-using teste::Responde;
-using teste::Vezes;
 
 // A copy stored at the cloud: name, date, size.
 struct Guardado {
@@ -27,14 +20,14 @@ struct Guardado {
 };
 
 // The names of the files the deletions asked for, in order.
-std::vector<std::string> Excluidos(const teste::ServidorNuvemFalso& pNuvem) {
+std::vector<std::string> Excluidos(const ServidorNuvemFalso& pNuvem) {
     std::vector<std::string> nomes;
     for (const auto& pedido : pNuvem.Requisicoes("/api/excluiArquivo"))
         nomes.push_back(JsonFalso::parse(pedido.Corpo).value("nomeArquivo", ""));
     return nomes;
 }
 
-class CopiasNuvem : public teste::RegrasNuvem {
+class CopiasNuvem : public RegrasNuvem {
 protected:
     void Guarda(const std::vector<Guardado>& pCopias, const std::string& pUniqueID = "plano-1") {
         for (const auto& copia : pCopias) BackupNaNuvem(CnpjNuvem, pUniqueID, copia.Nome, copia.Data, copia.MB * 1024);
@@ -290,4 +283,4 @@ TEST_F(CopiasNuvem, RetencaoParaQuandoAExclusaoFalha) {
 }
 
 }  // namespace
-}  // namespace tv
+}  // namespace tv::teste

@@ -11,19 +11,12 @@
 #include "platform/Excecao.h"
 #include "service/bo/ApoioNuvem.h"
 
-namespace tv {
+namespace tv::teste {
 namespace {
-
-using teste::CnpjNuvem;
-using teste::FalhaInjetada;
-using teste::JsonFalso;
-using teste::Recusa;
-using teste::Responde;
-using teste::Vezes;
 
 const std::string SemStatus = "Sem resposta do servidor ao tentar consultar status.";
 
-class StatusNuvem : public teste::RegrasNuvem {
+class StatusNuvem : public RegrasNuvem {
 protected:
     TQVXCloudBO bo{&banco.Conexao()};
 };
@@ -91,7 +84,7 @@ TEST_F(StatusNuvem, SincronizacaoDevolveOStatusECopiaOsDadosDaConta) {
     const auto consultas = nuvem.Requisicoes("/api/consultarStatus");
     ASSERT_EQ(consultas.size(), 1u);
     const std::string token = consultas[0].Cabecalho("Authorization").substr(7);
-    EXPECT_EQ(nuvem.UsuarioDoToken(token), teste::UsuarioNuvem);
+    EXPECT_EQ(nuvem.UsuarioDoToken(token), UsuarioNuvem);
 }
 
 TEST_F(StatusNuvem, SincronizacaoQueResponderDepoisDeUmaFalhaGuardaOMotivo) {
@@ -278,4 +271,4 @@ TEST_F(StatusNuvem, EspacoComStatusQueNuncaResponde) {
 }
 
 }  // namespace
-}  // namespace tv
+}  // namespace tv::teste
