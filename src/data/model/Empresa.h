@@ -1,8 +1,9 @@
 #pragma once
 // TEmpresa: the local company (a row of EMPRESA) with its cloud-service
 // account; not the cloud model's company of the same name.
-// QVXCLOUD_Senha is the scrambled text the table holds; SenhaUpload the text
-// as the cloud service sent it. Neither is ever logged.
+// QVXCLOUD_Senha and SenhaUpload are the scrambled texts the table holds
+// (the upload password as the cloud service sent it, scrambled before it is
+// stored). Neither is ever logged.
 //
 // A plain value; not thread-safe.
 #include <cstdint>

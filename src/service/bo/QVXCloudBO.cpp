@@ -6,10 +6,12 @@
 
 #include "data/SessaoBkp.h"
 #include "foundation/Conexao.h"
+#include "foundation/Criptografia.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
+#include "platform/Texto.h"
 #include "service/bo/EnvioEmailBO.h"
 #include "service/bo/QVXCloudBOApoio.h"
 #include "service/cloud/ContaQVXCloud.h"
@@ -42,6 +44,8 @@ int32_t IdInteiro(double pValor) {
 namespace {
 
 const char* const SemRespostaStatus = "Sem resposta do servidor ao tentar consultar status.";
+// EMPRESA.SENHAUPLOAD is VARCHAR(100): the scrambled text must fit.
+constexpr std::size_t TamanhoSenhaUpload = 100;
 
 // A copy of a model object, through its JSON text (the model's objects own
 // their nested objects and are not copyable).
@@ -112,7 +116,28 @@ void TQVXCloudBO::AtualizaDadosEmpresa(TEmpresa& pEmpresa, const cloud::TStatusR
     copia(pEmpresa.EmailSuporte, pStatus.emailSuporte(), true);
     copia(pEmpresa.EmailRespCliente, pStatus.emailRespCliente(), true);
     copia(pEmpresa.UsuarioUpload, pStatus.usuarioUpload(), false);
-    copia(pEmpresa.SenhaUpload, pStatus.senhaUpload(), false);
+    // The upload password is kept scrambled, as every stored password is;
+    // the cloud's text is compared with the one the row holds once unscrambled.
+    const std::string& senhaNuvem = pStatus.senhaUpload();
+    if (senhaNuvem.find_first_not_of(" \t\r\n") != std::string::npos) {
+        const TCriptografia& cripto = TCriptografia::get();
+        std::string guardada;
+        try {
+            if (!pEmpresa.SenhaUpload.empty()) guardada = cripto.decriptaString(pEmpresa.SenhaUpload);
+        } catch (const std::exception&) {
+            guardada.clear();  // an unreadable stored text is replaced
+        }
+        if (guardada != senhaNuvem) {
+            std::string cifrada =
+                cripto.encriptaString(senhaNuvem, static_cast<int32_t>(Utf8ParaUtf16(senhaNuvem).size()));
+            if (cifrada.size() <= TamanhoSenhaUpload) {
+                pEmpresa.SenhaUpload = std::move(cifrada);
+                mudou = true;
+            } else {
+                LogArquivo().Alerta(this, "A senha de upload enviada pelo QVX Cloud é longa demais para ser guardada.");
+            }
+        }
+    }
     if (mudou) vEmpresaBO->GravaEmpresa(&pEmpresa);
 }
 

@@ -9,6 +9,7 @@
 #include "data/bo/EmpresaBO.h"
 #include "foundation/Criptografia.h"
 #include "platform/Excecao.h"
+#include "platform/SqlConsulta.h"
 #include "service/bo/ApoioNuvem.h"
 
 namespace tv::teste {
@@ -85,6 +86,30 @@ TEST_F(StatusNuvem, SincronizacaoDevolveOStatusECopiaOsDadosDaConta) {
     ASSERT_EQ(consultas.size(), 1u);
     const std::string token = consultas[0].Cabecalho("Authorization").substr(7);
     EXPECT_EQ(nuvem.UsuarioDoToken(token), UsuarioNuvem);
+}
+
+TEST_F(StatusNuvem, SenhaDeUploadDaNuvemEGuardadaCifradaNuncaEmClaro) {
+    const std::string senha = "Envio-ç-2026";
+    nuvem.DefineDadosConta(CnpjNuvem, {{"usuarioUpload", "envio"}, {"senhaUpload", senha}});
+    ASSERT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
+
+    TSQLQuery qry(&banco.Conexao());
+    qry.SetSQL("SELECT SENHAUPLOAD FROM EMPRESA WHERE ID = " + std::to_string(empresa));
+    qry.Open();
+    ASSERT_FALSE(qry.Eof());
+    const std::string guardada = qry.FieldByName("SENHAUPLOAD").AsString();
+    qry.Close();
+    EXPECT_EQ(guardada.find(senha), std::string::npos);
+    EXPECT_EQ(TCriptografia::get().decriptaString(guardada), senha);
+
+    // The same password sent again leaves the row as it is; a new one replaces it.
+    const std::string primeira = guardada;
+    ASSERT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
+    TEmpresaBO empresas(&banco.Conexao());
+    EXPECT_EQ(empresas.RetornaEmpresa(empresa)->SenhaUpload, primeira);
+    nuvem.DefineDadosConta(CnpjNuvem, {{"senhaUpload", "outra"}});
+    ASSERT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
+    EXPECT_EQ(TCriptografia::get().decriptaString(empresas.RetornaEmpresa(empresa)->SenhaUpload), "outra");
 }
 
 TEST_F(StatusNuvem, SincronizacaoQueResponderDepoisDeUmaFalhaGuardaOMotivo) {
