@@ -361,8 +361,9 @@ int32_t TConexao::QuantidadeUsuariosConectados() {
     // reopened for that, which would roll back a transaction in progress.
     TSQLQuery consulta(conexao);
     consulta.SetSQL("SELECT MON$REMOTE_ADDRESS as IP, COUNT(*) FROM MON$ATTACHMENTS GROUP BY 1");
-    consulta.Open();
-    return consulta.RecordCount();
+    int32_t linhas = 0;
+    for (consulta.Open(); !consulta.Eof(); consulta.Next()) ++linhas;
+    return linhas;
 }
 
 // ---- Parameter switch -----------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/Texto.h"
@@ -22,6 +23,21 @@ void PreparaLocale() {
     const char* atual = std::setlocale(LC_CTYPE, nullptr);
     if (atual && (std::strcmp(atual, "C") == 0 || std::strcmp(atual, "POSIX") == 0))
         std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// The codes by which the client or the server says that the attachment is
+// gone: killed (through MON$ATTACHMENTS) or shut down, or the network
+// connection to the server broken (a server restart).
+bool LigacaoPerdida(const intptr_t* pVetor) {
+    static constexpr intptr_t Codigos[] = {isc_att_shutdown,  isc_shutdown,      isc_network_error,
+                                           isc_net_read_err,  isc_net_write_err, isc_lost_db_connection,
+                                           isc_conn_lost};
+    // Each entry is a kind, then its value (a counted string: length and
+    // pointer).
+    for (const intptr_t* p = pVetor; p && *p != isc_arg_end; p += (*p == isc_arg_cstring ? 3 : 2))
+        if (*p == isc_arg_gds && std::find(std::begin(Codigos), std::end(Codigos), p[1]) != std::end(Codigos))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -55,14 +71,14 @@ ESQLError ErroDoStatus(Firebird::IStatus* pStatus) {
     }
     std::string texto(buffer.data(), std::min<std::size_t>(tamanho, buffer.size() - 1));
     while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
-    // Names and values inside the server's text come in the connection's
-    // character set.
-    if (!Utf8Valido(texto)) texto = Win1252ParaUtf8(texto);
+    // Values inside the server's text come in the connection's character
+    // set, names of the metadata in UTF-8, both within one message.
+    texto = TextoMistoParaUtf8(texto);
     const intptr_t* vetor = pStatus->getErrors();
     const std::int64_t gds = (vetor && vetor[0] == isc_arg_gds) ? vetor[1] : 0;
     const int sqlcode = vetor ? static_cast<int>(isc_sqlcode(vetor)) : 0;
     if (texto.empty()) texto = "Erro do Firebird " + std::to_string(gds);
-    return ESQLError(texto, gds, sqlcode);
+    return ESQLError(texto, gds, sqlcode, LigacaoPerdida(vetor));
 }
 
 Status::Status() : BaseStatusWrapper(Mestre()->getStatus()) {}

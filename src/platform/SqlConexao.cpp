@@ -1,13 +1,22 @@
 #include "platform/SqlConexao.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/FirebirdCliente.h"
 #include "platform/SqlCaminho.h"
-#include "platform/SqlErro.h"
-#include "platform/SqlExecucao.h"
+#include "platform/SqlComando.h"
+#include "platform/SqlConsulta.h"
+#include "platform/SqlMensagem.h"
+#include "platform/TextoWin1252.h"
 
 namespace tv {
 
 namespace {
+
+constexpr const char* TransacaoPerdida =
+    "A conexão com o banco de dados foi perdida durante a transação e o servidor desfez o que ela fez; "
+    "encerre a transação (Rollback) antes de continuar.";
 
 // Ends a transaction that is being abandoned; the interface is gone afterwards.
 void DescartaTransacao(Firebird::ITransaction* pTransacao) {
@@ -16,17 +25,29 @@ void DescartaTransacao(Firebird::ITransaction* pTransacao) {
     if (status.getState() & Firebird::IStatus::STATE_ERRORS) pTransacao->release();
 }
 
+// The client reports a server that took the socket and never answered as a
+// rejected connection once the time-out has passed.
+bool TempoEsgotado(const ESQLError& pErro, int pLimiteSegundos, std::chrono::steady_clock::duration pDecorrido) {
+    if (pLimiteSegundos <= 0) return false;
+    if (pErro.GdsCode() != isc_connect_reject && !pErro.LigacaoPerdida()) return false;
+    return pDecorrido + std::chrono::milliseconds(250) >= std::chrono::seconds(pLimiteSegundos);
+}
+
 }  // namespace
 
 void InicializaClienteFirebird() { fb::Provedor(); }
 
-TSQLConnection::~TSQLConnection() { Close(); }
+TSQLConnection::~TSQLConnection() {
+    Close();
+    for (TSQLQuery* consulta : vConsultas) consulta->vConexao = nullptr;
+}
 
 void TSQLConnection::Anexa(bool pCriar, int pTamanhoPagina) {
     if (vParametros.Database.empty()) throw EDatabaseError("Caminho do banco de dados não informado");
     const std::string caminho = CaminhoPeloServidor(vParametros.Database);
     fb::Status status;
     Firebird::IXpbBuilder* dpb = fb::Util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    const auto inicio = std::chrono::steady_clock::now();
     try {
         if (!vParametros.User_Name.empty()) dpb->insertString(&status, isc_dpb_user_name, vParametros.User_Name.c_str());
         if (!vParametros.Password.empty()) dpb->insertString(&status, isc_dpb_password, vParametros.Password.c_str());
@@ -34,6 +55,8 @@ void TSQLConnection::Anexa(bool pCriar, int pTamanhoPagina) {
         // Even a path that slipped through without a host must not reach the
         // embedded engine.
         dpb->insertString(&status, isc_dpb_config, "Providers=Remote");
+        // Bounds only the opening: statements that run long are not cut.
+        if (vParametros.ConnectTimeout > 0) dpb->insertInt(&status, isc_dpb_connect_timeout, vParametros.ConnectTimeout);
         if (pCriar) {
             dpb->insertInt(&status, isc_dpb_page_size, pTamanhoPagina);
             dpb->insertString(&status, isc_dpb_set_db_charset, "WIN1252");
@@ -43,6 +66,13 @@ void TSQLConnection::Anexa(bool pCriar, int pTamanhoPagina) {
         const unsigned char* buffer = dpb->getBuffer(&status);
         vAnexo = pCriar ? fb::Provedor()->createDatabase(&status, caminho.c_str(), tamanho, buffer)
                         : fb::Provedor()->attachDatabase(&status, caminho.c_str(), tamanho, buffer);
+    } catch (const ESQLError& e) {
+        dpb->dispose();
+        if (TempoEsgotado(e, vParametros.ConnectTimeout, std::chrono::steady_clock::now() - inicio))
+            throw ESQLError("Tempo esgotado: o servidor de banco de dados não respondeu à conexão em " +
+                                std::to_string(vParametros.ConnectTimeout) + " s.",
+                            e.GdsCode(), e.SQLCode());
+        throw;
     } catch (...) {
         dpb->dispose();
         throw;
@@ -56,6 +86,7 @@ void TSQLConnection::Open() {
 }
 
 void TSQLConnection::Close() {
+    for (TSQLQuery* consulta : vConsultas) consulta->FechaPelaConexao();
     if (!vAnexo) return;
     if (vTransacao) {
         DescartaTransacao(vTransacao);
@@ -65,6 +96,50 @@ void TSQLConnection::Close() {
     vAnexo->detach(&status);
     if (status.getState() & Firebird::IStatus::STATE_ERRORS) vAnexo->release();
     vAnexo = nullptr;
+}
+
+void TSQLConnection::AbortaLigacao() {
+    if (!vAnexo) return;
+    fb::StatusSilencioso status;
+    vAnexo->cancelOperation(&status, fb_cancel_abort);
+}
+
+void TSQLConnection::SoltaAnexo() {
+    // The client's side of the network connection is closed first: a
+    // release would otherwise tell the server of the detach and wait for an
+    // answer that a server which dropped the attachment may never send.
+    AbortaLigacao();
+    // Everything that hangs on the attachment goes, without a word to the
+    // server.
+    for (TSQLQuery* consulta : vConsultas) consulta->SoltaPelaConexao();
+    if (vTransacao) vTransacao->release();
+    vTransacao = nullptr;
+    if (vAnexo) vAnexo->release();
+    vAnexo = nullptr;
+}
+
+void TSQLConnection::Perde(const ESQLError& pErro) {
+    const bool comTransacao = vTransacao != nullptr;
+    SoltaAnexo();
+    if (comTransacao) {
+        vPerda.emplace(TransacaoPerdida + std::string("\n") + pErro.what(), pErro.GdsCode(), pErro.SQLCode(), true);
+        throw *vPerda;
+    }
+    throw;
+}
+
+bool TSQLConnection::VerificaLigacao() {
+    if (!vAnexo) return false;
+    try {
+        Protegido([&] {
+            fb::Status status;
+            vAnexo->ping(&status);
+        });
+        return true;
+    } catch (const ESQLError& e) {
+        if (e.LigacaoPerdida()) return false;
+        throw;
+    }
 }
 
 std::unique_ptr<TSQLConnection> TSQLConnection::CloneConnection() const {
@@ -80,12 +155,15 @@ void TSQLConnection::CreateDatabase(int pTamanhoPagina) {
 
 void TSQLConnection::DropDatabase() {
     ExigeConectada();
+    for (TSQLQuery* consulta : vConsultas) consulta->FechaPelaConexao();
     if (vTransacao) {
         DescartaTransacao(vTransacao);
         vTransacao = nullptr;
     }
-    fb::Status status;
-    vAnexo->dropDatabase(&status);
+    Protegido([&] {
+        fb::Status status;
+        vAnexo->dropDatabase(&status);
+    });
     vAnexo = nullptr;
 }
 
@@ -93,59 +171,114 @@ void TSQLConnection::ExigeConectada() const {
     if (!Connected()) throw EDatabaseError("A conexão com o banco de dados não está aberta");
 }
 
-Firebird::ITransaction* TSQLConnection::IniciaTransacao() {
-    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                                 static_cast<unsigned char>(vParametros.WaitOnLocks ? isc_tpb_wait : isc_tpb_nowait)};
-    fb::Status status;
-    return vAnexo->startTransaction(&status, sizeof tpb, tpb);
+Firebird::ITransaction* TSQLConnection::NovaTransacao(TTransIsolationLevel pIsolamento, bool pSomenteLeitura) {
+    std::vector<unsigned char> tpb{isc_tpb_version3, static_cast<unsigned char>(pSomenteLeitura ? isc_tpb_read : isc_tpb_write)};
+    if (pIsolamento == TTransIsolationLevel::xilREPEATABLEREAD) {
+        tpb.push_back(isc_tpb_concurrency);
+    } else {
+        tpb.push_back(isc_tpb_read_committed);
+        tpb.push_back(isc_tpb_rec_version);
+    }
+    tpb.push_back(static_cast<unsigned char>(vParametros.WaitOnLocks ? isc_tpb_wait : isc_tpb_nowait));
+    return Protegido([&] {
+        fb::Status status;
+        return vAnexo->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data());
+    });
 }
 
-void TSQLConnection::StartTransaction() {
+void TSQLConnection::StartTransaction(TTransIsolationLevel pIsolamento, bool pSomenteLeitura) {
+    if (InTransaction()) throw EDatabaseError("Já existe uma transação ativa nesta conexão");
     ExigeConectada();
-    if (vTransacao) throw EDatabaseError("Já existe uma transação ativa nesta conexão");
-    vTransacao = IniciaTransacao();
+    vTransacao = NovaTransacao(pIsolamento, pSomenteLeitura);
 }
 
 void TSQLConnection::Commit() {
+    if (vPerda) {
+        const ESQLError perda = *vPerda;
+        vPerda.reset();
+        throw ESQLError("Nada foi confirmado: " + std::string(perda.what()), perda.GdsCode(), perda.SQLCode(), true);
+    }
     if (!vTransacao) throw EDatabaseError("Nenhuma transação ativa para confirmar");
-    fb::Status status;
-    vTransacao->commit(&status);
+    for (TSQLQuery* consulta : vConsultas) consulta->TransacaoTerminando(vTransacao);
+    Protegido([&] {
+        fb::Status status;
+        vTransacao->commit(&status);
+    });
     vTransacao = nullptr;
 }
 
 void TSQLConnection::Rollback() {
-    if (!vTransacao) throw EDatabaseError("Nenhuma transação ativa para cancelar");
-    Firebird::ITransaction* transacao = vTransacao;
-    vTransacao = nullptr;
-    fb::Status status;
-    try {
-        transacao->rollback(&status);
-    } catch (...) {
-        transacao->release();
-        throw;
-    }
-}
-
-void TSQLConnection::ExecutaEmTransacao(
-    const std::function<void(Firebird::IAttachment*, Firebird::ITransaction*)>& pAcao) {
-    ExigeConectada();
-    if (vTransacao) {
-        pAcao(vAnexo, vTransacao);
+    if (vPerda) {
+        // The server undid it already.
+        vPerda.reset();
         return;
     }
-    Firebird::ITransaction* automatica = IniciaTransacao();
-    try {
-        pAcao(vAnexo, automatica);
-        fb::Status status;
-        automatica->commit(&status);
-    } catch (...) {
-        DescartaTransacao(automatica);
-        throw;
+    if (!vTransacao) throw EDatabaseError("Nenhuma transação ativa para cancelar");
+    for (TSQLQuery* consulta : vConsultas) consulta->TransacaoTerminando(vTransacao);
+    fb::StatusSilencioso status;
+    vTransacao->rollback(&status);
+    if (!(status.getState() & Firebird::IStatus::STATE_ERRORS)) {
+        vTransacao = nullptr;
+        return;
     }
+    ESQLError erro = fb::ErroDoStatus(&status);
+    if (erro.LigacaoPerdida()) {
+        // With the attachment the server undid the transaction: what was
+        // asked for is done.
+        SoltaAnexo();
+        return;
+    }
+    vTransacao->release();
+    vTransacao = nullptr;
+    throw erro;
 }
 
+Firebird::IAttachment* TSQLConnection::AnexoParaComando() {
+    if (vPerda) throw *vPerda;
+    ExigeConectada();
+    return vAnexo;
+}
+
+Firebird::ITransaction* TSQLConnection::NovaTransacaoAutomatica() {
+    return NovaTransacao(TTransIsolationLevel::xilREADCOMMITTED, false);
+}
+
+void TSQLConnection::TerminaAutomatica(Firebird::ITransaction* pTransacao, bool pConfirma) {
+    if (!pConfirma) {
+        DescartaTransacao(pTransacao);
+        return;
+    }
+    fb::StatusSilencioso status;
+    pTransacao->commit(&status);
+    if (!(status.getState() & Firebird::IStatus::STATE_ERRORS)) return;
+    ESQLError erro = fb::ErroDoStatus(&status);
+    if (erro.LigacaoPerdida()) {
+        AbortaLigacao();
+        pTransacao->release();
+        try {
+            throw erro;
+        } catch (const ESQLError& e) {
+            Perde(e);
+        }
+    }
+    DescartaTransacao(pTransacao);
+    throw erro;
+}
+
+void TSQLConnection::LiberaComandosOciosos(const TSQLQuery* pExceto) {
+    for (TSQLQuery* consulta : vConsultas)
+        if (consulta != pExceto) consulta->LiberaComandoOcioso();
+}
+
+void TSQLConnection::Registra(TSQLQuery* pConsulta) { vConsultas.push_back(pConsulta); }
+
+void TSQLConnection::Desregistra(TSQLQuery* pConsulta) { std::erase(vConsultas, pConsulta); }
+
 std::int64_t TSQLConnection::ExecuteDirect(const std::string& pSQL) {
-    return ExecutaComando(*this, pSQL, {}, false).LinhasAfetadas;
+    TSQLQuery consulta(this);
+    consulta.SetSQL(pSQL);
+    consulta.ExecutaDescartandoLinhas();
+    return consulta.RowsAffected();
 }
 
 }  // namespace tv

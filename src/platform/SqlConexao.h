@@ -5,27 +5,50 @@
 // Login and options come from Params(); text is exchanged in WIN1252 (see
 // TextoWin1252.h). The path always goes through a server (CaminhoPeloServidor,
 // and the client is told to use no other provider), never the embedded engine.
+// Opening waits at most Params().ConnectTimeout seconds for the server to
+// answer; a server that takes the socket and never answers is reported as a
+// time-out, not as a rejected connection.
 //
 // Transactions: one explicit transaction at a time (StartTransaction /
-// Commit / Rollback), read committed, record version, waiting on locks unless
-// WaitOnLocks is false. A statement run while none is active runs in an
-// automatic transaction of its own, with the same options, committed right
-// after the statement (for a select, after every row has been fetched) and
-// rolled back when the statement fails.
+// Commit / Rollback), read committed with record versions unless asked for a
+// snapshot, waiting on locks unless WaitOnLocks is false. A statement run
+// while none is active runs in an automatic transaction of its own with the
+// read-committed options, committed when the statement is done: right after
+// it, or, for a select, when its rows have all been read or its query is
+// closed; a failed statement rolls it back. A select in the explicit
+// transaction ends with it: Commit and Rollback close the cursors of the
+// queries reading in it (their current row stays readable; moving on
+// raises).
+//
+// Lost attachment: when a call fails because the attachment is gone
+// (ESQLError::LigacaoPerdida: the server restarted, the attachment was
+// killed, the network broke), the connection lets the attachment go and
+// counts as closed: Connected() turns false, its queries are closed, the call
+// raises, and Open() attaches anew. An explicit transaction that was active
+// is lost with it, the server having undone its work: InTransaction() stays
+// true and every statement raises, also after Open(), until the caller ends
+// it; Commit raises (nothing was committed) and Rollback ends it quietly.
+// Nothing is ever redone behind the caller's back.
+//
+// Prepared statements: each query keeps its statement prepared while its
+// text stays the same. A data-definition statement first frees the prepared
+// statements of the connection's idle queries, which Firebird would
+// otherwise count as users of the objects it changes.
 //
 // Thread-safety: a connection and the queries that use it belong to one
 // thread at a time. Different connections may be used by different threads
 // at once (the client library's set-up is process-wide and thread-safe).
-// A connection the server dropped stays Connected() until Close; its
-// statements raise ESQLError meanwhile.
 // Errors: ESQLError with Firebird's text, EDatabaseError for misuse. The
 // password never appears in a message.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Objeto.h"
+#include "platform/SqlErro.h"
 
 namespace Firebird {
 class IAttachment;
@@ -33,6 +56,8 @@ class ITransaction;
 }  // namespace Firebird
 
 namespace tv {
+
+class TSQLQuery;
 
 // Sets up the Firebird client for the process. Every connection does this on
 // first use; a program calls it at start, before its threads, because the
@@ -48,13 +73,22 @@ struct TParametrosConexao {
     std::string Password;
     int SQLDialect = 3;
     bool WaitOnLocks = true;
+    // Seconds an open waits for the server's answer; 0 leaves the client's
+    // own limit (180 s).
+    int ConnectTimeout = 0;
 };
+
+// Isolation of an explicit transaction: read committed (each statement sees
+// what was committed before it ran) or a snapshot (every statement sees the
+// database as it was when the transaction started).
+enum class TTransIsolationLevel { xilREADCOMMITTED, xilREPEATABLEREAD };
 
 class TSQLConnection : public TObject {
 public:
     TSQLConnection() = default;
     explicit TSQLConnection(TParametrosConexao pParametros) : vParametros(std::move(pParametros)) {}
-    // Closes (an active explicit transaction is rolled back).
+    // Closes (an active explicit transaction is rolled back). Queries still
+    // on it are left without a connection.
     ~TSQLConnection() override;
     TSQLConnection(const TSQLConnection&) = delete;
     TSQLConnection& operator=(const TSQLConnection&) = delete;
@@ -64,12 +98,19 @@ public:
     const TParametrosConexao& Params() const { return vParametros; }
 
     // Attaches; does nothing when already connected. Raises ESQLError (a wrong
-    // login, a missing file) or EDatabaseError (no path given).
+    // login, a missing file, a server that did not answer in time) or
+    // EDatabaseError (no path given).
     void Open();
-    // Rolls back an active explicit transaction and detaches. Never raises:
-    // a connection that is already broken is simply let go.
+    // Closes its queries, rolls back an active explicit transaction and
+    // detaches. Never raises: a connection that is already broken is simply
+    // let go.
     void Close();
     bool Connected() const { return vAnexo != nullptr; }
+    // Asks the server whether the attachment is still there (one round trip).
+    // False when it is gone, the connection then counting as closed (see
+    // above); true when it answered; false when not connected. Other
+    // failures raise.
+    bool VerificaLigacao();
 
     // A new connection with the same parameters; open when this one is.
     std::unique_ptr<TSQLConnection> CloneConnection() const;
@@ -85,33 +126,84 @@ public:
     void DropDatabase();
 
     // EDatabaseError when not connected, or when one is already active.
-    void StartTransaction();
+    // pSomenteLeitura: the transaction refuses to change anything.
+    void StartTransaction(TTransIsolationLevel pIsolamento = TTransIsolationLevel::xilREADCOMMITTED,
+                          bool pSomenteLeitura = false);
     // EDatabaseError when none is active. A commit that fails leaves the
     // transaction active (roll it back); a rollback that fails ends it anyway.
     void Commit();
     void Rollback();
-    bool InTransaction() const { return vTransacao != nullptr; }
+    bool InTransaction() const { return vTransacao != nullptr || vPerda.has_value(); }
 
     // Runs one statement exactly as written (no parameters; ":x" in trigger
     // bodies, procedures and EXECUTE BLOCK stays as it is) and returns the
     // number of rows it changed. Rows it returns are discarded.
     std::int64_t ExecuteDirect(const std::string& pSQL);
 
-    // For the statement runner of this layer: runs pAcao in the explicit
-    // transaction, or in an automatic one as described above.
-    void ExecutaEmTransacao(const std::function<void(Firebird::IAttachment*, Firebird::ITransaction*)>& pAcao);
     // The dialect the connection was opened with.
     int DialetoAberto() const { return vDialeto; }
 
 private:
+    friend class TSQLQuery;
+
     void Anexa(bool pCriar, int pTamanhoPagina);
     void ExigeConectada() const;
-    Firebird::ITransaction* IniciaTransacao();
+    Firebird::ITransaction* NovaTransacao(TTransIsolationLevel pIsolamento, bool pSomenteLeitura);
+
+    // ---- For the queries of this layer -----------------------------------
+    // The attachment for a statement: EDatabaseError when closed; the error
+    // of the lost transaction while one is to be ended.
+    Firebird::IAttachment* AnexoParaComando();
+    // The explicit transaction, or null.
+    Firebird::ITransaction* TransacaoExplicita() const { return vTransacao; }
+    // An automatic transaction (read committed), owned by the caller until it
+    // ends it with TerminaAutomatica.
+    Firebird::ITransaction* NovaTransacaoAutomatica();
+    // Commits (pConfirma) or rolls back an automatic transaction; a rollback
+    // never raises. The interface is gone afterwards.
+    void TerminaAutomatica(Firebird::ITransaction* pTransacao, bool pConfirma);
+    // Runs pAcao; a failure that means the attachment is gone makes the
+    // connection let it go (see above) before it is raised.
+    template <class F>
+    auto Protegido(F&& pAcao) -> decltype(pAcao());
+    // Lets the attachment go after it was lost and raises: the error of the
+    // lost transaction when one was active, else the caught one.
+    // REQUIRES: called while handling pErro.
+    [[noreturn]] void Perde(const ESQLError& pErro);
+    // Lets the attachment, its transaction and its queries' statements go
+    // without calling the server.
+    void SoltaAnexo();
+    // Closes the client's side of the network connection at once, so that
+    // letting go of a transaction or a BLOB does not wait for a server that
+    // dropped the attachment and no longer answers.
+    void AbortaLigacao();
+    // Before a data-definition statement: frees the prepared statements of
+    // every query but pExceto that has no cursor open.
+    void LiberaComandosOciosos(const TSQLQuery* pExceto);
+    void Registra(TSQLQuery* pConsulta);
+    void Desregistra(TSQLQuery* pConsulta);
 
     TParametrosConexao vParametros;
     Firebird::IAttachment* vAnexo = nullptr;
     Firebird::ITransaction* vTransacao = nullptr;
+    // The failure that took the attachment while an explicit transaction was
+    // active; set until the caller ends that transaction.
+    std::optional<ESQLError> vPerda;
     int vDialeto = 3;
+    // The queries whose connection this is (not owned), told when the
+    // connection closes, loses its attachment, ends its explicit transaction
+    // or runs a data-definition statement.
+    std::vector<TSQLQuery*> vConsultas;
 };
+
+template <class F>
+auto TSQLConnection::Protegido(F&& pAcao) -> decltype(pAcao()) {
+    try {
+        return pAcao();
+    } catch (const ESQLError& e) {
+        if (e.LigacaoPerdida()) Perde(e);
+        throw;
+    }
+}
 
 }  // namespace tv

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/FirebirdCliente.h"
-#include "platform/SqlExecucao.h"
+#include "platform/SqlValor.h"
 
 namespace tv {
 

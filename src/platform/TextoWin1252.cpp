@@ -134,4 +134,29 @@ std::string Win1252ParaUtf8(std::string_view pTexto) {
     return resultado;
 }
 
+std::string TextoMistoParaUtf8(std::string_view pTexto) {
+    if (SoAscii(pTexto)) return std::string(pTexto);
+    std::string resultado;
+    resultado.reserve(pTexto.size() + pTexto.size() / 2);
+    std::size_t inicioWin1252 = 0, i = 0;
+    // Runs of WIN1252 bytes are converted together.
+    const auto fechaWin1252 = [&] {
+        if (i > inicioWin1252) resultado += Win1252ParaUtf8(pTexto.substr(inicioWin1252, i - inicioWin1252));
+    };
+    while (i < pTexto.size()) {
+        char32_t codigo = 0;
+        const std::size_t n = LeCaractereUtf8(pTexto.substr(i), codigo);
+        if (n >= 2) {
+            fechaWin1252();
+            resultado.append(pTexto.substr(i, n));
+            i += n;
+            inicioWin1252 = i;
+        } else {
+            ++i;
+        }
+    }
+    fechaWin1252();
+    return resultado;
+}
+
 }  // namespace tv

@@ -20,6 +20,14 @@ std::string Utf8ParaWin1252(std::string_view pTexto);
 // and go back to the same bytes through Utf8ParaWin1252.
 std::string Win1252ParaUtf8(std::string_view pTexto);
 
+// Text whose bytes come partly in UTF-8 and partly in WIN1252, as the
+// server's error texts do (names of the metadata in UTF-8, values in the
+// connection's WIN1252): every well-formed UTF-8 sequence of two bytes or
+// more stays as it is and every other byte is read as WIN1252. Never fails.
+// A WIN1252 text whose bytes happen to form UTF-8 ("Ã©") reads as that
+// UTF-8 character; in Portuguese text such pairs do not occur.
+std::string TextoMistoParaUtf8(std::string_view pTexto);
+
 // The text with every character that has no WIN1252 form, and every byte
 // that is not UTF-8, replaced by "?", so that Utf8ParaWin1252 takes it. For
 // free texts stored in WIN1252 columns (messages of other programs), where

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "platform/SqlConsulta.h"
 #include "platform/SqlErro.h"
+#include "fakes/ServidorMudo.h"
 #include "support/BancoTeste.h"
 
 namespace tv {
@@ -85,6 +87,41 @@ TEST(SqlConexao, FalhaDeLigacaoTrazOTextoDoFirebirdESemASenha) {
     }
     TSQLConnection semCaminho(LoginTeste(""));
     EXPECT_THROW(semCaminho.Open(), EDatabaseError);
+}
+
+// A server that takes the socket and never answers fails the open when the
+// time-out ends, as a time-out; a port where nothing listens fails at once,
+// as before.
+TEST(SqlConexao, ServidorQueNaoRespondeEsgotaOTempoDeConexao) {
+    int portaFechada = 0;
+    {
+        const teste::ServidorMudo encerrado;
+        portaFechada = encerrado.Porta();
+    }
+    const teste::ServidorMudo mudo;
+    const struct {
+        const char* nome;
+        int porta;
+        bool esgotado;
+    } casos[] = {{"servidor mudo", mudo.Porta(), true}, {"porta fechada", portaFechada, false}};
+    for (const auto& caso : casos) {
+        TParametrosConexao parametros = LoginTeste("127.0.0.1/" + std::to_string(caso.porta) + ":/dados/x.fdb");
+        parametros.ConnectTimeout = 1;
+        TSQLConnection conexao(parametros);
+        const auto inicio = std::chrono::steady_clock::now();
+        try {
+            conexao.Open();
+            ADD_FAILURE() << caso.nome << ": abriu";
+        } catch (const ESQLError& e) {
+            const std::string texto = e.what();
+            EXPECT_EQ(texto.find("Tempo esgotado") != std::string::npos, caso.esgotado) << caso.nome << ": " << texto;
+            if (caso.esgotado) {
+                EXPECT_EQ(texto, "Tempo esgotado: o servidor de banco de dados não respondeu à conexão em 1 s.");
+            }
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20)) << caso.nome;
+        EXPECT_FALSE(conexao.Connected());
+    }
 }
 
 TEST(SqlConexao, CloneConnectionAbreOutraLigacaoComOsMesmosParametros) {

@@ -11,6 +11,13 @@ namespace {
 
 using teste::BancoTeste;
 
+// The rows from the current one to the end.
+int LinhasRestantes(TSQLQuery& pConsulta) {
+    int linhas = 0;
+    for (; !pConsulta.Eof(); pConsulta.Next()) ++linhas;
+    return linhas;
+}
+
 class SqlConsulta : public ::testing::Test {
 protected:
     SqlConsulta() {
@@ -38,7 +45,8 @@ TEST_F(SqlConsulta, NomeRepetidoLigaOMesmoValorSemDiferencaDeCaixa) {
     q.ParamByName("valor").AsInteger(7);
     q.ParamByName("S").AsString("x");
     EXPECT_EQ(q.ParamNames(), (std::vector<std::string>{"VALOR", "S"}));
-    EXPECT_EQ(q.ExecSQL(), 1);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
     q.ParamByName("VALOR").AsInteger(8);  // values stay between runs; change one
     q.ParamByName("s").Clear();
     q.ExecSQL();
@@ -97,10 +105,11 @@ TEST_F(SqlConsulta, SetSQLEsqueceValoresEAddSQLMantem) {
 TEST_F(SqlConsulta, ReturningLidoComoCampoPorExecSQLOuOpen) {
     q.SetSQL("INSERT INTO T (S) VALUES (:S) RETURNING ID, S");
     q.ParamByName("S").AsString("primeiro");
-    EXPECT_EQ(q.ExecSQL(), 1);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
     EXPECT_TRUE(q.Active());
-    EXPECT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.FieldByName("ID").AsInteger(), 1);
+    EXPECT_EQ(LinhasRestantes(q), 1);
     q.ParamByName("S").AsString("segundo");
     q.Open();
     EXPECT_EQ(q.FieldByName("id").AsInteger(), 2);
@@ -121,8 +130,8 @@ TEST_F(SqlConsulta, TextoSemParametrosDadosCorreComoEscrito) {
         "EXECUTE BLOCK RETURNS (Y INTEGER) AS DECLARE X INTEGER; "
         "BEGIN FOR SELECT A FROM T ORDER BY A INTO :X DO BEGIN Y = :X + 100; SUSPEND; END END");
     q.Open();
-    EXPECT_EQ(q.RecordCount(), 2);
     EXPECT_EQ(q.FieldByName("Y").AsInteger(), 105);
+    EXPECT_EQ(LinhasRestantes(q), 2);
     EXPECT_EQ(Linhas(), (Linhas_{"5|10|-", "6|12|:X"}));
 }
 
@@ -152,7 +161,7 @@ TEST_F(SqlConsulta, ExecSQLDevolveLinhasAfetadas) {
     };
     for (const auto& caso : casos) {
         q.SetSQL(caso.sql);
-        EXPECT_EQ(q.ExecSQL(), caso.linhas) << caso.sql;
+        q.ExecSQL();
         EXPECT_EQ(q.RowsAffected(), caso.linhas) << caso.sql;
         EXPECT_FALSE(q.Active()) << caso.sql;
     }
@@ -167,15 +176,16 @@ TEST_F(SqlConsulta, NavegacaoPelasLinhasECampos) {
     EXPECT_EQ(q.Fields(0).FieldName(), "A");
     EXPECT_EQ(q.Fields(2).FieldName(), "A_1");  // two columns of one name
     EXPECT_EQ(q.Fields(1).DataType(), TFieldType::ftString);
-    EXPECT_EQ(q.RecordCount(), 2);
     EXPECT_FALSE(q.Eof());
+    q.First();  // still on the first row: nothing to go back to
     EXPECT_EQ(q.FieldByName("s").AsString(), "um");
     q.Next();
     EXPECT_EQ(q.FieldByName("S").AsString(), "dois");
     q.Next();
     EXPECT_TRUE(q.Eof());
     EXPECT_EQ(q.FieldByName("S").AsString(), "dois");  // past the end: still the last row
-    q.First();
+    EXPECT_THROW(q.First(), EDatabaseError);            // the rows go one way
+    q.Open();
     EXPECT_EQ(q.FieldByName("A").AsInteger(), 1);
     EXPECT_EQ(q.FindField("NAO_EXISTE"), nullptr);
     EXPECT_THROW(q.FieldByName("NAO_EXISTE"), EDatabaseError);
@@ -194,6 +204,9 @@ TEST_F(SqlConsulta, NavegacaoPelasLinhasECampos) {
 
 TEST_F(SqlConsulta, ErrosTrazemOTextoCompletoEOsCodigosDoFirebird) {
     banco.Executa("INSERT INTO T (ID, A) VALUES (1, 1)");
+    // The server names these in UTF-8 and quotes the value in WIN1252.
+    banco.Executa("CREATE TABLE \"TABELAÇ\" (\"NOMEÇ\" VARCHAR(10) NOT NULL PRIMARY KEY)");
+    banco.Executa("INSERT INTO \"TABELAÇ\" VALUES ('ação')");
     const struct {
         const char* sql;
         std::vector<const char*> trechos;
@@ -205,6 +218,8 @@ TEST_F(SqlConsulta, ErrosTrazemOTextoCompletoEOsCodigosDoFirebird) {
         {"INSERT INTO T (ID) VALUES (1)", {"violation of PRIMARY or UNIQUE KEY constraint", "on table \"T\""}, -803,
          335544665},
         {"INSERT INTO T (A) VALUES ('ação')", {"conversion error from string \"ação\""}, -413, 335544334},
+        {"INSERT INTO \"TABELAÇ\" VALUES ('ação')",
+         {"on table \"TABELAÇ\"", "Problematic key value is (\"NOMEÇ\" = 'ação')"}, -803, 335544665},
     };
     for (const auto& caso : casos) {
         q.SetSQL(caso.sql);

@@ -258,9 +258,11 @@ TEST(SqlTipos, TextoGravadoEmWin1252LidoDeVoltaEmUtf8) {
     leitura.SetSQL("SELECT S, U FROM T WHERE S = :S");
     leitura.ParamByName("S").AsString("Início");
     leitura.Open();
-    ASSERT_EQ(leitura.RecordCount(), 1);
+    ASSERT_FALSE(leitura.Eof());
     EXPECT_EQ(leitura.FieldByName("S").AsString(), "Início");
     EXPECT_EQ(leitura.FieldByName("U").AsString(), "Início");
+    leitura.Next();
+    EXPECT_TRUE(leitura.Eof()) << "one row only";
     outra->Close();
 }
 

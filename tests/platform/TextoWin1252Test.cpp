@@ -33,6 +33,28 @@ TEST(TextoWin1252, TodoByteVoltaIgualInclusiveOsSemCaractere) {
     EXPECT_EQ(Utf8ParaWin1252(utf8), todos);
 }
 
+// The server's error texts put names of the metadata in UTF-8 and values in
+// WIN1252 into one message.
+TEST(TextoWin1252, TextoMistoLeCadaParteNaSuaForma) {
+    const struct {
+        const char* nome;
+        std::string bytes;
+        const char* utf8;
+    } casos[] = {
+        {"só WIN1252", "a\xE7\xE3o", "ação"},
+        {"só UTF-8", "a\xC3\xA7\xC3\xA3o", "ação"},
+        {"os dois numa mensagem", "(\"NOME\xC3\x87\" = 'a\xE7\xE3o') on table \"TABELA\xC7\"",
+         "(\"NOMEÇ\" = 'ação') on table \"TABELAÇ\""},
+        {"euro nas duas formas", "\x80 \xE2\x82\xAC", "€ €"},
+        {"byte sem caractere em WIN1252", "a\x81" "b", "a\xC2\x81" "b"},
+        {"sequência UTF-8 cortada no fim", "NOME\xC3", "NOMEÃ"},
+        {"forma longa demais não é UTF-8", "\xC0\xAF", "À¯"},
+        {"ASCII", "SELECT 1", "SELECT 1"},
+        {"vazio", "", ""},
+    };
+    for (const auto& caso : casos) EXPECT_EQ(TextoMistoParaUtf8(caso.bytes), caso.utf8) << caso.nome;
+}
+
 TEST(TextoWin1252, TextoSemFormaEmWin1252OuUtf8InvalidoFalhaComClareza) {
     const struct {
         std::string texto;

@@ -306,11 +306,13 @@ TEST_F(FuncoesBDTest, ComandosDeInsercaoEAtualizacaoPelasColunas) {
     TSQLQuery q(conexao);
     q.SetSQL(TFuncoesBD::getSqlInsert(conexao, "ITEM"));
     for (const char* campo : {"EMPRESA", "NUMERO", "SEQ"}) q.ParamByName(campo).AsInteger(9);
-    EXPECT_EQ(q.ExecSQL(), 1);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
     q.SetSQL(TFuncoesBD::getSqlUpdate(conexao, "ITEM"));
     for (const char* campo : {"EMPRESA", "SEQ"}) q.ParamByName(campo).AsInteger(9);
     q.ParamByName("NUMERO").AsInteger(10);
-    EXPECT_EQ(q.ExecSQL(), 1);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
 }
 
 }  // namespace

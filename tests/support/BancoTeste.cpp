@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/SqlConsulta.h"
+
 namespace tv::teste {
 
 std::string PastaDosBancosTeste() {
@@ -31,6 +33,24 @@ TParametrosConexao LoginTeste(const std::string& pCaminho) {
     parametros.User_Name = usuario && *usuario ? usuario : "SYSDBA";
     parametros.Password = senha;
     return parametros;
+}
+
+std::int64_t DerrubaAnexo(TSQLConnection& pConexao) {
+    std::int64_t id = 0;
+    {
+        TSQLQuery consulta(&pConexao);
+        consulta.SetSQL("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        consulta.Open();
+        id = consulta.Fields(0).AsLargeInt();
+    }
+    TSQLConnection outra(pConexao.Params());
+    outra.Open();
+    TSQLQuery remocao(&outra);
+    remocao.SetSQL("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID");
+    remocao.ParamByName("ID").AsLargeInt(id);
+    remocao.ExecSQL();
+    if (remocao.RowsAffected() != 1) throw std::runtime_error("anexo " + std::to_string(id) + " não derrubado");
+    return id;
 }
 
 BancoDescartavel::BancoDescartavel(const std::string& pNomeArquivo)

@@ -11,6 +11,7 @@
 //   banco.Executa("CREATE TABLE T (ID INTEGER)");
 //   TSQLQuery q(&banco.Conexao());
 //   auto outra = banco.NovaConexao();
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,11 @@ namespace tv::teste {
 // The test login with the given database path; raises std::runtime_error
 // when TIDEVAULT_FB_PASSWORD is not set.
 TParametrosConexao LoginTeste(const std::string& pCaminho = "");
+
+// Kills the attachment of pConexao from another connection, as an
+// administrator would (DELETE FROM MON$ATTACHMENTS); pConexao does not know
+// until it next speaks to the server. Returns the attachment's id.
+std::int64_t DerrubaAnexo(TSQLConnection& pConexao);
 
 // Where test databases live: /dev/shm when writable with at least 512 MB
 // free, else "" (TMPDIR).

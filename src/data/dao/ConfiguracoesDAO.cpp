@@ -36,7 +36,8 @@ bool SomaUmAoContador(TSQLConnection* pConexao, int32_t& pValor) {
     qry.SetSQL("UPDATE CONFIGURACOES SET VALOR = CAST(VALOR AS INTEGER) + 1 WHERE NOMECONFIG = :NOMECONFIG\n"
                "RETURNING VALOR");
     qry.ParamByName("NOMECONFIG").AsString(ChaveEmailsComErro);
-    if (qry.ExecSQL() == 0) return false;
+    qry.ExecSQL();
+    if (qry.RowsAffected() == 0) return false;
     pValor = qry.FieldByName("VALOR").AsInteger();
     return true;
 }
