@@ -330,8 +330,13 @@ bool TSessaoBkp::SincronizaDadosSessaoCompartilhada(TSQLConnection* pConexao) {
         std::unique_ptr<TSQLConnection> conexao = pConexao ? pConexao->CloneConnection() : NovaConexaoServico();
         if (!conexao) throw Exception("Nenhum banco de dados de serviço registrado.");
         if (!conexao->Connected()) conexao->Open();
+        // One picture of the table: a statement in read committed may see a
+        // run leave the backup stage and miss the run that entered it in the
+        // same transaction, and the gate would read none.
+        conexao->StartTransaction(TTransIsolationLevel::xilREPEATABLEREAD, true);
         TExecucaoBackupDAO execucaoDAO(conexao.get());
         execucoes = execucaoDAO.RetornaLista("STATUS IN (1, 2, 3, 4, 5, 8)  ORDER BY ID");
+        conexao->Commit();
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Não foi possível sincronizar os dados da sessão compartilhada. Motivo: ") +
                                     E.what());

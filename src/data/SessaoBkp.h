@@ -139,7 +139,8 @@ public:
 
     // Rebuilds the unfinished runs (status 1, 2, 3, 4, 5 or 8, oldest first)
     // on a connection of its own (a clone of pConexao, or a new one from the
-    // factory). When the runs cannot be read, the previous list stays, the
+    // factory), read in one read-only snapshot transaction so the list shows
+    // one state of the table. When the runs cannot be read, the previous list stays, the
     // failure is logged at Erro and false is returned: a caller deciding
     // whether a backup may start treats false as "no" (the previous list
     // may well show none running). A run whose plan cannot be read keeps its

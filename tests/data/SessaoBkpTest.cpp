@@ -369,36 +369,27 @@ TEST_F(SessaoExecucoes, APortaNaoAbreQuandoALeituraFalha) {
 // Two rebuilds at once: the one that read the database first and finishes
 // last must not bring back the older picture, in which the backup running
 // now is missing and the gate would open. The first rebuild is held at the
-// end of its read (a view whose procedure, after returning the rows, updates
-// a row another transaction has locked; each read takes a turn of its own).
+// end of its read: the view's procedure, after returning the rows, waits
+// until a sequence is raised (the rebuild reads in a read-only transaction,
+// which may not write or wait on a lock; sequences stand outside
+// transactions); each read takes a turn of its own from another sequence.
 TEST_F(SessaoExecucoes, ReconstrucaoMaisAntigaNaoSubstituiAMaisNova) {
     const int32_t a = Plano("/erp/a.fdb");
     banco.Executa("CREATE TABLE EXECUCOES (ID INTEGER, ID_BACKUP INTEGER, ID_AGENDAMENTO INTEGER, DATA_INICIO "
                   "TIMESTAMP, STATUS INTEGER, STATUS_TRANSF INTEGER)");
-    banco.Executa("CREATE TABLE VEZ (ID INTEGER)");
-    banco.Executa("INSERT INTO VEZ VALUES (1)");
-    banco.Executa("INSERT INTO VEZ VALUES (2)");
-    banco.Executa("CREATE TABLE ESPERA (ID INTEGER)");
-    banco.Executa("INSERT INTO ESPERA VALUES (1)");
-    banco.Executa("INSERT INTO ESPERA VALUES (2)");
+    banco.Executa("CREATE SEQUENCE G_VEZ");
+    banco.Executa("CREATE SEQUENCE G_SOLTA");
     banco.Executa("DROP TABLE BACKUPS_EXECUCAO");
     banco.Executa("CREATE PROCEDURE P_EXECUCOES RETURNS (ID INTEGER, ID_BACKUP INTEGER, ID_AGENDAMENTO INTEGER, "
                   "DATA_INICIO TIMESTAMP, STATUS INTEGER, STATUS_TRANSF INTEGER) AS DECLARE VARIABLE N INTEGER; "
                   "BEGIN FOR SELECT ID, ID_BACKUP, ID_AGENDAMENTO, DATA_INICIO, STATUS, STATUS_TRANSF FROM EXECUCOES "
                   "INTO :ID, :ID_BACKUP, :ID_AGENDAMENTO, :DATA_INICIO, :STATUS, :STATUS_TRANSF DO SUSPEND; "
-                  "SELECT MIN(ID) FROM VEZ INTO :N; "
-                  "IN AUTONOMOUS TRANSACTION DO DELETE FROM VEZ WHERE ID = :N; "
-                  "UPDATE ESPERA SET ID = ID WHERE ID = :N; END");
+                  "N = GEN_ID(G_VEZ, 1); "
+                  "IF (N = 1) THEN WHILE (GEN_ID(G_SOLTA, 0) = 0) DO N = 1; END");
     banco.Executa("CREATE VIEW BACKUPS_EXECUCAO AS SELECT * FROM P_EXECUCOES");
     banco.Executa("INSERT INTO EXECUCOES VALUES (1, " + std::to_string(a) + ", 0, NULL, 8, 1)");
 
     TSessaoBkp sessao;
-    std::unique_ptr<TSQLConnection> bloqueio = banco.NovaConexao();
-    bloqueio->StartTransaction();
-    TSQLQuery trava(bloqueio.get());
-    trava.SetSQL("UPDATE ESPERA SET ID = ID WHERE ID = 1");
-    trava.ExecSQL();
-
     std::thread primeira([&] { sessao.SincronizaDadosSessaoCompartilhada(&banco.Conexao()); });
     EXPECT_TRUE(OutraConexaoExecuta(banco.Conexao(), "from BACKUPS_EXECUCAO"));
     // A backup starts meanwhile; the second rebuild sees it.
@@ -406,11 +397,58 @@ TEST_F(SessaoExecucoes, ReconstrucaoMaisAntigaNaoSubstituiAMaisNova) {
     EXPECT_TRUE(sessao.SincronizaDadosSessaoCompartilhada(&banco.Conexao()));
     EXPECT_EQ(sessao.InfoExecucoesBackup().CountOfBackupsEmExecucao(), 1);
 
-    bloqueio->Rollback();
+    banco.Executa("SELECT GEN_ID(G_SOLTA, 1) FROM RDB$DATABASE");
     primeira.join();
     EXPECT_EQ(sessao.InfoExecucoesBackup().CountOfBackupsEmExecucao(), 1);
     EXPECT_EQ(sessao.InfoExecucoesBackup().Count(), 2);
-    bloqueio->Close();
+}
+
+TEST_F(SessaoExecucoes, APortaVeUmSoEstadoEnquantoOutraConexaoMudaOBackupDeExecucao) {
+    const int32_t a = Plano("/erp/a.fdb");
+    const int32_t x = Execucao(a, 2, 0);
+    banco.Executa("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN "
+                  "INSERT INTO BACKUPS_EXECUCAO (ID_BACKUP, ID_DESTINO, STATUS, STATUS_TRANSF) VALUES (" +
+                  std::to_string(a) + ", 0, 7, 3); I = I + 1; END END");
+    const int32_t y = Execucao(a, 7, 0);
+
+    std::atomic<bool> fim{false};
+    std::atomic<int> trocas{0};
+    std::string erroEscritor;
+    std::thread escritor([&] {
+        try {
+            std::unique_ptr<TSQLConnection> conexao = banco.NovaConexao();
+            TSQLQuery sai(conexao.get()), entra(conexao.get());
+            sai.SetSQL("UPDATE BACKUPS_EXECUCAO SET STATUS = 7 WHERE ID = :ID");
+            entra.SetSQL("UPDATE BACKUPS_EXECUCAO SET STATUS = 2 WHERE ID = :ID");
+            for (int32_t de = x, para = y; !fim; std::swap(de, para), ++trocas) {
+                conexao->StartTransaction();
+                sai.ParamByName("ID").AsInteger(de);
+                sai.ExecSQL();
+                entra.ParamByName("ID").AsInteger(para);
+                entra.ExecSQL();
+                conexao->Commit();
+            }
+        } catch (const std::exception& e) {
+            erroEscritor = e.what();
+        }
+    });
+
+    TSessaoBkp sessao;
+    std::vector<int> vistos;
+    std::unique_ptr<TSQLConnection> leitura = banco.NovaConexao();
+    while (vistos.size() < 40 || trocas < 40) {
+        ASSERT_TRUE(sessao.SincronizaDadosSessaoCompartilhada(leitura.get()));
+        vistos.push_back(sessao.InfoExecucoesBackup().CountOfBackupsEmExecucao());
+        if (vistos.size() > 400) break;
+    }
+    fim = true;
+    escritor.join();
+    leitura->Close();
+    EXPECT_EQ(erroEscritor, "");
+    EXPECT_GE(trocas, 40);
+    EXPECT_EQ(std::count(vistos.begin(), vistos.end(), 1), static_cast<std::ptrdiff_t>(vistos.size()))
+        << "leituras: " << vistos.size() << ", com 0: " << std::count(vistos.begin(), vistos.end(), 0)
+        << ", com 2: " << std::count(vistos.begin(), vistos.end(), 2);
 }
 
 TEST_F(Sessao, UsuarioEPermissoes) {
