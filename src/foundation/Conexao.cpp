@@ -51,6 +51,15 @@ bool LoginCompleto(const TParametrosConexao& pLogin) {
 
 bool ModuloBackup() { return RetornaCodigoModulo(static_cast<TModuloSistema>(ModuloSistema)) == "BKP"; }
 
+// The seconds an open waits for the server, from a settings snapshot.
+int TempoLimiteConexao(const TDefinicoes& pDefinicoes) {
+    const int32_t segundos = pDefinicoes.Inteiro(definicao::TempoLimiteConexaoBD);
+    if (segundos <= 0)
+        throw Exception(std::string("A definição \"") + definicao::TempoLimiteConexaoBD.Nome + "\" em \"" +
+                        CaminhoChaveDefinicoes + "\" não é um número positivo de segundos.");
+    return segundos;
+}
+
 }  // namespace
 
 TConexao& TConexao::get() {
@@ -90,6 +99,7 @@ void TConexao::CarregaParametros() {
                 const TDefinicoes definicoes = TDefinicoes::Le();
                 const TIniFile ini(arquivo);
                 vParametros.Database = ini.ReadString("CONEXAO", "Caminho", "");
+                vParametros.ConnectTimeout = TempoLimiteConexao(definicoes);
                 const std::string usuario = ini.ReadString("CONEXAO", "Usuario", "");
                 const std::string senha = ini.ReadString("CONEXAO", "Senha", "");
                 vParametros.User_Name = usuario.empty() ? definicoes.Texto(definicao::UsuarioPadraoBD) : usuario;
@@ -153,6 +163,7 @@ void TConexao::CarregaParametrosOutrosModulos(const std::string& pPasta) {
         vParametros.Password =
             senha.empty() ? definicoes.Texto(definicao::SenhaPadraoBD) : TCriptografia::get().decriptaString(senha);
     }
+    vParametros.ConnectTimeout = TempoLimiteConexao(definicoes);
 }
 
 // ---- Registry ---------------------------------------------------------------
@@ -177,6 +188,7 @@ bool TConexao::VerificaRegistro(const std::string& pKeyName, const TDefinicoes* 
         lido.User_Name = usuario ? TCriptografia::get().decriptaString(*usuario)
                                  : definicoes.Texto(definicao::UsuarioPadraoBD);
         lido.Password = senha ? TCriptografia::get().decriptaString(*senha) : definicoes.Texto(definicao::SenhaPadraoBD);
+        lido.ConnectTimeout = TempoLimiteConexao(definicoes);
         vParametrosRegistro = std::move(lido);
         return !vParametrosRegistro.Database.empty() && !vParametrosRegistro.User_Name.empty() &&
                !vParametrosRegistro.Password.empty();
@@ -225,11 +237,12 @@ std::unique_ptr<TSQLConnection> TConexao::MontaConexao(TParametrosConexao pLogin
 }
 
 TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin) {
-    if (!pLogin.User_Name.empty() && !pLogin.Password.empty()) return pLogin;
+    if (!pLogin.User_Name.empty() && !pLogin.Password.empty() && pLogin.ConnectTimeout > 0) return pLogin;
     try {
         const TDefinicoes definicoes = TDefinicoes::Le();
         if (pLogin.User_Name.empty()) pLogin.User_Name = definicoes.Texto(definicao::UsuarioPadraoBD);
         if (pLogin.Password.empty()) pLogin.Password = definicoes.Texto(definicao::SenhaPadraoBD);
+        if (pLogin.ConnectTimeout <= 0) pLogin.ConnectTimeout = TempoLimiteConexao(definicoes);
     } catch (const std::exception& E) {
         const std::string mensagem = FalhaComunicacao + std::string(E.what());
         LogArquivo().Erro(this, mensagem);
@@ -256,7 +269,14 @@ TSQLConnection* TConexao::getConn() {
         vConexao = CreateConnection(vParametros);
         return vConexao.get();
     }
-    if (!vConexao->Connected()) vConexao->Open();
+    // A connection whose attachment the server dropped (a restart, a killed
+    // attachment) counts as closed and is opened again.
+    const bool estavaAberta = vConexao->Connected();
+    if (!vConexao->VerificaLigacao()) {
+        if (estavaAberta)
+            LogArquivo().Alerta(this, "A conexão compartilhada com o banco de dados foi perdida e será aberta de novo.");
+        vConexao->Open();
+    }
     return vConexao.get();
 }
 

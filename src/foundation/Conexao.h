@@ -21,7 +21,10 @@
 //
 // Connections (MontaConexao): dialect 3 when the running module's code is
 // "BKP", else 1; WIN1252 text and waiting on locks (TSQLConnection); every
-// path goes through the local server (SqlCaminho.h). A failed open is logged
+// path goes through the local server (SqlCaminho.h); an open waits at most
+// TempoLimiteConexaoBD seconds (a setting, 30 when absent, read with the
+// login's snapshot, or by the open itself for a login given in full) for the
+// server to answer, and a server that never answers fails as a time-out. A failed open is logged
 // and raised as "Ocorreu um erro ao ao tentar comunicar com o banco de
 // dados.\r\nMotivo: " + Firebird's text; no password ever reaches a message
 // or the log.
@@ -63,9 +66,13 @@ public:
     TConexao& operator=(const TConexao&) = delete;
 
     // The shared connection, open; nullptr when no database path is known
-    // (the next call looks for the parameters again). A failure to load the
-    // parameters or to open raises; the shared connection then stays absent
-    // or closed. Owned by the factory: valid until DefineParametrosPadrao
+    // (the next call looks for the parameters again). An existing one is
+    // asked whether its attachment still stands (one round trip) and is
+    // opened again when it is closed or its attachment is gone (a server
+    // restart, a killed attachment; logged at Alerta); a transaction that was
+    // in progress on it stays lost until ended (SqlConexao.h). A failure to
+    // load the parameters or to open raises; the shared connection then stays
+    // absent or closed. Owned by the factory: valid until DefineParametrosPadrao
     // or the factory's release.
     TSQLConnection* getConn();
 
@@ -142,9 +149,10 @@ private:
     // False.
     bool VerificaRegistro(const std::string& pKeyName, const TDefinicoes* pDefinicoes = nullptr);
 
-    // The login with an empty user or password replaced by the default of a
-    // settings snapshot (read only when one is empty); a missing default is
-    // logged and raised as an open failure.
+    // The login with an empty user or password replaced by the default, and
+    // without a connect time-out given the setting's, of a settings snapshot
+    // (read only when one of them is missing); a missing default or a bad
+    // time-out is logged and raised as an open failure.
     TParametrosConexao ComLoginPadrao(TParametrosConexao pLogin);
     // The connection of the configuration for a complete login, not opened.
     static std::unique_ptr<TSQLConnection> MontaConexao(TParametrosConexao pLogin);

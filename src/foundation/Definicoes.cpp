@@ -45,7 +45,10 @@ std::string TDefinicoes::Texto(const TDefinicaoTexto& pDefinicao) const {
 
 int32_t TDefinicoes::Inteiro(const TDefinicaoInteiro& pDefinicao) const {
     const TValorRegistro* valor = Valor(pDefinicao.Nome);
-    if (!valor) throw NaoConfigurada(pDefinicao.Nome);
+    if (!valor) {
+        if (pDefinicao.Padrao) return *pDefinicao.Padrao;
+        throw NaoConfigurada(pDefinicao.Nome);
+    }
     if (valor->Tipo != TTipoValorRegistro::DWord) throw TipoErrado(pDefinicao.Nome, "um número inteiro");
     return static_cast<int32_t>(static_cast<uint32_t>(valor->Inteiro));
 }

@@ -27,6 +27,7 @@
 // snapshot belongs to the operation that read it.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/ConteudoRegistro.h"
@@ -43,9 +44,10 @@ struct TDefinicaoTexto {
     const char* Nome;
     const char* Padrao = nullptr;
 };
-// A DWORD setting; always required.
+// A DWORD setting; Padrao none: required.
 struct TDefinicaoInteiro {
     const char* Nome;
+    std::optional<int32_t> Padrao = std::nullopt;
 };
 
 namespace definicao {
@@ -55,6 +57,9 @@ namespace definicao {
 inline constexpr TDefinicaoTexto UsuarioPadraoBD{"UsuarioPadraoBD"};
 inline constexpr TDefinicaoTexto SenhaPadraoBD{"SenhaPadraoBD"};
 inline constexpr TDefinicaoTexto ChaveRegistroAlternativa{"ChaveRegistroAlternativa"};
+// The seconds a database connection waits for the server to answer when it
+// opens (foundation/Conexao.h).
+inline constexpr TDefinicaoInteiro TempoLimiteConexaoBD{"TempoLimiteConexaoBD", 30};
 // The key of the scrambler of stored passwords (foundation/Criptografia.h).
 inline constexpr TDefinicaoTexto ChaveCriptografia{"ChaveCriptografia"};
 inline constexpr TDefinicaoInteiro CriptografiaM1{"CriptografiaM1"};
@@ -114,7 +119,7 @@ inline constexpr std::array Textos{&UsuarioPadraoBD,      &SenhaPadraoBD,       
                                    &EnderecoWSRegistro,   &UsuarioWSRegistro,    &SenhaWSRegistro,
                                    &EnderecoWSAtualizacao, &EnderecoLocalWSConfluxo, &SiteVersoes,
                                    &ChavePublicaAtualizacao, &ArquivoCAServicosWeb};
-inline constexpr std::array Inteiros{&CriptografiaM1, &CriptografiaM2, &CriptografiaM3};
+inline constexpr std::array Inteiros{&TempoLimiteConexaoBD, &CriptografiaM1, &CriptografiaM2, &CriptografiaM3};
 // Settings the setup step makes for each installation instead: the defaults
 // hold none of them (a shipped value would be a key built into the product).
 inline constexpr std::array GeradasNaInstalacao{&ChaveArquivoBackup};

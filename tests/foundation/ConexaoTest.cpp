@@ -21,6 +21,8 @@
 #include "platform/Relogio.h"
 #include "platform/RegistroArquivo.h"
 #include "platform/SqlConsulta.h"
+#include "fakes/ServidorMudo.h"
+#include "platform/SqlErro.h"
 #include "support/BancoTeste.h"
 #include "support/CapturaLog.h"
 #include "support/ContaAberturas.h"
@@ -156,8 +158,9 @@ TEST_F(ConexaoTest, EachLoginReadsTheStoreOnce) {
          [](TConexao& f) { return f.CreateConnection() != nullptr && f.CreateConnection() != nullptr; }, 1},
         {"given login without password", false,
          [&](TConexao& f) { return f.CreateConnection(banco.Caminho(), "SYSDBA", "") != nullptr; }, 1},
+        // The connect time-out is a setting too.
         {"given login in full", false,
-         [&](TConexao& f) { return f.CreateConnection(banco.Caminho(), "SYSDBA", senha) != nullptr; }, 0},
+         [&](TConexao& f) { return f.CreateConnection(banco.Caminho(), "SYSDBA", senha) != nullptr; }, 1},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -315,6 +318,108 @@ TEST_F(ConexaoTest, TransactionsStartOnceAndEndOnlyWhenActive) {
     } catch (const Exception& E) {
         EXPECT_EQ(std::string(E.what()).rfind("Não foi possível iniciar a transação. \r\n", 0), 0u) << E.what();
     }
+}
+
+// Every open waits at most the setting's seconds: a login loaded from the
+// registry carries them, a login given in full reads them; a bad value fails
+// the open naming the setting.
+TEST_F(ConexaoTest, ConnectTimeOutIsASettingWithADefault) {
+    const std::string chave = std::string(" em \"") + CaminhoChaveDefinicoes + "\" ";
+    struct Caso {
+        const char* nome;
+        std::optional<TValorRegistro> valor;
+        int segundos;      // 0: the open fails
+        std::string erro;  // after the fixed phrase
+    };
+    const Caso casos[] = {
+        {"absent", std::nullopt, 30, ""},
+        {"set", TValorRegistro::DeDWord(7), 7, ""},
+        {"zero", TValorRegistro::DeDWord(0), 0,
+         "A definição \"TempoLimiteConexaoBD\"" + chave + "não é um número positivo de segundos."},
+        {"text", TValorRegistro::DeTexto("30"), 0, "A definição \"TempoLimiteConexaoBD\"" + chave + "não é um número inteiro."},
+    };
+    GravaRegistro(ChaveModulo, "CaminhoBD", banco.Caminho());
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Altera([&](TConteudoRegistro& c) {
+            if (caso.valor)
+                c.GravaValor(CaminhoChaveDefinicoes, "TempoLimiteConexaoBD", *caso.valor);
+            else
+                c.ApagaValor(CaminhoChaveDefinicoes, "TempoLimiteConexaoBD");
+        });
+        TConexao fabrica;
+        if (caso.segundos) {
+            EXPECT_EQ(fabrica.CreateConnection(banco.Caminho(), "SYSDBA", SenhaServidor())->Params().ConnectTimeout,
+                      caso.segundos);
+            EXPECT_EQ(fabrica.CreateConnection()->Params().ConnectTimeout, caso.segundos);
+            EXPECT_EQ(fabrica.getConn()->Params().ConnectTimeout, caso.segundos);
+            continue;
+        }
+        try {
+            fabrica.CreateConnection(banco.Caminho(), "SYSDBA", SenhaServidor());
+            ADD_FAILURE() << "conectou";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.what(), Falha + caso.erro);
+        }
+        EXPECT_EQ(fabrica.CreateConnection(), nullptr) << "the registry's login is not taken either";
+    }
+}
+
+TEST_F(ConexaoTest, AServerThatNeverAnswersIsReportedAsATimeOut) {
+    Altera([&](TConteudoRegistro& c) {
+        c.GravaValor(CaminhoChaveDefinicoes, "TempoLimiteConexaoBD", TValorRegistro::DeDWord(1));
+    });
+    const teste::ServidorMudo mudo;
+    TConexao fabrica;
+    const std::string esperado = Falha + "Tempo esgotado: o servidor de banco de dados não respondeu à conexão em 1 s.";
+    try {
+        fabrica.CreateConnection("127.0.0.1/" + std::to_string(mudo.Porta()) + ":/dados/x.fdb", "", "");
+        FAIL() << "conectou";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.what(), esperado);
+    }
+    LogArquivo().AguardaEscritas();
+    EXPECT_NE(TrechoLog().find(esperado), std::string::npos) << "logged at Erro";
+}
+
+// The shared connection after the server dropped its attachment: open again
+// on the next use; a transaction in progress is lost loudly, never silently.
+TEST_F(ConexaoTest, SharedConnectionWhoseAttachmentIsGoneIsOpenedAgain) {
+    banco.Executa("CREATE TABLE T (ID INTEGER)");
+    GravaRegistro(ChaveModulo, "CaminhoBD", banco.Caminho());
+    TConexao fabrica;
+    TSQLConnection* compartilhada = fabrica.getConn();
+    ASSERT_NE(compartilhada, nullptr);
+    const std::string primeira = Consulta(*compartilhada, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    teste::DerrubaAnexo(*compartilhada);
+    EXPECT_EQ(fabrica.getConn(), compartilhada);
+    EXPECT_NE(Consulta(*compartilhada, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), primeira);
+    LogArquivo().AguardaEscritas();
+    const auto linhas = LinhasLog();
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(),
+                        "ALERTA : [TConexao] A conexão compartilhada com o banco de dados foi perdida e será aberta de novo."),
+              linhas.end());
+
+    EXPECT_TRUE(fabrica.iniciaTransacao());
+    compartilhada->ExecuteDirect("INSERT INTO T VALUES (1)");
+    teste::DerrubaAnexo(*compartilhada);
+    EXPECT_EQ(fabrica.getConn(), compartilhada);
+    try {
+        compartilhada->ExecuteDirect("INSERT INTO T VALUES (2)");
+        FAIL() << "inseriu fora da transação perdida";
+    } catch (const ESQLError& E) {
+        EXPECT_NE(std::string(E.what()).find("foi perdida durante a transação"), std::string::npos) << E.what();
+    }
+    try {
+        fabrica.confirmaTransacao();
+        FAIL() << "confirmou a transação perdida";
+    } catch (const Exception& E) {
+        EXPECT_EQ(std::string(E.what()).rfind("Não foi possível confirmar a transação. \r\nNada foi confirmado: ", 0), 0u)
+            << E.what();
+    }
+    EXPECT_FALSE(compartilhada->InTransaction());
+    compartilhada->ExecuteDirect("INSERT INTO T VALUES (3)");
+    EXPECT_EQ(Consulta(*banco.NovaConexao(), "SELECT LIST(ID) FROM T"), "3");
 }
 
 TEST_F(ConexaoTest, DialectFollowsTheRunningModule) {

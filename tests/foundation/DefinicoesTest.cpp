@@ -35,28 +35,32 @@ TEST(DefinicoesTest, OneRuleForAValueThatIsNotThere) {
     constexpr TDefinicaoTexto Obrigatoria{"Obrigatoria"};
     constexpr TDefinicaoTexto ComPadrao{"ComPadrao", "o-padrao"};
     constexpr TDefinicaoInteiro Numero{"Numero"};
+    constexpr TDefinicaoInteiro NumeroComPadrao{"NumeroComPadrao", 30};
     struct Caso {
         const char* nome;
         std::optional<TValorRegistro> valor;  // none: absent
         std::string texto;                    // Obrigatoria's answer, or its error
         std::string comPadrao;                // ComPadrao's answer, or its error
         std::string numero;                   // Numero's answer as text, or its error
+        std::string numeroComPadrao;          // NumeroComPadrao's answer as text, or its error
     };
     const std::string naoTexto = " em " + Chave + " não é um texto.";
     const std::string naoInteiro = " em " + Chave + " não é um número inteiro.";
     const std::vector<Caso> casos = {
-        {"absent", std::nullopt, NaoConfigurada("Obrigatoria"), "o-padrao", NaoConfigurada("Numero")},
+        {"absent", std::nullopt, NaoConfigurada("Obrigatoria"), "o-padrao", NaoConfigurada("Numero"), "30"},
         {"empty text", TValorRegistro::DeTexto(""), NaoConfigurada("Obrigatoria"), "",
-         "A definição \"Numero\"" + naoInteiro},
-        {"text", TValorRegistro::DeTexto("19"), "19", "19", "A definição \"Numero\"" + naoInteiro},
+         "A definição \"Numero\"" + naoInteiro, "A definição \"NumeroComPadrao\"" + naoInteiro},
+        {"text", TValorRegistro::DeTexto("19"), "19", "19", "A definição \"Numero\"" + naoInteiro,
+         "A definição \"NumeroComPadrao\"" + naoInteiro},
         {"expandable text", TValorRegistro::DeTextoExpansivel("%x%"), "%x%", "%x%",
-         "A definição \"Numero\"" + naoInteiro},
+         "A definição \"Numero\"" + naoInteiro, "A definição \"NumeroComPadrao\"" + naoInteiro},
         {"DWORD", TValorRegistro::DeDWord(19), "A definição \"Obrigatoria\"" + naoTexto,
-         "A definição \"ComPadrao\"" + naoTexto, "19"},
+         "A definição \"ComPadrao\"" + naoTexto, "19", "19"},
         {"DWORD of 32 bits", TValorRegistro::DeDWord(-1), "A definição \"Obrigatoria\"" + naoTexto,
-         "A definição \"ComPadrao\"" + naoTexto, "-1"},
+         "A definição \"ComPadrao\"" + naoTexto, "-1", "-1"},
         {"float", TValorRegistro::DeReal(19.0), "A definição \"Obrigatoria\"" + naoTexto,
-         "A definição \"ComPadrao\"" + naoTexto, "A definição \"Numero\"" + naoInteiro},
+         "A definição \"ComPadrao\"" + naoTexto, "A definição \"Numero\"" + naoInteiro,
+         "A definição \"NumeroComPadrao\"" + naoInteiro},
     };
     const auto resposta = [](auto pLe) -> std::string {
         try {
@@ -70,12 +74,14 @@ TEST(DefinicoesTest, OneRuleForAValueThatIsNotThere) {
         TConteudoRegistro conteudo;
         conteudo.CriaChave(CaminhoChaveDefinicoes);
         if (caso.valor)
-            for (const char* nome : {"Obrigatoria", "ComPadrao", "Numero"})
+            for (const char* nome : {"Obrigatoria", "ComPadrao", "Numero", "NumeroComPadrao"})
                 conteudo.GravaValor(CaminhoChaveDefinicoes, nome, *caso.valor);
         const TDefinicoes definicoes(conteudo);
         EXPECT_EQ(resposta([&] { return definicoes.Texto(Obrigatoria); }), caso.texto);
         EXPECT_EQ(resposta([&] { return definicoes.Texto(ComPadrao); }), caso.comPadrao);
         EXPECT_EQ(resposta([&] { return std::to_string(definicoes.Inteiro(Numero)); }), caso.numero);
+        EXPECT_EQ(resposta([&] { return std::to_string(definicoes.Inteiro(NumeroComPadrao)); }),
+                  caso.numeroComPadrao);
     }
 }
 
@@ -137,6 +143,9 @@ TEST(DefinicoesTest, InstallationDefaultsHoldEverySettingTheProgramReads) {
     for (const auto* definicao : definicao::Inteiros) {
         declaradas.insert(definicao->Nome);
         EXPECT_NO_THROW(definicoes.Inteiro(*definicao)) << definicao->Nome;
+        if (definicao->Padrao) {
+            EXPECT_EQ(definicoes.Inteiro(*definicao), *definicao->Padrao) << definicao->Nome;
+        }
     }
     TConteudoRegistro soDeclaradas = padroes;
     for (const auto& nome : declaradas) soDeclaradas.ApagaValor(CaminhoChaveDefinicoes, nome);
