@@ -60,7 +60,8 @@ BancoDescartavel::~BancoDescartavel() {
     std::error_code erro;
     if (!std::filesystem::exists(vCaminho, erro)) return;  // never made: nothing to drop
     try {
-        if (!vConexao.Connected()) vConexao.Open();
+        // Also after a test dropped the attachment or restarted the server.
+        if (!vConexao.VerificaLigacao()) vConexao.Open();
         vConexao.DropDatabase();
     } catch (const std::exception& e) {
         ADD_FAILURE() << "Banco de teste " << vCaminho << " não removido: " << e.what();
