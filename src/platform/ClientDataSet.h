@@ -1,8 +1,9 @@
 #pragma once
 // An in-memory table in the shape of the class library's TClientDataSet, for
 // the few operations that hand rows to a screen rather than to objects: field
-// definitions, rows kept in memory, a current row, and the copy of a query's
-// rows that the original made through a dataset provider.
+// definitions, rows kept in memory (so it can go back to its first row and
+// count them, which a query cannot), a current row, and the copy of a
+// query's rows that the original made through a dataset provider.
 //
 // Not thread-safe; owned by its user. Field references stay valid until the
 // definitions change (CarregaDe, ClearFields, CreateDataSet).
@@ -32,8 +33,9 @@ public:
     void EmptyDataSet();
     // Closes and forgets the definitions and fields.
     void ClearFields();
-    // Takes the fields and every row of an open query and opens at the first
-    // row (the query's own position is not used).
+    // Takes the fields and every row of a query still on its first row (the
+    // query reads through to its end) and opens at the first row; the whole
+    // set is then in memory. EDatabaseError when the query has moved on.
     void CarregaDe(TSQLQuery& pConsulta);
     // Appends a row (values in field order; missing ones are NULL) and makes
     // it the current one. EDatabaseError when closed or given too many.
