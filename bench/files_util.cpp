@@ -6,10 +6,7 @@
 //   build/bench/bench_files_util [--benchmark_filter=...]
 // TIDEVAULT_BENCH_MB sets the file size (default 512).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,9 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "ProgramaExterno.h"
 #include "foundation/FilesUtil.h"
-
-extern char** environ;
 
 namespace {
 
@@ -69,20 +65,7 @@ const ArquivoDeTeste& Arquivo() {
     return arquivo;
 }
 
-void Executa(std::vector<std::string> pArgumentos) {
-    std::vector<char*> argv;
-    for (auto& a : pArgumentos) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-    pid_t filho = 0;
-    const int erro = posix_spawnp(&filho, argv[0], &acoes, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    int estado = 0;
-    if (erro != 0 || ::waitpid(filho, &estado, 0) < 0 || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
-        throw std::runtime_error("falhou: " + pArgumentos[0]);
-}
+void Executa(std::vector<std::string> pArgumentos) { tv::bench::ExecutaPrograma(std::move(pArgumentos)); }
 
 double PicoMemoriaMiB() {
     struct rusage uso {};

@@ -10,11 +10,7 @@
 // (VmHWM, reset before each measure through /proc/self/clear_refs); for
 // isql-fb, the peak of the child process.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,11 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "ProgramaExterno.h"
 #include "platform/ClientDataSet.h"
 #include "platform/SqlConexao.h"
 #include "platform/SqlConsulta.h"
-
-extern char** environ;
 
 namespace {
 
@@ -113,32 +108,12 @@ void ZeraPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // Runs isql-fb on a script (its output discarded) and answers its peak
 // resident set in KiB.
 long RodaIsql(const std::string& pScript) {
-    const std::string isql = "/usr/bin/isql-fb";
-    const std::string banco = "localhost:" + Banco::Get().Caminho();
-    std::vector<std::string> args{isql, "-q", "-i", pScript, banco};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> ambiente{"ISC_USER=" + Ambiente("TIDEVAULT_FB_USER"),
-                                      "ISC_PASSWORD=" + Ambiente("TIDEVAULT_FB_PASSWORD"), "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (auto& e : ambiente) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-    // The child's peak counts the parent's memory at the spawn (it shares it
-    // until exec): the parent's peak is brought down to what it holds now.
+    // The child's peak counts this process's memory at the spawn: the peak
+    // is brought down to what this process holds now.
     ZeraPico();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, isql.c_str(), &acoes, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error("isql-fb não iniciou");
-    posix_spawn_file_actions_destroy(&acoes);
-    int estado = 0;
-    rusage uso{};
-    ::wait4(pid, &estado, 0, &uso);
-    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) throw std::runtime_error("isql-fb falhou");
-    return uso.ru_maxrss;
+    return bench::ExecutaPrograma({"/usr/bin/isql-fb", "-q", "-i", pScript, "localhost:" + Banco::Get().Caminho()},
+                                  {"ISC_USER=" + Ambiente("TIDEVAULT_FB_USER"),
+                                   "ISC_PASSWORD=" + Ambiente("TIDEVAULT_FB_PASSWORD")});
 }
 
 // ---- Inserts -------------------------------------------------------------------

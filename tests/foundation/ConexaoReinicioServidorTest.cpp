@@ -5,7 +5,6 @@
 
 #include "foundation/Conexao.h"
 #include "foundation/GlobalVAR.h"
-#include "platform/SqlConsulta.h"
 #include "platform/SqlErro.h"
 #include "support/BancoTeste.h"
 #include "support/RegistroTeste.h"
@@ -14,12 +13,7 @@
 namespace tv {
 namespace {
 
-std::string Consulta(TSQLConnection& pConexao, const std::string& pSQL) {
-    TSQLQuery q(&pConexao);
-    q.SetSQL(pSQL);
-    q.Open();
-    return q.Fields(0).AsString();
-}
+using teste::Valor;
 
 TEST(ConexaoReinicioServidor, ConexaoCompartilhadaSobreviveEATransacaoPerdidaEhRelatada) {
     DefineGlobaisDoPrograma();
@@ -31,7 +25,7 @@ TEST(ConexaoReinicioServidor, ConexaoCompartilhadaSobreviveEATransacaoPerdidaEhR
     ASSERT_TRUE(fabrica.DefineParametrosConexaoTemp(banco.Caminho(), login.User_Name, login.Password));
     TSQLConnection* compartilhada = fabrica.getConn();
     ASSERT_NE(compartilhada, nullptr);
-    Consulta(*compartilhada, "SELECT COUNT(*) FROM T");
+    Valor(*compartilhada, "SELECT COUNT(*) FROM T");
     std::unique_ptr<TSQLConnection> propria = fabrica.CreateConnection();
     propria->StartTransaction();
     propria->ExecuteDirect("INSERT INTO T VALUES (1)");
@@ -43,7 +37,7 @@ TEST(ConexaoReinicioServidor, ConexaoCompartilhadaSobreviveEATransacaoPerdidaEhR
 
     // The next use of the shared connection works at the first try.
     EXPECT_EQ(fabrica.getConn(), compartilhada);
-    EXPECT_EQ(Consulta(*compartilhada, "SELECT COUNT(*) FROM T"), "0");
+    EXPECT_EQ(Valor(*compartilhada, "SELECT COUNT(*) FROM T"), "0");
 
     // A transaction that was running went with the server.
     try {
@@ -57,7 +51,7 @@ TEST(ConexaoReinicioServidor, ConexaoCompartilhadaSobreviveEATransacaoPerdidaEhR
     propria->Rollback();
     propria->Open();
     propria->ExecuteDirect("INSERT INTO T VALUES (3)");
-    EXPECT_EQ(Consulta(*compartilhada, "SELECT LIST(ID) FROM T"), "3");
+    EXPECT_EQ(Valor(*compartilhada, "SELECT LIST(ID) FROM T"), "3");
     propria->Close();
     compartilhada->Close();
 }

@@ -21,7 +21,7 @@
 #include "platform/Relogio.h"
 #include "platform/RegistroArquivo.h"
 #include "platform/SqlConsulta.h"
-#include "fakes/ServidorMudo.h"
+#include "fakes/ServidorTcpFalso.h"
 #include "platform/SqlErro.h"
 #include "support/BancoTeste.h"
 #include "support/CapturaLog.h"
@@ -48,12 +48,7 @@ std::vector<std::string> Ordenadas(std::vector<std::string> pLinhas) {
     return pLinhas;
 }
 
-std::string Consulta(TSQLConnection& pConexao, const std::string& pSQL) {
-    TSQLQuery q(&pConexao);
-    q.SetSQL(pSQL);
-    q.Open();
-    return q.Fields(0).AsString();
-}
+using teste::Valor;
 
 class ConexaoTest : public ::testing::Test {
 protected:
@@ -116,7 +111,7 @@ TEST_F(ConexaoTest, KeyWithThePathAloneConnectsWithTheDefaultLogin) {
 
     TSQLConnection* compartilhada = fabrica.getConn();
     ASSERT_NE(compartilhada, nullptr);
-    EXPECT_EQ(Consulta(*compartilhada, "SELECT CURRENT_USER FROM RDB$DATABASE"), "SYSDBA");
+    EXPECT_EQ(Valor(*compartilhada, "SELECT CURRENT_USER FROM RDB$DATABASE"), "SYSDBA");
     EXPECT_EQ(fabrica.getConn(), compartilhada);  // one shared connection, reopened when closed
     compartilhada->Close();
     EXPECT_EQ(fabrica.getConn(), compartilhada);
@@ -286,7 +281,7 @@ TEST_F(ConexaoTest, TransactionsStartOnceAndEndOnlyWhenActive) {
     banco.Executa("CREATE TABLE T (ID INTEGER)");
     GravaRegistro(ChaveModulo, "CaminhoBD", banco.Caminho());
     TConexao fabrica;
-    const auto linhas = [&] { return Consulta(*banco.NovaConexao(), "SELECT COUNT(*) FROM T"); };
+    const auto linhas = [&] { return Valor(*banco.NovaConexao(), "SELECT COUNT(*) FROM T"); };
 
     // Nothing to end: True, also before any shared connection exists.
     EXPECT_TRUE(fabrica.confirmaTransacao());
@@ -369,7 +364,8 @@ TEST_F(ConexaoTest, AServerThatNeverAnswersIsReportedAsATimeOut) {
     Altera([&](TConteudoRegistro& c) {
         c.GravaValor(CaminhoChaveDefinicoes, "TempoLimiteConexaoBD", TValorRegistro::DeDWord(1));
     });
-    const teste::ServidorMudo mudo;
+    // Takes the socket and never says a word.
+    const teste::ServidorTcpFalso mudo(teste::ServidorTcpFalso::TComportamento::ParaDeLer);
     TConexao fabrica;
     const std::string esperado = Falha + "Tempo esgotado: o servidor de banco de dados não respondeu à conexão em 1 s.";
     try {
@@ -390,10 +386,10 @@ TEST_F(ConexaoTest, SharedConnectionWhoseAttachmentIsGoneIsOpenedAgain) {
     TConexao fabrica;
     TSQLConnection* compartilhada = fabrica.getConn();
     ASSERT_NE(compartilhada, nullptr);
-    const std::string primeira = Consulta(*compartilhada, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    const std::string primeira = Valor(*compartilhada, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     teste::DerrubaAnexo(*compartilhada);
     EXPECT_EQ(fabrica.getConn(), compartilhada);
-    EXPECT_NE(Consulta(*compartilhada, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), primeira);
+    EXPECT_NE(Valor(*compartilhada, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), primeira);
     LogArquivo().AguardaEscritas();
     const auto linhas = LinhasLog();
     EXPECT_NE(std::find(linhas.begin(), linhas.end(),
@@ -419,7 +415,7 @@ TEST_F(ConexaoTest, SharedConnectionWhoseAttachmentIsGoneIsOpenedAgain) {
     }
     EXPECT_FALSE(compartilhada->InTransaction());
     compartilhada->ExecuteDirect("INSERT INTO T VALUES (3)");
-    EXPECT_EQ(Consulta(*banco.NovaConexao(), "SELECT LIST(ID) FROM T"), "3");
+    EXPECT_EQ(Valor(*banco.NovaConexao(), "SELECT LIST(ID) FROM T"), "3");
 }
 
 TEST_F(ConexaoTest, DialectFollowsTheRunningModule) {
@@ -434,7 +430,7 @@ TEST_F(ConexaoTest, DialectFollowsTheRunningModule) {
         TConexao fabrica;
         auto conexao = fabrica.CreateConnection(banco.Caminho(), "", "");
         ASSERT_NE(conexao, nullptr);
-        EXPECT_EQ(Consulta(*conexao, "SELECT 1/2 FROM RDB$DATABASE"), c.meio) << RetornaCodigoModulo(c.modulo);
+        EXPECT_EQ(Valor(*conexao, "SELECT 1/2 FROM RDB$DATABASE"), c.meio) << RetornaCodigoModulo(c.modulo);
     }
 }
 
@@ -502,7 +498,7 @@ TEST_F(ConexaoTest, OtherModulesFindTheirLoginInTheirOwnFiles) {
             case Resultado::Conecta: {
                 auto conexao = fabrica.CreateConnection();
                 ASSERT_NE(conexao, nullptr);
-                EXPECT_EQ(Consulta(*conexao, "SELECT CURRENT_USER FROM RDB$DATABASE"), "SYSDBA");
+                EXPECT_EQ(Valor(*conexao, "SELECT CURRENT_USER FROM RDB$DATABASE"), "SYSDBA");
                 break;
             }
             case Resultado::Nenhuma:
@@ -584,7 +580,7 @@ TEST_F(ConexaoTest, MissingDefaultLoginIsAnErrorNamingTheSettingUntilItIsSet) {
     EXPECT_TRUE(fabrica.VerificaParametrosConexaoRegistroWindows(ChaveModulo));
     EXPECT_NE(fabrica.CreateConnection(banco.Caminho(), "", ""), nullptr);
     ASSERT_NE(fabrica.getConn(), nullptr);
-    EXPECT_EQ(Consulta(*fabrica.getConn(), "SELECT CURRENT_USER FROM RDB$DATABASE"), "SYSDBA");
+    EXPECT_EQ(Valor(*fabrica.getConn(), "SELECT CURRENT_USER FROM RDB$DATABASE"), "SYSDBA");
 }
 
 TEST_F(ConexaoTest, ServerQueriesAndTheParameterSwitch) {
@@ -620,14 +616,14 @@ TEST_F(ConexaoTest, ServerQueriesAndTheParameterSwitch) {
     const std::string nomeBanco = "SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE";
     ASSERT_TRUE(fabrica.DefineParametrosConexaoTemp(outro.Caminho(), "SYSDBA", SenhaServidor()));
     EXPECT_EQ(fabrica.getConn(), compartilhada);
-    EXPECT_EQ(Consulta(*fabrica.getConn(), nomeBanco), outro.Caminho());
+    EXPECT_EQ(Valor(*fabrica.getConn(), nomeBanco), outro.Caminho());
     EXPECT_EQ(fabrica.CaminhoBD(), outro.Caminho());
 
     EXPECT_THROW(fabrica.DefineParametrosConexaoTemp(outro.Caminho(), "SYSDBA", "errada"), Exception);
     EXPECT_FALSE(compartilhada->Connected());
 
     ASSERT_TRUE(fabrica.DefineParametrosPadrao());
-    EXPECT_EQ(Consulta(*fabrica.getConn(), nomeBanco), banco.Caminho());
+    EXPECT_EQ(Valor(*fabrica.getConn(), nomeBanco), banco.Caminho());
     EXPECT_EQ(fabrica.CaminhoBD(), banco.Caminho());
 }
 

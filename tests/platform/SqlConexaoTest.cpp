@@ -8,7 +8,7 @@
 
 #include "platform/SqlConsulta.h"
 #include "platform/SqlErro.h"
-#include "fakes/ServidorMudo.h"
+#include "fakes/ServidorTcpFalso.h"
 #include "support/BancoTeste.h"
 
 namespace tv {
@@ -16,14 +16,7 @@ namespace {
 
 using teste::BancoTeste;
 using teste::LoginTeste;
-
-// One value of the first row of a select.
-std::string Valor(TSQLConnection& pConexao, const std::string& pSQL) {
-    TSQLQuery consulta(&pConexao);
-    consulta.SetSQL(pSQL);
-    consulta.Open();
-    return consulta.Fields(0).AsString();
-}
+using teste::Valor;
 
 TEST(SqlConexao, AbreFechaEReabre) {
     BancoTeste banco;
@@ -95,10 +88,11 @@ TEST(SqlConexao, FalhaDeLigacaoTrazOTextoDoFirebirdESemASenha) {
 TEST(SqlConexao, ServidorQueNaoRespondeEsgotaOTempoDeConexao) {
     int portaFechada = 0;
     {
-        const teste::ServidorMudo encerrado;
+        const teste::ServidorTcpFalso encerrado(teste::ServidorTcpFalso::TComportamento::ParaDeLer);
         portaFechada = encerrado.Porta();
     }
-    const teste::ServidorMudo mudo;
+    // Takes the socket and never says a word.
+    const teste::ServidorTcpFalso mudo(teste::ServidorTcpFalso::TComportamento::ParaDeLer);
     const struct {
         const char* nome;
         int porta;

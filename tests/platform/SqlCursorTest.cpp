@@ -12,13 +12,7 @@ namespace tv {
 namespace {
 
 using teste::BancoTeste;
-
-std::string Valor(TSQLConnection& pConexao, const std::string& pSQL) {
-    TSQLQuery consulta(&pConexao);
-    consulta.SetSQL(pSQL);
-    consulta.Open();
-    return consulta.Fields(0).AsString();
-}
+using teste::Valor;
 
 class SqlCursor : public ::testing::Test {
 protected:

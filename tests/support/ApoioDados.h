@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the tests that use the service database: the program's
-// connection factory pointed at a test database, and single values read back
-// from it.
+// connection factory pointed at a test database (single values are read back
+// with Valor of BancoTeste.h).
 #include <string>
 
 #include "foundation/Conexao.h"
@@ -27,13 +27,5 @@ public:
     FabricaApontada(const FabricaApontada&) = delete;
     FabricaApontada& operator=(const FabricaApontada&) = delete;
 };
-
-// The first column of the first row of a select.
-inline std::string Valor(TSQLConnection& pConexao, const std::string& pSQL) {
-    TSQLQuery q(&pConexao);
-    q.SetSQL(pSQL);
-    q.Open();
-    return q.IsEmpty() ? std::string("<nenhuma linha>") : q.Fields(0).AsString();
-}
 
 }  // namespace tv::teste

@@ -35,6 +35,13 @@ TParametrosConexao LoginTeste(const std::string& pCaminho) {
     return parametros;
 }
 
+std::string Valor(TSQLConnection& pConexao, const std::string& pSQL) {
+    TSQLQuery q(&pConexao);
+    q.SetSQL(pSQL);
+    q.Open();
+    return q.IsEmpty() ? std::string("<nenhuma linha>") : q.Fields(0).AsString();
+}
+
 std::int64_t DerrubaAnexo(TSQLConnection& pConexao) {
     std::int64_t id = 0;
     {

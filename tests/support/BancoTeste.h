@@ -24,6 +24,10 @@ namespace tv::teste {
 // when TIDEVAULT_FB_PASSWORD is not set.
 TParametrosConexao LoginTeste(const std::string& pCaminho = "");
 
+// The first column of the first row of a select, as text; "<nenhuma linha>"
+// when there is no row.
+std::string Valor(TSQLConnection& pConexao, const std::string& pSQL);
+
 // Kills the attachment of pConexao from another connection, as an
 // administrator would (DELETE FROM MON$ATTACHMENTS); pConexao does not know
 // until it next speaks to the server. Returns the attachment's id.
