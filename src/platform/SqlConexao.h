@@ -27,7 +27,8 @@
 // raises, and Open() attaches anew. An explicit transaction that was active
 // is lost with it, the server having undone its work: InTransaction() stays
 // true and every statement raises, also after Open(), until the caller ends
-// it; Commit raises (nothing was committed) and Rollback ends it quietly.
+// it: Commit raises and ends it (nothing was committed), Rollback ends it
+// quietly.
 // Nothing is ever redone behind the caller's back.
 //
 // Prepared statements: each query keeps its statement prepared while its
