@@ -142,6 +142,18 @@ public:
     std::optional<std::string> vRepetido;
 };
 
+// The parser's reason for refusing a text, without the text: it quotes the
+// token it stopped on ("last read: '...'", "number overflow parsing
+// '...'"), and in this file that may be a password or a key.
+std::string MotivoSemConteudo(const Json::exception& pErro) {
+    std::string motivo = pErro.what();
+    for (const char* citacao : {"; last read: '", " parsing '"}) {
+        const auto inicio = motivo.find(citacao);
+        if (inicio != std::string::npos) motivo.erase(inicio);
+    }
+    return motivo;
+}
+
 }  // namespace
 
 TValorRegistro TValorRegistro::DeTexto(std::string pTexto) {
@@ -229,7 +241,7 @@ TConteudoRegistro TConteudoRegistro::DeTexto(const std::string& pTexto, const st
     try {
         documento = Json::parse(pTexto, std::ref(verificador));
     } catch (const Json::exception& E) {
-        throw invalido(std::string("JSON mal formado (") + E.what() + ").");
+        throw invalido("JSON mal formado (" + MotivoSemConteudo(E) + ").");
     }
     if (verificador.vRepetido) throw invalido("o nome \"" + *verificador.vRepetido + "\" aparece mais de uma vez.");
     if (!documento.is_object()) throw invalido("o conteúdo não é um objeto JSON.");

@@ -66,7 +66,8 @@ public:
     // Parses the store's JSON text; an empty text is an empty store. Raises
     // EInOutError naming pOrigem and the offending key or value when the text
     // is not a valid store (bad JSON, bad path, unknown value form, two
-    // members naming the same key or value).
+    // members naming the same key or value). The message never quotes a
+    // value: the text holds passwords and keys.
     static TConteudoRegistro DeTexto(const std::string& pTexto, const std::string& pOrigem);
     // The JSON text, indented, keys and values in their stored order. Raises
     // Exception for a text that is not valid UTF-8.

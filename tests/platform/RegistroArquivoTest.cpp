@@ -141,6 +141,35 @@ TEST_F(RegistroArquivoTest, InvalidFileIsRefusedAndNeverOverwritten) {
     }
 }
 
+// The store holds keys and passwords, and a refusal reaches the log through
+// its callers: a file cut short or damaged at a value is refused without
+// quoting what was read there.
+TEST_F(RegistroArquivoTest, RefusalOfADamagedFileNeverQuotesItsContent) {
+    const std::string segredo = "00112233445566778899AABBCCDDEEFF";
+    const std::string inicio = R"({"K": {"Chave": )";
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {inicio + "\"" + segredo, "missing closing quote"},        // cut short inside the value
+        {inicio + "\"" + segredo + "\n\"}}", "control character"},  // a line break in the value
+        {inicio + "\"" + segredo + "\\q\"}}", "after backslash"},   // a damaged escape
+        {inicio + "1" + std::string(400, '0') + "." + segredo.substr(0, 2) + "}}", "number overflow"},
+    };
+    std::filesystem::create_directories(pasta / "etc");
+    for (const auto& [texto, motivo] : casos) {
+        SCOPED_TRACE(texto);
+        EscreveArquivo(Caminho(), texto);
+        try {
+            Registro().Le();
+            ADD_FAILURE() << "accepted";
+        } catch (const EInOutError& E) {
+            const std::string mensagem = E.what();
+            EXPECT_EQ(mensagem.find(segredo.substr(0, 8)), std::string::npos) << mensagem;
+            EXPECT_EQ(mensagem.find(std::string(40, '0')), std::string::npos) << mensagem;
+            EXPECT_NE(mensagem.find("é inválido: JSON mal formado"), std::string::npos) << mensagem;
+            EXPECT_NE(mensagem.find(motivo), std::string::npos) << mensagem;
+        }
+    }
+}
+
 TEST_F(RegistroArquivoTest, KeyPathsAreNormalisedOrRejected) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> casos = {
         {"A\\B", "A\\B"},
