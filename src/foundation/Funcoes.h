@@ -103,7 +103,8 @@ public:
     // with exit code 0 and was not ended by FinalizarProcessos_ExecComando.
     // False, starting nothing, while new starts are blocked or when the start
     // fails. Raises EInOutError when the output file cannot be created
-    // (nothing is started) or written; an exception from the callback or the
+    // (nothing is started; a link, a FIFO or anything else that is not a
+    // regular file at the path counts as that, without waiting) or written; an exception from the callback or the
     // file ends the child and its group before it reaches the caller.
     //
     // The runner returns once the child has ended and what the pipe held at

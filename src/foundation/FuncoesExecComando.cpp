@@ -7,6 +7,7 @@
 // another process.
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,11 +33,21 @@ constexpr auto EsperaPorPassada = std::chrono::milliseconds(100);
 constexpr auto PausaAposEsvaziar = std::chrono::milliseconds(1000);
 
 // The output file of one run, created (or emptied) at once; each chunk is
-// appended as it arrives.
+// appended as it arrives. Only a regular file is written: a link planted at
+// the path would empty and fill a file elsewhere (O_NOFOLLOW), and a FIFO
+// would hold the open until a reader came, then hand the tool's output to
+// it (O_NONBLOCK, then the type is checked).
 TDescritorArquivo CriaArquivoSaida(const std::string& pCaminho) {
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pCaminho, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (!arquivo.Aberto())
-        throw EInOutError("Não foi possível criar o arquivo de saída \"" + pCaminho + "\": " + ErroDoSistema());
+    const auto falha = [&](const std::string& pMotivo) {
+        return EInOutError("Não foi possível criar o arquivo de saída \"" + pCaminho + "\": " + pMotivo);
+    };
+    TDescritorArquivo arquivo =
+        TDescritorArquivo::Abre(pCaminho, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    struct stat estado {};
+    if (!arquivo.Aberto() || ::fstat(arquivo.Descritor(), &estado) != 0) throw falha(ErroDoSistema());
+    if (!S_ISREG(estado.st_mode)) throw falha("não é um arquivo comum.");
+    const int modo = ::fcntl(arquivo.Descritor(), F_GETFL);
+    if (modo < 0 || ::fcntl(arquivo.Descritor(), F_SETFL, modo & ~O_NONBLOCK) != 0) throw falha(ErroDoSistema());
     return arquivo;
 }
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -213,6 +214,61 @@ TEST_F(ExecComandoTest, BlankFilePathWritesNoFileAndAnUncreatableOneStartsNothin
     EXPECT_FALSE(ExisteArquivo(marca));
     EXPECT_TRUE(TFuncoes::get()->ExecComandoECapturaSaida(toca, {}, pasta / "saida.txt"));
     EXPECT_TRUE(ExisteArquivo(marca));
+}
+
+// The output path names a regular file or none: a FIFO there would hold the
+// runner (with no reader) or hand a tool's output to whoever reads it, and a
+// link would empty and fill a file elsewhere. Each is refused before the
+// child starts, without waiting.
+TEST_F(ExecComandoTest, AnOutputPathThatIsNoRegularFileIsRefusedBeforeAnythingStarts) {
+    const std::string alvo = pasta / "alvo.txt";
+    teste::EscreveArquivo(alvo, "intacto");
+    struct Caso {
+        std::string nome;
+        std::function<void(const std::string&)> planta;
+        bool leitor = false;
+    };
+    const std::vector<Caso> casos = {
+        {"fifo sem leitor", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"fifo com leitor", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+        {"link para outro arquivo", [&](const std::string& p) { std::filesystem::create_symlink(alvo, p); }},
+        {"link quebrado", [&](const std::string& p) { std::filesystem::create_symlink(pasta / "nada", p); }},
+        {"pasta", [](const std::string& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::string caminho = pasta / ("saida-" + std::to_string(&caso - casos.data()));
+        caso.planta(caminho);
+        const int leitor = caso.leitor ? ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        const std::string marca = pasta / "iniciado";
+        const TComando toca{{"touch", marca}, {}};
+        auto execucao = std::async(std::launch::async, [&] {
+            try {
+                TFuncoes::get()->ExecComandoECapturaSaida(toca, {}, caminho);
+                return std::string("aceito");
+            } catch (const EInOutError& E) {
+                return std::string(E.what());
+            }
+        });
+        if (execucao.wait_for(10s) != std::future_status::ready) {
+            // Frees the runner held on the open before failing.
+            const int libera = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK);
+            execucao.wait();
+            ::close(libera);
+            ADD_FAILURE() << "o executor ficou preso no arquivo de saída";
+        }
+        const std::string resultado = execucao.get();
+        EXPECT_EQ(resultado.rfind("Não foi possível criar o arquivo de saída \"" + caminho + "\": ", 0), 0u)
+            << resultado;
+        EXPECT_FALSE(ExisteArquivo(marca));
+        if (leitor >= 0) {
+            char lido[16];
+            EXPECT_LE(::read(leitor, lido, sizeof lido), 0);
+            ::close(leitor);
+        }
+    }
+    EXPECT_EQ(LeArquivo(alvo), "intacto");
+    EXPECT_FALSE(ExisteArquivo(pasta / "nada"));
 }
 
 TEST_F(ExecComandoTest, RunnerReturnsWhenItsChildEndsAndEndsWhatTheChildLeftRunning) {
