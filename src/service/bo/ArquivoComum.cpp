@@ -40,6 +40,10 @@ TDescritorArquivo AbreArquivoComum(const std::string& pCaminho, int64_t& pTamanh
     return arquivo;
 }
 
+EInOutError MudouDeTamanho(const std::string& pCaminho) {
+    return EInOutError("O arquivo " + pCaminho + " mudou de tamanho durante a leitura.");
+}
+
 void RemoveDestinoAnterior(const std::string& pDestino) {
     if (::unlink(pDestino.c_str()) != 0 && errno != ENOENT)
         throw EInOutError("Não foi possível substituir o arquivo " + pDestino + ": " + ErroDoSistema());

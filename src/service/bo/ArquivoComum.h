@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/DescritorArquivo.h"
+#include "platform/Excecao.h"
 #include "platform/GravacaoAtomica.h"
 
 namespace tv {
@@ -22,6 +23,10 @@ namespace tv {
 // and "O arquivo <path> não é um arquivo comum." for anything but a regular
 // file.
 TDescritorArquivo AbreArquivoComum(const std::string& pCaminho, int64_t& pTamanho);
+
+// The failure of a step whose input changed size while it was read (a file
+// still being written, or replaced): its output would hold part of a file.
+EInOutError MudouDeTamanho(const std::string& pCaminho);
 
 // Removes an older pDestino (none is fine). Raises EInOutError when it cannot
 // be removed.

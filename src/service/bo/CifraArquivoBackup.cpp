@@ -105,11 +105,18 @@ void TCifraArquivoBackup::Cifra(const std::string& pOrigem, const std::string& p
     int64_t feitos = 0;
     Informa(pProgresso, 0, tamanho);
     for (;;) {
-        const ssize_t lidos = arquivos.Origem.Le(entrada.data(), TamanhoBuffer);
+        // Exactly the size seen at the open: a source that shrinks or grows
+        // meanwhile would give the encrypted form of part of a file.
+        const size_t esperados = static_cast<size_t>(std::min<int64_t>(tamanho - feitos, TamanhoBuffer));
+        const ssize_t lidos = arquivos.Origem.Le(entrada.data(), esperados);
         if (lidos < 0) throw EInOutError("Erro ao ler o arquivo " + pOrigem + ": " + ErroDoSistema());
-        size_t emBloco = static_cast<size_t>(lidos);
-        const bool fim = emBloco < TamanhoBuffer;  // Le fills the buffer except at the end
+        if (static_cast<size_t>(lidos) != esperados) throw MudouDeTamanho(pOrigem);
+        feitos += lidos;
+        size_t emBloco = esperados;
+        const bool fim = feitos == tamanho;
         if (fim) {
+            uint8_t sobra;
+            if (arquivos.Origem.Le(&sobra, 1) != 0) throw MudouDeTamanho(pOrigem);
             // The rest (n < 16 bytes) goes into the final block, zero-filled,
             // with n in its last byte.
             const size_t n = emBloco % TamanhoBloco;
@@ -121,7 +128,6 @@ void TCifraArquivoBackup::Cifra(const std::string& pOrigem, const std::string& p
         }
         Transforma(contexto.get(), entrada.data(), emBloco, saidaCifrada.data());
         arquivos.Saida.Grava(saidaCifrada.data(), emBloco);
-        feitos += lidos;
         Informa(pProgresso, feitos, tamanho);
         if (fim) break;
     }
@@ -145,7 +151,7 @@ void TCifraArquivoBackup::Decifra(const std::string& pOrigem, const std::string&
         const ssize_t lidos = arquivos.Origem.Le(entrada.data(), esperados);
         if (lidos < 0) throw EInOutError("Erro ao ler o arquivo " + pOrigem + ": " + ErroDoSistema());
         if (static_cast<size_t>(lidos) != esperados)
-            throw EInOutError("O arquivo " + pOrigem + " mudou de tamanho durante a leitura.");
+            throw MudouDeTamanho(pOrigem);
         Transforma(contexto.get(), entrada.data(), esperados, decifrada.data());
         feitos += lidos;
         size_t gravar = esperados;
@@ -163,7 +169,7 @@ void TCifraArquivoBackup::Decifra(const std::string& pOrigem, const std::string&
         Informa(pProgresso, feitos, tamanho);
     }
     uint8_t sobra;
-    if (arquivos.Origem.Le(&sobra, 1) != 0) throw EInOutError("O arquivo " + pOrigem + " mudou de tamanho durante a leitura.");
+    if (arquivos.Origem.Le(&sobra, 1) != 0) throw MudouDeTamanho(pOrigem);
     arquivos.Saida.Publica();
 }
 

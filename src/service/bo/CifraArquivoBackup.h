@@ -66,7 +66,8 @@ public:
 
     // Writes pDestino as the encrypted form of pOrigem. Raises EInOutError
     // when the source is missing or not a regular file, the target is the
-    // source itself, or a read or write fails.
+    // source itself, the source changes size while read, or a read or write
+    // fails.
     void Cifra(const std::string& pOrigem, const std::string& pDestino,
                const TCallbackProgressoCripto& pProgresso = nullptr) const;
     // Writes pDestino as the plain content of the encrypted pOrigem. Besides

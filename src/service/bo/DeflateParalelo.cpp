@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Excecao.h"
+#include "service/bo/ArquivoComum.h"
 
 namespace tv {
 
@@ -222,14 +223,14 @@ TResultadoDeflate DeflateParalelo(TDescritorArquivo& pOrigem, const std::string&
         const ssize_t n = pOrigem.Le(bloco.Entrada.data() + bloco.TamanhoDicionario, esperados);
         if (n < 0) throw EInOutError("Erro ao ler o arquivo " + pNome + ": " + ErroDoSistema());
         if (static_cast<size_t>(n) != esperados)
-            throw EInOutError("O arquivo " + pNome + " mudou de tamanho durante a leitura.");
+            throw MudouDeTamanho(pNome);
         lidos += esperados;
         bloco.TamanhoDados = esperados;
         bloco.Ultimo = pIndice + 1 == totalBlocos;
         if (bloco.Ultimo) {
             uint8_t sobra;
             if (pOrigem.Le(&sobra, 1) != 0)
-                throw EInOutError("O arquivo " + pNome + " mudou de tamanho durante a leitura.");
+                throw MudouDeTamanho(pNome);
         }
         pool.Entrega(bloco);
     };

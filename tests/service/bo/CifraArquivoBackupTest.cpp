@@ -3,6 +3,7 @@
 // the key setting, and what decryption refuses.
 #include "service/bo/CifraArquivoBackup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -278,6 +279,46 @@ TEST_F(CifraArquivoBackupTest, SourcesThatAreNoRegularFileAreRefusedWithoutWaiti
     ::link(zip.c_str(), (pasta / "outro-nome").c_str());
     EXPECT_THROW(cifra.Cifra(zip, pasta / "outro-nome"), EInOutError);
     EXPECT_EQ(LeArquivo(zip), "conteudo");
+}
+
+// A source that shrinks or grows while it is read (an archive still being
+// written, or replaced) is a failure in both directions, never the
+// encrypted form of part of it.
+TEST_F(CifraArquivoBackupTest, SourceThatChangesWhileReadIsAFailure) {
+    const int64_t tamanho = 3 * 1024 * 1024 + 5;
+    for (const bool cifrando : {true, false}) {
+        for (const bool encolhe : {true, false}) {
+            SCOPED_TRACE(std::string(cifrando ? "cifrando" : "decifrando") + (encolhe ? ", encolhe" : ", cresce"));
+            teste::EscreveAleatorio(zip, tamanho);
+            if (!cifrando) cifra.Cifra(zip, qvx);
+            const std::string origem = cifrando ? zip : qvx;
+            const std::string destino = cifrando ? qvx : volta;
+            if (cifrando) std::filesystem::remove(qvx);
+            bool mudou = false;
+            const auto muda = [&](int64_t pValor, int64_t) {
+                if (pValor == 0 || mudou) return;
+                mudou = true;
+                if (encolhe) {
+                    ASSERT_EQ(::truncate(origem.c_str(), pValor + 16), 0);
+                } else {
+                    const int f = ::open(origem.c_str(), O_WRONLY | O_APPEND);
+                    ASSERT_EQ(::write(f, "mais dezesseis b", 16), 16);
+                    ::close(f);
+                }
+            };
+            try {
+                cifrando ? cifra.Cifra(origem, destino, muda) : cifra.Decifra(origem, destino, muda);
+                ADD_FAILURE() << "wrote the output of a file that changed";
+            } catch (const EInOutError& E) {
+                EXPECT_EQ(std::string(E.what()), "O arquivo " + origem + " mudou de tamanho durante a leitura.");
+            }
+            EXPECT_TRUE(mudou);
+            EXPECT_FALSE(Existe(destino));
+            std::filesystem::remove(zip);
+            std::filesystem::remove(qvx);
+            EXPECT_TRUE(Conteudo().empty());
+        }
+    }
 }
 
 // A disk that fills up half-way: the write fails, the part written goes.
