@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <memory>
@@ -145,22 +146,30 @@ std::vector<std::string> TExtratorZip::Extrai(const std::string& pArquivo, const
             if (!conteudo)
                 throw EInOutError("Não foi possível ler a entrada \"" + entrada.Nome + "\" de " + pArquivo + ": " +
                                   zip_strerror(zip.get()));
+            const auto outroTamanho = [&] {
+                return EInOutError("Erro ao ler a entrada \"" + entrada.Nome + "\" de " + pArquivo +
+                                   ": tamanho diferente do registrado.");
+            };
             zip_uint64_t lidos = 0;
             for (;;) {
-                // libzip checks the entry's CRC and size when it reaches the end.
-                const zip_int64_t n = zip_fread(conteudo.get(), buffer.data(), buffer.size());
+                // libzip checks the entry's CRC and size when it reaches the
+                // end, which an entry that inflates past its recorded size (a
+                // damaged or forged archive) may reach only after filling the
+                // disk: at most one byte past that size is asked for.
+                const size_t pedidos =
+                    static_cast<size_t>(std::min<zip_uint64_t>(buffer.size(), entrada.Tamanho - lidos + 1));
+                const zip_int64_t n = zip_fread(conteudo.get(), buffer.data(), pedidos);
                 if (n < 0)
                     throw EInOutError("Erro ao ler a entrada \"" + entrada.Nome + "\" de " + pArquivo + ": " +
                                       zip_file_strerror(conteudo.get()));
                 if (n == 0) break;
+                if (static_cast<zip_uint64_t>(n) > entrada.Tamanho - lidos) throw outroTamanho();
                 saida.Grava(buffer.data(), static_cast<size_t>(n));
                 lidos += static_cast<zip_uint64_t>(n);
                 const int agora = entrada.Tamanho == 0 ? 100 : static_cast<int>(lidos * 100 / entrada.Tamanho);
                 if (agora > percentual && agora < 100) informa(agora);
             }
-            if (lidos != entrada.Tamanho)
-                throw EInOutError("Erro ao ler a entrada \"" + entrada.Nome + "\" de " + pArquivo +
-                                  ": tamanho diferente do registrado.");
+            if (lidos != entrada.Tamanho) throw outroTamanho();
             informa(100);
             saida.Publica();
             caminhosGravados.push_back(destino);

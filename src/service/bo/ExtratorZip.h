@@ -10,7 +10,9 @@
 // folder; a folder in the way that is a link is refused.
 //
 // Each file appears under its name only when complete and checked against
-// its CRC (ArquivoComum.h, mode 0600, synced); on any failure the
+// its CRC and recorded size (ArquivoComum.h, mode 0600, synced); an entry
+// that inflates to more than its recorded size fails as soon as it passes
+// it, so a damaged or forged archive cannot fill the disk; on any failure the
 // files this call wrote are removed again, and an older file of an entry's
 // name is gone.
 //

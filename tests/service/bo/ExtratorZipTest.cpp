@@ -177,6 +177,46 @@ TEST_F(ExtratorZipTest, DamagedArchiveLeavesNothing) {
     EXPECT_EQ(Restaurados(), std::vector<std::string>{});
 }
 
+// The size an archive records for its only entry, rewritten in the local
+// header and in the central directory (both little-endian, 32 bits).
+void RegistraTamanho(const std::string& pZip, uint32_t pTamanho) {
+    std::string bytes = LeArquivo(pZip);
+    const auto grava = [&](size_t pPosicao) {
+        for (int i = 0; i < 4; ++i) bytes[pPosicao + i] = static_cast<char>((pTamanho >> (8 * i)) & 0xFF);
+    };
+    ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+    grava(22);
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    grava(central + 24);
+    EscreveArquivo(pZip, bytes);
+}
+
+// An entry that inflates to more than its recorded size (a damaged or
+// forged archive: deflate expands a thousandfold) fails once past that size,
+// never after filling the disk; one that ends short of it fails too.
+TEST_F(ExtratorZipTest, EntryThatDisagreesWithItsRecordedSizeFailsWithinThatSize) {
+    const uint32_t real = 8 * 1024 * 1024;
+    for (const uint32_t registrado : {uint32_t{1000}, real + 1}) {
+        SCOPED_TRACE(registrado);
+        CriaZip(zip, {{"BACKUP.FBK", std::string(real, '\0')}});
+        RegistraTamanho(zip, registrado);
+        {
+            // Room for the recorded size and not much more: a write past it
+            // would fail as "File too large" instead of at the entry.
+            teste::LimiteTamanhoArquivo limite(std::min(registrado, real) + 512 * 1024);
+            try {
+                extrator.Extrai(zip, restore);
+                ADD_FAILURE() << "extracted an entry of another size";
+            } catch (const EInOutError& E) {
+                EXPECT_EQ(std::string(E.what()).rfind("Erro ao ler a entrada \"BACKUP.FBK\" de " + zip + ": ", 0), 0u)
+                    << E.what();
+            }
+        }
+        EXPECT_EQ(Restaurados(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ExtratorZipTest, WhatIsNoZipArchiveIsRefused) {
     ASSERT_EQ(::mkfifo((pasta / "fifo").c_str(), 0600), 0);
     teste::EscreveAleatorio(pasta / "ruido.zip", 100000);
