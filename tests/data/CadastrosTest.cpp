@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <thread>
 
@@ -112,6 +113,36 @@ TEST(Configuracoes, IncrementosConcorrentesNaoSePerdem) {
     std::iota(esperados.begin(), esperados.end(), 1);
     EXPECT_EQ(todos, esperados) << "each caller gets the count its own increment made";
     EXPECT_TRUE(log.Linhas("TConfiguracoesDAO").empty());
+}
+
+// A reset (after a mail went out) racing increments (failed mails, on other
+// connections) is made, never dropped with an Erro line: the counter would
+// keep counting failures from before the success.
+TEST(Configuracoes, ZeragemConcorrenteComIncrementosNaoSePerde) {
+    BancoServico banco;
+    constexpr int Pares = 3, Vezes = 40;
+    teste::CapturaLog log;
+    std::atomic<int> zeragensRecusadas{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2 * Pares; ++t)
+        threads.emplace_back([&, t] {
+            std::unique_ptr<TSQLConnection> conexao = banco.NovaConexao();
+            TConfiguracoesDAO dao(conexao.get());
+            for (int i = 0; i < Vezes; ++i) {
+                if (t % 2 == 0)
+                    dao.IncrementaEmailsNaoEnviados();
+                else if (!dao.ZeraEmailsNaoEnviados())
+                    ++zeragensRecusadas;
+            }
+            conexao->Close();
+        });
+    for (auto& t : threads) t.join();
+
+    EXPECT_EQ(zeragensRecusadas.load(), 0);
+    EXPECT_TRUE(log.Linhas("TConfiguracoesDAO").empty());
+    TConfiguracoesDAO dao(&banco.Conexao());
+    ASSERT_TRUE(dao.ZeraEmailsNaoEnviados());
+    EXPECT_EQ(ValorContador(banco.Conexao()), "0");
 }
 
 TEST(Configuracoes, ValoresPorChave) {

@@ -146,10 +146,18 @@ int32_t TConfiguracoesDAO::IncrementaEmailsNaoEnviados() {
 
 bool TConfiguracoesDAO::ZeraEmailsNaoEnviados() {
     try {
-        Executa(vConexao,
-                "UPDATE OR INSERT INTO CONFIGURACOES(NOMECONFIG, VALOR)\nVALUES ('EMAILSCOMERRO', '0')\n"
-                "MATCHING (NOMECONFIG)");
-        return true;
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                Executa(vConexao,
+                        "UPDATE OR INSERT INTO CONFIGURACOES(NOMECONFIG, VALOR)\nVALUES ('EMAILSCOMERRO', '0')\n"
+                        "MATCHING (NOMECONFIG)");
+                return true;
+            } catch (const ESQLError& E) {
+                // An increment committed meanwhile: the reset still holds
+                // once it is written after it.
+                if (!ConflitoConcorrente(E) || tentativa >= MaximoTentativasContador) throw;
+            }
+        }
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro em ZeraEmailsNaoEnviados.\rMotivo: ") + E.what());
         return false;

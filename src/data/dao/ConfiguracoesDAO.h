@@ -40,7 +40,9 @@ public:
     // first, so no increment is lost and no two callers get the same count.
     // A failed write gives the count read (nothing was added).
     int32_t IncrementaEmailsNaoEnviados();
-    // Sets the counter to "0", creating the row when missing.
+    // Sets the counter to "0", creating the row when missing; repeated, as
+    // the increment is, when a concurrent caller changed the row first.
+    // False, with an Erro line, when the write fails.
     bool ZeraEmailsNaoEnviados();
 };
 
