@@ -67,9 +67,10 @@ struct TLogArquivo::Estado {
         return vPastaLog + "Log" + vPrefixoLog + FormatDateTime("yyyymmdd", vDataLog) + ".txt";
     }
 
-    std::string NomeLog(const Relogio& pRelogio) {
+    // The file of pAgora's day.
+    std::string NomeLog(TDateTime pAgora) {
         std::lock_guard<std::mutex> guarda(vTravaNome);
-        const TDateTime hoje = DateOf(pRelogio.Agora());
+        const TDateTime hoje = DateOf(pAgora);
         if (hoje != vDataLog) {
             vDataLog = hoje;
             vNomeArquivoLog = DerivaNome();
@@ -133,9 +134,19 @@ bool TerminaNoMeioDeUmaLinha(const TDescritorArquivo& pArquivo) {
 template <typename Estado>
 void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
     TDescritorArquivo arquivo;
+    TDateTime agora = 0;
     for (int tentativa = 1; tentativa <= TentativasAbertura; ++tentativa) {
-        arquivo = AbreArquivoLog(pEstado.NomeLog(*pEntrada.relogio));
-        if (arquivo.Aberto()) break;
+        const std::string nome = pEstado.NomeLog(pEntrada.relogio->Agora());
+        arquivo = AbreArquivoLog(nome);
+        if (arquivo.Aberto()) {
+            // The time is taken while the file is held, so the stamps of one
+            // file never decrease; when midnight came since the file was
+            // named, the line belongs to the new day's file.
+            agora = pEntrada.relogio->Agora();
+            if (pEstado.NomeLog(agora) == nome) break;
+            arquivo.Fecha();
+            continue;
+        }
         if (tentativa < TentativasAbertura)
             std::this_thread::sleep_for(std::chrono::milliseconds(PausaAleatoriaMs()));
     }
@@ -144,7 +155,7 @@ void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
     char idThread[16];
     std::snprintf(idThread, sizeof idThread, "%08X", static_cast<unsigned>(::syscall(SYS_gettid)));
     const std::string linha = std::string(TerminaNoMeioDeUmaLinha(arquivo) ? "\r\n" : "") +
-                              FormatDateTime("yyyy-mm-dd hh:nn:ss", pEntrada.relogio->Agora()) + " " +
+                              FormatDateTime("yyyy-mm-dd hh:nn:ss", agora) + " " +
                               pEntrada.versao + " " + idThread + " " + RetornaTextoTipoLog(pEntrada.tipo) +
                               " : [" + CampoClasse(pEntrada.classe) + "] " + pEntrada.texto + "\r\n";
     arquivo.EscreveTudo(linha.data(), linha.size());
@@ -214,7 +225,7 @@ void TLogArquivo::EscreveLog(TTipoLog pTipo, const OrigemLog& pObj, const std::s
 
 void TLogArquivo::AguardaEscritas() { vEstado->Aguarda(); }
 
-std::string TLogArquivo::NomeLog() { return vEstado->NomeLog(*RelogioAtual()); }
+std::string TLogArquivo::NomeLog() { return vEstado->NomeLog(RelogioAtual()->Agora()); }
 
 bool TLogArquivo::LogAtivo() const { return vEstado->vLogAtivo.load(); }
 

@@ -6,7 +6,9 @@
 //
 // Accepting an entry never raises and never waits for the disk: each entry is
 // written by a short-lived thread of its own, which takes the time and its
-// own thread id while it holds the file. Writers serialise on an exclusive
+// own thread id while it holds the file (the file of that time's day: a
+// writer that named the file before midnight and stamps after it moves to
+// the new day's file). Writers serialise on an exclusive
 // lock of the file and retry 16 times with a 1-16 ms random pause; an entry
 // whose attempts all fail is dropped. Only a regular file is written: a
 // link, a FIFO or a device at the day's path drops the entries, and no

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -135,6 +136,48 @@ TEST_F(LogArquivoTest, FirstEntryAfterMidnightGoesToTheNewDaysFile) {
     log.AguardaEscritas();
     EXPECT_EQ(LeArquivo(PastaLog() + "LogDia20261214.txt"), ontem);
     EXPECT_NE(LeArquivo(PastaLog() + "LogDia20261215.txt").find("2026-12-15 00:00:01"), std::string::npos);
+}
+
+// A clock that moves one second each time it is read, so midnight falls
+// between any two readings a writer makes.
+class RelogioQueAnda final : public Relogio {
+public:
+    explicit RelogioQueAnda(TDateTime pInicio) : vMs(DateTimeToMilliseconds(pInicio)) {}
+    TDateTime Agora() const override { return MillisecondsToDateTime(vMs.fetch_add(1000)); }
+    void Dorme(std::chrono::milliseconds) const override {}
+
+private:
+    mutable std::atomic<int64_t> vMs;
+};
+
+// Each line goes to the file of the day its time stamp shows, also when
+// midnight falls between naming the file and stamping the line.
+TEST_F(LogArquivoTest, EveryLineLandsInTheFileOfTheDayItsTimeShows) {
+    for (int segundosAntes = 1; segundosAntes <= 6; ++segundosAntes) {
+        SCOPED_TRACE(segundosAntes);
+        PastaTemporaria pastaCaso;
+        const std::string pastaLog = pastaCaso / "log/";
+        DefineRelogio(std::make_shared<RelogioQueAnda>(EncodeDateTime(2026, 12, 14, 23, 59, 60 - segundosAntes, 0)));
+        {
+            TLogArquivo log("Virada", pastaLog);
+            log.Info(nullptr, "primeira");
+            log.AguardaEscritas();
+            log.Info(nullptr, "segunda");
+            log.AguardaEscritas();
+            log.SetLogAtivo(false);
+        }
+        DefineRelogio(nullptr);
+        int linhas = 0;
+        for (const auto& e : std::filesystem::directory_iterator(pastaLog)) {
+            const std::string nome = e.path().filename().string();  // LogVirada<yyyymmdd>.txt
+            const std::string dia = nome.substr(9, 4) + "-" + nome.substr(13, 2) + "-" + nome.substr(15, 2);
+            for (const std::string& linha : Linhas(LeArquivo(e.path()))) {
+                ++linhas;
+                EXPECT_EQ(linha.substr(0, 10), dia) << nome << ": " << linha;
+            }
+        }
+        EXPECT_EQ(linhas, 2);
+    }
 }
 
 TEST_F(LogArquivoTest, InactiveLogWritesNothingAndLeavesNothingPending) {
