@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -111,10 +112,17 @@ struct Entrada {
 // is written: a symbolic link planted as the day's file is refused
 // (O_NOFOLLOW), and so is anything else (a FIFO, a device), which is opened
 // without waiting (O_NONBLOCK) so that a FIFO without a reader never holds
-// a writer, nor the wait for the writers before a fatal stop.
-TDescritorArquivo AbreArquivoLog(const std::string& pNome) {
-    TDescritorArquivo arquivo =
-        TDescritorArquivo::Abre(pNome, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0640);
+// a writer, nor the wait for the writers before a fatal stop. A folder
+// removed while the program runs is made again, as at the start, rather
+// than every entry being dropped until the next start.
+TDescritorArquivo AbreArquivoLog(const std::string& pNome, const std::string& pPasta) {
+    constexpr int Modo = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pNome, Modo, 0640);
+    if (!arquivo.Aberto() && errno == ENOENT) {
+        std::error_code erro;
+        std::filesystem::create_directories(pPasta, erro);
+        arquivo = TDescritorArquivo::Abre(pNome, Modo, 0640);
+    }
     struct stat estado {};
     if (!arquivo.Aberto() || ::fstat(arquivo.Descritor(), &estado) != 0 || !S_ISREG(estado.st_mode) ||
         ::flock(arquivo.Descritor(), LOCK_EX | LOCK_NB) != 0)
@@ -137,7 +145,7 @@ void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
     TDateTime agora = 0;
     for (int tentativa = 1; tentativa <= TentativasAbertura; ++tentativa) {
         const std::string nome = pEstado.NomeLog(pEntrada.relogio->Agora());
-        arquivo = AbreArquivoLog(nome);
+        arquivo = AbreArquivoLog(nome, pEstado.vPastaLog);
         if (arquivo.Aberto()) {
             // The time is taken while the file is held, so the stamps of one
             // file never decrease; when midnight came since the file was

@@ -8,13 +8,14 @@
 // written by a short-lived thread of its own, which takes the time and its
 // own thread id while it holds the file (the file of that time's day: a
 // writer that named the file before midnight and stamps after it moves to
-// the new day's file). Writers serialise on an exclusive
-// lock of the file and retry 16 times with a 1-16 ms random pause; an entry
-// whose attempts all fail is dropped. Only a regular file is written: a
-// link, a FIFO or a device at the day's path drops the entries, and no
-// writer ever waits on it. An entry that finds the file ending in the middle
-// of a line (one cut short by a full disk) starts on a line of its own.
-// AguardaEscritas and the release of the log wait for pending entries.
+// the new day's file). Writers serialise on an exclusive lock of the file
+// and retry 16 times with a 1-16 ms random pause; an entry whose attempts
+// all fail is dropped. A log folder removed while the program runs is made
+// again by the next writer. Only a regular file is written: a link, a FIFO
+// or a device at the day's path drops the entries, and no writer ever waits
+// on it. An entry that finds the file ending in the middle of a line (one
+// cut short by a full disk) starts on a line of its own. AguardaEscritas and
+// the release of the log wait for pending entries.
 //
 // Thread-safe. Writers keep the log's state alive themselves, so releasing a
 // TLogArquivo while entries are pending is safe (the release waits anyway).

@@ -180,6 +180,21 @@ TEST_F(LogArquivoTest, EveryLineLandsInTheFileOfTheDayItsTimeShows) {
     }
 }
 
+// An operator who removes the log folder while the service runs does not
+// silence it until the next start: the folder is made again.
+TEST_F(LogArquivoTest, FolderRemovedWhileRunningIsMadeAgain) {
+    TLogArquivo log("Removida", PastaLog());
+    log.Info(nullptr, "antes");
+    log.AguardaEscritas();
+    std::filesystem::remove_all(PastaLog());
+    log.Info(nullptr, "depois");
+    log.AguardaEscritas();
+    ASSERT_TRUE(std::filesystem::exists(log.NomeLog()));
+    const std::string conteudo = LeArquivo(log.NomeLog());
+    EXPECT_EQ(conteudo.find("antes"), std::string::npos);
+    EXPECT_NE(conteudo.find("depois"), std::string::npos);
+}
+
 TEST_F(LogArquivoTest, InactiveLogWritesNothingAndLeavesNothingPending) {
     TLogArquivo log("Inativo", PastaLog());
     log.SetLogAtivo(false);
