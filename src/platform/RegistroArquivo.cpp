@@ -49,14 +49,21 @@ std::string TRegistroArquivo::CaminhoConfigurado() {
 TRegistroArquivo::TRegistroArquivo(std::string pCaminho) : vCaminho(std::move(pCaminho)) {}
 
 TConteudoRegistro TRegistroArquivo::Le() const {
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(vCaminho, O_RDONLY);
+    const auto falha = [&](const std::string& pMotivo) {
+        return EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + pMotivo);
+    };
+    // O_NONBLOCK: a FIFO at the path would hold the open (and every
+    // operation that reads the settings) until a writer came.
+    TDescritorArquivo arquivo = TDescritorArquivo::Abre(vCaminho, O_RDONLY | O_NONBLOCK);
     if (arquivo.Descritor() < 0) {
         if (errno == ENOENT) return {};
-        throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + ErroDoSistema());
+        throw falha(ErroDoSistema());
     }
+    struct stat estado {};
+    if (::fstat(arquivo.Descritor(), &estado) != 0) throw falha(ErroDoSistema());
+    if (!S_ISREG(estado.st_mode)) throw falha("não é um arquivo comum.");
     std::string texto;
-    if (!arquivo.LeTudo(texto))
-        throw EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + ErroDoSistema());
+    if (!arquivo.LeTudo(texto)) throw falha(ErroDoSistema());
     return TConteudoRegistro::DeTexto(texto, vCaminho);
 }
 

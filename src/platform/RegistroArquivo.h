@@ -33,7 +33,8 @@ public:
     explicit TRegistroArquivo(std::string pCaminho);
     const std::string& Caminho() const { return vCaminho; }
 
-    // Raises EInOutError when the file cannot be read or is not a valid store.
+    // Raises EInOutError when the file cannot be read, is not a regular
+    // file (a FIFO there is refused without waiting) or is not a valid store.
     TConteudoRegistro Le() const;
 
     // Runs pAltera on the current content under the writers' lock and writes

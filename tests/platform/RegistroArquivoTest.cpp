@@ -1,5 +1,6 @@
 #include "platform/RegistroArquivo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -167,6 +170,57 @@ TEST_F(RegistroArquivoTest, RefusalOfADamagedFileNeverQuotesItsContent) {
             EXPECT_NE(mensagem.find("é inválido: JSON mal formado"), std::string::npos) << mensagem;
             EXPECT_NE(mensagem.find(motivo), std::string::npos) << mensagem;
         }
+    }
+}
+
+// Every operation of the service reads the store: a FIFO at its path (with
+// or without a writer) or a folder there is refused at once, never waited
+// on, and left as it is.
+TEST_F(RegistroArquivoTest, StoreThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    // A writer that has sent a whole store and keeps the FIFO open.
+    int escritor = -1;
+    // The message of pOperacao's refusal; one held on the FIFO fails the
+    // test once its writers came and went.
+    const auto recusa = [&](const std::function<void()>& pOperacao) {
+        auto execucao = std::async(std::launch::async, [&] {
+            try {
+                pOperacao();
+                return std::string("aceito");
+            } catch (const EInOutError& E) {
+                return std::string(E.what());
+            }
+        });
+        if (execucao.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ::close(::open(Caminho().c_str(), O_WRONLY | O_NONBLOCK));
+            if (escritor >= 0) ::close(escritor);
+            escritor = -1;
+            execucao.wait();
+            ADD_FAILURE() << "a operação ficou presa";
+        }
+        return execucao.get();
+    };
+    std::filesystem::create_directories(pasta / "etc");
+    for (const std::string caso : {"fifo", "fifo com escritor", "pasta"}) {
+        SCOPED_TRACE(caso);
+        std::filesystem::remove_all(Caminho());
+        if (caso == "pasta")
+            std::filesystem::create_directory(Caminho());
+        else
+            ASSERT_EQ(::mkfifo(Caminho().c_str(), 0600), 0);
+        if (caso == "fifo com escritor") {
+            const int leitor = ::open(Caminho().c_str(), O_RDONLY | O_NONBLOCK);
+            escritor = ::open(Caminho().c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_EQ(::write(escritor, "{}", 2), 2);
+            ::close(leitor);
+        }
+        const std::string motivo = "Não foi possível ler o arquivo de registro \"" + Caminho() + "\": ";
+        EXPECT_EQ(recusa([&] { Registro().Le(); }).rfind(motivo, 0), 0u);
+        EXPECT_EQ(recusa([&] { Grava("K", "Novo", TValorRegistro::DeTexto("x")); }).rfind(motivo, 0), 0u);
+        struct stat estado {};
+        ASSERT_EQ(::lstat(Caminho().c_str(), &estado), 0);
+        EXPECT_EQ(caso == "pasta", S_ISDIR(estado.st_mode));
+        if (escritor >= 0) ::close(escritor);
+        escritor = -1;
     }
 }
 
