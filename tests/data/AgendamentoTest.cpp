@@ -227,11 +227,13 @@ TEST_F(Agendas, ProximasEntradasDoPlanoAPartirDeAgora) {
         {"quarta 10:01: quinta", Momento(2024, 3, 13, 10, 1), s(qui0600), s(mar20)},
         {"sábado: semana seguinte, segunda", Momento(2024, 3, 16, 12), s(seg0800), s(mar20)},
         {"20 de março às 10:01: o último dia de março", Momento(2024, 3, 20, 10, 1), s(qui0600), s(marUltimo)},
-        {"31 de março às 11:00: dia 31 conta como mais tarde", Momento(2024, 3, 31, 11), s(seg0800), s(marUltimo)},
+        {"31 de março às 09:00: o último dia de março", Momento(2024, 3, 31, 9), s(seg0800), s(marUltimo)},
+        {"31 de março às 11:00: passou, a de junho", Momento(2024, 3, 31, 11), s(seg0800), s(jun01)},
+        {"1º de junho às 10:00:30: passou neste minuto, nada mais no ano", Momento(2024, 6, 1, 10, 0, 30), s(seg0800),
+         "nulo"},
         {"julho: nada mais no ano", Momento(2024, 7, 1), s(seg0800), "nulo"},
     };
     (void)sex0700;
-    (void)jun01;
     TAgendamentoDAO dao(&banco.Conexao());
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -124,21 +124,34 @@ std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoMensal(int3
 }
 
 std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoMensal(int32_t pIDBackup, TDateTime pAgora) {
-    const std::string mes = "EXTRACT(MONTH FROM CAST(:AGORA AS TIMESTAMP))-1";
-    const std::string dia = "EXTRACT(DAY FROM CAST(:AGORA AS TIMESTAMP))-1";
+    // Each entry's own date decides, not its MES and DIA: an entry for a day
+    // the month lacks (29 to 31) or for its last day falls on the month's
+    // last day, and once that has passed it lies behind, while in SQL it
+    // would still count as later this month and hide the entries after it
+    // for a year. An entry whose HORARIO is not a time has no date and is
+    // passed over instead of failing the whole query.
     TSQLQuery qry(vConexao);
-    qry.SetSQL("SELECT FIRST 1 AGENDAMENTOS.*\n"
+    qry.SetSQL("SELECT AGENDAMENTOS.*\n"
                "FROM AGENDAMENTOS\n"
                "WHERE AGENDAMENTOS.ID_BACKUP = :ID_BACKUP\n"
                "AND AGENDAMENTOS.TIPO = 1\n"
-               "AND ((AGENDAMENTOS.MES = " + mes + "\n" +
-               "AND ((AGENDAMENTOS.DIA = " + dia + "\n" + HorarioAPartirDe("AGORA") + ")\n" +
-               "OR AGENDAMENTOS.DIA > " + dia + "))\n" +
-               "OR AGENDAMENTOS.MES > " + mes + ")\n" +
                "ORDER BY AGENDAMENTOS.MES, AGENDAMENTOS.DIA, AGENDAMENTOS.HORARIO");
     qry.ParamByName("ID_BACKUP").AsInteger(pIDBackup);
-    qry.ParamByName("AGORA").AsDateTime(NoMinuto(pAgora));
-    return PrimeiroDe(qry);
+    qry.Open();
+    const int anoAtual = DecodeDateTime(pAgora).Ano;
+    std::unique_ptr<TAgendamento> proxima;
+    TDateTime dataProxima = 0;
+    for (; !qry.Eof(); qry.Next()) {
+        std::unique_ptr<TAgendamento> entrada = PreencheObjeto(qry);
+        const TDateTime data = entrada->DataAPartirDe(pAgora);
+        // Still ahead this year (a date already passed moves to next year).
+        if (data == 0 || DecodeDateTime(data).Ano != anoAtual) continue;
+        if (!proxima || DateTimeToMilliseconds(data) < DateTimeToMilliseconds(dataProxima)) {
+            proxima = std::move(entrada);
+            dataProxima = data;
+        }
+    }
+    return proxima;
 }
 
 std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoDiarioFeriado(int32_t pIDBackup, int32_t pDia) {

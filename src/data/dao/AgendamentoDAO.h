@@ -40,9 +40,11 @@ public:
     // entries only on today's weekday at an earlier time.
     std::unique_ptr<TAgendamento> RetornaProxAgendamentoDiario(int32_t pIDBackup);
     std::unique_ptr<TAgendamento> RetornaProxAgendamentoDiario(int32_t pIDBackup, TDateTime pAgora);
-    // The plan's next monthly entry from now within this year (month, day,
-    // time order); a day-31 entry of this month always counts as later. Null
-    // when all lie earlier in the year.
+    // The plan's monthly entry whose date (TAgendamento::DataAPartirDe) comes
+    // first of those still ahead this year; of equal dates the first in
+    // month, day, time order. An entry for a day the month lacks or for its
+    // last day counts on the month's last day, and one whose time has passed,
+    // to the second, lies behind. Null when all lie earlier in the year.
     std::unique_ptr<TAgendamento> RetornaProxAgendamentoMensal(int32_t pIDBackup);
     std::unique_ptr<TAgendamento> RetornaProxAgendamentoMensal(int32_t pIDBackup, TDateTime pAgora);
 

@@ -192,6 +192,23 @@ TEST_F(RegrasDoPlano, ProximoBackupComESemFeriados) {
         {"duas mensais no mesmo dia, tudo feriado: a busca termina", Momento(2026, 3, 10, 12),
          {{TA::taMensal, 2, 9, "08:00"}, {TA::taMensal, 2, 9, "20:00"}}, {Momento(2026, 3, 10), Momento(2027, 3, 10)},
          true, Momento(2026, 3, 17, 20)},
+        // An entry for a day the month lacks, or for its last day, falls on
+        // the month's last day; once that has passed, the next entry comes
+        // first, not the same day a year later.
+        {"dia 29 de fevereiro num ano comum, depois da hora: a de 1º de março", Momento(2026, 2, 28, 12),
+         {{TA::taMensal, 1, 28, "10:00"}, {TA::taMensal, 2, 0, "08:00"}}, {}, true, Momento(2026, 3, 1, 8)},
+        {"dia 29 de fevereiro num ano comum, antes da hora: hoje", Momento(2026, 2, 28, 9),
+         {{TA::taMensal, 1, 28, "10:00"}, {TA::taMensal, 2, 0, "08:00"}}, {}, true, Momento(2026, 2, 28, 10)},
+        {"dia 31 num mês de 30, depois da hora: a de 1º de maio", Momento(2026, 4, 30, 12),
+         {{TA::taMensal, 3, 30, "10:00"}, {TA::taMensal, 4, 0, "08:00"}}, {}, true, Momento(2026, 5, 1, 8)},
+        {"último dia do mês, depois da hora: a de 1º de maio", Momento(2026, 4, 30, 12),
+         {{TA::taMensal, 3, 31, "10:00"}, {TA::taMensal, 4, 0, "08:00"}}, {}, true, Momento(2026, 5, 1, 8)},
+        {"último dia do mês, a única, depois da hora: o ano seguinte", Momento(2026, 4, 30, 12),
+         {{TA::taMensal, 3, 31, "10:00"}}, {}, true, Momento(2027, 4, 30, 10)},
+        {"semanal em feriados por cinco semanas seguidas", quarta, {{TA::taDiario, 0, 1, "22:00"}},
+         {Momento(2026, 3, 16), Momento(2026, 3, 23), Momento(2026, 3, 30), Momento(2026, 4, 6),
+          Momento(2026, 4, 13)},
+         true, Momento(2026, 4, 20, 22)},
     };
     TBackupBO bo(&banco.Conexao());
     for (const auto& caso : casos) {
@@ -211,6 +228,7 @@ TEST_F(RegrasDoPlano, ProximoBackupComESemFeriados) {
         }
     }
     EXPECT_EQ(bo.RetornaDataProximoBackup(nullptr, true, quarta), 0);
+    banco.Executa("DELETE FROM FERIADOS");
     const int32_t inativo = dados.Plano("/erp/x.fdb", [](TPlanoBackup& p) { p.Ativo = false; });
     dados.Agendamento(inativo, TA::taDiario, 0, 1, "22:00");
     EXPECT_EQ(bo.RetornaDataProximoBackupID(inativo, true, quarta), 0) << "only active plans";
