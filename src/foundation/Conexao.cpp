@@ -232,7 +232,6 @@ bool TConexao::AtualizaOuInsereParametrosConexaoRegistroWindows(const std::strin
 
 std::unique_ptr<TSQLConnection> TConexao::MontaConexao(TParametrosConexao pLogin) {
     pLogin.SQLDialect = ModuloBackup() ? 3 : 1;
-    pLogin.WaitOnLocks = true;
     return std::make_unique<TSQLConnection>(std::move(pLogin));
 }
 

@@ -20,14 +20,16 @@
 // key and the defaults come from one settings snapshot.
 //
 // Connections (MontaConexao): dialect 3 when the running module's code is
-// "BKP", else 1; WIN1252 text and waiting on locks (TSQLConnection); every
-// path goes through the local server (SqlCaminho.h); an open waits at most
+// "BKP", else 1; WIN1252 text and waiting on locks (TSQLConnection) unless
+// the login given says WaitOnLocks false (a write into another program's
+// database that must not wait on that program's locks); every path goes
+// through the local server (SqlCaminho.h); an open waits at most
 // TempoLimiteConexaoBD seconds (a setting, 30 when absent, read with the
 // login's snapshot, or by the open itself for a login given in full) for the
-// server to answer, and a server that never answers fails as a time-out. A failed open is logged
-// and raised as "Ocorreu um erro ao ao tentar comunicar com o banco de
-// dados.\r\nMotivo: " + Firebird's text; no password ever reaches a message
-// or the log.
+// server to answer, and a server that never answers fails as a time-out. A
+// failed open is logged and raised as "Ocorreu um erro ao ao tentar
+// comunicar com o banco de dados.\r\nMotivo: " + Firebird's text; no password
+// ever reaches a message or the log.
 //
 // Ownership and threads. get() creates the program's factory on first use
 // (once, also when threads ask at the same moment) and never releases it, so
@@ -81,10 +83,11 @@ public:
     // when path, user or password is still empty, and kept afterwards.
     std::unique_ptr<TSQLConnection> CreateConnection();
     // A new open connection to the database of the login (in clear:
-    // Database, User_Name, Password; the dialect and the rest follow the
-    // configuration above); an empty user or password takes the default, and
-    // a missing default is logged and raised as an open failure, naming the
-    // setting. nullptr for an empty path, with nothing logged.
+    // Database, User_Name, Password, and WaitOnLocks; the dialect and the
+    // rest follow the configuration above); an empty user or password takes
+    // the default, and a missing default is logged and raised as an open
+    // failure, naming the setting. nullptr for an empty path, with nothing
+    // logged.
     std::unique_ptr<TSQLConnection> CreateConnection(const TParametrosConexao& pLogin);
     // The same for a login given as three texts.
     std::unique_ptr<TSQLConnection> CreateConnection(const std::string& pCaminhoBD, const std::string& pUsuarioBD,

@@ -16,6 +16,24 @@ constexpr int64_t MilissegundosPorHora = 3600000;
 
 std::string Id(int32_t pID) { return std::to_string(pID); }
 
+// The write-back's own connection to the plan's ERP database: a clone of the
+// caller's (open when that one is) or a new one with the plan's login. It
+// does not wait on locks: a transaction of the ERP holding the PARADIV row
+// would hold the write, and each status tick after it, for as long as it
+// lasted; the write fails at once instead, and a later tick writes.
+std::unique_ptr<TSQLConnection> ConexaoSemEsperarBloqueios(const TPlanoBackup& pBackup, TSQLConnection* pDada) {
+    if (!pDada) {
+        TParametrosConexao login = pBackup.LoginOrigem();
+        login.WaitOnLocks = false;
+        return TConexao::get().CreateConnection(login);
+    }
+    TParametrosConexao parametros = pDada->Params();
+    parametros.WaitOnLocks = false;
+    auto conexao = std::make_unique<TSQLConnection>(std::move(parametros));
+    if (pDada->Connected()) conexao->Open();
+    return conexao;
+}
+
 }  // namespace
 
 TBackupBO::TBackupBO(TSQLConnection* pConexao) : vConexao(pConexao) {
@@ -107,10 +125,7 @@ bool TBackupBO::AtualizaStatusBackupNoBancoDeOrigem(const TPlanoBackup* pBackup,
     if (!pBackup || AparaBrancos(pBackup->Origem).empty()) return false;
     std::unique_ptr<TSQLConnection> conexao;
     try {
-        if (pConexaoBancoOrigem)
-            conexao = pConexaoBancoOrigem->CloneConnection();
-        else
-            conexao = TConexao::get().CreateConnection(pBackup->LoginOrigem());
+        conexao = ConexaoSemEsperarBloqueios(*pBackup, pConexaoBancoOrigem);
         if (!conexao) throw Exception("Nenhuma conexão com o banco de origem.");
         const int32_t codigo =
             pStatusExecucaoBackup != TStatusExecucao::seNull && pStatusTransferencia != TStatusTransferencia::stNull

@@ -78,9 +78,11 @@ public:
     // "TIDEVAULT_STATUSBACKUP"): the conversion of the two statuses when
     // neither is null, else the code of the plan's latest run. On a clone of
     // pConexaoBancoOrigem when given, else on a new connection to the plan's
-    // Origem with its login; closed before returning. False for null or an
-    // empty origin, and, after an Erro line and with the reason in
-    // UltimoErro, when the database cannot be reached or written.
+    // Origem with its login; closed before returning. The write does not
+    // wait on locks: a row held by a transaction of the ERP fails it at once.
+    // False for null or an empty origin, and, after an Erro line and with
+    // the reason in UltimoErro, when the database cannot be reached or
+    // written.
     bool AtualizaStatusBackupNoBancoDeOrigem(const TPlanoBackup* pBackup, TStatusExecucao pStatusExecucaoBackup,
                                              TStatusTransferencia pStatusTransferencia,
                                              TSQLConnection* pConexaoBancoOrigem);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "data/dao/EmpresaDAO.h"
 #include "fakes/ServidorSmtpFalso.h"
@@ -313,6 +315,65 @@ TEST_F(RegrasDoPlano, GravacaoDoStatusEmCadaBancoDeOrigem) {
     TPlanoBackup semOrigem;
     semOrigem.Origem = "  ";
     EXPECT_FALSE(bo.AtualizaStatusBackupNoBancoDeOrigem(&semOrigem, SE::seNull, ST::stNull, nullptr));
+}
+
+// An ERP user whose transaction holds the PARADIV row (an open edit) does
+// not hold the status tick: the write fails at once, on a connection of its
+// own or on a clone of the caller's, and the next tick writes once the row
+// is free.
+TEST_F(RegrasDoPlano, LinhaDoStatusPresaNoBancoDeOrigemNaoSeguraAGravacao) {
+    teste::RegistroTeste registro;
+    teste::InstalaChaveCriptografiaPadrao();
+    const auto login = teste::LoginTeste();
+    teste::BancoTeste erp;
+    erp.Executa("CREATE TABLE PARADIV (ID_DESCRICAO VARCHAR(40) NOT NULL PRIMARY KEY, TIPO CHAR(1), "
+                "CAMPOINTEGER INTEGER)");
+    erp.Executa("INSERT INTO PARADIV VALUES ('TIDEVAULT_STATUSBACKUP', 'I', 9)");
+    const int32_t id = dados.Plano(erp.Caminho(), [&](TPlanoBackup& p) {
+        p.UsuarioBD = login.User_Name;
+        p.SenhaBD = TCriptografia::get().encriptaString(login.Password, 30);
+    });
+    dados.Execucao(id, SE::seTransferencia, ST::stEmTransferencia);
+    const auto status = [&] {
+        return teste::Valor(erp.Conexao(), "SELECT CAMPOINTEGER FROM PARADIV WHERE ID_DESCRICAO = "
+                                           "'TIDEVAULT_STATUSBACKUP'");
+    };
+    for (const bool conexaoDada : {false, true}) {
+        SCOPED_TRACE(conexaoDada ? "clone da conexão dada" : "conexão própria");
+        erp.Executa("UPDATE PARADIV SET CAMPOINTEGER = 9");
+        auto usuarioDoErp = erp.NovaConexao();
+        usuarioDoErp->StartTransaction();
+        TSQLQuery edicao(usuarioDoErp.get());
+        edicao.SetSQL("UPDATE PARADIV SET TIPO = 'I' WHERE ID_DESCRICAO = 'TIDEVAULT_STATUSBACKUP'");
+        edicao.ExecSQL();
+
+        teste::CapturaLog log;
+        const auto grava = [&] {
+            return std::async(std::launch::async, [&] {
+                TBackupBO bo(&banco.Conexao());
+                const auto plano = bo.RetornaBackup(id);
+                return bo.AtualizaStatusBackupNoBancoDeOrigem(plano.get(), SE::seNull, ST::stNull,
+                                                              conexaoDada ? &erp.Conexao() : nullptr);
+            });
+        };
+        auto presa = grava();
+        const bool terminou = presa.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(terminou) << "the write waited on the ERP user's lock";
+        usuarioDoErp->Rollback();
+        EXPECT_FALSE(presa.get());
+        if (terminou) {
+            std::vector<std::string> erros;
+            for (const auto& l : log.Linhas("TBackupBO"))
+                if (l.Nivel == "ERRO") erros.push_back(l.Texto);
+            ASSERT_EQ(erros.size(), 1u);
+            EXPECT_NE(erros[0].find("update conflicts with concurrent update"), std::string::npos) << erros[0];
+            EXPECT_EQ(status(), "9");
+        }
+
+        EXPECT_TRUE(grava().get()) << "the next tick writes once the row is free";
+        EXPECT_EQ(status(), "4");
+        usuarioDoErp->Close();
+    }
 }
 
 TEST_F(RegrasDoPlano, AvisoUmaHoraAntes) {
