@@ -106,9 +106,20 @@ TEST_F(RegistroArquivoTest, MissingFileIsAnEmptyStoreAndReadingCreatesNothing) {
     EXPECT_FALSE(std::filesystem::exists(pasta / "etc"));
 }
 
+// The store holds keys and passwords, and a refusal reaches the log through
+// its callers: a file damaged at a value is refused without quoting what was
+// read there.
+const std::string Segredo = "00112233445566778899AABBCCDDEEFF";
+
 TEST_F(RegistroArquivoTest, InvalidFileIsRefusedAndNeverOverwritten) {
+    const std::string valor = R"({"K": {"Chave": )";
     const std::vector<std::pair<std::string, std::string>> casos = {
         {"{", "JSON mal formado"},
+        {valor + "\"" + Segredo, "JSON mal formado ([json.exception.parse_error.101] parse error at line 1, column 50: "
+                                 "syntax error while parsing value - invalid string: missing closing quote)"},
+        {valor + "\"" + Segredo + "\n\"}}", "control character"},
+        {valor + "\"" + Segredo + "\\q\"}}", "forbidden character after backslash)"},
+        {valor + "1" + std::string(400, '0') + "." + Segredo.substr(0, 2) + "}}", "number overflow)"},
         {"[1]", "o conteúdo não é um objeto JSON"},
         {R"({"A": 1})", "a chave \"A\" não é um objeto JSON"},
         {R"({"A\\..\\B": {}})", "\"A\\..\\B\" não é um caminho de chave válido"},
@@ -138,38 +149,11 @@ TEST_F(RegistroArquivoTest, InvalidFileIsRefusedAndNeverOverwritten) {
             const std::string esperado = "O arquivo de registro \"" + Caminho() + "\" é inválido: ";
             EXPECT_EQ(std::string(E.what()).substr(0, esperado.size()), esperado);
             EXPECT_NE(std::string(E.what()).find(motivo), std::string::npos) << E.what();
+            EXPECT_EQ(std::string(E.what()).find(Segredo.substr(0, 8)), std::string::npos) << E.what();
+            EXPECT_EQ(std::string(E.what()).find(std::string(40, '0')), std::string::npos) << E.what();
         }
         EXPECT_THROW(Grava("K", "Novo", TValorRegistro::DeTexto("x")), EInOutError);
         EXPECT_EQ(LeArquivo(Caminho()), texto);
-    }
-}
-
-// The store holds keys and passwords, and a refusal reaches the log through
-// its callers: a file cut short or damaged at a value is refused without
-// quoting what was read there.
-TEST_F(RegistroArquivoTest, RefusalOfADamagedFileNeverQuotesItsContent) {
-    const std::string segredo = "00112233445566778899AABBCCDDEEFF";
-    const std::string inicio = R"({"K": {"Chave": )";
-    const std::vector<std::pair<std::string, std::string>> casos = {
-        {inicio + "\"" + segredo, "missing closing quote"},        // cut short inside the value
-        {inicio + "\"" + segredo + "\n\"}}", "control character"},  // a line break in the value
-        {inicio + "\"" + segredo + "\\q\"}}", "after backslash"},   // a damaged escape
-        {inicio + "1" + std::string(400, '0') + "." + segredo.substr(0, 2) + "}}", "number overflow"},
-    };
-    std::filesystem::create_directories(pasta / "etc");
-    for (const auto& [texto, motivo] : casos) {
-        SCOPED_TRACE(texto);
-        EscreveArquivo(Caminho(), texto);
-        try {
-            Registro().Le();
-            ADD_FAILURE() << "accepted";
-        } catch (const EInOutError& E) {
-            const std::string mensagem = E.what();
-            EXPECT_EQ(mensagem.find(segredo.substr(0, 8)), std::string::npos) << mensagem;
-            EXPECT_EQ(mensagem.find(std::string(40, '0')), std::string::npos) << mensagem;
-            EXPECT_NE(mensagem.find("é inválido: JSON mal formado"), std::string::npos) << mensagem;
-            EXPECT_NE(mensagem.find(motivo), std::string::npos) << mensagem;
-        }
     }
 }
 
