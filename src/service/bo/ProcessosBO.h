@@ -1,0 +1,197 @@
+#pragma once
+// TProcessosBO: the steps of one backup run on this machine: the check and
+// mend of the ERP database with gfix (when the plan asks for it), the backup
+// with gbak, the test restore of that backup into a scratch database, the
+// zip archive, the encryption of the archive, and the housekeeping around
+// them: saving each status change of the run (mirrored to the cloud through
+// TQVXCloudBO::RegistraLog), the failure-acknowledgement setting, the
+// clean-ups of the work folder, the check for other programs attached to
+// the ERP database and a plain connection test. The restore side (decrypt,
+// unzip, restore record) has no caller in the service yet.
+//
+// Work folder (TSessaoBkp::DiretorioTMP, here TMP) and the run's work files,
+// ID being the run's work identifier (CodigoQVX_UniqueID_DDMMYYYYHHNNSS):
+//   TMP/BACKUP_<ID>.FBK        gbak's backup (the run's NomeBackup)
+//   TMP/RESTORE_TMP_<ID>.FB    the test restore's scratch database
+//   TMP/<ID>.zip               the archive (the run's NomeArquivo)
+//   TMP/<ID>.qvx               the encrypted archive
+//   output_gfix_<ID>.tmp, output_gbak_backup_<ID>.tmp,
+//   output_gbak_restore_<ID>.tmp   what each tool wrote
+// The clean-ups delete only files of these name patterns.
+//
+// Results. Each step answers true, or false with the reason in UltimoErro,
+// and records its start, end or failure as an activity row of the plan.
+// RegistraExecucaoBackup and the clean-ups never fail towards the caller:
+// failures are logged. ArquivoBancoCorrompido, ArquivoBancoIndisponivel and
+// ArquivoBackupIndisponivel hold the verdict on the last tool output read
+// after a failed run, until the next verdict; a new object starts with all
+// three false.
+//
+// Tools. gbak and gfix run from an argument vector with the plan's login in
+// the child's environment (ISC_USER / ISC_PASSWORD), never on the command
+// line; the logged command line shows no password. A tool that ends by a
+// signal, by the cancellation or by its time limit has failed.
+//
+// Cancellation. DefineCancelamento hands the steps a stop (the worker's or
+// the service's): once stopped, a running gfix or gbak is ended, no tool is
+// started, and a zip in progress is abandoned; the step fails. It must
+// outlive the object or be replaced first.
+//
+// Ownership and threads: made per run on the caller's service-database
+// connection, which stays the caller's; the cloud and activity business
+// objects given are the caller's too (when none is given, this object makes
+// its own on the same connection). Used by one thread.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "data/model/BackupExecucao.h"
+#include "data/model/PlanoBackup.h"
+#include "data/model/RestoreExecucao.h"
+#include "foundation/EnumBackup.h"
+#include "foundation/Funcoes.h"
+#include "platform/Objeto.h"
+#include "platform/SinalParada.h"
+#include "service/bo/CifraArquivoBackup.h"
+#include "service/bo/ProgressoZip.h"
+
+namespace tv {
+
+class TSQLConnection;
+class TQVXCloudBO;
+class TAtividadeBO;
+class TEmpresaDAO;
+class TExecucaoBackupDAO;
+class TExecucaoRestoreDAO;
+class TConfiguracoesDAO;
+class TPlanoBackupDAO;
+class TConfiguracoes;
+
+class TProcessosBO : public TObject {
+public:
+    // Raises "Não foi possível criar o ProcessosBO.\rMotivo: É necessário
+    // fornecer uma conexão com o banco de dados!" for a null connection.
+    // A null pQVXCloudBO or pAtividadeBO: this object makes its own on the
+    // connection and releases it with itself.
+    explicit TProcessosBO(TSQLConnection* pConexao, TQVXCloudBO* pQVXCloudBO = nullptr,
+                          TAtividadeBO* pAtividadeBO = nullptr);
+    ~TProcessosBO() override;
+    TProcessosBO(const TProcessosBO&) = delete;
+    TProcessosBO& operator=(const TProcessosBO&) = delete;
+
+    // ---- Limits of the tool runs -------------------------------------------
+
+    // The stop that ends a running tool or zip (null: none). Not owned.
+    void DefineCancelamento(const TSinalParada* pCancelamento);
+    // Longest a single gfix or gbak run may take (none: no limit, the
+    // default).
+    void DefineTempoLimiteFerramentas(std::optional<std::chrono::milliseconds> pTempoLimite);
+
+    // ---- Steps of a run ------------------------------------------------------
+
+    // gfix check and mend of the plan's origin; one attempt.
+    bool RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
+                            const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando = {});
+    // gbak backup of the origin to TMP + NomeBackup; up to 4 attempts, ended
+    // at once by a corrupt database.
+    bool RealizaBackup(TExecucaoBackup* pExecucaoBackup,
+                       const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando = {});
+    // gbak restore of the restore run's NomeBackup into its NomeBanco, in
+    // TMP when pRestoreTemporario, else in the restore folder; one attempt.
+    bool RealizaRestore(TExecucaoRestore* pExecucaoRestore,
+                        const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando, bool pRestoreTemporario);
+    // Zip of TMP + NomeBackup into TMP + NomeArquivo (".zip"), one entry
+    // under the .FBK's own name; up to 4 attempts. Sets the run's sizes and
+    // deletes the .FBK after a good archive.
+    bool CompactaArquivo(TExecucaoBackup* pExecucaoBackup, const TCallbackProgressoZip& pCallbackProgressoZip = {});
+    // Encryption of the zip into TMP + ID + ".qvx" under the installation's
+    // archive key; the run's NomeArquivo becomes that name. One attempt.
+    bool CriptografaArquivo(TExecucaoBackup* pExecucaoBackup,
+                            const TCallbackProgressoCripto& pCallbackProgressoCripto = {});
+
+    // ---- Records -------------------------------------------------------------
+
+    // Saves the run (update by ID when above 0, else insert, which sets ID)
+    // and mirrors it to the cloud. Nothing for a null run or status seNull.
+    // Failures are logged only.
+    void RegistraExecucaoBackup(TExecucaoBackup* pExecucaoBackup);
+    // After the first failure following a concluded run of the same plan,
+    // sets the setting CIENCIAFALHA to "0" (database and session). Database
+    // failures reach the caller.
+    void AtualizaParametroCienciaFalha(TExecucaoBackup* pExecucaoBackup);
+
+    // ---- Clean-ups -----------------------------------------------------------
+
+    // Deletes this service's work files in TMP and in the restore folder
+    // last written before today (scratch databases of the restore folder
+    // are kept).
+    void LimpaArquivosAntigosPastaTMP();
+    // Deletes the work files of one run in TMP.
+    void LimpaArquivosExecucaoBackupPastaTMP(TExecucaoBackup* pExecucaoBackup);
+    // Deletes the files of one restore (TMP when pRestoreTemporario, else
+    // the restore folder, where restored databases are kept).
+    void LimpaArquivosExecucaoRestorePastaTMP(TExecucaoRestore* pExecucaoRestore, bool pRestoreTemporario);
+
+    // ---- Checks --------------------------------------------------------------
+
+    // True when a program other than this service and its companion program
+    // is attached to the plan's origin, and also when that cannot be told
+    // (the check failed: logged at Erro), so that gfix never runs on a
+    // database nobody proved free. False for no plan or an empty origin, and
+    // when nobody else is attached. Checks through its own connection
+    // (pConexaoBancoOrigem cloned, or a new one with the plan's login), which
+    // it closes.
+    bool VerificaUsuariosConectadosBancoOrigem(TPlanoBackup* pBackup, TSQLConnection* pConexaoBancoOrigem);
+    bool VerificaUsuariosConectadosBancoOrigem(int32_t pID_Backup, TSQLConnection* pConexaoBancoOrigem);
+    // True when the plan's origin accepts a connection with its login.
+    bool VerificaConexaoBanco(TPlanoBackup* pBackup);
+    // Sets the three output flags from a tool's output (its last lines),
+    // by the tool now running (TipoProcesso).
+    void VerificaSaidaComando(const std::string& pTexto);
+    // The work identifier inside a work-file name: BACKUP_12_abc_14122026103000.FBK
+    // gives 12_abc_14122026103000; "" for a blank name or fewer than three
+    // "_" pieces.
+    static std::string RetornaIdentificadorUnicoNome(const std::string& pNome);
+
+    // ---- Restore side (no caller in the service) -----------------------------
+
+    bool DescompactaArquivo(TExecucaoRestore* pExecucaoRestore,
+                            const TCallbackProgressoZip& pCallbackProgressoZip = {});
+    bool DescriptografaArquivo(TExecucaoRestore* pExecucaoRestore,
+                               const TCallbackProgressoCripto& pCallbackProgressoCripto = {});
+    void RegistraExecucaoRestore(TExecucaoRestore* pExecucaoRestore);
+
+    // ---- State ---------------------------------------------------------------
+
+    const std::string& UltimoErro() const { return vUltimoErro; }
+    bool ArquivoBancoCorrompido() const { return vArquivoBancoCorrompido; }
+    bool ArquivoBancoIndisponivel() const { return vArquivoBancoIndisponivel; }
+    bool ArquivoBackupIndisponivel() const { return vArquivoBackupIndisponivel; }
+    // The tool now running, or last run (foundation/EnumBackup.h).
+    TTipoProcesso TipoProcesso() const { return vTipoProcesso; }
+
+private:
+    TSQLConnection* vConexao;  // the caller's
+    std::string vAppDir;
+    std::string vUltimoErro;
+    std::unique_ptr<TQVXCloudBO> vQVXCloudBOProprio;
+    TQVXCloudBO* vQVXCloudBO;
+    std::unique_ptr<TAtividadeBO> vAtividadeBOProprio;
+    TAtividadeBO* vAtividadeBO;
+    std::unique_ptr<TEmpresaDAO> vEmpresaDAO;
+    std::unique_ptr<TExecucaoBackupDAO> vExecucaoBackupDAO;
+    std::unique_ptr<TExecucaoRestoreDAO> vExecucaoRestoreDAO;
+    std::unique_ptr<TConfiguracoesDAO> vConfiguracoesDAO;
+    bool vArquivoBancoCorrompido = false;
+    bool vArquivoBancoIndisponivel = false;
+    bool vArquivoBackupIndisponivel = false;
+    std::unique_ptr<TPlanoBackupDAO> vBackupDAO;
+    std::unique_ptr<TConfiguracoes> vConfig;  // the "CAMINHOGBAK" row, read on first need
+    TTipoProcesso vTipoProcesso = TTipoProcesso::tpNull;
+    const TSinalParada* vCancelamento = nullptr;
+    std::optional<std::chrono::milliseconds> vTempoLimite;
+};
+
+}  // namespace tv
