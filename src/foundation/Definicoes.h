@@ -69,6 +69,9 @@ inline constexpr TDefinicaoInteiro CriptografiaM3{"CriptografiaM3"};
 // names, separated by ",", and the program that reports its version.
 inline constexpr TDefinicaoTexto ProcessosFirebird{"ProcessosFirebird", "firebird,fbguard"};
 inline constexpr TDefinicaoTexto ProgramaServidorFirebird{"ProgramaServidorFirebird", "/usr/sbin/firebird"};
+// The user the local Firebird server runs as: the backup steps give their
+// work folder to its group (service/bo/PastaTrabalho.h).
+inline constexpr TDefinicaoTexto UsuarioServidorFirebird{"UsuarioServidorFirebird", "firebird"};
 // The cloud client (service/cloud/QVXCloudAPI.h): its OAuth client and an
 // optional file of certificate authorities (empty: the system's store).
 inline constexpr TDefinicaoTexto ClienteOAuthQVXCloud{"ClienteOAuthQVXCloud"};
@@ -112,6 +115,7 @@ inline constexpr TDefinicaoTexto ArquivoCAServicosWeb{"ArquivoCAServicosWeb", ""
 // Every setting above that the installation defaults hold (each of them).
 inline constexpr std::array Textos{&UsuarioPadraoBD,      &SenhaPadraoBD,        &ChaveRegistroAlternativa,
                                    &ChaveCriptografia,    &ProcessosFirebird,    &ProgramaServidorFirebird,
+                                   &UsuarioServidorFirebird,
                                    &ClienteOAuthQVXCloud, &SegredoOAuthQVXCloud, &ArquivoCAQVXCloud,
                                    &EnderecoSiteFabricante, &ArquivoCAEmail,
                                    &EnderecoServidorPadrao, &HostNuvemQVX,       &HostHistoricoVersoes,

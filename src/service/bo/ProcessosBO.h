@@ -62,12 +62,10 @@ namespace tv {
 class TSQLConnection;
 class TQVXCloudBO;
 class TAtividadeBO;
-class TEmpresaDAO;
 class TExecucaoBackupDAO;
 class TExecucaoRestoreDAO;
 class TConfiguracoesDAO;
 class TPlanoBackupDAO;
-class TConfiguracoes;
 
 class TProcessosBO : public TObject {
 public:
@@ -173,6 +171,35 @@ public:
     TTipoProcesso TipoProcesso() const { return vTipoProcesso; }
 
 private:
+    // The work folder (TSessaoBkp::DiretorioTMP) and its restore folder.
+    std::string PastaTMP();
+    std::string PastaRestore();
+    // The folder made ready for the steps (PastaTrabalho.h); false when it
+    // does not exist afterwards. pServidorEscreve: the local server may write
+    // in it.
+    bool PreparaPasta(const std::string& pPasta, bool pTodosNiveis, bool* pServidorEscreve = nullptr);
+    // The tools' paths: VALOR of the settings row "CAMINHOGBAK", read once;
+    // gfix beside it.
+    std::string CaminhoGbak();
+    std::string CaminhoGfix();
+    // Runs a tool within the limits given to this object, its output into
+    // pSaida (an older file removed first). On failure pMotivo says how the
+    // run ended when that was not a plain exit code (a signal, the stop, the
+    // time limit), else it is empty.
+    bool ExecutaFerramenta(const TComando& pComando, const std::string& pSaida,
+                           const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo);
+    // The last five lines of a failed tool's output, with the verdict on them
+    // applied to the three flags.
+    std::string UltimasLinhasComVeredicto(const std::string& pSaida);
+    // Whether the cancellation came, or the service stop ended the last tool.
+    bool Interrompido() const;
+    // An activity row; the second form is for a failure path and only logs
+    // a row that cannot be written, so that the step's own reason stays.
+    void Atividade(int32_t pID_Backup, TStatusExecucao pStatus, const std::string& pTexto, TTipoAcao pAcao);
+    void AtividadeFalha(int32_t pID_Backup, TStatusExecucao pStatus, const std::string& pTexto);
+    // UltimoErro = pTexto, logged at Erro; false.
+    bool Falha(const std::string& pTexto);
+
     TSQLConnection* vConexao;  // the caller's
     std::string vAppDir;
     std::string vUltimoErro;
@@ -180,7 +207,6 @@ private:
     TQVXCloudBO* vQVXCloudBO;
     std::unique_ptr<TAtividadeBO> vAtividadeBOProprio;
     TAtividadeBO* vAtividadeBO;
-    std::unique_ptr<TEmpresaDAO> vEmpresaDAO;
     std::unique_ptr<TExecucaoBackupDAO> vExecucaoBackupDAO;
     std::unique_ptr<TExecucaoRestoreDAO> vExecucaoRestoreDAO;
     std::unique_ptr<TConfiguracoesDAO> vConfiguracoesDAO;
@@ -188,10 +214,11 @@ private:
     bool vArquivoBancoIndisponivel = false;
     bool vArquivoBackupIndisponivel = false;
     std::unique_ptr<TPlanoBackupDAO> vBackupDAO;
-    std::unique_ptr<TConfiguracoes> vConfig;  // the "CAMINHOGBAK" row, read on first need
+    std::optional<std::string> vCaminhoGbak;  // the "CAMINHOGBAK" row, read on first need
     TTipoProcesso vTipoProcesso = TTipoProcesso::tpNull;
     const TSinalParada* vCancelamento = nullptr;
     std::optional<std::chrono::milliseconds> vTempoLimite;
+    bool vParadoPeloServico = false;  // the last tool was ended or refused by the service stop
 };
 
 }  // namespace tv

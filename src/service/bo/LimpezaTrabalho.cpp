@@ -1,0 +1,65 @@
+#include "service/bo/LimpezaTrabalho.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+#include "foundation/FilesUtil.h"
+
+namespace tv {
+
+namespace {
+
+bool BancoRestaurado(const std::string& pNome) {
+    std::string extensao = std::filesystem::path(pNome).extension().string();
+    std::transform(extensao.begin(), extensao.end(), extensao.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return extensao == ".FB";
+}
+
+}  // namespace
+
+int ApagaArquivosTrabalho(const std::string& pPasta, bool pMantemBancos, const TSelecaoArquivo& pSeleciona) {
+    std::error_code erro;
+    if (!std::filesystem::is_directory(pPasta, erro)) return 0;
+    // The names first: deleting while the folder is read may skip entries.
+    std::vector<std::pair<std::string, TArquivoTrabalho>> candidatos;
+    for (const auto& entrada : std::filesystem::directory_iterator(pPasta)) {
+        const std::string nome = entrada.path().filename().string();
+        auto arquivo = ReconheceArquivoTrabalho(nome);
+        if (!arquivo || (pMantemBancos && BancoRestaurado(nome))) continue;
+        candidatos.emplace_back(entrada.path().string(), std::move(*arquivo));
+    }
+    int apagados = 0;
+    for (const auto& [caminho, arquivo] : candidatos) {
+        struct stat dados {};
+        // Only regular files: never a link (its target may be anything) nor a
+        // FIFO or folder that happens to have a work file's name.
+        if (::lstat(caminho.c_str(), &dados) != 0 || !S_ISREG(dados.st_mode)) continue;
+        try {
+            if (!pSeleciona(arquivo, caminho)) continue;
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (::unlink(caminho.c_str()) == 0) ++apagados;
+    }
+    return apagados;
+}
+
+bool AlteradoAntesDoDia(const std::string& pCaminho, TDateTime pAgora) {
+    std::string texto;
+    try {
+        texto = TFilesUtil::get().GetFileDate(pCaminho);
+    } catch (const std::exception&) {
+        return false;
+    }
+    TDateTime data = 0;
+    if (!TryStrToDate(texto, data)) return false;
+    return data <= pAgora - 1.0;
+}
+
+}  // namespace tv

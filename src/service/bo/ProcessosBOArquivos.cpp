@@ -1,0 +1,191 @@
+// The steps on archives: the zip of the backup and its encryption, and the
+// restore side's decryption and extraction.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "foundation/Funcoes.h"
+#include "foundation/LogArquivo.h"
+#include "platform/Excecao.h"
+#include "service/bo/ArquivosTrabalho.h"
+#include "service/bo/CifraArquivoBackup.h"
+#include "service/bo/CompactadorZip.h"
+#include "service/bo/ExtratorZip.h"
+#include "service/bo/ProcessosBO.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int TentativasCompactacao = 4;
+
+bool ExisteArquivo(const std::string& pCaminho) {
+    std::error_code erro;
+    return std::filesystem::is_regular_file(pCaminho, erro);
+}
+
+std::string ComExtensao(const std::string& pNome, const char* pExtensao) {
+    return std::filesystem::path(pNome).replace_extension(pExtensao).string();
+}
+
+bool TemExtensao(const std::string& pNome, const std::string& pExtensao) {
+    std::string extensao = std::filesystem::path(pNome).extension().string();
+    std::transform(extensao.begin(), extensao.end(), extensao.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extensao == pExtensao;
+}
+
+}  // namespace
+
+bool TProcessosBO::CompactaArquivo(TExecucaoBackup* pExecucaoBackup, const TCallbackProgressoZip& pCallbackProgressoZip) {
+    vUltimoErro.clear();
+    TPlanoBackup* plano = pExecucaoBackup ? pExecucaoBackup->Backup() : nullptr;
+    if (!plano) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
+    // The stop abandons a zip in progress as the caller's own abort does.
+    const TCallbackProgressoZip progresso = [&](const std::string& pItem, uint8_t pProgresso, bool& pAbortar) {
+        if (pCallbackProgressoZip) pCallbackProgressoZip(pItem, pProgresso, pAbortar);
+        if (vCancelamento && vCancelamento->Parado()) pAbortar = true;
+    };
+    try {
+        LogArquivo().Debug(this, "Iniciando compactação do arquivo do backup: " + plano->Descricao);
+        Atividade(plano->ID, TStatusExecucao::seCompactacao, "Inicializado compactação de backup", TTipoAcao::taInicio);
+    } catch (const std::exception& E) {
+        Falha(std::string("Falha no processo de compactação: ") + E.what());
+        AtividadeFalha(plano->ID, TStatusExecucao::seCompactacao, vUltimoErro);
+        return false;
+    }
+    for (int tentativa = 1;; ++tentativa) {
+        vUltimoErro.clear();
+        try {
+            const std::string tmp = PastaTMP();
+            if (!NomeSimples(pExecucaoBackup->NomeBackup) || !NomeSimples(pExecucaoBackup->NomeArquivo))
+                return Falha("Nome do arquivo de backup inválido: \"" + pExecucaoBackup->NomeArquivo + "\".");
+            const std::string origem = tmp + pExecucaoBackup->NomeBackup;
+            if (!ExisteArquivo(origem)) {
+                vUltimoErro = "Arquivo de backup não localizado para compactação: " + origem;
+                LogArquivo().Debug(this, vUltimoErro);
+                return false;
+            }
+            const std::string destino = tmp + ComExtensao(pExecucaoBackup->NomeArquivo, ".zip");
+            LogArquivo().Debug(this, "Adicionando " + origem + " ao arquivo " + destino);
+            TCompactadorZip().Compacta(origem, destino, progresso);
+            if (!ExisteArquivo(destino))
+                throw Exception("Não foi possível concluir a compactação. Arquivo não encontrado: " + destino);
+            const int64_t tamanho = TFuncoes::TamanhoArquivo(destino);
+            if (tamanho <= 0)
+                throw Exception("Não foi possível concluir a compactação. Arquivo: " + destino + ". Tamanho: 0 KB.");
+            pExecucaoBackup->TamanhoArquivoEmBytes = tamanho;
+            pExecucaoBackup->Tamanho_Arquivo = static_cast<double>(tamanho) / 1024.0;
+            Atividade(plano->ID, TStatusExecucao::seCompactacao, "Arquivo de backup compactado com sucesso.",
+                      TTipoAcao::taConclusao);
+            LogArquivo().Debug(this, "Compactação concluída");
+            std::error_code erro;
+            if (!std::filesystem::remove(origem, erro))
+                LogArquivo().Debug(this, "Não conseguiu excluir o arquivo de backup: " + origem);
+            return true;
+        } catch (const std::exception& E) {
+            Falha(std::string("Falha no processo de compactação: ") + E.what());
+            // An abort (the caller's or the stop) is not retried.
+            const bool abortado = dynamic_cast<const EOperacaoCancelada*>(&E) != nullptr;
+            if (tentativa >= TentativasCompactacao || abortado || Interrompido()) {
+                AtividadeFalha(plano->ID, TStatusExecucao::seCompactacao, vUltimoErro);
+                return false;
+            }
+        }
+    }
+}
+
+bool TProcessosBO::CriptografaArquivo(TExecucaoBackup* pExecucaoBackup,
+                                      const TCallbackProgressoCripto& pCallbackProgressoCripto) {
+    vUltimoErro.clear();
+    TPlanoBackup* plano = pExecucaoBackup ? pExecucaoBackup->Backup() : nullptr;
+    if (!plano) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
+    try {
+        Atividade(plano->ID, TStatusExecucao::seCriptografia, "Iniciado processo de criptografia do backup.",
+                  TTipoAcao::taInicio);
+        LogArquivo().Debug(this, "Inicia criptografia.");
+        if (!NomeSimples(pExecucaoBackup->NomeArquivo))
+            throw Exception("Nome do arquivo de backup inválido: \"" + pExecucaoBackup->NomeArquivo + "\".");
+        const std::string tmp = PastaTMP();
+        const std::string zip = tmp + ComExtensao(pExecucaoBackup->NomeArquivo, ".zip");
+        const std::string cifrado = ComExtensao(pExecucaoBackup->NomeArquivo, ".qvx");
+        // The installation's archive key; the plan's password never enters it.
+        TCifraArquivoBackup::DasDefinicoes().Cifra(zip, tmp + cifrado, pCallbackProgressoCripto);
+        pExecucaoBackup->NomeArquivo = cifrado;
+        pExecucaoBackup->Senha_Criptografia = plano->SenhaCriptografia;
+        std::error_code erro;
+        if (!std::filesystem::remove(zip, erro))
+            LogArquivo().Debug(this, "Não conseguiu excluir o arquivo de backup compactado (.zip)");
+        LogArquivo().Debug(this, "Criptografia concluída.");
+        Atividade(plano->ID, TStatusExecucao::seCriptografia, "Criptografia de backup concluída.",
+                  TTipoAcao::taConclusao);
+        return true;
+    } catch (const std::exception& E) {
+        Falha(std::string("Falha no processo de criptografia: ") + E.what());
+        AtividadeFalha(plano->ID, TStatusExecucao::seCriptografia, vUltimoErro);
+        return false;
+    }
+}
+
+bool TProcessosBO::DescriptografaArquivo(TExecucaoRestore* pExecucaoRestore,
+                                         const TCallbackProgressoCripto& pCallbackProgressoCripto) {
+    vUltimoErro.clear();
+    if (!pExecucaoRestore) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
+    const int32_t idBackup = pExecucaoRestore->ID_Backup;
+    const std::string pasta = PastaRestore();
+    if (!PreparaPasta(pasta, true)) return Falha("Falha ao criar diretório de restauração: " + pasta);
+    if (!NomeSimples(pExecucaoRestore->NomeArquivo) || !TemExtensao(pExecucaoRestore->NomeArquivo, ".qvx"))
+        return Falha("Arquivo com extensão diferente da esperada: " + pExecucaoRestore->NomeArquivo +
+                     ". Extensão esperada: (.qvx)");
+    try {
+        Atividade(idBackup, TStatusExecucao::seCriptografia, "Iniciado processo de descriptografia do backup.",
+                  TTipoAcao::taInicio);
+        LogArquivo().Debug(this, "Inicia descriptografia.");
+        const std::string cifrado = pasta + pExecucaoRestore->NomeArquivo;
+        TCifraArquivoBackup::DasDefinicoes().Decifra(cifrado, ComExtensao(cifrado, ".zip"), pCallbackProgressoCripto);
+        LogArquivo().Debug(this, "Descriptografia concluída.");
+        Atividade(idBackup, TStatusExecucao::seCriptografia, "descriptografia de backup concluída.",
+                  TTipoAcao::taConclusao);
+        return true;
+    } catch (const std::exception& E) {
+        Falha(std::string("Falha no processo de descriptografia: ") + E.what());
+        AtividadeFalha(idBackup, TStatusExecucao::seCriptografia, vUltimoErro);
+        return false;
+    }
+}
+
+bool TProcessosBO::DescompactaArquivo(TExecucaoRestore* pExecucaoRestore,
+                                      const TCallbackProgressoZip& pCallbackProgressoZip) {
+    vUltimoErro.clear();
+    if (!pExecucaoRestore) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
+    const int32_t idBackup = pExecucaoRestore->ID_Backup;
+    const std::string pasta = PastaRestore();
+    if (!PreparaPasta(pasta, true)) return Falha("Falha ao criar diretório de restauração: " + pasta);
+    if (!NomeSimples(pExecucaoRestore->NomeArquivo) || !TemExtensao(pExecucaoRestore->NomeArquivo, ".zip"))
+        return Falha("Arquivo com extensão diferente da esperada: " + pExecucaoRestore->NomeArquivo +
+                     ". Extensão esperada: (.zip)");
+    const std::string zip = pasta + pExecucaoRestore->NomeArquivo;
+    try {
+        LogArquivo().Debug(this, "descompactando arquivo: " + zip);
+        Atividade(idBackup, TStatusExecucao::seCompactacao,
+                  "Inicializado descompactação de backup: " + std::to_string(idBackup), TTipoAcao::taInicio);
+        if (!ExisteArquivo(zip)) {
+            Falha("Arquivo zip de backup não localizado para descompactação: " + zip);
+            AtividadeFalha(idBackup, TStatusExecucao::seCompactacao, vUltimoErro);
+            return false;
+        }
+        const std::vector<std::string> nomes = TExtratorZip().Extrai(zip, pasta, pCallbackProgressoZip);
+        if (nomes.empty()) throw Exception("O arquivo " + zip + " não contém arquivos.");
+        pExecucaoRestore->NomeBackup = std::filesystem::path(nomes.front()).filename().string();
+        Atividade(idBackup, TStatusExecucao::seCompactacao, "Arquivo de backup descompactado com sucesso: " + zip,
+                  TTipoAcao::taConclusao);
+        LogArquivo().Debug(this, "Compactação concluída");
+        return true;
+    } catch (const std::exception& E) {
+        Falha(std::string("Falha no processo de descompactação: ") + E.what());
+        AtividadeFalha(idBackup, TStatusExecucao::seCompactacao, vUltimoErro);
+        return false;
+    }
+}
+
+}  // namespace tv

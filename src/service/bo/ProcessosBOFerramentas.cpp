@@ -1,0 +1,239 @@
+// The steps that run the Firebird tools: gfix's check and mend, gbak's
+// backup and gbak's restore.
+#include <filesystem>
+
+#include "data/dao/PlanoBackupDAO.h"
+#include "foundation/Funcoes.h"
+#include "foundation/LogArquivo.h"
+#include "platform/Excecao.h"
+#include "service/bo/ArquivosTrabalho.h"
+#include "service/bo/ComandosFirebird.h"
+#include "service/bo/PastaTrabalho.h"
+#include "service/bo/ProcessosBO.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int TentativasBackup = 4;
+const std::string CR = "\r";
+
+bool ExisteArquivo(const std::string& pCaminho) {
+    std::error_code erro;
+    return std::filesystem::is_regular_file(pCaminho, erro);
+}
+
+void ApagaSeExiste(const std::string& pCaminho) {
+    std::error_code erro;
+    std::filesystem::remove(pCaminho, erro);
+}
+
+std::string Aspas(const std::string& pTexto) { return "\"" + pTexto + "\""; }
+
+// The database file of the origin on this machine, when it is on the local
+// server and exists here.
+bool BancoExisteNestaMaquina(const std::string& pOrigem) {
+    const auto local = BancoNoServidorLocal(pOrigem);
+    return local && ExisteArquivo(local->Caminho);
+}
+
+// How a killed or stopped tool ended, after the texts of its output.
+std::string ComMotivo(const std::string& pTexto, const std::string& pMotivo) {
+    return pMotivo.empty() ? pTexto : pTexto + CR + pMotivo;
+}
+
+}  // namespace
+
+bool TProcessosBO::ExecutaFerramenta(const TComando& pComando, const std::string& pSaida,
+                                     const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo) {
+    ApagaSeExiste(pSaida);
+    TResultadoExecucao resultado;
+    const TControleExecucao controle{vTempoLimite, vCancelamento};
+    const bool sucesso =
+        TFuncoes::get()->ExecComandoECapturaSaida(pComando, pCallbackSaida, pSaida, controle, &resultado);
+    vParadoPeloServico = resultado.Fim == TFimExecucao::EncerradoPelaParada || resultado.Fim == TFimExecucao::Bloqueado;
+    pMotivo = sucesso || resultado.Fim == TFimExecucao::CodigoSaida ? "" : resultado.Motivo;
+    return sucesso;
+}
+
+std::string TProcessosBO::UltimasLinhasComVeredicto(const std::string& pSaida) {
+    const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(pSaida, 5);
+    VerificaSaidaComando(linhas);
+    return linhas;
+}
+
+bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
+                                      const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando) {
+    vTipoProcesso = TTipoProcesso::tpVerificacao;
+    vUltimoErro.clear();
+    TPlanoBackup* plano = pExecucaoBackup ? pExecucaoBackup->Backup() : nullptr;
+    if (!plano) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
+    try {
+        Atividade(plano->ID, TStatusExecucao::seBackup, "Iniciando processo de verificação GFIX.",
+                  TTipoAcao::taInicio);
+        const std::string tmp = PastaTMP();
+        if (!PreparaPasta(tmp, false)) return Falha("Falha ao criar diretório temporário: " + tmp);
+        if (!NomeSimples(pExecucaoBackup->NomeBackup))
+            return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoBackup->NomeBackup) + ".");
+        if (!BancoExisteNestaMaquina(plano->Origem)) {
+            LogArquivo().Debug(this, "Testando se banco existe e está funcional por uma conexão com o Firebird.");
+            if (!VerificaConexaoBanco(plano))
+                return Falha("O arquivo de banco de dados, " + Aspas(plano->Origem) + "," +
+                             " não foi encontrado no caminho configurado. Verifique nas configurações do sistema.");
+        }
+        const std::string gfix = CaminhoGfix();
+        if (CaminhoGbak().empty() || !ExisteArquivo(gfix))
+            return Falha("Biblioteca GFIX não encontrada no caminho configurado. Verifique nas configurações do "
+                         "sistema." +
+                         CR + gfix);
+        const std::string saida = tmp + PrefixoSaidaGfix + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
+        const TComando comando = ComandoGfix(gfix, plano->LoginOrigem());
+        LogArquivo().Debug(this, "Comando GFIX: " + TextoComando(comando));
+        std::string motivo;
+        if (!ExecutaFerramenta(comando, saida, pCallbackSaida_ExecComando, motivo)) {
+            const std::string linhas = UltimasLinhasComVeredicto(saida);
+            throw Exception(ComMotivo(
+                "Não foi possível realizar a verificação de dados (GFIX)." + CR +
+                    (vArquivoBancoIndisponivel
+                         ? "O arquivo " + Aspas(plano->Origem) + " está sendo utilizado por outro aplicativo/processo."
+                         : "Não foi possível obter informações sobre o banco de dados." + CR + linhas),
+                motivo));
+        }
+        Atividade(plano->ID, TStatusExecucao::seBackup, "Processo de verificação GFIX concluído.",
+                  TTipoAcao::taConclusao);
+        LogArquivo().Debug(this, "Processo de backup GFIX concluído.");
+        ApagaSeExiste(saida);
+        return true;
+    } catch (const std::exception& E) {
+        Falha(std::string("Falha no processo de verificação GFIX. Motivo: ") + E.what());
+        AtividadeFalha(plano->ID, TStatusExecucao::seBackup, vUltimoErro);
+        return false;
+    }
+}
+
+bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
+                                 const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando) {
+    vTipoProcesso = TTipoProcesso::tpBackup;
+    vUltimoErro.clear();
+    TPlanoBackup* plano = pExecucaoBackup ? pExecucaoBackup->Backup() : nullptr;
+    if (!plano) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
+    for (int falhas = 0;;) {
+        vUltimoErro.clear();
+        try {
+            const std::string inicio = "Iniciando processo de backup GBAK. Tentativa: " + std::to_string(falhas) + ".";
+            Atividade(plano->ID, TStatusExecucao::seBackup, inicio, TTipoAcao::taInicio);
+            LogArquivo().Debug(this, inicio);
+            const std::string tmp = PastaTMP();
+            bool servidorEscreve = false;
+            if (!PreparaPasta(tmp, false, &servidorEscreve)) return Falha("Falha ao criar diretório temporário: " + tmp);
+            if (!NomeSimples(pExecucaoBackup->NomeBackup))
+                return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoBackup->NomeBackup) + ".");
+            const std::string fbk =
+                tmp + std::filesystem::path(pExecucaoBackup->NomeBackup).replace_extension(".FBK").string();
+            if (ExisteArquivo(fbk)) {
+                LogArquivo().Debug(this, "Deletando arquivo de backup antigo (.FBK)");
+                std::filesystem::remove(fbk);
+            }
+            const std::string gbak = CaminhoGbak();
+            if (gbak.empty() || !ExisteArquivo(gbak))
+                return Falha("Biblioteca GBAK não encontrada no caminho configurado. Verifique nas configurações do "
+                             "sistema." +
+                             CR + gbak);
+            const std::string saida =
+                tmp + PrefixoSaidaGbakBackup + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
+            const TComando comando = ComandoGbakBackup(gbak, plano->LoginOrigem(), fbk, servidorEscreve);
+            LogArquivo().Debug(this, "Comando GBAK (Backup): " + TextoComando(comando));
+            std::string motivo;
+            if (!ExecutaFerramenta(comando, saida, pCallbackSaida_ExecComando, motivo)) {
+                const std::string linhas = UltimasLinhasComVeredicto(saida);
+                const std::string banco = "O arquivo de banco de dados, " + Aspas(plano->Origem);
+                throw Exception(ComMotivo(
+                    "Não foi possível realizar o backup do banco de dados (GBAK)." + CR +
+                        (vArquivoBancoCorrompido     ? banco + ", está corrompido."
+                         : vArquivoBancoIndisponivel ? banco + ", está sendo utilizado por outro aplicativo/processo."
+                                                     : "Não foi possível obter informações sobre o banco de dados." +
+                                                           CR + linhas),
+                    motivo));
+            }
+            if (!ExisteArquivo(fbk)) throw Exception("O arquivo de backup (.FBK) não foi gerado.");
+            if (TFuncoes::TamanhoArquivo(fbk) <= 0) throw Exception("Tamanho do arquivo de backup (.FBK) inválido.");
+            // A backup this process wrote is read by the server in the test restore.
+            EntregaArquivoAoServidor(fbk);
+            Atividade(plano->ID, TStatusExecucao::seBackup, "Processo de backup GBAK concluído.",
+                      TTipoAcao::taConclusao);
+            LogArquivo().Debug(this, "Processo de backup GBAK concluído.");
+            ApagaSeExiste(saida);
+            return true;
+        } catch (const std::exception& E) {
+            ++falhas;
+            Falha("Falha no processo de backup GBAK. Tentativa: " + std::to_string(falhas) + ". Motivo: " + E.what());
+            // A corrupt database will not mend by trying again, and a stopped
+            // service must not start gbak anew.
+            if (vArquivoBancoCorrompido || falhas >= TentativasBackup || Interrompido()) {
+                AtividadeFalha(plano->ID, TStatusExecucao::seBackup, vUltimoErro);
+                return false;
+            }
+        }
+    }
+}
+
+bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
+                                  const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando,
+                                  bool pRestoreTemporario) {
+    vTipoProcesso = TTipoProcesso::tpRestore;
+    vUltimoErro.clear();
+    if (!pExecucaoRestore) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
+    const int32_t idBackup = pExecucaoRestore->ID_Backup;
+    try {
+        Atividade(idBackup, TStatusExecucao::seBackup, "Iniciando processo de restauração GBAK.", TTipoAcao::taInicio);
+        LogArquivo().Debug(this, "Iniciando processo de restauração GBAK.");
+        const std::string pasta = pRestoreTemporario ? PastaTMP() : PastaRestore();
+        bool servidorEscreve = false;
+        if (!PreparaPasta(pasta, true, &servidorEscreve))
+            return Falha("Falha ao criar diretório de restauração: " + pasta);
+        if (!NomeSimples(pExecucaoRestore->NomeBackup) || !NomeSimples(pExecucaoRestore->NomeBanco))
+            return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoRestore->NomeBackup) + ".");
+        const std::string arquivo = pasta + pExecucaoRestore->NomeBackup;
+        if (!ExisteArquivo(arquivo)) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
+        const std::string destino = pasta + pExecucaoRestore->NomeBanco;
+        if (ExisteArquivo(destino)) {
+            LogArquivo().Debug(this, "Deletando arquivo de restauração antigo: " + destino);
+            std::filesystem::remove(destino);
+        }
+        const std::unique_ptr<TPlanoBackup> plano = vBackupDAO->Retorna(TCondicao(" ID = " + std::to_string(idBackup)));
+        if (!plano) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
+        const std::string gbak = CaminhoGbak();
+        if (gbak.empty() || !ExisteArquivo(gbak))
+            return Falha("Biblioteca GBAK não encontrada no caminho configurado. Verifique nas configurações do "
+                         "sistema." +
+                         CR + gbak);
+        const std::string saida =
+            pasta + PrefixoSaidaGbakRestore + IdentificadorDoNome(pExecucaoRestore->NomeBanco) + ".tmp";
+        // The local server reads the backup: a file this process wrote is
+        // handed to it first.
+        if (servidorEscreve) EntregaArquivoAoServidor(arquivo);
+        const TComando comando = ComandoGbakRestore(gbak, plano->LoginOrigem(), arquivo, destino, servidorEscreve);
+        LogArquivo().Debug(this, "Comando GBAK (Restore): " + TextoComando(comando));
+        std::string motivo;
+        if (!ExecutaFerramenta(comando, saida, pCallbackSaida_ExecComando, motivo)) {
+            const std::string linhas = UltimasLinhasComVeredicto(saida);
+            throw Exception(ComMotivo("Não foi possível realizar o restore do banco de dados (GBAK)." + CR +
+                                          (vArquivoBackupIndisponivel
+                                               ? "O arquivo de bakcup, " + Aspas(pExecucaoRestore->NomeBackup) +
+                                                     ", está sendo utilizado por outro aplicativo/processo."
+                                               : "Não foi possível obter informações sobre o backup." + CR + linhas),
+                                      motivo));
+        }
+        Atividade(idBackup, TStatusExecucao::seBackup, "Processo de restauração GBAK concluído.",
+                  TTipoAcao::taConclusao);
+        LogArquivo().Debug(this, "Processo de restauração GBAK concluído.");
+        ApagaSeExiste(saida);
+        return true;
+    } catch (const std::exception& E) {
+        Falha(std::string("Falha no processo de restauração GBAK. Motivo: ") + E.what());
+        AtividadeFalha(idBackup, TStatusExecucao::seBackup, vUltimoErro);
+        return false;
+    }
+}
+
+}  // namespace tv
