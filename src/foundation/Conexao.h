@@ -137,6 +137,13 @@ public:
     // found anew (getConn); True.
     bool DefineParametrosPadrao();
 
+    // The login with an empty user or password replaced by the default, and
+    // without a connect time-out given the setting's, of a settings snapshot
+    // (read only when one of them is missing); a missing default or a bad
+    // time-out is logged and raised as an open failure. The Firebird tools
+    // take the same login as a connection.
+    TParametrosConexao ComLoginPadrao(TParametrosConexao pLogin);
+
     // The path last read from the registry.
     std::string CaminhoBDRegistroWindows();
     // The current path, loading the parameters first when path, user or
@@ -152,11 +159,6 @@ private:
     // False.
     bool VerificaRegistro(const std::string& pKeyName, const TDefinicoes* pDefinicoes = nullptr);
 
-    // The login with an empty user or password replaced by the default, and
-    // without a connect time-out given the setting's, of a settings snapshot
-    // (read only when one of them is missing); a missing default or a bad
-    // time-out is logged and raised as an open failure.
-    TParametrosConexao ComLoginPadrao(TParametrosConexao pLogin);
     // The connection of the configuration for a complete login, not opened.
     static std::unique_ptr<TSQLConnection> MontaConexao(TParametrosConexao pLogin);
     // Opens; a failure is logged and raised with the fixed phrase.

@@ -12,29 +12,14 @@
 #include "foundation/InfoMaquina.h"
 #include "support/PastaTemporaria.h"
 #include "support/RelogioFalso.h"
+#include "support/VariavelAmbiente.h"
 
 namespace tv {
 namespace {
 
 using F = TFuncoes;
+using teste::VariavelAmbiente;
 
-// Sets an environment variable for the length of a scope.
-class VariavelAmbiente {
-public:
-    VariavelAmbiente(const char* pNome, const char* pValor) : vNome(pNome) {
-        if (const char* atual = std::getenv(pNome)) vAnterior = atual;
-        if (pValor) ::setenv(pNome, pValor, 1);
-        else ::unsetenv(pNome);
-    }
-    ~VariavelAmbiente() {
-        if (vAnterior) ::setenv(vNome, vAnterior->c_str(), 1);
-        else ::unsetenv(vNome);
-    }
-
-private:
-    const char* vNome;
-    std::optional<std::string> vAnterior;
-};
 
 TEST(FuncoesMaquinaTest, NamesComeFromTheEnvironmentAndTheSystem) {
     {

@@ -47,7 +47,7 @@ std::string IdentificadorDoNome(const std::string& pNome) {
     return resultado;
 }
 
-bool IdentificadorValido(std::string_view pTexto) {
+bool IdentificadorTrabalhoValido(std::string_view pTexto) {
     const std::vector<std::string> pecas = Divide(std::string(pTexto), '_');
     if (pecas.size() != 3) return false;
     for (const auto& peca : pecas)
@@ -69,7 +69,7 @@ std::optional<TArquivoTrabalho> ReconheceArquivoTrabalho(std::string_view pNome)
         const size_t ponto = resto.find('.');
         if (ponto == std::string_view::npos || ponto + 1 == resto.size()) continue;
         const std::string_view identificador = resto.substr(0, ponto);
-        if (IdentificadorValido(identificador)) return TArquivoTrabalho{std::string(p), std::string(identificador)};
+        if (IdentificadorTrabalhoValido(identificador)) return TArquivoTrabalho{std::string(p), std::string(identificador)};
     }
     return std::nullopt;
 }

@@ -47,7 +47,7 @@ std::string IdentificadorDoNome(const std::string& pNome);
 // Whether pTexto has the form of a work identifier: three non-empty parts
 // separated by "_", none holding "_", "." or a path separator, the last of
 // 14 digits.
-bool IdentificadorValido(std::string_view pTexto);
+bool IdentificadorTrabalhoValido(std::string_view pTexto);
 
 // A file name recognised as a work file: its prefix (one of the above, or ""
 // for the archive, the encrypted archive and the parts) and its identifier.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "data/dao/PlanoBackupDAO.h"
+#include "foundation/Conexao.h"
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
@@ -35,6 +36,12 @@ std::string Aspas(const std::string& pTexto) { return "\"" + pTexto + "\""; }
 bool BancoExisteNestaMaquina(const std::string& pOrigem) {
     const auto local = BancoNoServidorLocal(pOrigem);
     return local && ExisteArquivo(local->Caminho);
+}
+
+// The plan's login for a tool, with the default login where the plan has
+// none, as a connection would take it.
+TParametrosConexao LoginFerramenta(const TPlanoBackup& pPlano) {
+    return TConexao::get().ComLoginPadrao(pPlano.LoginOrigem());
 }
 
 // How a killed or stopped tool ended, after the texts of its output.
@@ -87,7 +94,7 @@ bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
                          "sistema." +
                          CR + gfix);
         const std::string saida = tmp + PrefixoSaidaGfix + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
-        const TComando comando = ComandoGfix(gfix, plano->LoginOrigem());
+        const TComando comando = ComandoGfix(gfix, LoginFerramenta(*plano));
         LogArquivo().Debug(this, "Comando GFIX: " + TextoComando(comando));
         std::string motivo;
         if (!ExecutaFerramenta(comando, saida, pCallbackSaida_ExecComando, motivo)) {
@@ -141,7 +148,7 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                              CR + gbak);
             const std::string saida =
                 tmp + PrefixoSaidaGbakBackup + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
-            const TComando comando = ComandoGbakBackup(gbak, plano->LoginOrigem(), fbk, servidorEscreve);
+            const TComando comando = ComandoGbakBackup(gbak, LoginFerramenta(*plano), fbk, servidorEscreve);
             LogArquivo().Debug(this, "Comando GBAK (Backup): " + TextoComando(comando));
             std::string motivo;
             if (!ExecutaFerramenta(comando, saida, pCallbackSaida_ExecComando, motivo)) {
@@ -212,7 +219,7 @@ bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
         // The local server reads the backup: a file this process wrote is
         // handed to it first.
         if (servidorEscreve) EntregaArquivoAoServidor(arquivo);
-        const TComando comando = ComandoGbakRestore(gbak, plano->LoginOrigem(), arquivo, destino, servidorEscreve);
+        const TComando comando = ComandoGbakRestore(gbak, LoginFerramenta(*plano), arquivo, destino, servidorEscreve);
         LogArquivo().Debug(this, "Comando GBAK (Restore): " + TextoComando(comando));
         std::string motivo;
         if (!ExecutaFerramenta(comando, saida, pCallbackSaida_ExecComando, motivo)) {

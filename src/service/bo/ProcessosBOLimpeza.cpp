@@ -28,7 +28,7 @@ void TProcessosBO::LimpaArquivosExecucaoBackupPastaTMP(TExecucaoBackup* pExecuca
     // The run's identifier: its archive's name up to the first ".".
     const std::string& nome = pExecucaoBackup->NomeArquivo;
     const std::string identificador = nome.substr(0, nome.find('.'));
-    if (!IdentificadorValido(identificador)) return;
+    if (!IdentificadorTrabalhoValido(identificador)) return;
     try {
         ApagaArquivosTrabalho(PastaTMP(), false, [&](const TArquivoTrabalho& pArquivo, const std::string&) {
             return pArquivo.Identificador == identificador;

@@ -1,0 +1,141 @@
+// The whole road of a backup with the real gfix and gbak on the local
+// server: check, backup, test restore, zip and encryption, then the restore
+// side brings the archive back and the rows are all there.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "service/bo/ApoioProcessos.h"
+#include "service/bo/CifraArquivoBackup.h"
+#include "service/bo/LeituraZip.h"
+#include "service/bo/ProcessosBO.h"
+
+namespace tv::teste {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct stat Estado(const std::string& pCaminho) {
+    struct stat dados {};
+    EXPECT_EQ(::stat(pCaminho.c_str(), &dados), 0) << pCaminho;
+    return dados;
+}
+
+uid_t UidFirebird() {
+    const passwd* usuario = ::getpwnam("firebird");
+    return usuario ? usuario->pw_uid : 0;
+}
+
+gid_t GidFirebird() {
+    const passwd* usuario = ::getpwnam("firebird");
+    return usuario ? usuario->pw_gid : 0;
+}
+
+using CaminhoBackup = PassosBackup;
+
+TEST_F(CaminhoBackup, ADatabaseGoesThroughEveryStepAndTheRestoreSideBringsBackEveryRow) {
+    ASSERT_NE(UidFirebird(), 0u) << "the Firebird server's user is needed";
+    TProcessosBO passos(&banco.Conexao());
+    auto execucao = NovaExecucao();
+    const std::string id = execucao->NomeArquivo.substr(0, execucao->NomeArquivo.find('.'));
+    const std::string fbk = tmp + execucao->NomeBackup;
+
+    ASSERT_TRUE(passos.RealizaVerificacao(execucao.get())) << passos.UltimoErro();
+    ASSERT_TRUE(passos.RealizaBackup(execucao.get())) << passos.UltimoErro();
+    // The work folder belongs to the server's group, closed to everyone else,
+    // and the server wrote the backup itself (its service manager).
+    const struct stat pasta = Estado(tmp);
+    EXPECT_EQ(pasta.st_mode & 07777, 02770u);
+    EXPECT_EQ(pasta.st_gid, GidFirebird());
+    EXPECT_EQ(Estado(fbk).st_uid, UidFirebird());
+    EXPECT_FALSE(fs::exists(tmp + "output_gbak_backup_" + id + ".tmp")) << "removed after success";
+    EXPECT_FALSE(fs::exists(tmp + "output_gfix_" + id + ".tmp"));
+    const PastaTemporaria copia;
+    fs::copy_file(fbk, copia / "copia.fbk");
+
+    TExecucaoRestore teste;
+    teste.ID_Backup = planoErp;
+    teste.NomeBackup = execucao->NomeBackup;
+    teste.NomeBanco = teste.NomeArquivo = "RESTORE_TMP_" + id + ".FB";
+    ASSERT_TRUE(passos.RealizaRestore(&teste, {}, true)) << passos.UltimoErro();
+    EXPECT_EQ(ContaLinhasErp(tmp + teste.NomeBanco), std::make_pair(LinhasClientes, LinhasMovimentos));
+    passos.LimpaArquivosExecucaoRestorePastaTMP(&teste, true);
+    EXPECT_FALSE(fs::exists(tmp + teste.NomeBanco));
+    EXPECT_TRUE(fs::exists(fbk)) << "the run's backup is the zip's source";
+
+    int ultimoProgresso = -1;
+    ASSERT_TRUE(passos.CompactaArquivo(execucao.get(), [&](const std::string&, uint8_t p, bool&) {
+        ultimoProgresso = p;
+    })) << passos.UltimoErro();
+    EXPECT_EQ(ultimoProgresso, 100);
+    EXPECT_FALSE(fs::exists(fbk)) << "removed after a good archive";
+    const std::string zip = tmp + id + ".zip";
+    const EntradaLida lida = LeComLibzip(zip, copia / "copia.fbk");
+    EXPECT_EQ(lida.Erro, "");
+    EXPECT_EQ(lida.Entradas, 1);
+    EXPECT_EQ(lida.Nome, execucao->NomeBackup);
+    EXPECT_TRUE(lida.ConteudoIgual);
+    EXPECT_EQ(execucao->TamanhoArquivoEmBytes, static_cast<int64_t>(fs::file_size(zip)));
+    EXPECT_DOUBLE_EQ(execucao->Tamanho_Arquivo, static_cast<double>(fs::file_size(zip)) / 1024.0);
+
+    execucao->NomeArquivo = id + ".qvx";
+    ASSERT_TRUE(passos.CriptografaArquivo(execucao.get())) << passos.UltimoErro();
+    EXPECT_FALSE(fs::exists(zip));
+    EXPECT_EQ(execucao->NomeArquivo, id + ".qvx");
+    EXPECT_EQ(execucao->Senha_Criptografia, SenhaArquivo);
+    const std::string qvx = tmp + id + ".qvx";
+    EXPECT_EQ(fs::file_size(qvx), (execucao->TamanhoArquivoEmBytes / 16 + 1) * 16);
+    EXPECT_EQ(Estado(qvx).st_mode & 0777, 0600u);
+
+    // The restore side, as an operator would bring an archive back.
+    const std::string restauracao = tmp + "Restore/";
+    fs::create_directories(restauracao);
+    fs::copy_file(qvx, restauracao + id + ".qvx");
+    TExecucaoRestore volta;
+    volta.ID_Backup = planoErp;
+    volta.NomeArquivo = id + ".qvx";
+    ASSERT_TRUE(passos.DescriptografaArquivo(&volta)) << passos.UltimoErro();
+    volta.NomeArquivo = id + ".zip";
+    ASSERT_TRUE(passos.DescompactaArquivo(&volta)) << passos.UltimoErro();
+    EXPECT_EQ(volta.NomeBackup, execucao->NomeBackup);
+    volta.NomeBanco = "ERP_RESTAURADO.FB";
+    ASSERT_TRUE(passos.RealizaRestore(&volta, {}, false)) << passos.UltimoErro();
+    EXPECT_EQ(ContaLinhasErp(restauracao + volta.NomeBanco), std::make_pair(LinhasClientes, LinhasMovimentos));
+    passos.RegistraExecucaoRestore(&volta);
+    EXPECT_GT(volta.ID, 0);
+
+    const std::string inicio = "Início", fim = "Conclusão";
+    const int b = static_cast<int>(TStatusExecucao::seBackup), z = static_cast<int>(TStatusExecucao::seCompactacao),
+              c = static_cast<int>(TStatusExecucao::seCriptografia);
+    const std::vector<AtividadeLida> esperadas = {
+        {inicio, b, "Iniciando processo de verificação GFIX."},
+        {fim, b, "Processo de verificação GFIX concluído."},
+        {inicio, b, "Iniciando processo de backup GBAK. Tentativa: 0."},
+        {fim, b, "Processo de backup GBAK concluído."},
+        {inicio, b, "Iniciando processo de restauração GBAK."},
+        {fim, b, "Processo de restauração GBAK concluído."},
+        {inicio, z, "Inicializado compactação de backup"},
+        {fim, z, "Arquivo de backup compactado com sucesso."},
+        {inicio, c, "Iniciado processo de criptografia do backup."},
+        {fim, c, "Criptografia de backup concluída."},
+        {inicio, c, "Iniciado processo de descriptografia do backup."},
+        {fim, c, "descriptografia de backup concluída."},
+        {inicio, z, "Inicializado descompactação de backup: " + std::to_string(planoErp)},
+        {fim, z, "Arquivo de backup descompactado com sucesso: " + restauracao + id + ".zip"},
+        {inicio, b, "Iniciando processo de restauração GBAK."},
+        {fim, b, "Processo de restauração GBAK concluído."},
+    };
+    const auto atividades = Atividades();
+    ASSERT_EQ(atividades.size(), esperadas.size());
+    for (size_t i = 0; i < esperadas.size(); ++i) {
+        EXPECT_EQ(atividades[i].Acao, esperadas[i].Acao) << i;
+        EXPECT_EQ(atividades[i].Tipo, esperadas[i].Tipo) << i;
+        EXPECT_EQ(atividades[i].Texto, esperadas[i].Texto) << i;
+    }
+}
+
+}  // namespace
+}  // namespace tv::teste
