@@ -1,0 +1,197 @@
+// The clean-ups delete this service's work files only, by their names: old
+// ones every day, one run's after its transfer, one restore's after it.
+// Each table holds look-alikes an operator or another program could have
+// left in the folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/Relogio.h"
+#include "service/bo/ApoioProcessos.h"
+#include "service/bo/ProcessosBO.h"
+#include "support/RelogioFalso.h"
+
+namespace tv::teste {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string A = "4321_plano-2_09062026101500";
+const std::string B = "4321_plano-7_01062026080000";
+
+class LimpezaTrabalho : public PassosBackup {
+protected:
+    LimpezaTrabalho() {
+        fs::create_directories(restauracao);
+        DefineRelogio(std::make_shared<RelogioFalso>(EncodeDateTime(2026, 6, 10, 0, 1, 0, 0)));
+    }
+
+    // A file last written at pQuando.
+    static void Arquivo(const std::string& pCaminho, TDateTime pQuando) {
+        std::ofstream(pCaminho) << "conteudo";
+        Data(pCaminho, pQuando);
+    }
+    static void Data(const std::string& pCaminho, TDateTime pQuando) {
+        const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(
+                                  ParaTimePoint(pQuando).time_since_epoch())
+                                  .count();
+        const timespec tempos[2] = {{segundos, 0}, {segundos, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, pCaminho.c_str(), tempos, AT_SYMLINK_NOFOLLOW), 0) << pCaminho;
+    }
+    // The names left in pPasta.
+    static std::set<std::string> Restantes(const std::string& pPasta) {
+        std::set<std::string> nomes;
+        for (const auto& entrada : fs::directory_iterator(pPasta)) nomes.insert(entrada.path().filename().string());
+        return nomes;
+    }
+
+    const std::string restauracao = tmp + "Restore/";
+    const TDateTime ontem2359 = EncodeDateTime(2026, 6, 9, 23, 59, 0, 0);
+    const TDateTime hoje0000 = EncodeDateTime(2026, 6, 10, 0, 0, 0, 0);
+    const TDateTime antigo = EncodeDateTime(2026, 5, 20, 9, 0, 0, 0);
+};
+
+TEST_F(LimpezaTrabalho, OldWorkFilesGoEveryDayAndNothingElse) {
+    const struct {
+        std::string Nome;
+        TDateTime Quando;
+        bool Apagado;
+    } casosTmp[] = {
+        {"BACKUP_" + A + ".FBK", ontem2359, true},
+        {A + ".qvx", hoje0000, false},
+        {A + ".001", antigo, true},
+        {"output_gfix_" + A + ".tmp", antigo, true},
+        {"output_gbak_backup_" + A + ".tmp", antigo, true},
+        {"RESTORE_TMP_" + A + ".FB", antigo, true},
+        {"." + A + ".zip.a1B2c3", antigo, true},
+        {"relatorio.pdf", antigo, false},
+        {"copia_" + A + ".zip", antigo, false},
+        {"BACKUP_.FBK", antigo, false},
+        {"BACKUP_" + A, antigo, false},
+        {".zip", antigo, false},
+    };
+    for (const auto& caso : casosTmp) Arquivo(tmp + caso.Nome, caso.Quando);
+    // Names of work files on things that are not regular files of ours.
+    Arquivo(pastaServidor / "alvo.txt", antigo);
+    fs::create_symlink(pastaServidor / "alvo.txt", tmp + "BACKUP_" + B + ".FBK");
+    Data(tmp + "BACKUP_" + B + ".FBK", antigo);
+    ASSERT_EQ(::mkfifo((tmp + B + ".zip").c_str(), 0600), 0);
+    Data(tmp + B + ".zip", antigo);
+    fs::create_directory(tmp + B + ".qvx");
+    Data(tmp + B + ".qvx", antigo);
+    // An archive another process holds (the upload) is not an old one.
+    Arquivo(tmp + B + ".001", antigo);
+    const int preso = ::open((tmp + B + ".001").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(preso, LOCK_SH), 0);
+
+    const struct {
+        std::string Nome;
+        bool Apagado;
+    } casosRestore[] = {
+        {"BACKUP_" + A + ".FBK", true},
+        {A + ".zip", true},
+        {"RESTORE_TMP_" + A + ".FB", false},  // restored databases stay
+        {"RESTORE_TMP_" + B + ".fb", false},
+        {"ERP.FB", false},
+        {"notas.txt", false},
+    };
+    for (const auto& caso : casosRestore) Arquivo(restauracao + caso.Nome, antigo);
+
+    TProcessosBO(&banco.Conexao()).LimpaArquivosAntigosPastaTMP();
+    ::close(preso);
+
+    const auto tmpRestantes = Restantes(tmp);
+    for (const auto& caso : casosTmp) EXPECT_EQ(tmpRestantes.count(caso.Nome), caso.Apagado ? 0u : 1u) << caso.Nome;
+    for (const std::string& nome : {"BACKUP_" + B + ".FBK", B + ".zip", B + ".qvx", B + ".001", std::string("Restore")})
+        EXPECT_EQ(tmpRestantes.count(nome), 1u) << nome;
+    EXPECT_TRUE(fs::exists(pastaServidor / "alvo.txt"));
+    const auto restoreRestantes = Restantes(restauracao);
+    for (const auto& caso : casosRestore)
+        EXPECT_EQ(restoreRestantes.count(caso.Nome), caso.Apagado ? 0u : 1u) << caso.Nome;
+}
+
+TEST_F(LimpezaTrabalho, ARunsCleanUpTakesThatRunsFilesOnly) {
+    const std::string contemA = "1" + A;  // another identifier that holds A's text
+    const struct {
+        std::string Nome;
+        bool DaExecucao;
+    } arquivos[] = {
+        {"BACKUP_" + A + ".FBK", true},
+        {A + ".zip", true},
+        {A + ".qvx", true},
+        {A + ".001", true},
+        {A + ".002", true},
+        {"output_gbak_backup_" + A + ".tmp", true},
+        {"output_gbak_restore_" + A + ".tmp", true},
+        {"RESTORE_TMP_" + A + ".FB", true},
+        {"." + A + ".qvx.Qw3rTy", true},
+        {B + ".qvx", false},
+        {"BACKUP_" + B + ".FBK", false},
+        {contemA + ".qvx", false},
+        {"BACKUP_" + contemA + ".FBK", false},
+        {"relatorio-" + A + ".txt", false},
+        {"relatorio.txt", false},
+    };
+    const struct {
+        const char* Nome;
+        std::string NomeArquivo;
+        bool ApagaDaExecucao;
+    } casos[] = {
+        {"the encrypted archive's run", A + ".qvx", true},
+        {"the zip's run", A + ".zip", true},
+        {"a name without identifier", ".qvx", false},
+        {"an empty name", "", false},
+        {"a name that is not a work name", "relatorio.txt", false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        for (const auto& arquivo : arquivos) Arquivo(tmp + arquivo.Nome, antigo);
+        TExecucaoBackup execucao;
+        execucao.NomeArquivo = caso.NomeArquivo;
+        TProcessosBO(&banco.Conexao()).LimpaArquivosExecucaoBackupPastaTMP(&execucao);
+        const auto restantes = Restantes(tmp);
+        for (const auto& arquivo : arquivos)
+            EXPECT_EQ(restantes.count(arquivo.Nome), arquivo.DaExecucao && caso.ApagaDaExecucao ? 0u : 1u)
+                << arquivo.Nome;
+    }
+}
+
+TEST_F(LimpezaTrabalho, ARestoresCleanUpKeepsTheRunsBackupAndRestoredDatabases) {
+    const struct {
+        const char* Nome;
+        std::string NomeArquivo;
+        bool Temporario;
+        std::string Pasta;
+        std::vector<std::string> Apagados;
+        std::vector<std::string> Mantidos;
+    } casos[] = {
+        {"test restore", "RESTORE_TMP_" + A + ".FB", true, tmp,
+         {"RESTORE_TMP_" + A + ".FB", "output_gbak_restore_" + A + ".tmp"},
+         {"BACKUP_" + A + ".FBK", A + ".zip", "RESTORE_TMP_" + B + ".FB", "relatorio.txt"}},
+        {"restore of an archive", A + ".qvx", false, restauracao,
+         {A + ".qvx", A + ".zip", "BACKUP_" + A + ".FBK", "output_gbak_restore_" + A + ".tmp"},
+         {"RESTORE_TMP_" + A + ".FB", "ERP.FB", B + ".zip", "relatorio.txt"}},
+        {"a name that is not a work name", "relatorio.txt", false, restauracao, {},
+         {A + ".qvx", "BACKUP_" + A + ".FBK", "relatorio.txt"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        for (const auto& nome : caso.Apagados) Arquivo(caso.Pasta + nome, antigo);
+        for (const auto& nome : caso.Mantidos) Arquivo(caso.Pasta + nome, antigo);
+        TExecucaoRestore restore;
+        restore.NomeArquivo = caso.NomeArquivo;
+        TProcessosBO(&banco.Conexao()).LimpaArquivosExecucaoRestorePastaTMP(&restore, caso.Temporario);
+        const auto restantes = Restantes(caso.Pasta);
+        for (const auto& nome : caso.Apagados) EXPECT_EQ(restantes.count(nome), 0u) << nome;
+        for (const auto& nome : caso.Mantidos) EXPECT_EQ(restantes.count(nome), 1u) << nome;
+    }
+}
+
+}  // namespace
+}  // namespace tv::teste
