@@ -111,8 +111,9 @@ TEST_F(FerramentasFalsas, BackupIsTriedUpToFourTimesAndACorruptDatabaseEndsItAtO
         TProcessosBO passos(&banco.Conexao());
         EXPECT_EQ(passos.RealizaBackup(execucao.get()), caso.Resultado) << passos.UltimoErro();
         EXPECT_EQ(static_cast<int>(Chamadas(registroGbak).size()), caso.Execucoes);
-        for (const auto& trecho : caso.Trechos) EXPECT_NE(passos.UltimoErro().find(trecho), std::string::npos)
-            << passos.UltimoErro();
+        for (const auto& trecho : caso.Trechos) {
+            EXPECT_NE(passos.UltimoErro().find(trecho), std::string::npos) << passos.UltimoErro();
+        }
         EXPECT_EQ(passos.ArquivoBancoCorrompido(), std::string(caso.Saida) == "banco_corrompido");
 
         const auto atividades = Atividades(plano);
@@ -125,7 +126,9 @@ TEST_F(FerramentasFalsas, BackupIsTriedUpToFourTimesAndACorruptDatabaseEndsItAtO
                       "Iniciando processo de backup GBAK. Tentativa: " + std::to_string(k) + ".");
         EXPECT_EQ(Contagem(atividades, "Erro"), caso.Resultado ? 0 : 1);
         EXPECT_EQ(Contagem(atividades, "Conclusão"), caso.Resultado ? 1 : 0);
-        if (!caso.Resultado) EXPECT_EQ(atividades.back().Texto, passos.UltimoErro());
+        if (!caso.Resultado) {
+            EXPECT_EQ(atividades.back().Texto, passos.UltimoErro());
+        }
         int errosLog = 0;
         for (const auto& linha : log.Linhas("TProcessosBO"))
             errosLog += linha.Nivel == "ERRO" && linha.Texto.starts_with("Falha no processo de backup GBAK. Tentativa: ");
@@ -279,7 +282,9 @@ TEST_F(FerramentasFalsas, GfixVerdictsAndItsOneAttempt) {
         const auto atividades = Atividades(plano);
         ASSERT_EQ(atividades.size(), 2u);
         EXPECT_EQ(atividades[1].Acao, caso.Resultado ? "Conclusão" : "Erro");
-        if (!caso.Resultado) EXPECT_EQ(atividades[1].Texto, caso.Erro);
+        if (!caso.Resultado) {
+            EXPECT_EQ(atividades[1].Texto, caso.Erro);
+        }
     }
 }
 
