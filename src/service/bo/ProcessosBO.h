@@ -43,6 +43,7 @@
 // its own on the same connection). Used by one thread.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,9 +189,16 @@ private:
     // time limit), else it is empty.
     bool ExecutaFerramenta(const TComando& pComando, const std::string& pSaida,
                            const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo);
-    // The last five lines of a failed tool's output, with the verdict on them
-    // applied to the three flags.
-    std::string UltimasLinhasComVeredicto(const std::string& pSaida);
+    // Runs a tool; when it fails, applies the verdict to the last five lines
+    // of its output and raises pFalha + CR + what pPeloVeredicto says about
+    // the flags (or, when it says nothing, pSemVeredicto + CR + the lines),
+    // followed by how the run ended when it was killed or stopped.
+    void ExecutaOuFalha(const TComando& pComando, const std::string& pSaida,
+                        const TCallBackSaida_ExecComando& pCallbackSaida, const std::string& pFalha,
+                        const std::function<std::string()>& pPeloVeredicto, const std::string& pSemVeredicto);
+    // True, with UltimoErro set and logged, when no gbak path is set or the
+    // tool pFerramenta ("GFIX", "GBAK") is not at pCaminho.
+    bool FerramentaAusente(const std::string& pFerramenta, const std::string& pCaminho);
     // Whether the cancellation came, or the service stop ended the last tool.
     bool Interrompido() const;
     // An activity row; the second form is for a failure path and only logs

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int TentativasBackup = 4;
 const std::string CR = "\r";
+const std::string SemInformacoesDoBanco = "Não foi possível obter informações sobre o banco de dados.";
 
 bool ExisteArquivo(const std::string& pCaminho) {
     std::error_code erro;
@@ -63,10 +64,23 @@ bool TProcessosBO::ExecutaFerramenta(const TComando& pComando, const std::string
     return sucesso;
 }
 
-std::string TProcessosBO::UltimasLinhasComVeredicto(const std::string& pSaida) {
+void TProcessosBO::ExecutaOuFalha(const TComando& pComando, const std::string& pSaida,
+                                  const TCallBackSaida_ExecComando& pCallbackSaida, const std::string& pFalha,
+                                  const std::function<std::string()>& pPeloVeredicto, const std::string& pSemVeredicto) {
+    std::string motivo;
+    if (ExecutaFerramenta(pComando, pSaida, pCallbackSaida, motivo)) return;
     const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(pSaida, 5);
     VerificaSaidaComando(linhas);
-    return linhas;
+    const std::string veredicto = pPeloVeredicto();
+    throw Exception(ComMotivo(pFalha + CR + (veredicto.empty() ? pSemVeredicto + CR + linhas : veredicto), motivo));
+}
+
+bool TProcessosBO::FerramentaAusente(const std::string& pFerramenta, const std::string& pCaminho) {
+    std::error_code erro;
+    if (!CaminhoGbak().empty() && std::filesystem::is_regular_file(pCaminho, erro)) return false;
+    Falha("Biblioteca " + pFerramenta +
+          " não encontrada no caminho configurado. Verifique nas configurações do sistema." + CR + pCaminho);
+    return true;
 }
 
 bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
@@ -89,23 +103,18 @@ bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
                              " não foi encontrado no caminho configurado. Verifique nas configurações do sistema.");
         }
         const std::string gfix = CaminhoGfix();
-        if (CaminhoGbak().empty() || !ExisteArquivo(gfix))
-            return Falha("Biblioteca GFIX não encontrada no caminho configurado. Verifique nas configurações do "
-                         "sistema." +
-                         CR + gfix);
+        if (FerramentaAusente("GFIX", gfix)) return false;
         const std::string saida = tmp + PrefixoSaidaGfix + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
         const TComando comando = ComandoGfix(gfix, LoginFerramenta(*plano));
         LogArquivo().Debug(this, "Comando GFIX: " + TextoComando(comando));
-        std::string motivo;
-        if (!ExecutaFerramenta(comando, saida, pCallbackSaida_ExecComando, motivo)) {
-            const std::string linhas = UltimasLinhasComVeredicto(saida);
-            throw Exception(ComMotivo(
-                "Não foi possível realizar a verificação de dados (GFIX)." + CR +
-                    (vArquivoBancoIndisponivel
-                         ? "O arquivo " + Aspas(plano->Origem) + " está sendo utilizado por outro aplicativo/processo."
-                         : "Não foi possível obter informações sobre o banco de dados." + CR + linhas),
-                motivo));
-        }
+        ExecutaOuFalha(
+            comando, saida, pCallbackSaida_ExecComando, "Não foi possível realizar a verificação de dados (GFIX).",
+            [&] {
+                return vArquivoBancoIndisponivel
+                           ? "O arquivo " + Aspas(plano->Origem) + " está sendo utilizado por outro aplicativo/processo."
+                           : "";
+            },
+            SemInformacoesDoBanco);
         Atividade(plano->ID, TStatusExecucao::seBackup, "Processo de verificação GFIX concluído.",
                   TTipoAcao::taConclusao);
         LogArquivo().Debug(this, "Processo de backup GFIX concluído.");
@@ -142,26 +151,21 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                 std::filesystem::remove(fbk);
             }
             const std::string gbak = CaminhoGbak();
-            if (gbak.empty() || !ExisteArquivo(gbak))
-                return Falha("Biblioteca GBAK não encontrada no caminho configurado. Verifique nas configurações do "
-                             "sistema." +
-                             CR + gbak);
+            if (FerramentaAusente("GBAK", gbak)) return false;
             const std::string saida =
                 tmp + PrefixoSaidaGbakBackup + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
             const TComando comando = ComandoGbakBackup(gbak, LoginFerramenta(*plano), fbk, servidorEscreve);
             LogArquivo().Debug(this, "Comando GBAK (Backup): " + TextoComando(comando));
-            std::string motivo;
-            if (!ExecutaFerramenta(comando, saida, pCallbackSaida_ExecComando, motivo)) {
-                const std::string linhas = UltimasLinhasComVeredicto(saida);
-                const std::string banco = "O arquivo de banco de dados, " + Aspas(plano->Origem);
-                throw Exception(ComMotivo(
-                    "Não foi possível realizar o backup do banco de dados (GBAK)." + CR +
-                        (vArquivoBancoCorrompido     ? banco + ", está corrompido."
-                         : vArquivoBancoIndisponivel ? banco + ", está sendo utilizado por outro aplicativo/processo."
-                                                     : "Não foi possível obter informações sobre o banco de dados." +
-                                                           CR + linhas),
-                    motivo));
-            }
+            const std::string banco = "O arquivo de banco de dados, " + Aspas(plano->Origem);
+            ExecutaOuFalha(
+                comando, saida, pCallbackSaida_ExecComando,
+                "Não foi possível realizar o backup do banco de dados (GBAK).",
+                [&] {
+                    return vArquivoBancoCorrompido     ? banco + ", está corrompido."
+                           : vArquivoBancoIndisponivel ? banco + ", está sendo utilizado por outro aplicativo/processo."
+                                                       : "";
+                },
+                SemInformacoesDoBanco);
             if (!ExisteArquivo(fbk)) throw Exception("O arquivo de backup (.FBK) não foi gerado.");
             if (TFuncoes::TamanhoArquivo(fbk) <= 0) throw Exception("Tamanho do arquivo de backup (.FBK) inválido.");
             // A backup this process wrote is read by the server in the test restore.
@@ -210,10 +214,7 @@ bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
         const std::unique_ptr<TPlanoBackup> plano = vBackupDAO->Retorna(TCondicao(" ID = " + std::to_string(idBackup)));
         if (!plano) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
         const std::string gbak = CaminhoGbak();
-        if (gbak.empty() || !ExisteArquivo(gbak))
-            return Falha("Biblioteca GBAK não encontrada no caminho configurado. Verifique nas configurações do "
-                         "sistema." +
-                         CR + gbak);
+        if (FerramentaAusente("GBAK", gbak)) return false;
         const std::string saida =
             pasta + PrefixoSaidaGbakRestore + IdentificadorDoNome(pExecucaoRestore->NomeBanco) + ".tmp";
         // The local server reads the backup: a file this process wrote is
@@ -221,16 +222,14 @@ bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
         if (servidorEscreve) EntregaArquivoAoServidor(arquivo);
         const TComando comando = ComandoGbakRestore(gbak, LoginFerramenta(*plano), arquivo, destino, servidorEscreve);
         LogArquivo().Debug(this, "Comando GBAK (Restore): " + TextoComando(comando));
-        std::string motivo;
-        if (!ExecutaFerramenta(comando, saida, pCallbackSaida_ExecComando, motivo)) {
-            const std::string linhas = UltimasLinhasComVeredicto(saida);
-            throw Exception(ComMotivo("Não foi possível realizar o restore do banco de dados (GBAK)." + CR +
-                                          (vArquivoBackupIndisponivel
-                                               ? "O arquivo de bakcup, " + Aspas(pExecucaoRestore->NomeBackup) +
-                                                     ", está sendo utilizado por outro aplicativo/processo."
-                                               : "Não foi possível obter informações sobre o backup." + CR + linhas),
-                                      motivo));
-        }
+        ExecutaOuFalha(
+            comando, saida, pCallbackSaida_ExecComando, "Não foi possível realizar o restore do banco de dados (GBAK).",
+            [&] {
+                return vArquivoBackupIndisponivel ? "O arquivo de bakcup, " + Aspas(pExecucaoRestore->NomeBackup) +
+                                                        ", está sendo utilizado por outro aplicativo/processo."
+                                                  : "";
+            },
+            "Não foi possível obter informações sobre o backup.");
         Atividade(idBackup, TStatusExecucao::seBackup, "Processo de restauração GBAK concluído.",
                   TTipoAcao::taConclusao);
         LogArquivo().Debug(this, "Processo de restauração GBAK concluído.");

@@ -50,6 +50,30 @@ pid_t ProcuraFilho(const std::string& pPrograma, std::chrono::milliseconds pLimi
     return 0;
 }
 
+// RealizaBackup on a thread of its own, and the fake gbak it started, found
+// running (0 when none appeared within 10 s).
+class BackupEmAndamento {
+public:
+    BackupEmAndamento(TProcessosBO& pPassos, TExecucaoBackup& pExecucao)
+        : vThread([&] { vResultado = pPassos.RealizaBackup(&pExecucao); }),
+          Gbak(ProcuraFilho(ProgramaDeTeste("gbak"), std::chrono::seconds(10))) {}
+    ~BackupEmAndamento() {
+        if (vThread.joinable()) vThread.join();
+    }
+    // Waits for the step; its result.
+    bool Resultado() {
+        if (vThread.joinable()) vThread.join();
+        return vResultado;
+    }
+
+private:
+    bool vResultado = true;
+    std::thread vThread;
+
+public:
+    const pid_t Gbak;
+};
+
 int Contagem(const std::vector<AtividadeLida>& pAtividades, const std::string& pAcao) {
     return static_cast<int>(std::count_if(pAtividades.begin(), pAtividades.end(),
                                           [&](const AtividadeLida& a) { return a.Acao == pAcao; }));
@@ -184,17 +208,15 @@ TEST_F(FerramentasFalsas, ARunningGbakHoldsThePasswordOnlyInItsEnvironment) {
     TProcessosBO passos(&banco.Conexao());
     TSinalParada parada;
     passos.DefineCancelamento(&parada);
-    bool resultado = true;
-    std::thread backup([&] { resultado = passos.RealizaBackup(execucao.get()); });
-    const pid_t gbak = ProcuraFilho(ProgramaDeTeste("gbak"), 10s);
+    BackupEmAndamento backup(passos, *execucao);
     std::string linhaComando, ambiente;
-    if (gbak) {
-        linhaComando = LeProc(gbak, "cmdline");
-        ambiente = LeProc(gbak, "environ");
+    if (backup.Gbak) {
+        linhaComando = LeProc(backup.Gbak, "cmdline");
+        ambiente = LeProc(backup.Gbak, "environ");
     }
     parada.Para();
-    backup.join();
-    ASSERT_NE(gbak, 0) << "gbak never ran";
+    const bool resultado = backup.Resultado();
+    ASSERT_NE(backup.Gbak, 0) << "gbak never ran";
     EXPECT_NE(linhaComando.find(std::string("-se") + '\0' + "localhost:service_mgr"), std::string::npos);
     EXPECT_EQ(linhaComando.find(senha), std::string::npos);
     EXPECT_EQ(linhaComando.find("-password"), std::string::npos);
@@ -222,18 +244,16 @@ TEST_F(FerramentasFalsas, TheStopEndsARunningGbakAndNoAttemptFollows) {
         TProcessosBO passos(&banco.Conexao());
         TSinalParada parada;
         passos.DefineCancelamento(&parada);
-        bool resultado = true;
-        std::thread backup([&] { resultado = passos.RealizaBackup(execucao.get()); });
-        const pid_t gbak = ProcuraFilho(ProgramaDeTeste("gbak"), 10s);
+        BackupEmAndamento backup(passos, *execucao);
         const auto inicio = std::chrono::steady_clock::now();
         if (caso.PelaParadaDoServico)
             TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
         else
             parada.Para();
-        backup.join();
-        ASSERT_NE(gbak, 0) << "gbak never ran";
+        const bool resultado = backup.Resultado();
+        ASSERT_NE(backup.Gbak, 0) << "gbak never ran";
         EXPECT_LT(std::chrono::steady_clock::now() - inicio, 5s);
-        EXPECT_TRUE(AguardaFimDoProcesso(gbak, 5s));
+        EXPECT_TRUE(AguardaFimDoProcesso(backup.Gbak, 5s));
         EXPECT_FALSE(resultado);
         EXPECT_EQ(Chamadas(registroGbak).size(), 1u);
         EXPECT_NE(passos.UltimoErro().find(caso.Motivo), std::string::npos) << passos.UltimoErro();
