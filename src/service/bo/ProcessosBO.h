@@ -199,6 +199,10 @@ private:
     // True, with UltimoErro set and logged, when no gbak path is set or the
     // tool pFerramenta ("GFIX", "GBAK") is not at pCaminho.
     bool FerramentaAusente(const std::string& pFerramenta, const std::string& pCaminho);
+    // The restore folder made ready and the restore's archive name checked
+    // (a bare name with the extension pExtensao, in any case); false with
+    // UltimoErro set otherwise.
+    bool PreparaRestauracao(TExecucaoRestore* pExecucaoRestore, const std::string& pExtensao, std::string& pPasta);
     // Whether the cancellation came, or the service stop ended the last tool.
     bool Interrompido() const;
     // An activity row; the second form is for a failure path and only logs

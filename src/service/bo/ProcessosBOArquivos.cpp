@@ -127,16 +127,23 @@ bool TProcessosBO::CriptografaArquivo(TExecucaoBackup* pExecucaoBackup,
     }
 }
 
-bool TProcessosBO::DescriptografaArquivo(TExecucaoRestore* pExecucaoRestore,
-                                         const TCallbackProgressoCripto& pCallbackProgressoCripto) {
+bool TProcessosBO::PreparaRestauracao(TExecucaoRestore* pExecucaoRestore, const std::string& pExtensao,
+                                      std::string& pPasta) {
     vUltimoErro.clear();
     if (!pExecucaoRestore) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
-    const int32_t idBackup = pExecucaoRestore->ID_Backup;
-    const std::string pasta = PastaRestore();
-    if (!PreparaPasta(pasta, true)) return Falha("Falha ao criar diretório de restauração: " + pasta);
-    if (!NomeSimples(pExecucaoRestore->NomeArquivo) || !TemExtensao(pExecucaoRestore->NomeArquivo, ".qvx"))
+    pPasta = PastaRestore();
+    if (!PreparaPasta(pPasta, true)) return Falha("Falha ao criar diretório de restauração: " + pPasta);
+    if (!NomeSimples(pExecucaoRestore->NomeArquivo) || !TemExtensao(pExecucaoRestore->NomeArquivo, pExtensao))
         return Falha("Arquivo com extensão diferente da esperada: " + pExecucaoRestore->NomeArquivo +
-                     ". Extensão esperada: (.qvx)");
+                     ". Extensão esperada: (" + pExtensao + ")");
+    return true;
+}
+
+bool TProcessosBO::DescriptografaArquivo(TExecucaoRestore* pExecucaoRestore,
+                                         const TCallbackProgressoCripto& pCallbackProgressoCripto) {
+    std::string pasta;
+    if (!PreparaRestauracao(pExecucaoRestore, ".qvx", pasta)) return false;
+    const int32_t idBackup = pExecucaoRestore->ID_Backup;
     try {
         Atividade(idBackup, TStatusExecucao::seCriptografia, "Iniciado processo de descriptografia do backup.",
                   TTipoAcao::taInicio);
@@ -156,14 +163,9 @@ bool TProcessosBO::DescriptografaArquivo(TExecucaoRestore* pExecucaoRestore,
 
 bool TProcessosBO::DescompactaArquivo(TExecucaoRestore* pExecucaoRestore,
                                       const TCallbackProgressoZip& pCallbackProgressoZip) {
-    vUltimoErro.clear();
-    if (!pExecucaoRestore) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
+    std::string pasta;
+    if (!PreparaRestauracao(pExecucaoRestore, ".zip", pasta)) return false;
     const int32_t idBackup = pExecucaoRestore->ID_Backup;
-    const std::string pasta = PastaRestore();
-    if (!PreparaPasta(pasta, true)) return Falha("Falha ao criar diretório de restauração: " + pasta);
-    if (!NomeSimples(pExecucaoRestore->NomeArquivo) || !TemExtensao(pExecucaoRestore->NomeArquivo, ".zip"))
-        return Falha("Arquivo com extensão diferente da esperada: " + pExecucaoRestore->NomeArquivo +
-                     ". Extensão esperada: (.zip)");
     const std::string zip = pasta + pExecucaoRestore->NomeArquivo;
     try {
         LogArquivo().Debug(this, "descompactando arquivo: " + zip);
