@@ -201,7 +201,7 @@ private:
     bool FerramentaAusente(const std::string& pFerramenta, const std::string& pCaminho);
     // The restore folder made ready and the restore's archive name checked
     // (a bare name with the extension pExtensao, in any case); false with
-    // UltimoErro set otherwise.
+    // UltimoErro set otherwise. A settings store that cannot be read raises.
     bool PreparaRestauracao(TExecucaoRestore* pExecucaoRestore, const std::string& pExtensao, std::string& pPasta);
     // Whether the cancellation came, or the service stop ended the last tool.
     bool Interrompido() const;

@@ -129,8 +129,6 @@ bool TProcessosBO::CriptografaArquivo(TExecucaoBackup* pExecucaoBackup,
 
 bool TProcessosBO::PreparaRestauracao(TExecucaoRestore* pExecucaoRestore, const std::string& pExtensao,
                                       std::string& pPasta) {
-    vUltimoErro.clear();
-    if (!pExecucaoRestore) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
     pPasta = PastaRestore();
     if (!PreparaPasta(pPasta, true)) return Falha("Falha ao criar diretório de restauração: " + pPasta);
     if (!NomeSimples(pExecucaoRestore->NomeArquivo) || !TemExtensao(pExecucaoRestore->NomeArquivo, pExtensao))
@@ -141,10 +139,12 @@ bool TProcessosBO::PreparaRestauracao(TExecucaoRestore* pExecucaoRestore, const 
 
 bool TProcessosBO::DescriptografaArquivo(TExecucaoRestore* pExecucaoRestore,
                                          const TCallbackProgressoCripto& pCallbackProgressoCripto) {
-    std::string pasta;
-    if (!PreparaRestauracao(pExecucaoRestore, ".qvx", pasta)) return false;
+    vUltimoErro.clear();
+    if (!pExecucaoRestore) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
     const int32_t idBackup = pExecucaoRestore->ID_Backup;
+    std::string pasta;
     try {
+        if (!PreparaRestauracao(pExecucaoRestore, ".qvx", pasta)) return false;
         Atividade(idBackup, TStatusExecucao::seCriptografia, "Iniciado processo de descriptografia do backup.",
                   TTipoAcao::taInicio);
         LogArquivo().Debug(this, "Inicia descriptografia.");
@@ -163,11 +163,13 @@ bool TProcessosBO::DescriptografaArquivo(TExecucaoRestore* pExecucaoRestore,
 
 bool TProcessosBO::DescompactaArquivo(TExecucaoRestore* pExecucaoRestore,
                                       const TCallbackProgressoZip& pCallbackProgressoZip) {
-    std::string pasta;
-    if (!PreparaRestauracao(pExecucaoRestore, ".zip", pasta)) return false;
+    vUltimoErro.clear();
+    if (!pExecucaoRestore) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
     const int32_t idBackup = pExecucaoRestore->ID_Backup;
-    const std::string zip = pasta + pExecucaoRestore->NomeArquivo;
+    std::string pasta;
     try {
+        if (!PreparaRestauracao(pExecucaoRestore, ".zip", pasta)) return false;
+        const std::string zip = pasta + pExecucaoRestore->NomeArquivo;
         LogArquivo().Debug(this, "descompactando arquivo: " + zip);
         Atividade(idBackup, TStatusExecucao::seCompactacao,
                   "Inicializado descompactação de backup: " + std::to_string(idBackup), TTipoAcao::taInicio);
