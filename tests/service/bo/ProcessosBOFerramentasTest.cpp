@@ -403,6 +403,25 @@ TEST_F(FerramentasFalsas, RestoreVerdictsAndItsChecks) {
     }
 }
 
+// A work name that would reach outside the work folder (a plan's unique id
+// holding a path) is refused before any tool runs.
+TEST_F(FerramentasFalsas, AWorkNameHoldingAPathIsRefused) {
+    const int32_t plano = dados.Plano(erp.Caminho(), [&](TPlanoBackup& p) {
+        p.EmpresaID = empresa;
+        p.UniqueID = "../../fora";
+    });
+    auto execucao = NovaExecucao(plano);
+    TProcessosBO passos(&banco.Conexao());
+    EXPECT_FALSE(passos.RealizaVerificacao(execucao.get()));
+    EXPECT_EQ(passos.UltimoErro(), "Nome do arquivo de backup inválido: \"" + execucao->NomeBackup + "\".");
+    EXPECT_FALSE(passos.RealizaBackup(execucao.get()));
+    EXPECT_EQ(passos.UltimoErro(), "Nome do arquivo de backup inválido: \"" + execucao->NomeBackup + "\".");
+    EXPECT_FALSE(passos.CompactaArquivo(execucao.get()));
+    EXPECT_TRUE(Chamadas(registroGbak).empty());
+    EXPECT_TRUE(Chamadas(registroGfix).empty());
+    EXPECT_FALSE(fs::exists(pastaServidor / "fora")) << "nothing written outside the work folder";
+}
+
 // The real gbak on a database that is not there: four attempts, one error row.
 TEST_F(PassosBackup, AMissingDatabaseFailsAfterFourAttemptsWithOneErrorRow) {
     const TParametrosConexao login = LoginTeste();
