@@ -273,8 +273,14 @@ void BM_CaminhoCompleto(benchmark::State& state) {
     double pico = 0;
     int64_t tamanhoZip = 0;
     for (auto _ : state) {
-        servico = ambiente.Servico(pico, tamanhoZip);
-        shell = ambiente.Shell();
+        try {
+            servico = ambiente.Servico(pico, tamanhoZip);
+            shell = ambiente.Shell();
+        } catch (const std::exception& E) {
+            // Reported, and the work folder still removed at the end.
+            state.SkipWithError(E.what());
+            return;
+        }
     }
     double totalServico = 0, totalShell = 0;
     for (const auto& nome : Ordem) {
