@@ -9,8 +9,9 @@
 // the ERP database and a plain connection test. The restore side (decrypt,
 // unzip, restore record) has no caller in the service yet.
 //
-// Work folder (TSessaoBkp::DiretorioTMP, here TMP) and the run's work files,
-// ID being the run's work identifier (CodigoQVX_UniqueID_DDMMYYYYHHNNSS):
+// Work folder (TSessaoBkp::DiretorioTMP, here TMP; shared with the local
+// Firebird server, see PastaTrabalho.h) and the run's work files, ID being
+// the run's work identifier (ArquivosTrabalho.h):
 //   TMP/BACKUP_<ID>.FBK        gbak's backup (the run's NomeBackup)
 //   TMP/RESTORE_TMP_<ID>.FB    the test restore's scratch database
 //   TMP/<ID>.zip               the archive (the run's NomeArquivo)
@@ -25,12 +26,16 @@
 // failures are logged. ArquivoBancoCorrompido, ArquivoBancoIndisponivel and
 // ArquivoBackupIndisponivel hold the verdict on the last tool output read
 // after a failed run, until the next verdict; a new object starts with all
-// three false.
+// three false. The backup and the zip try up to 4 times; a corrupt database,
+// the stop or an abort ends them at once.
 //
 // Tools. gbak and gfix run from an argument vector with the plan's login in
 // the child's environment (ISC_USER / ISC_PASSWORD), never on the command
-// line; the logged command line shows no password. A tool that ends by a
-// signal, by the cancellation or by its time limit has failed.
+// line; the logged command line shows no password. A database of the local
+// server is backed up and test-restored by the server's service manager
+// when the server may write the work folder, any other through the remote
+// protocol (ComandosFirebird.h). A tool that ends by a signal, by the
+// cancellation, by the service stop or by its time limit has failed.
 //
 // Cancellation. DefineCancelamento hands the steps a stop (the worker's or
 // the service's): once stopped, a running gfix or gbak is ended, no tool is
