@@ -87,7 +87,7 @@ std::vector<AtividadeLida> PassosBackup::Atividades(int32_t pPlano) {
     return lidas;
 }
 
-std::vector<PassosBackup::Chamada> PassosBackup::Chamadas(const std::string& pRegistro) {
+std::vector<Chamada> Chamadas(const std::string& pRegistro) {
     std::vector<Chamada> chamadas(1);
     std::ifstream arquivo(pRegistro);
     for (std::string linha; std::getline(arquivo, linha);) {

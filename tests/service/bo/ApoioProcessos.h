@@ -26,6 +26,14 @@ inline constexpr int LinhasMovimentos = 1300;
 // The rows of CLIENTES and MOVIMENTOS of the database at pCaminho.
 std::pair<int, int> ContaLinhasErp(const std::string& pCaminho);
 
+// The runs the fake gbak (or gfix) recorded in pRegistro: each one's
+// arguments and its ISC_USER / ISC_PASSWORD.
+struct Chamada {
+    std::vector<std::string> Argumentos;
+    std::string Usuario, Senha;
+};
+std::vector<Chamada> Chamadas(const std::string& pRegistro);
+
 // An activity row as the tests compare it.
 struct AtividadeLida {
     std::string Acao;
@@ -46,13 +54,6 @@ protected:
     std::unique_ptr<TExecucaoBackup> NovaExecucao(int32_t pPlano = 0);
     // The plan's activity rows, oldest first.
     std::vector<AtividadeLida> Atividades(int32_t pPlano = 0);
-    // The runs the fake gbak (or gfix) recorded in pRegistro: each one's
-    // arguments and its ISC_USER / ISC_PASSWORD.
-    struct Chamada {
-        std::vector<std::string> Argumentos;
-        std::string Usuario, Senha;
-    };
-    static std::vector<Chamada> Chamadas(const std::string& pRegistro);
 
     BancoTeste erp;
     PastaTemporaria pastaServidor;  // reachable by the server; the work folder is inside

@@ -51,12 +51,16 @@ pid_t ProcuraFilho(const std::string& pPrograma, std::chrono::milliseconds pLimi
 }
 
 // RealizaBackup on a thread of its own, and the fake gbak it started, found
-// running (0 when none appeared within 10 s).
+// running once it has recorded its run in pRegistro (0 when none appeared
+// within 10 s).
 class BackupEmAndamento {
 public:
-    BackupEmAndamento(TProcessosBO& pPassos, TExecucaoBackup& pExecucao)
+    BackupEmAndamento(TProcessosBO& pPassos, TExecucaoBackup& pExecucao, const std::string& pRegistro)
         : vThread([&] { vResultado = pPassos.RealizaBackup(&pExecucao); }),
-          Gbak(ProcuraFilho(ProgramaDeTeste("gbak"), std::chrono::seconds(10))) {}
+          Gbak(ProcuraFilho(ProgramaDeTeste("gbak"), std::chrono::seconds(10))) {
+        for (int i = 0; Gbak && i < 1000 && Chamadas(pRegistro).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ~BackupEmAndamento() {
         if (vThread.joinable()) vThread.join();
     }
@@ -208,7 +212,7 @@ TEST_F(FerramentasFalsas, ARunningGbakHoldsThePasswordOnlyInItsEnvironment) {
     TProcessosBO passos(&banco.Conexao());
     TSinalParada parada;
     passos.DefineCancelamento(&parada);
-    BackupEmAndamento backup(passos, *execucao);
+    BackupEmAndamento backup(passos, *execucao, registroGbak);
     std::string linhaComando, ambiente;
     if (backup.Gbak) {
         linhaComando = LeProc(backup.Gbak, "cmdline");
@@ -244,7 +248,7 @@ TEST_F(FerramentasFalsas, TheStopEndsARunningGbakAndNoAttemptFollows) {
         TProcessosBO passos(&banco.Conexao());
         TSinalParada parada;
         passos.DefineCancelamento(&parada);
-        BackupEmAndamento backup(passos, *execucao);
+        BackupEmAndamento backup(passos, *execucao, registroGbak);
         const auto inicio = std::chrono::steady_clock::now();
         if (caso.PelaParadaDoServico)
             TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
