@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -172,13 +173,28 @@ int CaminhoServico() {
 
 // ---- The set-up and the shell chain ----------------------------------------------------
 
-class Ambiente {
+// The work folder, removed with everything in it however the run ends.
+class PastaBench {
 public:
-    Ambiente() {
+    PastaBench() {
         std::string modelo = Variavel("TIDEVAULT_BENCH_PASTA", "/var/tmp") + "/tidevault-caminho-XXXXXX";
         if (!::mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp falhou");
-        vPasta = modelo + "/";
         ::chmod(modelo.c_str(), 0777);  // the server writes in it (bench only)
+        vCaminho = modelo + "/";
+    }
+    ~PastaBench() {
+        std::error_code erro;
+        fs::remove_all(vCaminho, erro);
+    }
+    const std::string& Caminho() const { return vCaminho; }
+
+private:
+    std::string vCaminho;
+};
+
+class Ambiente {
+public:
+    Ambiente() : vPasta(vPastaBench.Caminho()) {
         vBanco = Variavel("TIDEVAULT_BENCH_BANCO");
         if (vBanco.empty()) {
             vBanco = vPasta + "erp.fdb";
@@ -199,11 +215,6 @@ public:
         Configura("DIRETORIOTMP", vPasta + "TMP/");
         vServico.Conexao().Close();
     }
-    ~Ambiente() {
-        std::error_code erro;
-        fs::remove_all(vPasta, erro);
-    }
-
     // The service's road in a child process of this program.
     Etapas Servico(double& pPicoMiB, int64_t& pTamanhoZip) const {
         const tv::teste::ResultadoPrograma resultado = tv::teste::ExecutaPrograma(
@@ -261,6 +272,7 @@ private:
         tv::TConfiguracoesDAO(&vServico.Conexao()).Atualiza(configuracao);
     }
 
+    PastaBench vPastaBench;
     tv::teste::RegistroTeste vRegistro;
     tv::teste::BancoServico vServico;
     std::string vPasta, vBanco;
@@ -268,7 +280,14 @@ private:
 };
 
 void BM_CaminhoCompleto(benchmark::State& state) {
-    static Ambiente ambiente;
+    std::unique_ptr<Ambiente> preparado;
+    try {
+        preparado = std::make_unique<Ambiente>();
+    } catch (const std::exception& E) {
+        state.SkipWithError(E.what());
+        return;
+    }
+    const Ambiente& ambiente = *preparado;
     Etapas servico, shell;
     double pico = 0;
     int64_t tamanhoZip = 0;
