@@ -16,10 +16,7 @@
 // TIDEVAULT_BENCH_PASTA: where the work happens (default /var/tmp; about
 //   4 x the database). It must be reachable by the server's user.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramaExterno.h"
 #include "data/SessaoBkp.h"
 #include "data/dao/ConfiguracoesDAO.h"
 #include "foundation/Conexao.h"
@@ -51,8 +49,6 @@
 #include "support/DadosServico.h"
 #include "support/ExecutaPrograma.h"
 #include "support/RegistroTeste.h"
-
-extern char** environ;
 
 namespace {
 
@@ -108,18 +104,6 @@ void GeraBancoErp(const std::string& pCaminho, int64_t pMB) {
             "I = I + 1; END END");
     }
     conexao.Close();
-}
-
-// ---- Running programs ----------------------------------------------------------------
-
-// A program from an argument vector, with extra variables, its output
-// dropped; its exit code must be 0.
-void Executa(const std::vector<std::string>& pArgumentos,
-             const std::vector<std::pair<std::string, std::string>>& pAmbiente = {}) {
-    const tv::teste::ResultadoPrograma resultado = tv::teste::ExecutaPrograma(pArgumentos, pAmbiente);
-    if (resultado.Codigo != 0)
-        throw std::runtime_error(pArgumentos[0] + " falhou (" + std::to_string(resultado.Codigo) +
-                                 "): " + resultado.Saida.substr(0, 2000));
 }
 
 // ---- The service's road, in a process of its own -----------------------------------
@@ -215,7 +199,8 @@ public:
         Configura("DIRETORIOTMP", vPasta + "TMP/");
         vServico.Conexao().Close();
     }
-    // The service's road in a child process of this program.
+    // The service's road in a child process of this program (its output read
+// back, so through the tests' runner).
     Etapas Servico(double& pPicoMiB, int64_t& pTamanhoZip) const {
         const tv::teste::ResultadoPrograma resultado = tv::teste::ExecutaPrograma(
             {tv::CaminhoExecutavel(), "--caminho-servico"},
@@ -243,13 +228,12 @@ public:
         fs::create_directories(pasta);
         ::chmod(pasta.c_str(), 0777);
         const tv::TParametrosConexao login = tv::teste::LoginTeste();
-        const std::vector<std::pair<std::string, std::string>> ambiente = {{"ISC_USER", login.User_Name},
-                                                                           {"ISC_PASSWORD", login.Password}};
+        const std::vector<std::string> ambiente = {"ISC_USER=" + login.User_Name, "ISC_PASSWORD=" + login.Password};
         const std::string fbk = pasta + "erp.fbk", zip = pasta + "erp.zip", qvx = pasta + "erp.qvx";
         Etapas etapas;
         const auto etapa = [&](const char* pNome, const std::vector<std::string>& pArgumentos) {
             const auto inicio = Cronometro::now();
-            Executa(pArgumentos, ambiente);
+            tv::bench::ExecutaPrograma(pArgumentos, ambiente);
             etapas[pNome] = Segundos(inicio);
         };
         etapa("backup", {"gbak", "-b", "localhost:" + vBanco, fbk});
