@@ -1,0 +1,159 @@
+#pragma once
+// TTransferenciaBO: moves one finished backup archive from the work folder
+// to the cloud backup service. The one place of the upload protocol: the
+// single upload (one multipart POST of the whole archive) and the upload in
+// parts (the archive cut into numbered parts, one POST per part, each part
+// checked at the cloud by name and MD5, then a join request and a wait for
+// the cloud to merge the parts). Both check the space at the cloud first and
+// free space there when allowed, retry failed requests, remove a failed
+// upload from the cloud, and send a notice when an upload took longer than
+// the settings allow. Everything that speaks JSON to the cloud (space, plan
+// look-up, file checks, deletion, join) goes through TQVXCloudBO; the
+// uploads themselves are multipart requests made here on the HTTP seam, the
+// file streamed from disk.
+//
+// Results. Both uploads return "" (their text result is unused) and leave
+// their outcome in UltimoErro: empty means the upload ended without an error
+// of its own (for the upload in parts: the parts were sent and the join was
+// asked; a refused join or a merge still running when the wait ends leave it
+// empty too, and the caller's MD5 confirmation of the whole archive decides).
+// Every failure ends in UltimoErro, an Erro log line and an activity row
+// (seTransferencia, taErro) under pIdBackup; nothing raises to the caller.
+//
+// Old copies at the cloud. The uploads never prune the plan's old copies:
+// an old copy may go only once the new archive is confirmed at the cloud by
+// its MD5, so the caller runs TQVXCloudBO::ConfirmaBackup of the whole
+// archive and, when it answers true, ControlaNumeroBkpsServidor on the same
+// TQVXCloudBO, then registers the archive. Freeing space before an upload
+// (TQVXCloudBO::LiberaEspacoBackup) is the one deletion of old copies done
+// here, and only as the space rules allow.
+//
+// Safety. The archive is read from the work folder by the run's own file
+// name; a name the cloud gives is never used as a local path. Parts are
+// written beside the archive (NAME.001, NAME.002, ...) only for the upload
+// in parts, and removed once the parts are joined at the cloud or the
+// upload is given up for good (they stay while a later attempt can resume
+// from them). No password (the proxy's, the cloud account's, the archive's)
+// reaches a log line or UltimoErro.
+//
+// Waits (between attempts, before each part, the removal tries, the plan
+// look-ups and the merge wait) go through the clock seam, so a fake clock
+// advances instead of sleeping; each wait, and each POST in flight, ends at
+// once when the stop signal given to the constructor is stopped: the upload
+// then ends with "Transferência interrompida pela parada do serviço.".
+//
+// Ownership and threads: made per transfer attempt on the transfer worker's
+// thread and service-database connection (not owned). A TQVXCloudBO or
+// TAtividadeBO handed in stays the caller's; when none is given, the object
+// makes its own on the connection and frees it. Not shared between threads.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/bo/AtividadeBO.h"
+#include "data/bo/EmpresaBO.h"
+#include "data/model/BackupExecucao.h"
+#include "platform/Objeto.h"
+#include "platform/SinalParada.h"
+
+namespace tv {
+
+class TSQLConnection;
+class TQVXCloudBO;
+
+// Direction of the bytes a socket progress report counts.
+enum class TModoTrabalhoHttp { Leitura, Escrita };
+
+// Bytes of the request body sent so far (pQuantidade), reported while a
+// single upload's POST runs; pSender is the TTransferenciaBO.
+using TCallbackProgressoSocketIndy =
+    std::function<void(TObject* pSender, TModoTrabalhoHttp pModo, int64_t pQuantidade)>;
+// Called once per part of an upload in parts, before its first request.
+using TCallbackProgressoHTTPPartial = std::function<void(int32_t pParte, int32_t pTotal)>;
+// Percentage of a download.
+using TCallbackProgressoHTTP = std::function<void(int32_t pPercentual)>;
+
+class TTransferenciaBO : public TObject {
+public:
+    // Raises "Não foi possível criar o TransferenciaBO.\rMotivo: É
+    // necessário fornecer uma conexão com o banco de dados" for a null
+    // connection. pQVXCloudBO and pAtividadeBO may be null (made here).
+    // pParada, when given, ends the upload (see Waits); it must outlive the
+    // object.
+    TTransferenciaBO(TSQLConnection* pConexao, TQVXCloudBO* pQVXCloudBO, TAtividadeBO* pAtividadeBO,
+                     const TSinalParada* pParada = nullptr);
+    ~TTransferenciaBO() override;
+    TTransferenciaBO(const TTransferenciaBO&) = delete;
+    TTransferenciaBO& operator=(const TTransferenciaBO&) = delete;
+
+    // Single upload of the run's archive (work folder + NomeArquivo): space
+    // check, up to 4 POSTs to "/api/upload/<CNPJ>", the failed upload
+    // removed from the cloud after each failed POST, the slow-upload notice.
+    // pCallbackProgressoSocketIndy may be empty. Returns "".
+    std::string TransfereArquivoHTTP(int32_t pIdBackup, TExecucaoBackup* pExecucao,
+                                     const TCallbackProgressoSocketIndy& pCallbackProgressoSocketIndy);
+
+    // Upload in parts of the run's archive: space check (up to 3 passes
+    // freeing space), resume from the run's stored part (Upload_Parcial_Part
+    // / Upload_Parcial_Total) while the earlier parts are still at the
+    // cloud, else a new split (a tenth of the archive, at least 1 MiB a
+    // part); each part POSTed to "/api/upload/<CNPJ>/partial" and checked at
+    // the cloud (a part the cloud does not hold is sent again), the run's
+    // progress saved before each part; after the last, the join and the
+    // merge wait (checks every 300 s while the cloud answers "MERGE.", for
+    // at most one hour). At most 4 counted failures in the whole call.
+    // pCallbackProgressoSocketIndy is accepted and not used. Returns "".
+    std::string TransfereArquivoHTTPPartial(int32_t pIdBackup, TExecucaoBackup* pExecucao,
+                                            const TCallbackProgressoHTTPPartial& pCallbackProgressoHTTPPartial,
+                                            const TCallbackProgressoSocketIndy& pCallbackProgressoSocketIndy);
+
+    // The text of a failed transfer with the socket failures put in words:
+    // a text holding "10053" (connection aborted), "10054" (reset by the
+    // peer), "10060" (timed out) or "11004" (name not resolved) becomes the
+    // fixed text of that failure, the last match in that order winning;
+    // any other text is kept.
+    static std::string TraduzErroSocket(const std::string& pErro);
+
+    // Outcome of the last upload ("" when it ended without an error of its own).
+    const std::string& UltimoErro() const { return vUltimoErro; }
+
+private:
+    struct TTentativa;
+    class TUploadEmPartes;
+
+    // Space check before an upload (true: go on). pEmPartes selects the
+    // freeing rule of the upload in parts (up to three passes for any plan)
+    // over the single upload's (one pass, and only for a plan that keeps all
+    // copies). pPrefixo names the log lines' upload.
+    bool VerificaEspaco(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa, bool pEmPartes,
+                        const std::string& pPrefixo);
+    // One multipart POST of pCaminho to pUrl under the name pNomeArquivo;
+    // raises the HTTP seam's failures and EFalhaHttpUpload for an error
+    // status.
+    void PostaArquivo(const std::string& pUrl, const std::string& pCaminho, const std::string& pNomeArquivo,
+                      const TCallbackProgressoSocketIndy& pProgresso);
+    // Removes a failed upload from the cloud (up to 5 tries, 30000 ms apart)
+    // and sets UltimoErro by the rules of a failed attempt (pTextoFalha:
+    // the attempt's own text). pArquivoFinal, when not empty, is also removed.
+    void ExcluiUploadFalho(int32_t pEmpresaID, const std::string& pArquivo, const std::string& pArquivoFinal,
+                           const std::string& pTextoFalha);
+    // The slow-upload notice when the upload (pInicio to pFim) took longer
+    // than the settings allow.
+    void VerificaTempoUpload(const TEmpresa& pEmpresa, TDateTime pInicio, TDateTime pFim);
+    // Pauses pMs on the clock; false when the stop came.
+    bool Pausa(int64_t pMs);
+    // Logs and records UltimoErro as an activity row when not empty.
+    void Finaliza(int32_t pIdBackup);
+
+    TSQLConnection* vConexao;  // the caller's
+    std::unique_ptr<TEmpresaBO> vEmpresaBO;
+    std::unique_ptr<TQVXCloudBO> vQVXCloudBOProprio;  // made here when none was given
+    TQVXCloudBO* vQVXCloudBO;                          // given, or vQVXCloudBOProprio
+    std::unique_ptr<TAtividadeBO> vAtividadeBOProprio;
+    TAtividadeBO* vAtividadeBO;
+    const TSinalParada* vParada;  // may be null; the caller's
+    std::string vUltimoErro;
+};
+
+}  // namespace tv
