@@ -59,37 +59,75 @@ std::string NomeParteUpload(const std::string& pArquivo, int64_t pNumero) {
     return std::filesystem::path(pArquivo).replace_extension("." + numero).string();
 }
 
+bool NomeArquivoSimples(const std::string& pNome) {
+    return !pNome.empty() && pNome != "." && pNome != ".." && pNome.find('/') == std::string::npos &&
+           pNome.find('\0') == std::string::npos;
+}
+
 TFilesUtil& TFilesUtil::get() {
     static TFilesUtil* instancia = new TFilesUtil;
     return *instancia;
 }
 
-int64_t TFilesUtil::SplitFile(const std::string& FileName, int64_t SizeofFiles) const {
-    TDescritorArquivo origem = TDescritorArquivo::Abre(FileName, O_RDONLY);
-    struct stat dados {};
-    if (!origem.Aberto() || ::flock(origem.Descritor(), LOCK_SH | LOCK_NB) != 0 ||
-        ::fstat(origem.Descritor(), &dados) != 0 || !S_ISREG(dados.st_mode))
-        return 0;
-    const int64_t tamanho = dados.st_size;
+// The source of a split, open with a shared lock, and the number of its parts.
+struct TFilesUtil::TOrigemPartes {
+    TDescritorArquivo Descritor;
+    struct stat Dados {};
+    int64_t Partes = 0;
+};
+
+bool TFilesUtil::AbreOrigemPartes(const std::string& FileName, int64_t SizeofFiles, TOrigemPartes& pOrigem) const {
+    pOrigem.Descritor = TDescritorArquivo::Abre(FileName, O_RDONLY);
+    if (!pOrigem.Descritor.Aberto() || ::flock(pOrigem.Descritor.Descritor(), LOCK_SH | LOCK_NB) != 0 ||
+        ::fstat(pOrigem.Descritor.Descritor(), &pOrigem.Dados) != 0 || !S_ISREG(pOrigem.Dados.st_mode))
+        return false;
+    const int64_t tamanho = pOrigem.Dados.st_size;
     LogArquivo().Debug(this, "Tamanho arquivo para Split: " + std::to_string(tamanho));
-    if (SizeofFiles < 1 || tamanho == 0) return 0;
-
-    const int64_t partes = tamanho / SizeofFiles + (tamanho % SizeofFiles != 0 ? 1 : 0);
-    if (partes > MaximoPartesUpload) return 0;
+    if (SizeofFiles < 1 || tamanho == 0) return false;
+    pOrigem.Partes = tamanho / SizeofFiles + (tamanho % SizeofFiles != 0 ? 1 : 0);
+    if (pOrigem.Partes > MaximoPartesUpload) return false;
     // A source named like one of its own parts would be overwritten.
-    for (int64_t n = 1; n <= partes; ++n) {
+    for (int64_t n = 1; n <= pOrigem.Partes; ++n) {
         struct stat parte {};
-        if (::stat(NomeParteUpload(FileName, n).c_str(), &parte) == 0 && MesmoArquivo(parte, dados)) return 0;
+        if (::stat(NomeParteUpload(FileName, n).c_str(), &parte) == 0 && MesmoArquivo(parte, pOrigem.Dados))
+            return false;
     }
+    return true;
+}
 
+bool TFilesUtil::CopiaParte(TOrigemPartes& pOrigem, const std::string& FileName, int64_t pNumero,
+                            int64_t SizeofFiles, std::vector<char>& pBloco) const {
+    const int64_t inicio = (pNumero - 1) * SizeofFiles;
+    TDescritorArquivo parte = AbreDestinoExclusivo(NomeParteUpload(FileName, pNumero), pOrigem.Dados.st_mode & 0777);
+    if (!parte.Aberto()) return false;
+    const int64_t tamanhoParte = std::min(SizeofFiles, static_cast<int64_t>(pOrigem.Dados.st_size) - inicio);
+    return ::lseek(pOrigem.Descritor.Descritor(), inicio, SEEK_SET) == inicio &&
+           Copia(pOrigem.Descritor, parte, tamanhoParte, pBloco) && parte.Fecha();
+}
+
+int64_t TFilesUtil::SplitFile(const std::string& FileName, int64_t SizeofFiles) const {
+    TOrigemPartes origem;
+    if (!AbreOrigemPartes(FileName, SizeofFiles, origem)) return 0;
     std::vector<char> bloco(TamanhoBloco);
-    for (int64_t n = 1; n <= partes; ++n) {
-        TDescritorArquivo parte = AbreDestinoExclusivo(NomeParteUpload(FileName, n), dados.st_mode & 0777);
-        if (!parte.Aberto()) return 0;
-        const int64_t tamanhoParte = std::min(SizeofFiles, tamanho - (n - 1) * SizeofFiles);
-        if (!Copia(origem, parte, tamanhoParte, bloco) || !parte.Fecha()) return 0;
-    }
-    return partes;
+    for (int64_t n = 1; n <= origem.Partes; ++n)
+        if (!CopiaParte(origem, FileName, n, SizeofFiles, bloco)) return 0;
+    return origem.Partes;
+}
+
+int64_t TFilesUtil::ContaPartes(const std::string& FileName, int64_t SizeofFiles) const {
+    TOrigemPartes origem;
+    return AbreOrigemPartes(FileName, SizeofFiles, origem) ? origem.Partes : 0;
+}
+
+bool TFilesUtil::EscreveParteUpload(const std::string& FileName, int64_t pNumero, int64_t SizeofFiles) const {
+    TOrigemPartes origem;
+    if (!AbreOrigemPartes(FileName, SizeofFiles, origem) || pNumero < 1 || pNumero > origem.Partes) return false;
+    std::vector<char> bloco(TamanhoBloco);
+    if (CopiaParte(origem, FileName, pNumero, SizeofFiles, bloco)) return true;
+    // A part cut short must not pass for the part.
+    std::error_code erro;
+    std::filesystem::remove(NomeParteUpload(FileName, pNumero), erro);
+    return false;
 }
 
 bool TFilesUtil::CombineFiles(const std::string& FileName, const std::string& CombinedFileName) const {

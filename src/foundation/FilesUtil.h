@@ -9,7 +9,7 @@
 // bits wide).
 //
 // Locks: on Linux the sharing rules are flock(2) locks, which bind only
-// programs that take them too. SplitFile holds a shared lock on the source
+// programs that take them too. SplitFile and EscreveParteUpload hold a shared lock on the source
 // (others may read, a writer that locks is kept out) and an exclusive lock on
 // each part while writing it; CombineFiles locks its target exclusively;
 // GetFileDate fails on a file that someone holds locked.
@@ -18,6 +18,7 @@
 // no state, so any thread may call any operation.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Objeto.h"
 
@@ -27,6 +28,11 @@ constexpr int64_t MaximoPartesUpload = 65535;
 
 // Name of part pNumero (1-based) of pArquivo.
 std::string NomeParteUpload(const std::string& pArquivo, int64_t pNumero);
+
+// True for a name of a file inside a folder: not empty, not "." or "..",
+// no "/" and no NUL. Names that came from elsewhere (the run's record, the
+// cloud) are checked with it before they are joined to a folder.
+bool NomeArquivoSimples(const std::string& pNome);
 
 class TFilesUtil : public TObject {
 public:
@@ -39,6 +45,15 @@ public:
     // written in those cases), a part that cannot be created or written
     // (parts written before stay). Logs the size at Debug.
     int64_t SplitFile(const std::string& FileName, int64_t SizeofFiles) const;
+    // The number of parts SplitFile would write, without writing any; 0
+    // where SplitFile fails before writing. Logs the size at Debug.
+    int64_t ContaPartes(const std::string& FileName, int64_t SizeofFiles) const;
+    // Writes part pNumero (1-based) of FileName alone, with the same name and
+    // bytes as SplitFile gives it, so parts can be written one at a time as
+    // they are needed. False when SplitFile would fail before writing, when
+    // the source has no such part, or when the part cannot be written (a
+    // part cut short is removed).
+    bool EscreveParteUpload(const std::string& FileName, int64_t pNumero, int64_t SizeofFiles) const;
 
     // Writes CombinedFileName as FileName followed by the files named with
     // extensions .002, .003, ... up to the first that does not exist. True
@@ -56,7 +71,15 @@ public:
     std::string CalculaMD5(const std::string& Arquivo) const;
 
 private:
+    struct TOrigemPartes;
+
     TFilesUtil() = default;
+    // Opens the source of a split (shared lock) and counts its parts; false
+    // where a split must not start. Logs the size at Debug.
+    bool AbreOrigemPartes(const std::string& FileName, int64_t SizeofFiles, TOrigemPartes& pOrigem) const;
+    // Writes part pNumero from the open source.
+    bool CopiaParte(TOrigemPartes& pOrigem, const std::string& FileName, int64_t pNumero, int64_t SizeofFiles,
+                    std::vector<char>& pBloco) const;
 };
 
 }  // namespace tv

@@ -76,6 +76,19 @@ TEST_F(FilesUtilTest, SplitFileWritesTheExactParts) {
         }
         EXPECT_FALSE(fs::exists(NomeParteUpload(origem, c.partes + 1)));
         EXPECT_TRUE(juntas == LeArquivo(origem));
+
+        // One part at a time, in any order, gives the same parts.
+        EXPECT_EQ(files.ContaPartes(origem, c.parte), c.partes);
+        for (int64_t n = c.partes; n >= 1; --n) {
+            const std::string nome = NomeParteUpload(origem, n);
+            const std::string antes = LeArquivo(nome);
+            fs::remove(nome);
+            ASSERT_TRUE(files.EscreveParteUpload(origem, n, c.parte)) << nome;
+            EXPECT_TRUE(LeArquivo(nome) == antes) << nome;
+        }
+        EXPECT_FALSE(files.EscreveParteUpload(origem, 0, c.parte));
+        EXPECT_FALSE(files.EscreveParteUpload(origem, c.partes + 1, c.parte));
+        EXPECT_FALSE(fs::exists(NomeParteUpload(origem, c.partes + 1)));
     }
 }
 
@@ -91,6 +104,10 @@ TEST_F(FilesUtilTest, SplitFileFailuresAnswerZeroAndWriteNothing) {
     teste::EscreveArquivo(pasta / "b.002", "0123456789");
     EXPECT_EQ(files.SplitFile(pasta / "b.002", 4), 0);
     EXPECT_EQ(LeArquivo(pasta / "b.002"), "0123456789");
+    EXPECT_FALSE(files.EscreveParteUpload(pasta / "b.002", 1, 4));
+    EXPECT_FALSE(files.EscreveParteUpload(pasta / "vazio.qvx", 1, 10));
+    EXPECT_EQ(files.ContaPartes(pasta / "falta.qvx", 10), 0);
+    EXPECT_EQ(files.ContaPartes(pasta / "a.qvx", 0), 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Caminho()), fs::directory_iterator()), 3);
 }
 

@@ -13,16 +13,6 @@
 
 namespace tv {
 
-namespace {
-
-// A name of the work folder's own: not empty, no folder in it.
-bool NomeSimples(const std::string& pNome) {
-    return !pNome.empty() && pNome != "." && pNome != ".." && pNome.find('/') == std::string::npos &&
-           pNome.find('\0') == std::string::npos;
-}
-
-}  // namespace
-
 bool TQVXCloudBO::UnificaBackupServidor(TExecucaoBackup* pExecucao, const std::string& pArquivo,
                                         const std::string& pMD5) {
     vUltimoErro.clear();
@@ -53,7 +43,7 @@ bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& 
     rastro(2);
     const std::string nome = pArquivo.empty() ? pExecucao->NomeArquivo : pArquivo;
     rastro(3);
-    if (!NomeSimples(nome)) {
+    if (!NomeArquivoSimples(nome)) {
         vUltimoErro = "Nome de arquivo inválido para validação no servidor: " + nome;
         return false;
     }

@@ -1,0 +1,51 @@
+#pragma once
+// Pieces shared by the two files of TTransferenciaBO (not part of its
+// interface): the failures an upload raises inside itself, the fixed texts
+// and limits of the upload protocol, and the upload addresses.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/Excecao.h"
+
+namespace tv::transferencia {
+
+// The stop signal came: the upload ends where it stands, without further
+// requests or waits.
+class EParadaTransferencia : public Exception {
+public:
+    EParadaTransferencia() : Exception("Transferência interrompida pela parada do serviço.") {}
+};
+
+// The cloud answered an upload with a status other than 2xx. The message is
+// the status line ("HTTP/1.1 500 Internal Server Error").
+class EFalhaStatusUpload : public Exception {
+public:
+    EFalhaStatusUpload(long pStatus, const std::string& pLinhaStatus, std::string pTextoServidor)
+        : Exception(pLinhaStatus), vStatus(pStatus), vTextoServidor(std::move(pTextoServidor)) {}
+    long Status() const { return vStatus; }
+    // The reply body, cut to a few hundred characters.
+    const std::string& TextoServidor() const { return vTextoServidor; }
+
+private:
+    long vStatus;
+    std::string vTextoServidor;
+};
+
+inline constexpr int64_t TamanhoMinimoParte = 1048576;
+inline constexpr int MaximoTentativasUpload = 4;     // POSTs of a single upload; counted failures of one in parts
+inline constexpr int MaximoTentativasExclusao = 5;  // removal tries of a failed upload
+inline constexpr std::chrono::milliseconds PausaExclusao{30000};
+inline constexpr std::chrono::milliseconds PausaAposEnvio{1000};
+inline constexpr std::chrono::milliseconds PausaAntesDaParte{3000};
+inline constexpr std::chrono::seconds IntervaloUnificacao{300};
+inline constexpr std::chrono::hours LimiteUnificacao{1};
+
+inline const std::string TextoInicio = "Iniciado transferência para QVX Cloud";
+inline const std::string TextoConclusao = "Transferência para QVX Cloud concluída.";
+inline const std::string MotivoExclusaoFalha = "Falha no upload do Backup";
+
+// base + "/api/upload/" + the CNPJ as one path segment.
+std::string UrlUpload(const std::string& pBase, const std::string& pCnpj);
+
+}  // namespace tv::transferencia

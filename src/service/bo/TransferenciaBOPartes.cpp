@@ -1,0 +1,327 @@
+// TTransferenciaBO: the upload in parts.
+//
+// The archive is cut into parts of a tenth of its size (at least 1 MiB),
+// named NAME.001, NAME.002, ... beside it. A part is written to the work
+// folder just before it is sent and removed once the cloud holds it, so the
+// upload never needs more room than one part; a later attempt writes again
+// the parts it needs, byte for byte the same, from the archive. The run
+// keeps the part being sent and the total (Upload_Parcial_Part /
+// Upload_Parcial_Total), saved before each part, so an interrupted upload
+// goes on from the first part the cloud does not hold.
+#include <filesystem>
+
+#include "data/SessaoBkp.h"
+#include "foundation/FilesUtil.h"
+#include "foundation/Funcoes.h"
+#include "foundation/LogArquivo.h"
+#include "platform/DateTime.h"
+#include "platform/Excecao.h"
+#include "service/bo/QVXCloudBO.h"
+#include "service/bo/TransferenciaBO.h"
+#include "service/bo/TransferenciaBOApoio.h"
+
+namespace tv {
+
+using namespace transferencia;
+
+namespace {
+
+const char* const FormatoDataHora = "dd/mm/yyyy hh:nn:ss";
+
+std::string DataHora(TDateTime pValor) { return FormatDateTime(FormatoDataHora, pValor); }
+
+// A tenth of the archive, at least 1 MiB: the same size for every attempt
+// on the same archive, so parts written again are the parts sent before.
+int64_t TamanhoParte(int64_t pTamanhoArquivo) { return std::max(pTamanhoArquivo / 10, TamanhoMinimoParte); }
+
+}  // namespace
+
+class TTransferenciaBO::TUploadEmPartes {
+public:
+    TUploadEmPartes(TTransferenciaBO& pBO, TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa,
+                    const TCallbackProgressoHTTPPartial& pCallbackParte)
+        : vBO(pBO), vExecucao(pExecucao), vEmpresa(pEmpresa), vCallbackParte(pCallbackParte) {}
+    ~TUploadEmPartes() { RemoveParteLocal(); }
+
+    // Sends the parts, asks for the join and waits for the merge; true when
+    // it ended without an error of its own (UltimoErro empty).
+    bool Executa();
+
+    TInstante Inicio() const { return vInicio; }
+
+private:
+    enum class TUnificacao { Concluida, EmAndamento, Falhou };
+
+    // The part to go on from (1: a fresh start). Sets vTotal.
+    int64_t ParteInterrompida();
+    // A fresh start: measures the archive and counts its parts; false after
+    // setting UltimoErro.
+    bool Divide();
+    // The run's progress, saved (row and cloud log) before each part.
+    void RegistraProgresso(int64_t pParte);
+    // Writes part pParte into the work folder (it is then the one part there).
+    void EscreveParte(int64_t pParte);
+    void RemoveParteLocal();
+    std::string NomeParte(int64_t pParte) const {
+        return std::filesystem::path(NomeParteUpload(vCaminho, pParte)).filename().string();
+    }
+    // The merge wait after an accepted join; pMotivo: the cloud's reason of
+    // a failed check.
+    TUnificacao AguardaUnificacao(std::string& pMotivo);
+
+    TTransferenciaBO& vBO;
+    TExecucaoBackup& vExecucao;
+    const TEmpresa& vEmpresa;
+    const TCallbackProgressoHTTPPartial& vCallbackParte;
+    std::string vCaminho;       // the archive in the work folder
+    int64_t vTamanhoParte = 0;
+    int64_t vTotal = 0;
+    int64_t vParteLocal = 0;    // the part written to the work folder; 0: none
+    TInstante vInicio{};        // start of the last POST
+};
+
+int64_t TTransferenciaBO::TUploadEmPartes::ParteInterrompida() {
+    const int64_t guardada = vExecucao.Upload_Parcial_Part;
+    if (guardada <= 1) return 1;
+    auto& log = LogArquivo();
+    log.Debug(&vBO, "[HTTPPARCIAL] 6. Verificando backups interrompidos.");
+    // The stored progress holds only for the same archive: the same size
+    // gives the same parts and the same total.
+    const int64_t tamanho = TFuncoes::TamanhoArquivo(vCaminho);
+    if (tamanho <= 0) return 1;
+    vTamanhoParte = TamanhoParte(tamanho);
+    vTotal = TFilesUtil::get().ContaPartes(vCaminho, vTamanhoParte);
+    if (vTotal == 0 || vTotal != vExecucao.Upload_Parcial_Total || guardada > vTotal) return 1;
+    vExecucao.TamanhoArquivoEmBytes = tamanho;
+    // Every part before the stored one must still be at the cloud as it is
+    // here; the first one missing is where the upload goes on.
+    for (int64_t parte = 1; parte < guardada; ++parte) {
+        EscreveParte(parte);
+        const bool confirmada = vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, NomeParte(parte));
+        RemoveParteLocal();
+        if (!confirmada) return parte;
+    }
+    return guardada;
+}
+
+bool TTransferenciaBO::TUploadEmPartes::Divide() {
+    auto& log = LogArquivo();
+    log.Debug(&vBO, "[HTTPPARCIAL] 8. Obteve nome do arquivo de transferencia: " + vCaminho);
+    std::error_code erro;
+    if (!std::filesystem::is_regular_file(vCaminho, erro)) {
+        vBO.vUltimoErro = "Arquivo de backup " + vCaminho + " não localizado na pasta temporária";
+        return false;
+    }
+    log.Debug(&vBO, "[HTTPPARCIAL] 9. Validou existencia do arquivo de transferencia: " + vCaminho);
+    const int64_t tamanho = TFuncoes::TamanhoArquivo(vCaminho);
+    vExecucao.TamanhoArquivoEmBytes = tamanho;
+    log.Debug(&vBO, "[HTTPPARCIAL] 10. TamanhoArquivoEmBytes do backup: " + std::to_string(tamanho));
+    log.Debug(&vBO, "[HTTPPARCIAL] 11. TamanhoParcial: " + std::to_string(tamanho / 10));
+    vTamanhoParte = TamanhoParte(tamanho);
+    vTotal = TFilesUtil::get().ContaPartes(vCaminho, vTamanhoParte);
+    log.Debug(&vBO, "[HTTPPARCIAL] 12. Realizou split do arquivo.");
+    if (vTotal == 0) {
+        vBO.vUltimoErro = "Falha ao realizar upload: Não foi possível dividir o arquivo de backup para upload.";
+        log.Erro(&vBO, vBO.vUltimoErro);
+        return false;
+    }
+    return true;
+}
+
+void TTransferenciaBO::TUploadEmPartes::RegistraProgresso(int64_t pParte) {
+    vExecucao.Upload_Parcial_Part = static_cast<int32_t>(pParte);
+    vExecucao.Upload_Parcial_Total = static_cast<int32_t>(vTotal);
+    vExecucao.Observacao = "Realizando upload parcial: " + std::to_string(pParte) + "/" + std::to_string(vTotal);
+    LogArquivo().Debug(&vBO, "[HTTPPARCIAL] 17. " + vExecucao.Observacao);
+    vBO.RegistraExecucao(vExecucao);
+    if (vCallbackParte) vCallbackParte(static_cast<int32_t>(pParte), static_cast<int32_t>(vTotal));
+}
+
+void TTransferenciaBO::TUploadEmPartes::EscreveParte(int64_t pParte) {
+    if (vParteLocal == pParte) return;
+    RemoveParteLocal();
+    if (!TFilesUtil::get().EscreveParteUpload(vCaminho, pParte, vTamanhoParte))
+        throw Exception("Não foi possível gravar a parte " + NomeParte(pParte) +
+                        " do arquivo de backup na pasta temporária.");
+    vParteLocal = pParte;
+}
+
+void TTransferenciaBO::TUploadEmPartes::RemoveParteLocal() {
+    if (vParteLocal == 0) return;
+    std::error_code erro;
+    std::filesystem::remove(NomeParteUpload(vCaminho, vParteLocal), erro);
+    vParteLocal = 0;
+}
+
+TTransferenciaBO::TUploadEmPartes::TUnificacao TTransferenciaBO::TUploadEmPartes::AguardaUnificacao(
+    std::string& pMotivo) {
+    auto& log = LogArquivo();
+    const auto relogio = RelogioAtual();
+    const TDateTime pedido = relogio->Agora();
+    // The wait is measured in steady time: setting the system clock neither
+    // ends it early nor stretches it.
+    const TInstante pedidoContinuo = relogio->Continuo();
+    const auto intervalo = std::chrono::duration_cast<std::chrono::milliseconds>(IntervaloUnificacao);
+    const double intervaloDias = static_cast<double>(intervalo.count()) / MilissegundosPorDia;
+    TInstante proxima = pedidoContinuo + IntervaloUnificacao;
+    log.Debug(&vBO, "[HTTPPARCIAL] 24. Unificação solicitada iniciada em: " + DataHora(pedido) +
+                        ". Proxima verificação em: " + DataHora(pedido + intervaloDias));
+    for (;;) {
+        vBO.AguardaAte(proxima);
+        if (vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, "")) return TUnificacao::Concluida;
+        const std::string motivo = vBO.vQVXCloudBO->UltimoErro();
+        if (motivo.find("MERGE.") == std::string::npos) {
+            pMotivo = motivo;
+            return TUnificacao::Falhou;
+        }
+        proxima = RelogioAtual()->Continuo() + IntervaloUnificacao;
+        log.Debug(&vBO, "[HTTPPARCIAL] 26. Unificação solicitada em processo: Proxima verificação em: " +
+                            DataHora(RelogioAtual()->Agora() + intervaloDias));
+        if (proxima - pedidoContinuo > LimiteUnificacao) return TUnificacao::EmAndamento;
+    }
+}
+
+bool TTransferenciaBO::TUploadEmPartes::Executa() {
+    static const std::string LogsProxy[3] = {"[HTTPPARCIAL] 18. Criou container IDHTTP",
+                                             "[HTTPPARCIAL] 19. Configurando proxy",
+                                             "[HTTPPARCIAL] 20. Configurando Autenticação do Proxy"};
+    auto& log = LogArquivo();
+    std::string& ultimoErro = vBO.vUltimoErro;
+    if (!NomeArquivoSimples(vExecucao.NomeArquivo)) {
+        ultimoErro = "Arquivo de backup " + vExecucao.NomeArquivo + " não localizado na pasta temporária";
+        return false;
+    }
+    vCaminho = TSessaoBkp::get().DiretorioTMP(vBO.vConexao) + vExecucao.NomeArquivo;
+
+    int64_t parte = ParteInterrompida();
+    log.Debug(&vBO, "[HTTPPARCIAL] 7. Verificou execução interrompida.");
+    if (parte == 1 && !Divide()) return false;
+
+    const std::string md5 = TFilesUtil::get().CalculaMD5(vCaminho);
+    if (md5.empty()) {
+        ultimoErro = "Arquivo de backup " + vCaminho + " não localizado na pasta temporária";
+        return false;
+    }
+    log.Debug(&vBO, "[HTTPPARCIAL] 16. Obteve MD5 arquivo 000: " + md5);
+
+    const int32_t empresaID = vExecucao.Backup()->EmpresaID;
+    const std::string url = UrlUpload(vBO.vQVXCloudBO->getURL(), vEmpresa.CNPJ) + "/partial";
+    const std::string nomeJuncao = std::filesystem::path(vExecucao.NomeArquivo).stem().string();
+    // Counted failures of the whole call, never reset between parts: after
+    // the fourth, attempting stops with the last failure's text.
+    int falhas = 1;
+    while (parte <= vTotal) {
+        RegistraProgresso(parte);
+        const std::string nomeParte = NomeParte(parte);
+        const std::string textoParte = std::to_string(parte) + "/" + std::to_string(vTotal);
+        int64_t seguinte = 0;  // the part to go on with once this one is done; 0: the upload ends
+        for (;;) {
+            vBO.Pausa(PausaAntesDaParte);
+            if (falhas > MaximoTentativasUpload) return false;
+            ultimoErro.clear();
+            try {
+                EscreveParte(parte);
+                auto proxy = vBO.Proxy(vEmpresa, LogsProxy);
+                vInicio = RelogioAtual()->Continuo();
+                log.Debug(&vBO, "[HTTPPARCIAL] 21. Upload parte " + textoParte + ". MD5 Final: " + md5 + ". " +
+                                    std::to_string(falhas) + " tentativa de upload");
+                vBO.PostaArquivo(url, NomeParteUpload(vCaminho, parte), nomeParte, std::move(proxy), {});
+                vBO.Pausa(PausaAposEnvio);
+                log.Debug(&vBO, "[HTTPPARCIAL] 22. Upload parte " + textoParte + " concluindo. Validando no servidor");
+
+                // Accepted is not stored: the part counts only once the cloud
+                // holds it with this MD5.
+                if (!vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, nomeParte)) {
+                    ++falhas;
+                    ultimoErro = "Arquivo temporário " + nomeParte + " não localizado no servidor.";
+                    log.Erro(&vBO, ultimoErro);
+                    continue;
+                }
+                RemoveParteLocal();
+                if (parte < vTotal) {
+                    seguinte = parte + 1;
+                    break;
+                }
+
+                log.Debug(&vBO, "[HTTPPARCIAL] 23. Upload Ultima parte. Solicitando unificação");
+                if (!vBO.vQVXCloudBO->UnificaBackupServidor(&vExecucao, nomeJuncao, md5)) {
+                    // Nothing to wait for: the confirmation of the whole
+                    // archive that follows the upload decides.
+                    log.Alerta(&vBO, "Unificação do arquivo " + vExecucao.NomeArquivo +
+                                         " não aceita pelo servidor: " + vBO.vQVXCloudBO->UltimoErro());
+                    break;
+                }
+                std::string motivo;
+                const TUnificacao unificacao = AguardaUnificacao(motivo);
+                if (unificacao == TUnificacao::Falhou) {
+                    log.Debug(&vBO, "[HTTPPARCIAL] 25. Falha na verificação da unificação: " + motivo);
+                    ++falhas;
+                    // Kept, so that attempts that end here end with the reason.
+                    ultimoErro = "Falha na verificação da unificação: " + motivo;
+                    seguinte = 1;
+                    break;
+                }
+                if (unificacao == TUnificacao::EmAndamento)
+                    log.Alerta(&vBO, "Unificação do arquivo " + vExecucao.NomeArquivo +
+                                         " ainda em processo no servidor após uma hora de espera.");
+                break;
+            } catch (const EParadaTransferencia&) {
+                throw;
+            } catch (const std::exception& e) {
+                ++falhas;
+                const std::string texto = vBO.TextoFalhaUpload(e, true);
+                log.Debug(&vBO, "[HTTPPARCIAL] 27. Excluindo arquivo com upload falho!");
+                vBO.ExcluiUploadFalho(empresaID, nomeParte, parte == vTotal ? vExecucao.NomeArquivo : "", texto);
+            }
+        }
+        if (seguinte == 0) break;
+        if (seguinte == 1 && falhas > MaximoTentativasUpload) return false;
+        parte = seguinte;
+    }
+    return ultimoErro.empty();
+}
+
+std::string TTransferenciaBO::TransfereArquivoHTTPPartial(int32_t pIdBackup, TExecucaoBackup* pExecucao,
+                                                          const TCallbackProgressoHTTPPartial& pCallbackProgressoHTTPPartial,
+                                                          const TCallbackProgressoSocketIndy&) {
+    auto& log = LogArquivo();
+    vUltimoErro.clear();
+    try {
+        if (!pExecucao) throw Exception("O objeto de controle da execução do backup não está instanciado.");
+        TExecucaoBackup& execucao = *pExecucao;
+        log.Debug(this, "[HTTPPARCIAL] 1. Iniciando Transferência.");
+        log.Debug(this, "[HTTPPARCIAL] 2. Variáveis iniciadas.");
+        const auto empresa = CarregaEmpresa(execucao);
+        log.Debug(this, "[HTTPPARCIAL] 3. Empresa obtida.");
+        vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taInicio, TextoInicio);
+        log.Debug(this, "[HTTPPARCIAL] 4. Inicio de transferência registrado.");
+        if (!VerificaEspaco(execucao, *empresa, true, "[HTTPPARCIAL]")) {
+            Finaliza(pIdBackup);
+            return "";
+        }
+        log.Debug(this, "[HTTPPARCIAL] 5. Verificou disponibilidade de espaço.");
+
+        TUploadEmPartes upload(*this, execucao, *empresa, pCallbackProgressoHTTPPartial);
+        const bool enviado = upload.Executa();
+        log.Debug(this, "[HTTPPARCIAL] 28. Processo upload finalizado. UltimoErro: " + vUltimoErro);
+        if (enviado) {
+            execucao.Observacao.clear();
+            const TInstante fim = RelogioAtual()->Continuo();
+            // The plan's old copies at the cloud are pruned by the caller, once
+            // the archive is confirmed there by its MD5.
+            log.Debug(this, "[HTTPPARCIAL] 31. Valida alerta tempo de Upload");
+            VerificaTempoUpload(*empresa, upload.Inicio(), fim);
+            log.Debug(this, "[HTTPPARCIAL] 32. Registra atividade de conclusão de transferencia");
+            vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taConclusao,
+                                            TextoConclusao);
+        }
+    } catch (const EParadaTransferencia& e) {
+        vUltimoErro = e.what();
+    } catch (const std::exception& e) {
+        vUltimoErro = std::string("Falha na transferencia de arquivo: ") + e.what();
+    }
+    Finaliza(pIdBackup);
+    return "";
+}
+
+}  // namespace tv

@@ -1,0 +1,626 @@
+// The upload of an archive to the fake cloud, whole and in parts: the parts
+// and their join, resuming an interrupted upload, parts the cloud accepted
+// but did not keep, the merge wait and its bound, a refused join, transport
+// failures and their texts, a server that always fails, the space rules
+// before an upload, the slow-upload notice, the proxy, and the stop.
+#include "service/bo/TransferenciaBO.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "data/SessaoBkp.h"
+#include "data/dao/ExecucaoDAO.h"
+#include "foundation/Criptografia.h"
+#include "foundation/FilesUtil.h"
+#include "service/bo/ApoioNuvem.h"
+#include "service/bo/QVXCloudBO.h"
+#include "support/ArquivosDeTeste.h"
+#include "support/CapturaLog.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::CnpjNuvem;
+using teste::FalhaInjetada;
+using teste::JsonFalso;
+using teste::Responde;
+
+constexpr int64_t MiB = 1048576;
+const std::string TextoReinicio =
+    "Não foi possível realizar upload: Conexão interrompida pelo servidor por inatividade do cliente, verifique a "
+    "estabilidade da conexão.";
+const std::string TextoParada = "Transferência interrompida pela parada do serviço.";
+
+FalhaInjetada Vezes(FalhaInjetada pFalha, int pVezes) {
+    pFalha.Vezes = pVezes;
+    return pFalha;
+}
+
+FalhaInjetada Recusa(const std::string& pMensagem) {
+    JsonFalso corpo = {{"retornoStatus", nullptr},
+                       {"retornoValidacao", {{"dadosValidos", false}, {"mensagens", {pMensagem}}, {"sucesso", false}}}};
+    return Responde(200, corpo.dump());
+}
+
+std::vector<long long> Repete(std::initializer_list<long long> pPausas, int pVezes) {
+    std::vector<long long> todas;
+    for (int i = 0; i < pVezes; ++i) todas.insert(todas.end(), pPausas);
+    return todas;
+}
+
+std::vector<long long> operator+(std::vector<long long> a, const std::vector<long long>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class Upload : public teste::RegrasNuvem {
+protected:
+    Upload() { Define("ALERTATEMPOUPQVX", "0"); }
+
+    // The run of pPlano whose archive is pTamanho random bytes in the work
+    // folder.
+    std::unique_ptr<TExecucaoBackup> Arquivo(const std::string& pNome, int64_t pTamanho, int32_t pPlano = 0) {
+        teste::EscreveAleatorio(trabalho / pNome, pTamanho, static_cast<uint32_t>(pTamanho));
+        auto execucao = std::make_unique<TExecucaoBackup>();
+        execucao->ID_Backup = pPlano ? pPlano : plano;
+        execucao->NomeArquivo = pNome;
+        execucao->ID = dados.Execucao(execucao->ID_Backup, TStatusExecucao::seTransferencia,
+                                      TStatusTransferencia::stEmTransferencia,
+                                      [&](TExecucaoBackup& e) { e.NomeArquivo = pNome; });
+        execucao->TamanhoArquivoEmBytes = pTamanho;
+        return execucao;
+    }
+    std::string Conteudo(const std::string& pNome) const { return teste::LeArquivo(trabalho / pNome); }
+    // What the cloud stores under pNome ("" when nothing).
+    std::string NaNuvem(const std::string& pNome) const {
+        const std::string caminho = nuvem.CaminhoArquivo(CnpjNuvem, pNome);
+        return caminho.empty() ? "" : teste::LeArquivo(caminho);
+    }
+    // The file names of the uploads that reached the route, in order.
+    std::vector<std::string> Enviados(const std::string& pRota) const {
+        std::vector<std::string> nomes;
+        for (const auto& pedido : nuvem.Requisicoes(pRota)) nomes.push_back(pedido.NomeArquivo);
+        return nomes;
+    }
+    std::vector<std::string> Uploads() const {
+        std::vector<std::string> nomes;
+        for (const auto& pedido : nuvem.Requisicoes())
+            if (pedido.Caminho == "/api/upload/" + CnpjNuvem) nomes.push_back(pedido.NomeArquivo);
+        return nomes;
+    }
+    // Files of the work folder other than the archives (.qvx).
+    std::vector<std::string> Partes() const {
+        std::vector<std::string> nomes;
+        for (const auto& entrada : fs::directory_iterator(trabalho.Caminho()))
+            if (entrada.path().extension() != ".qvx") nomes.push_back(entrada.path().filename().string());
+        return nomes;
+    }
+    // The activity rows of the plan as "Acao: Observacao", in order.
+    std::vector<std::string> Atividades(int32_t pPlano = 0) {
+        std::vector<std::string> linhas;
+        const auto lista = TAtividadeBO(&banco.Conexao()).RetornaAtividades(pPlano ? pPlano : plano, 0);
+        if (!lista) return linhas;
+        std::vector<const TAtividadeModel*> ordem;
+        for (const auto& a : *lista) ordem.push_back(a.get());
+        std::sort(ordem.begin(), ordem.end(), [](auto a, auto b) { return a->Id < b->Id; });
+        for (const auto* a : ordem) linhas.push_back(a->Acao + ": " + a->Observacao);
+        return linhas;
+    }
+    std::vector<long long> PausasMerge() const {
+        std::vector<long long> pausas;
+        for (long long p : relogio->Pausas())
+            if (p == 300000) pausas.push_back(p);
+        return pausas;
+    }
+    // Copies of the plan stored at the cloud before the upload.
+    void CopiasAntigas(int pQuantas) {
+        for (int i = 1; i <= pQuantas; ++i)
+            BackupNaNuvem(CnpjNuvem, "plano-1", "antigo" + std::to_string(i) + ".qvx",
+                          "2026-01-0" + std::to_string(i) + " 08:00:00", 1024);
+    }
+
+    TQVXCloudBO nuvemBO{&banco.Conexao()};
+    TSinalParada parada;
+    TTransferenciaBO bo{&banco.Conexao(), &nuvemBO, nullptr, &parada};
+};
+
+// ---- Parts and join ------------------------------------------------------------
+
+TEST_F(Upload, PartsAreSentOneAtATimeCheckedAndJoined) {
+    struct Caso {
+        const char* Nome;
+        int64_t Tamanho;
+        int64_t Partes;
+        int64_t Ultima;
+    };
+    const std::vector<Caso> casos = {
+        {"below 10 MiB: parts of 1 MiB", 5 * MiB / 2, 3, MiB / 2},
+        {"a tenth that is not whole: an eleventh part with the rest", 10 * MiB + 5, 11, 5},
+        {"a tenth that is whole: ten parts", 20 * MiB, 10, 2 * MiB},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const std::string radical = "P" + std::to_string(++n);
+        auto execucao = Arquivo(radical + ".qvx", caso.Tamanho);
+        nuvem.LimpaRequisicoes();
+        relogio->Limpa();
+        std::vector<std::pair<int32_t, int32_t>> chamadas;
+        std::vector<std::string> partesNaPasta;
+        bo.TransfereArquivoHTTPPartial(plano, execucao.get(), [&](int32_t pParte, int32_t pTotal) {
+            chamadas.emplace_back(pParte, pTotal);
+            for (const auto& p : Partes()) partesNaPasta.push_back(p);
+        }, {});
+
+        EXPECT_EQ(bo.UltimoErro(), "");
+        std::vector<std::string> esperados;
+        std::vector<std::pair<int32_t, int32_t>> chamadasEsperadas;
+        for (int64_t parte = 1; parte <= caso.Partes; ++parte) {
+            esperados.push_back(fs::path(NomeParteUpload(radical + ".qvx", parte)).string());
+            chamadasEsperadas.emplace_back(static_cast<int32_t>(parte), static_cast<int32_t>(caso.Partes));
+        }
+        EXPECT_EQ(Enviados("/partial"), esperados);
+        const auto pedidos = nuvem.Requisicoes("/partial");
+        ASSERT_EQ(pedidos.size(), static_cast<size_t>(caso.Partes));
+        EXPECT_EQ(pedidos.back().BytesArquivo, static_cast<uint64_t>(caso.Ultima));
+        EXPECT_EQ(pedidos.front().Alvo, "/api/upload/" + CnpjNuvem + "/partial") << "no proxy";
+        EXPECT_EQ(pedidos.front().Cabecalho("Authorization"), "");
+        EXPECT_EQ(chamadas, chamadasEsperadas);
+        EXPECT_TRUE(partesNaPasta.empty()) << "a part is written only when it is sent, and removed once it is kept";
+        EXPECT_TRUE(Partes().empty());
+
+        const auto juncoes = nuvem.Requisicoes("/api/upload/joint");
+        ASSERT_EQ(juncoes.size(), 1u);
+        const auto juncao = JsonFalso::parse(juncoes[0].Corpo);
+        EXPECT_EQ(juncao.value("nomeArquivo", ""), radical);
+        EXPECT_EQ(juncao.value("md5", ""), TFilesUtil::get().CalculaMD5(trabalho / (radical + ".qvx")));
+        EXPECT_TRUE(NaNuvem(radical) == Conteudo(radical + ".qvx")) << "the joined archive is the archive";
+        EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty());
+
+        EXPECT_EQ(relogio->Pausas(), Repete({3000, 1000}, static_cast<int>(caso.Partes)) + std::vector<long long>{300000});
+        const auto guardada = TExecucaoBackupDAO(&banco.Conexao()).RetornaLista(" ID = " + std::to_string(execucao->ID));
+        ASSERT_TRUE(guardada);
+        EXPECT_EQ((*guardada)[0]->Upload_Parcial_Part, caso.Partes);
+        EXPECT_EQ((*guardada)[0]->Upload_Parcial_Total, caso.Partes);
+        EXPECT_EQ(execucao->Observacao, "");
+    }
+    EXPECT_EQ(Atividades(), std::vector<std::string>(
+                                {"Início: Iniciado transferência para QVX Cloud",
+                                 "Conclusão: Transferência para QVX Cloud concluída.",
+                                 "Início: Iniciado transferência para QVX Cloud",
+                                 "Conclusão: Transferência para QVX Cloud concluída.",
+                                 "Início: Iniciado transferência para QVX Cloud",
+                                 "Conclusão: Transferência para QVX Cloud concluída."}));
+}
+
+TEST_F(Upload, AnInterruptedUploadGoesOnFromTheFirstPartTheCloudLacks) {
+    struct Caso {
+        const char* Nome;
+        int32_t Parte, Total;             // the run's stored progress
+        std::vector<int> NaNuvem;         // parts the cloud holds as they are
+        std::vector<int> Diferentes;      // parts the cloud holds with other bytes
+        int Primeira;                     // the first part sent
+    };
+    const std::vector<Caso> casos = {
+        {"parts 1 and 2 kept: from part 3", 3, 5, {1, 2}, {}, 3},
+        {"part 2 kept with other bytes: from part 2", 3, 5, {1}, {2}, 2},
+        {"part 1 missing: from the start", 3, 5, {2}, {}, 1},
+        {"a stored total that is not this archive's: from the start", 3, 4, {1, 2}, {}, 1},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const std::string radical = "R" + std::to_string(++n);
+        auto execucao = Arquivo(radical + ".qvx", 5 * MiB);
+        const std::string conteudo = Conteudo(radical + ".qvx");
+        for (int parte : caso.NaNuvem)
+            nuvem.AdicionaArquivo(CnpjNuvem, NomeParteUpload(radical + ".qvx", parte),
+                                  conteudo.substr(static_cast<size_t>((parte - 1) * MiB), MiB));
+        for (int parte : caso.Diferentes)
+            nuvem.AdicionaArquivo(CnpjNuvem, NomeParteUpload(radical + ".qvx", parte), std::string(MiB, 'x'));
+        execucao->Upload_Parcial_Part = caso.Parte;
+        execucao->Upload_Parcial_Total = caso.Total;
+        nuvem.LimpaRequisicoes();
+        std::vector<std::pair<int32_t, int32_t>> chamadas;
+        bo.TransfereArquivoHTTPPartial(plano, execucao.get(),
+                                       [&](int32_t pParte, int32_t pTotal) { chamadas.emplace_back(pParte, pTotal); },
+                                       {});
+
+        EXPECT_EQ(bo.UltimoErro(), "");
+        std::vector<std::string> esperados;
+        for (int parte = caso.Primeira; parte <= 5; ++parte) esperados.push_back(NomeParteUpload(radical + ".qvx", parte));
+        EXPECT_EQ(Enviados("/partial"), esperados);
+        ASSERT_FALSE(chamadas.empty());
+        EXPECT_EQ(chamadas.front(), std::make_pair(caso.Primeira, 5));
+        EXPECT_TRUE(NaNuvem(radical) == conteudo);
+        EXPECT_TRUE(Partes().empty()) << "parts written for the check are removed too";
+    }
+}
+
+// ---- Parts the cloud did not keep, and the merge ------------------------------
+
+TEST_F(Upload, APartAcceptedButNotKeptIsSentAgain) {
+    struct Caso {
+        const char* Nome;
+        int Descartadas;
+        std::string Erro;
+        size_t Envios;
+        std::vector<long long> Pausas;
+    };
+    const std::vector<Caso> casos = {
+        {"once: part 1 again, then the rest", 1, "", 4, Repete({3000, 1000}, 4) + std::vector<long long>{300000}},
+        {"four times: the fourth counted failure ends the upload",
+         4,
+         "Arquivo temporário D2.001 não localizado no servidor.",
+         4,
+         Repete({3000, 1000}, 4) + std::vector<long long>{3000}},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        auto execucao = Arquivo("D" + std::to_string(++n) + ".qvx", 5 * MiB / 2);
+        nuvem.LimpaRequisicoes();
+        relogio->Limpa();
+        nuvem.DescartaPartes(caso.Descartadas);
+        bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+
+        EXPECT_EQ(bo.UltimoErro(), caso.Erro);
+        const auto enviados = Enviados("/partial");
+        ASSERT_EQ(enviados.size(), caso.Envios);
+        EXPECT_EQ(enviados[0], enviados[1]) << "the same part again";
+        EXPECT_EQ(relogio->Pausas(), caso.Pausas);
+        EXPECT_EQ(nuvem.Requisicoes("/api/upload/joint").size(), caso.Erro.empty() ? 1u : 0u);
+        EXPECT_TRUE(Partes().empty());
+    }
+    const auto atividades = Atividades();
+    EXPECT_EQ(atividades.back(), "Erro: Arquivo temporário D2.001 não localizado no servidor.");
+}
+
+TEST_F(Upload, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverPrunes) {
+    struct Caso {
+        const char* Nome;
+        int Merges;           // "MERGE." answers before the archive is confirmed; -1: forever
+        size_t Verificacoes;  // checks of the whole archive
+    };
+    const std::vector<Caso> casos = {
+        {"merging for three checks: the fourth confirms", 3, 4},
+        {"still merging after an hour: the wait ends without an error of its own", -1, 12},
+    };
+    CopiasAntigas(6);
+    const auto antes = NomesNaNuvem();
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        auto execucao = Arquivo("M" + std::to_string(++n) + ".qvx", MiB);
+        nuvem.LimpaRequisicoes();
+        relogio->Limpa();
+        nuvem.DefineRespostasMerge(caso.Merges);
+        bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+
+        EXPECT_EQ(bo.UltimoErro(), "");
+        EXPECT_EQ(PausasMerge(), std::vector<long long>(caso.Verificacoes, 300000));
+        size_t verificacoes = 0;
+        for (const auto& pedido : nuvem.Requisicoes("/api/arquivoExiste"))
+            if (JsonFalso::parse(pedido.Corpo).value("nomeArquivo", "") == execucao->NomeArquivo) ++verificacoes;
+        EXPECT_EQ(verificacoes, caso.Verificacoes);
+        EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty());
+    }
+    // What the caller does next: the archive that is still merging is not
+    // confirmed, so the old copies stay.
+    nuvem.DefineRespostasMerge(0);
+    auto execucao = std::make_unique<TExecucaoBackup>();
+    execucao->ID_Backup = plano;
+    execucao->NomeArquivo = "M2.qvx";
+    EXPECT_FALSE(nuvemBO.ConfirmaBackup(execucao.get(), ""));
+    EXPECT_FALSE(nuvemBO.ControlaNumeroBkpsServidor(execucao.get()));
+    EXPECT_EQ(NomesNaNuvem(), antes);
+}
+
+TEST_F(Upload, ARefusedJoinEndsTheUploadAndDeletesNothing) {
+    CopiasAntigas(6);
+    const auto antes = NomesNaNuvem();
+    nuvem.InjetaFalha("/api/upload/joint", Recusa("Partes incompletas."));
+    auto execucao = Arquivo("J.qvx", 5 * MiB / 2);
+    bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+
+    // Not an error of the upload's own: the confirmation of the whole
+    // archive decides, and it fails.
+    EXPECT_EQ(bo.UltimoErro(), "");
+    EXPECT_EQ(nuvem.Requisicoes("/api/upload/joint").size(), 1u);
+    EXPECT_TRUE(PausasMerge().empty()) << "no merge to wait for";
+    EXPECT_FALSE(nuvemBO.ConfirmaBackup(execucao.get(), ""));
+    EXPECT_FALSE(nuvemBO.ControlaNumeroBkpsServidor(execucao.get()));
+    EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty());
+    EXPECT_EQ(NomesNaNuvem(), antes);
+}
+
+// ---- Failures of the transfer --------------------------------------------------
+
+TEST_F(Upload, ServerErrorsAndResetsEndAfterFourAttemptsWithTheirTexts) {
+    struct Caso {
+        const char* Nome;
+        bool EmPartes;
+        std::string Rota;
+        FalhaInjetada Falha;
+        std::string Erro;
+    };
+    const FalhaInjetada erro500 = Vezes(Responde(500, R"({"error":"disco cheio"})"), -1);
+    const FalhaInjetada reinicio = Vezes(teste::ReiniciaNoEnvio(64 * 1024), -1);
+    const std::vector<Caso> casos = {
+        {"whole, always 500", false, "/api/upload", erro500,
+         "Falha ao realizar upload: HTTP/1.1 500 Internal Server Error"},
+        {"in parts, always 500", true, "/api/upload/partial", erro500,
+         R"(Falha ao realizar upload: 500 - HTTP/1.1 500 Internal Server Error. {"error":"disco cheio"})"},
+        {"whole, reset mid-body", false, "/api/upload", reinicio, TextoReinicio},
+        {"in parts, reset mid-body", true, "/api/upload/partial", reinicio, TextoReinicio},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const std::string nome = "F" + std::to_string(++n) + ".qvx";
+        auto execucao = Arquivo(nome, 2 * MiB);
+        nuvem.LimpaRequisicoes();
+        nuvem.LimpaFalhas();
+        relogio->Limpa();
+        nuvem.InjetaFalha(caso.Rota, caso.Falha);
+        if (caso.EmPartes)
+            bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+        else
+            bo.TransfereArquivoHTTP(plano, execucao.get(), {});
+
+        EXPECT_EQ(bo.UltimoErro(), caso.Erro);
+        const std::string enviado = caso.EmPartes ? NomeParteUpload(nome, 1) : nome;
+        EXPECT_EQ(caso.EmPartes ? Enviados("/partial") : Uploads(), std::vector<std::string>(4, enviado));
+        const auto guardados = nuvem.Arquivos(CnpjNuvem);
+        EXPECT_EQ(std::count(guardados.begin(), guardados.end(), enviado), 0) << "nothing kept";
+        // Each failed POST: five tries to remove what arrived, 30 s apart.
+        std::vector<std::string> excluidos;
+        for (const auto& pedido : nuvem.Requisicoes("/api/excluiArquivo"))
+            excluidos.push_back(JsonFalso::parse(pedido.Corpo).value("nomeArquivo", ""));
+        EXPECT_EQ(excluidos, std::vector<std::string>(20, enviado));
+        const auto esperadas = caso.EmPartes ? Repete({3000, 30000, 30000, 30000, 30000}, 4) +
+                                                   std::vector<long long>{3000}
+                                             : Repete({30000, 30000, 30000, 30000}, 4);
+        EXPECT_EQ(relogio->Pausas(), esperadas);
+        EXPECT_EQ(Atividades().back(), "Erro: " + caso.Erro);
+        EXPECT_TRUE(Partes().empty());
+    }
+}
+
+TEST_F(Upload, AFailureThatPassesIsRetriedAndLogged) {
+    teste::CapturaLog captura;
+    nuvem.InjetaFalha("/api/upload/partial", teste::ReiniciaNoEnvio(64 * 1024));
+    auto execucao = Arquivo("T.qvx", 5 * MiB / 2);
+    bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+
+    EXPECT_EQ(bo.UltimoErro(), "");
+    EXPECT_EQ(Enviados("/partial"), std::vector<std::string>({"T.001", "T.001", "T.002", "T.003"}));
+    EXPECT_TRUE(NaNuvem("T") == Conteudo("T.qvx"));
+    const auto linhas = captura.Linhas("TTransferenciaBO");
+    EXPECT_TRUE(std::count(linhas.begin(), linhas.end(), teste::LinhaLog{"ERRO", "TTransferenciaBO", TextoReinicio}))
+        << captura.Texto();
+}
+
+TEST(TraduzErroSocket, EachSocketNumberHasItsText) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"Socket Error # 10053\r\nSoftware caused connection abort",
+         "Não foi possível realizar upload: Conexão interrompida pelo cliente, verifique a estabilidade da conexão."},
+        {"Socket Error # 10054\r\nConnection reset by peer", TextoReinicio},
+        {"Socket Error # 10060\r\nTimed out",
+         "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},
+        {"Socket Error # 11004\r\nCould not resolve host",
+         "Não foi possível conectar ao sevidor.Reconfigure o módulo Backup para revalidação da disponibilidade dos "
+         "links obrigatórios."},
+        // The last of the table that the text holds wins.
+        {"10060 after 10053",
+         "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},
+        {"Falha ao realizar upload: HTTP/1.1 500 Internal Server Error",
+         "Falha ao realizar upload: HTTP/1.1 500 Internal Server Error"},
+    };
+    for (const auto& [texto, esperado] : casos) EXPECT_EQ(TTransferenciaBO::TraduzErroSocket(texto), esperado) << texto;
+}
+
+// ---- Space ---------------------------------------------------------------------
+
+TEST_F(Upload, SpaceIsCheckedAndFreedThroughTheCloudRules) {
+    const std::string semEspaco =
+        "Sem espaço diponível no QVX Cloud para o backup Banco da Padaria. Tamanho necessário: 2.00 MB";
+    struct Caso {
+        const char* Nome;
+        bool EmPartes;
+        bool TodasAsCopias;
+        std::vector<std::pair<std::string, double>> Copias;  // name, MB
+        double AdicionalMB;
+        bool SemPlano;
+        std::vector<std::string> Excluidos;
+        std::string Erro;  // "" : uploaded
+    };
+    const std::vector<Caso> casos = {
+        {"whole, a plan that keeps 5: nothing deleted", false, false, {{"a.qvx", 40}, {"b.qvx", 40}}, 19, false, {},
+         semEspaco},
+        {"whole, a plan that keeps all: the oldest goes", false, true, {{"a.qvx", 40}, {"b.qvx", 40}}, 19, false,
+         {"a.qvx"}, ""},
+        {"in parts, a plan that keeps 5: the oldest goes", true, false, {{"a.qvx", 40}, {"b.qvx", 40}}, 19, false,
+         {"a.qvx"}, ""},
+        {"in parts, one copy only: three passes, then the no-space text", true, false, {{"a.qvx", 40}}, 59.5, false,
+         {}, semEspaco},
+        {"whole, no plan at the cloud", false, false, {}, 0, true, {}, "Cliente sem plano vinculado."},
+        {"in parts, no plan at the cloud", true, false, {}, 0, true, {}, "Cliente sem plano vinculado."},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        // A company of its own per case, so the stored copies are the case's.
+        const std::string cnpj = "1111111100019" + std::to_string(++n);
+        const int32_t idEmpresa = EmpresaNaNuvem(cnpj, "conta" + std::to_string(n), "senha" + std::to_string(n),
+                                                 caso.SemPlano ? 0 : 100);
+        const int32_t idPlano = dados.Plano("/erp/e" + std::to_string(n) + ".fdb", [&](TPlanoBackup& p) {
+            p.EmpresaID = idEmpresa;
+            p.Descricao = "Banco da Padaria";
+            p.QtdBackupsAntigos = caso.TodasAsCopias ? TQuantidadeBackups::qbTodos : TQuantidadeBackups::qb5;
+        });
+        for (size_t i = 0; i < caso.Copias.size(); ++i)
+            BackupNaNuvem(cnpj, "outro", caso.Copias[i].first, "2026-0" + std::to_string(i + 1) + "-01 08:00:00",
+                          caso.Copias[i].second * 1024);
+        nuvem.DefineEspacoAdicional(cnpj, caso.AdicionalMB);
+        const auto antes = NomesNaNuvem(cnpj);
+        auto execucao = Arquivo("E" + std::to_string(n) + ".qvx", 2 * MiB, idPlano);
+        nuvem.LimpaRequisicoes();
+        relogio->Limpa();
+        if (caso.EmPartes)
+            bo.TransfereArquivoHTTPPartial(idPlano, execucao.get(), {}, {});
+        else
+            bo.TransfereArquivoHTTP(idPlano, execucao.get(), {});
+
+        EXPECT_EQ(bo.UltimoErro(), caso.Erro);
+        const auto depois = NomesNaNuvem(cnpj);
+        std::vector<std::string> excluidos;
+        for (const auto& nome : antes)
+            if (std::find(depois.begin(), depois.end(), nome) == depois.end()) excluidos.push_back(nome);
+        EXPECT_EQ(excluidos, caso.Excluidos);
+        const bool enviado = !nuvem.Requisicoes("/api/upload/" + cnpj).empty() ||
+                             !nuvem.Requisicoes("/api/upload/" + cnpj + "/partial").empty();
+        EXPECT_EQ(enviado, caso.Erro.empty());
+        if (caso.SemPlano) {
+            EXPECT_EQ(relogio->Pausas(), std::vector<long long>({1000, 1000, 1000}));
+        }
+    }
+}
+
+TEST_F(Upload, AStatusThatStaysUnreadableEndsTheUpload) {
+    nuvem.InjetaFalha("/api/consultarStatus", Vezes(Responde(404), -1));
+    for (bool emPartes : {false, true}) {
+        SCOPED_TRACE(emPartes ? "in parts" : "whole");
+        auto execucao = Arquivo(emPartes ? "S2.qvx" : "S1.qvx", MiB);
+        nuvem.LimpaRequisicoes();
+        if (emPartes)
+            bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+        else
+            bo.TransfereArquivoHTTP(plano, execucao.get(), {});
+        EXPECT_EQ(bo.UltimoErro(), std::string(emPartes ? "Falha na transferencia de arquivo: " : "") +
+                                       "Tempo de espera esgotado, não foi possível consultar a API. Sem resposta do "
+                                       "servidor ao tentar consultar status.");
+        EXPECT_TRUE(Uploads().empty() && Enviados("/partial").empty());
+    }
+}
+
+// ---- The slow-upload notice ----------------------------------------------------
+
+TEST_F(Upload, AnUploadSlowerThanTheSettingSendsTheNotice) {
+    const auto smtp = LigaAvisos();
+    Define("TEMPOUPQVX", "5");
+    const std::string aviso = "O tempo de upload para o QVXCloud está superior a 5 minutos. Isto pode indicar um "
+                              "tamanho maior de arquivo, ou diminuição na velocidade da internet.";
+    struct Caso {
+        const char* Nome;
+        bool Alerta;
+        int Minutos;  // the POST's length
+        bool Aviso;
+    };
+    const std::vector<Caso> casos = {
+        {"six minutes: the notice", true, 6, true},
+        {"five minutes is not more than five", true, 5, false},
+        {"the notice turned off", false, 60, false},
+    };
+    size_t enviados = 0;
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Define("ALERTATEMPOUPQVX", caso.Alerta ? "1" : "0");
+        auto execucao = Arquivo("L" + std::to_string(++n) + ".qvx", MiB);
+        bool primeiro = true;
+        bo.TransfereArquivoHTTP(plano, execucao.get(), [&](TObject* pSender, TModoTrabalhoHttp pModo, int64_t) {
+            EXPECT_EQ(pSender, &bo);
+            EXPECT_EQ(pModo, TModoTrabalhoHttp::Escrita);
+            if (primeiro) relogio->Dorme(std::chrono::minutes(caso.Minutos));
+            primeiro = false;
+        });
+        EXPECT_EQ(bo.UltimoErro(), "");
+        if (caso.Aviso) ++enviados;
+        const auto corpos = CorposRecebidos(*smtp);
+        EXPECT_EQ(corpos.size(), enviados);
+        if (caso.Aviso) {
+            EXPECT_NE(corpos.back().find(aviso), std::string::npos);
+        }
+    }
+}
+
+// ---- Proxy and secrets ---------------------------------------------------------
+
+TEST_F(Upload, UploadsGoThroughTheProxyAndNoPasswordReachesTheLog) {
+    const std::string senhaProxy = "Pr0xy-S3nha!";
+    banco.Executa("INSERT INTO PARALOGIN (UTILIZAPROXY, PROXY, PORTAPROXY, AUTENTICACAOPROXY, USUARIOPROXY, "
+                  "SENHAPROXY) VALUES ('S', '127.0.0.1', " + std::to_string(nuvem.Porta()) +
+                  ", 'S', 'usuario-proxy', '" + TCriptografia::get().encriptaString(senhaProxy, 30) + "')");
+    TSessaoBkp::get().RecarregaDados();
+    teste::CapturaLog captura;
+    nuvem.InjetaFalha("/api/upload", Vezes(Responde(500), 1));
+    for (bool emPartes : {false, true}) {
+        auto execucao = Arquivo(emPartes ? "X2.qvx" : "X1.qvx", MiB);
+        if (emPartes)
+            bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+        else
+            bo.TransfereArquivoHTTP(plano, execucao.get(), {});
+        EXPECT_EQ(bo.UltimoErro(), "");
+    }
+    const auto pedidos = nuvem.Requisicoes();
+    size_t pelaProxy = 0;
+    for (const auto& pedido : pedidos)
+        if (pedido.Caminho.find("/api/upload/" + CnpjNuvem) != std::string::npos) {
+            EXPECT_EQ(pedido.Alvo.rfind("http://", 0), 0u) << "absolute form: sent to the proxy";
+            EXPECT_NE(pedido.Cabecalho("Proxy-Authorization"), "");
+            ++pelaProxy;
+        }
+    EXPECT_EQ(pelaProxy, 3u);
+    const std::string log = captura.Texto();
+    for (const std::string& segredo : {senhaProxy, teste::SenhaNuvem, teste::SenhaArquivo, teste::SenhaUpload})
+        EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
+}
+
+// ---- Stop ----------------------------------------------------------------------
+
+TEST_F(Upload, TheStopEndsAnUploadWhereItStands) {
+    // Whole: the stop comes while the body is being sent.
+    auto inteiro = Arquivo("C1.qvx", 16 * MiB);
+    bo.TransfereArquivoHTTP(plano, inteiro.get(), [&](TObject*, TModoTrabalhoHttp, int64_t pEnviados) {
+        if (pEnviados > 0) parada.Para();
+    });
+    EXPECT_EQ(bo.UltimoErro(), TextoParada);
+    EXPECT_LE(Uploads().size(), 1u);
+    EXPECT_EQ(NaNuvem("C1.qvx"), "") << "nothing kept";
+    EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty());
+    EXPECT_TRUE(relogio->Pausas().empty()) << "no wait after the stop";
+    EXPECT_EQ(Atividades().back(), "Erro: " + TextoParada);
+
+    // In parts: the stop comes before part 2; the progress stays for a
+    // later attempt and no part is left in the work folder.
+    TSinalParada outraParada;
+    TTransferenciaBO outro(&banco.Conexao(), &nuvemBO, nullptr, &outraParada);
+    auto partes = Arquivo("C2.qvx", 5 * MiB / 2);
+    outro.TransfereArquivoHTTPPartial(plano, partes.get(), [&](int32_t pParte, int32_t) {
+        if (pParte == 2) outraParada.Para();
+    }, {});
+    EXPECT_EQ(outro.UltimoErro(), TextoParada);
+    EXPECT_EQ(Enviados("/partial"), std::vector<std::string>({"C2.001"}));
+    EXPECT_EQ(partes->Upload_Parcial_Part, 2);
+    EXPECT_TRUE(Partes().empty());
+    EXPECT_TRUE(nuvem.Requisicoes("/api/upload/joint").empty());
+}
+
+TEST(TransferenciaBO, NeedsAConnection) {
+    try {
+        TTransferenciaBO bo(nullptr, nullptr, nullptr);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Não foi possível criar o TransferenciaBO.\rMotivo: É necessário fornecer uma conexão com o "
+                     "banco de dados");
+    }
+}
+
+}  // namespace
+}  // namespace tv
