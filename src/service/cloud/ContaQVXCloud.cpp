@@ -27,4 +27,17 @@ TConfiguracaoQVXCloud ContaQVXCloud(const std::string& pUrlBase, const ::tv::TEm
     return conta;
 }
 
+std::optional<TProxyHttp> ProxyQVXCloud(const TConfiguracaoQVXCloud& pConta) {
+    if (!pConta.UtilizaProxy) return std::nullopt;
+    TProxyHttp proxy;
+    proxy.Endereco = pConta.EnderecoProxy;
+    proxy.Porta = pConta.PortaProxy;
+    if (pConta.AutenticacaoProxy) {
+        proxy.Autentica = true;
+        proxy.Usuario = pConta.UsuarioProxy;
+        proxy.Senha = pConta.SenhaProxy;
+    }
+    return proxy;
+}
+
 }  // namespace tv::cloud

@@ -11,6 +11,7 @@
 //
 // State-free; any thread may call it. Raises as TCriptografia::get() when the
 // scrambler's key is not set.
+#include <optional>
 #include <string>
 
 #include "data/model/Configuracoes.h"
@@ -21,5 +22,10 @@ namespace tv::cloud {
 
 TConfiguracaoQVXCloud ContaQVXCloud(const std::string& pUrlBase, const ::tv::TEmpresa& pEmpresa,
                                     const TConfiguracoesRecord& pConfiguracoes);
+
+// The proxy a request under the account goes through (the API calls and the
+// uploads alike); none when the account uses no proxy. The proxy login only
+// when the account asks for it.
+std::optional<TProxyHttp> ProxyQVXCloud(const TConfiguracaoQVXCloud& pConta);
 
 }  // namespace tv::cloud

@@ -8,6 +8,7 @@
 #include "foundation/LogArquivo.h"
 #include "platform/CodificacaoUrl.h"
 #include "platform/Relogio.h"
+#include "service/cloud/ContaQVXCloud.h"
 #include "service/cloud/OcultaSegredos.h"
 
 namespace tv::cloud {
@@ -84,17 +85,7 @@ TRequisicaoHttp TQVXCloudAPI::RequisicaoBase(const TConfiguracaoQVXCloud& pConta
     requisicao.Url = pUrl;
     requisicao.TempoLimite = pTempoLimite;
     requisicao.ArquivoCA = pDefinicoes.Texto(definicao::ArquivoCAQVXCloud);
-    if (pConta.UtilizaProxy) {
-        TProxyHttp proxy;
-        proxy.Endereco = pConta.EnderecoProxy;
-        proxy.Porta = pConta.PortaProxy;
-        if (pConta.AutenticacaoProxy) {
-            proxy.Autentica = true;
-            proxy.Usuario = pConta.UsuarioProxy;
-            proxy.Senha = pConta.SenhaProxy;
-        }
-        requisicao.Proxy = std::move(proxy);
-    }
+    requisicao.Proxy = ProxyQVXCloud(pConta);
     return requisicao;
 }
 
