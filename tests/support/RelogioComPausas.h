@@ -2,6 +2,9 @@
 // A fake clock that also keeps every pause (Dorme) asked of it, in order,
 // so a test sees which waits a rule made without sleeping through them. It
 // stands still until a pause moves it, like RelogioFalso, which it wraps.
+// A wait on steady time (AguardaAte) is a pause too: it moves the clock to
+// the awaited moment at once and is kept like a pause, unless the wait's
+// stop signal is already stopped, which ends it at once without moving.
 // Install it with GuardaRelogioComPausas for the length of a test.
 //
 // Thread-safe.
@@ -24,6 +27,13 @@ public:
             vPausas.push_back(pDuracao);
         }
         vBase.Dorme(pDuracao);
+    }
+    TInstante Continuo() const override { return vBase.Continuo(); }
+    bool AguardaAte(TInstante pAte, const TSinalParada* pParada) const override {
+        if (pParada && pParada->Parado()) return true;
+        const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(pAte - vBase.Continuo());
+        if (falta.count() > 0) Dorme(falta);
+        return pParada && pParada->Parado();
     }
     // The pauses since the start or the last Limpa, in milliseconds.
     std::vector<long long> Pausas() const {
