@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "data/SessaoBkp.h"
-#include "data/dao/ExecucaoDAO.h"
 #include "foundation/Definicoes.h"
 #include "foundation/FilesUtil.h"
 #include "foundation/Funcoes.h"
@@ -16,6 +15,7 @@
 #include "platform/Excecao.h"
 #include "platform/Texto.h"
 #include "service/bo/EnvioEmailBO.h"
+#include "service/bo/ProcessosBO.h"
 #include "service/bo/QVXCloudBO.h"
 #include "service/bo/TransferenciaBOApoio.h"
 #include "service/cloud/ContaQVXCloud.h"
@@ -276,8 +276,7 @@ void TTransferenciaBO::VerificaTempoUpload(const TEmpresa& pEmpresa, TInstante p
 }
 
 void TTransferenciaBO::RegistraExecucao(TExecucaoBackup& pExecucao) {
-    TExecucaoBackupDAO(vConexao).Atualiza(pExecucao, " ID = " + std::to_string(pExecucao.ID));
-    vQVXCloudBO->RegistraLog(&pExecucao);
+    TProcessosBO(vConexao, vQVXCloudBO, vAtividadeBO).RegistraExecucaoBackup(&pExecucao);
 }
 
 void TTransferenciaBO::Pausa(std::chrono::milliseconds pDuracao) {

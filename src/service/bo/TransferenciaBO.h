@@ -46,15 +46,20 @@
 // thread and service-database connection (not owned). A TQVXCloudBO or
 // TAtividadeBO handed in stays the caller's; when none is given, the object
 // makes its own on the connection and frees it. Not shared between threads.
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/bo/AtividadeBO.h"
 #include "data/bo/EmpresaBO.h"
 #include "data/model/BackupExecucao.h"
+#include "platform/ClienteHttp.h"
 #include "platform/Objeto.h"
+#include "platform/Relogio.h"
 #include "platform/SinalParada.h"
 
 namespace tv {
@@ -119,31 +124,45 @@ public:
     const std::string& UltimoErro() const { return vUltimoErro; }
 
 private:
-    struct TTentativa;
     class TUploadEmPartes;
 
+    // The company of the run's plan; raises with the reason when the run
+    // has no plan or the plan no company.
+    std::unique_ptr<TEmpresa> CarregaEmpresa(TExecucaoBackup& pExecucao);
     // Space check before an upload (true: go on). pEmPartes selects the
     // freeing rule of the upload in parts (up to three passes for any plan)
     // over the single upload's (one pass, and only for a plan that keeps all
-    // copies). pPrefixo names the log lines' upload.
+    // copies). pPrefixo names the upload in the log lines.
     bool VerificaEspaco(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa, bool pEmPartes,
                         const std::string& pPrefixo);
-    // One multipart POST of pCaminho to pUrl under the name pNomeArquivo;
-    // raises the HTTP seam's failures and EFalhaHttpUpload for an error
-    // status.
+    // The proxy of the next request, from the settings as they stand now;
+    // pLogs: the three log lines (checking, using, authenticating) of the
+    // caller's upload.
+    std::optional<TProxyHttp> Proxy(const TEmpresa& pEmpresa, const std::string (&pLogs)[3]);
+    // One multipart POST of the file pCaminho to pUrl under the name
+    // pNomeArquivo. Raises the HTTP seam's failures, EFalhaStatusUpload for a
+    // status other than 2xx, and the stop.
     void PostaArquivo(const std::string& pUrl, const std::string& pCaminho, const std::string& pNomeArquivo,
-                      const TCallbackProgressoSocketIndy& pProgresso);
-    // Removes a failed upload from the cloud (up to 5 tries, 30000 ms apart)
-    // and sets UltimoErro by the rules of a failed attempt (pTextoFalha:
-    // the attempt's own text). pArquivoFinal, when not empty, is also removed.
+                      std::optional<TProxyHttp> pProxy, const TCallbackProgressoSocketIndy& pProgresso);
+    // The text of a failed POST: "Falha ao realizar upload: " and the
+    // failure (pComStatus: an error status written as code, line and the
+    // server's text), put in words by TraduzErroSocket; both logged.
+    std::string TextoFalhaUpload(const std::exception& pFalha, bool pComStatus);
+    // Removes a failed upload from the cloud: up to 5 tries, 30000 ms
+    // apart, of pArquivo and then, when given, of pArquivoFinal; then sets
+    // UltimoErro to pTextoFalha, or to the removal's own failure.
     void ExcluiUploadFalho(int32_t pEmpresaID, const std::string& pArquivo, const std::string& pArquivoFinal,
                            const std::string& pTextoFalha);
-    // The slow-upload notice when the upload (pInicio to pFim) took longer
-    // than the settings allow.
-    void VerificaTempoUpload(const TEmpresa& pEmpresa, TDateTime pInicio, TDateTime pFim);
-    // Pauses pMs on the clock; false when the stop came.
-    bool Pausa(int64_t pMs);
-    // Logs and records UltimoErro as an activity row when not empty.
+    // The slow-upload notice when the upload from pInicio to pFim (steady
+    // time) took more whole minutes than the settings allow. A notice that
+    // cannot be sent is logged, never raised.
+    void VerificaTempoUpload(const TEmpresa& pEmpresa, TInstante pInicio, TInstante pFim);
+    // Saves the run's row and mirrors its status to the cloud's log.
+    void RegistraExecucao(TExecucaoBackup& pExecucao);
+    // Pauses on the clock; raises the stop when it comes.
+    void Pausa(std::chrono::milliseconds pDuracao);
+    void AguardaAte(TInstante pAte);
+    // Logs UltimoErro and records it as an activity row, when not empty.
     void Finaliza(int32_t pIdBackup);
 
     TSQLConnection* vConexao;  // the caller's

@@ -553,9 +553,10 @@ TEST_F(Upload, AnUploadSlowerThanTheSettingSendsTheNotice) {
 
 TEST_F(Upload, UploadsGoThroughTheProxyAndNoPasswordReachesTheLog) {
     const std::string senhaProxy = "Pr0xy-S3nha!";
-    banco.Executa("INSERT INTO PARALOGIN (UTILIZAPROXY, PROXY, PORTAPROXY, AUTENTICACAOPROXY, USUARIOPROXY, "
-                  "SENHAPROXY) VALUES ('S', '127.0.0.1', " + std::to_string(nuvem.Porta()) +
-                  ", 'S', 'usuario-proxy', '" + TCriptografia::get().encriptaString(senhaProxy, 30) + "')");
+    // The proxy settings live in the one PARALOGIN row of the database.
+    banco.Executa("UPDATE PARALOGIN SET UTILIZAPROXY = 'S', PROXY = '127.0.0.1', PORTAPROXY = " +
+                  std::to_string(nuvem.Porta()) + ", AUTENTICACAOPROXY = 'S', USUARIOPROXY = 'usuario-proxy', "
+                  "SENHAPROXY = '" + TCriptografia::get().encriptaString(senhaProxy, 30) + "'");
     TSessaoBkp::get().RecarregaDados();
     teste::CapturaLog captura;
     nuvem.InjetaFalha("/api/upload", Vezes(Responde(500), 1));
