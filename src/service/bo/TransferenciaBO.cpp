@@ -113,6 +113,11 @@ std::unique_ptr<TEmpresa> TTransferenciaBO::CarregaEmpresa(TExecucaoBackup& pExe
 bool TTransferenciaBO::VerificaEspaco(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa, bool pEmPartes,
                                       const std::string& pPrefixo) {
     TPlanoBackup& plano = *pExecucao.Backup();
+    // The size lives in memory only: a run taken up again after a restart
+    // does not carry it, and asking for no space would always find room.
+    if (pExecucao.TamanhoArquivoEmBytes <= 0 && NomeArquivoSimples(pExecucao.NomeArquivo))
+        pExecucao.TamanhoArquivoEmBytes =
+            TFuncoes::TamanhoArquivo(TSessaoBkp::get().DiretorioTMP(vConexao) + pExecucao.NomeArquivo);
     bool erroAoConsultar = false, planoVazio = false;
     if (vQVXCloudBO->VerificaEspacoDisponivel(plano.EmpresaID, pExecucao.TamanhoArquivoEmBytes, erroAoConsultar,
                                               planoVazio))

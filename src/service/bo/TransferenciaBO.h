@@ -29,12 +29,13 @@
 // here, and only as the space rules allow.
 //
 // Safety. The archive is read from the work folder by the run's own file
-// name; a name the cloud gives is never used as a local path. Parts are
-// written beside the archive (NAME.001, NAME.002, ...) only for the upload
-// in parts, and removed once the parts are joined at the cloud or the
-// upload is given up for good (they stay while a later attempt can resume
-// from them). No password (the proxy's, the cloud account's, the archive's)
-// reaches a log line or UltimoErro.
+// name (a bare name; anything else is refused); a name the cloud gives is
+// never used as a local path. Parts are written beside the archive
+// (NAME.001, NAME.002, ...) one at a time, just before the part is sent,
+// and removed once the cloud holds it, or when the call ends: the upload in
+// parts never needs more room than one part, and a later attempt writes
+// again, from the archive, the parts it needs. No password (the proxy's,
+// the cloud account's, the archive's) reaches a log line or UltimoErro.
 //
 // Waits (between attempts, before each part, the removal tries, the plan
 // look-ups and the merge wait) go through the clock seam, so a fake clock
@@ -100,14 +101,17 @@ public:
                                      const TCallbackProgressoSocketIndy& pCallbackProgressoSocketIndy);
 
     // Upload in parts of the run's archive: space check (up to 3 passes
-    // freeing space), resume from the run's stored part (Upload_Parcial_Part
-    // / Upload_Parcial_Total) while the earlier parts are still at the
-    // cloud, else a new split (a tenth of the archive, at least 1 MiB a
-    // part); each part POSTed to "/api/upload/<CNPJ>/partial" and checked at
-    // the cloud (a part the cloud does not hold is sent again), the run's
-    // progress saved before each part; after the last, the join and the
-    // merge wait (checks every 300 s while the cloud answers "MERGE.", for
-    // at most one hour). At most 4 counted failures in the whole call.
+    // freeing space); parts of a tenth of the archive, at least 1 MiB; a run
+    // whose stored progress (Upload_Parcial_Part / Upload_Parcial_Total)
+    // matches its archive goes on from the first earlier part the cloud does
+    // not hold as it is here, else from part 1. Each part is POSTed to
+    // "/api/upload/<CNPJ>/partial" and checked at the cloud by name and MD5
+    // (a part the cloud accepted but does not hold is sent again), the run's
+    // progress saved (TProcessosBO::RegistraExecucaoBackup) before each
+    // part; after the last, the join and the merge wait (checks every 300 s
+    // while the cloud answers "MERGE.", for at most one hour of steady
+    // time). At most 4 counted failures in the whole call; when they are
+    // used up the upload ends with the last one's text.
     // pCallbackProgressoSocketIndy is accepted and not used. Returns "".
     std::string TransfereArquivoHTTPPartial(int32_t pIdBackup, TExecucaoBackup* pExecucao,
                                             const TCallbackProgressoHTTPPartial& pCallbackProgressoHTTPPartial,

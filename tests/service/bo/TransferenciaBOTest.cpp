@@ -438,6 +438,7 @@ TEST_F(Upload, SpaceIsCheckedAndFreedThroughTheCloudRules) {
         bool SemPlano;
         std::vector<std::string> Excluidos;
         std::string Erro;  // "" : uploaded
+        bool SemTamanho = false;  // a run taken up after a restart: its size is not in memory
     };
     const std::vector<Caso> casos = {
         {"whole, a plan that keeps 5: nothing deleted", false, false, {{"a.qvx", 40}, {"b.qvx", 40}}, 19, false, {},
@@ -450,6 +451,8 @@ TEST_F(Upload, SpaceIsCheckedAndFreedThroughTheCloudRules) {
          {}, semEspaco},
         {"whole, no plan at the cloud", false, false, {}, 0, true, {}, "Cliente sem plano vinculado."},
         {"in parts, no plan at the cloud", true, false, {}, 0, true, {}, "Cliente sem plano vinculado."},
+        {"a run without its size: the archive's size is asked for", false, false, {{"a.qvx", 40}, {"b.qvx", 40}},
+         19, false, {}, semEspaco, true},
     };
     int n = 0;
     for (const auto& caso : casos) {
@@ -469,6 +472,7 @@ TEST_F(Upload, SpaceIsCheckedAndFreedThroughTheCloudRules) {
         nuvem.DefineEspacoAdicional(cnpj, caso.AdicionalMB);
         const auto antes = NomesNaNuvem(cnpj);
         auto execucao = Arquivo("E" + std::to_string(n) + ".qvx", 2 * MiB, idPlano);
+        if (caso.SemTamanho) execucao->TamanhoArquivoEmBytes = 0;
         nuvem.LimpaRequisicoes();
         relogio->Limpa();
         if (caso.EmPartes)
