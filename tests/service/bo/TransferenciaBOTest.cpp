@@ -27,24 +27,15 @@ namespace fs = std::filesystem;
 using teste::CnpjNuvem;
 using teste::FalhaInjetada;
 using teste::JsonFalso;
+using teste::Recusa;
 using teste::Responde;
+using teste::Vezes;
 
 constexpr int64_t MiB = 1048576;
 const std::string TextoReinicio =
     "Não foi possível realizar upload: Conexão interrompida pelo servidor por inatividade do cliente, verifique a "
     "estabilidade da conexão.";
 const std::string TextoParada = "Transferência interrompida pela parada do serviço.";
-
-FalhaInjetada Vezes(FalhaInjetada pFalha, int pVezes) {
-    pFalha.Vezes = pVezes;
-    return pFalha;
-}
-
-FalhaInjetada Recusa(const std::string& pMensagem) {
-    JsonFalso corpo = {{"retornoStatus", nullptr},
-                       {"retornoValidacao", {{"dadosValidos", false}, {"mensagens", {pMensagem}}, {"sucesso", false}}}};
-    return Responde(200, corpo.dump());
-}
 
 std::vector<long long> Repete(std::initializer_list<long long> pPausas, int pVezes) {
     std::vector<long long> todas;
@@ -323,7 +314,7 @@ TEST_F(Upload, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverPrunes) {
 TEST_F(Upload, ARefusedJoinEndsTheUploadAndDeletesNothing) {
     CopiasAntigas(6);
     const auto antes = NomesNaNuvem();
-    nuvem.InjetaFalha("/api/upload/joint", Recusa("Partes incompletas."));
+    nuvem.InjetaFalha("/api/upload/joint", Recusa({"Partes incompletas."}));
     auto execucao = Arquivo("J.qvx", 5 * MiB / 2);
     bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
 
