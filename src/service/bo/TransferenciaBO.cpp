@@ -303,84 +303,101 @@ void TTransferenciaBO::Finaliza(int32_t pIdBackup) {
     }
 }
 
-// ---- Single upload -------------------------------------------------------------
+// ---- The frame of both uploads ------------------------------------------------
 
-std::string TTransferenciaBO::TransfereArquivoHTTP(int32_t pIdBackup, TExecucaoBackup* pExecucao,
-                                                   const TCallbackProgressoSocketIndy& pCallbackProgressoSocketIndy) {
-    static const std::string LogsProxy[3] = {"[HTTP] 12. Verifica Proxy", "[HTTP] 13. Utiliza Proxy",
-                                             "[HTTP] 14. Autenticação do Proxy"};
-    auto& log = LogArquivo();
+void TTransferenciaBO::Transfere(int32_t pIdBackup, TExecucaoBackup* pExecucao, const TRoteiroUpload& pRoteiro,
+                                 const TEnvioUpload& pEnvia) {
+    const auto registra = [this](const std::vector<std::string>& pLinhas) {
+        for (const auto& linha : pLinhas) LogArquivo().Debug(this, linha);
+    };
     vUltimoErro.clear();
     try {
         if (!pExecucao) throw Exception("O objeto de controle da execução do backup não está instanciado.");
         TExecucaoBackup& execucao = *pExecucao;
-        log.Debug(this, "[HTTP] 1. Iniciando Transferência.");
-        log.Debug(this, "[HTTP] 2. Buscando Empresa.");
+        registra(pRoteiro.AntesEmpresa);
         const auto empresa = CarregaEmpresa(execucao);
-        log.Debug(this, "[HTTP] 3. Registrando Inicio de transfêrencia no servidor.");
+        registra(pRoteiro.AntesAtividade);
         vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taInicio, TextoInicio);
-        log.Debug(this, "[HTTP] 4. Verificando Espaço Disponível.");
-        if (!VerificaEspaco(execucao, *empresa, false, "[HTTP]")) {
-            Finaliza(pIdBackup);
-            return "";
-        }
-
-        log.Debug(this, "[HTTP] 6. Retornando Diretorio Temporário.");
-        const std::string pasta = TSessaoBkp::get().DiretorioTMP(vConexao);
-        const std::string caminho = pasta + execucao.NomeArquivo;
-        log.Debug(this, "[HTTP] 7. Verificando existência do arquivo de Backup.");
-        // The run's own name, inside the work folder; anything else is not an
-        // archive of this service.
-        std::error_code erro;
-        if (!NomeArquivoSimples(execucao.NomeArquivo) || !std::filesystem::is_regular_file(caminho, erro)) {
-            log.Debug(this, "[HTTP] 8. Arquivo de Backup não encontrado.");
-            vUltimoErro = "Arquivo de backup " + execucao.NomeArquivo + " não localizado na pasta temporária: " + pasta;
-            Finaliza(pIdBackup);
-            return "";
-        }
-
-        log.Debug(this, "[HTTP] 9. Iniciando tentativas de transferência.");
-        const std::string url = UrlUpload(vQVXCloudBO->getURL(), empresa->CNPJ);
-        bool enviado = false;
-        TInstante inicio{};
-        for (int tentativa = 1; tentativa <= MaximoTentativasUpload && !enviado; ++tentativa) {
-            log.Debug(this, "[HTTP] 10. Tentativa: " + std::to_string(tentativa) + ".");
-            vUltimoErro.clear();
-            try {
-                log.Debug(this, "[HTTP] 11. Preparando requisição HTTP");
-                auto proxy = Proxy(*empresa, LogsProxy);
-                log.Debug(this, "[HTTP] 16. Postando arquivo.");
-                inicio = RelogioAtual()->Continuo();
-                PostaArquivo(url, caminho, execucao.NomeArquivo, std::move(proxy), pCallbackProgressoSocketIndy);
-                Pausa(PausaAposEnvio);
-                enviado = true;
-            } catch (const EParadaTransferencia&) {
-                throw;
-            } catch (const std::exception& e) {
-                const std::string texto = TextoFalhaUpload(e, false);
-                log.Debug(this, "[HTTP] 17. Excluindo arquivo com upload falho!");
-                ExcluiUploadFalho(execucao.Backup()->EmpresaID, execucao.NomeArquivo, "", texto);
+        registra(pRoteiro.AntesEspaco);
+        if (VerificaEspaco(execucao, *empresa, pRoteiro.EmPartes, pRoteiro.Prefixo)) {
+            registra(pRoteiro.AposEspaco);
+            if (const auto inicio = pEnvia(execucao, *empresa)) {
+                const TInstante fim = RelogioAtual()->Continuo();
+                // The plan's old copies at the cloud are pruned by the caller,
+                // once the archive is confirmed there by its MD5.
+                registra(pRoteiro.AntesAviso);
+                VerificaTempoUpload(*empresa, *inicio, fim);
+                registra(pRoteiro.AntesConclusao);
+                vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taConclusao,
+                                                TextoConclusao);
             }
         }
-        if (!enviado) {
-            Finaliza(pIdBackup);
-            return "";
-        }
-        const TInstante fim = RelogioAtual()->Continuo();
-        // The plan's old copies at the cloud are pruned by the caller, once this
-        // archive is confirmed there by its MD5.
-        log.Debug(this, "[HTTP] 19. Alimentando estatísticas de upload.");
-        VerificaTempoUpload(*empresa, inicio, fim);
-        log.Debug(this, "[HTTP] 20. Transferência concluída.");
-        vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taConclusao,
-                                        TextoConclusao);
     } catch (const EParadaTransferencia& e) {
         vUltimoErro = e.what();
     } catch (const std::exception& e) {
         vUltimoErro = std::string("Falha na transferencia de arquivo: ") + e.what();
     }
     Finaliza(pIdBackup);
+}
+
+// ---- Single upload -------------------------------------------------------------
+
+std::string TTransferenciaBO::TransfereArquivoHTTP(int32_t pIdBackup, TExecucaoBackup* pExecucao,
+                                                   const TCallbackProgressoSocketIndy& pCallbackProgressoSocketIndy) {
+    static const TRoteiroUpload Roteiro{"[HTTP]",
+                                        false,
+                                        {"[HTTP] 1. Iniciando Transferência.", "[HTTP] 2. Buscando Empresa."},
+                                        {"[HTTP] 3. Registrando Inicio de transfêrencia no servidor."},
+                                        {"[HTTP] 4. Verificando Espaço Disponível."},
+                                        {},
+                                        {"[HTTP] 19. Alimentando estatísticas de upload."},
+                                        {"[HTTP] 20. Transferência concluída."}};
+    Transfere(pIdBackup, pExecucao, Roteiro, [&](TExecucaoBackup& pExecucaoEnvio, const TEmpresa& pEmpresa) {
+        return EnviaInteiro(pExecucaoEnvio, pEmpresa, pCallbackProgressoSocketIndy);
+    });
     return "";
+}
+
+std::optional<TInstante> TTransferenciaBO::EnviaInteiro(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa,
+                                                        const TCallbackProgressoSocketIndy& pProgresso) {
+    static const std::string LogsProxy[3] = {"[HTTP] 12. Verifica Proxy", "[HTTP] 13. Utiliza Proxy",
+                                             "[HTTP] 14. Autenticação do Proxy"};
+    auto& log = LogArquivo();
+    log.Debug(this, "[HTTP] 6. Retornando Diretorio Temporário.");
+    const std::string pasta = TSessaoBkp::get().DiretorioTMP(vConexao);
+    const std::string caminho = pasta + pExecucao.NomeArquivo;
+    log.Debug(this, "[HTTP] 7. Verificando existência do arquivo de Backup.");
+    // The run's own name, inside the work folder; anything else is not an
+    // archive of this service.
+    std::error_code erro;
+    if (!NomeArquivoSimples(pExecucao.NomeArquivo) || !std::filesystem::is_regular_file(caminho, erro)) {
+        log.Debug(this, "[HTTP] 8. Arquivo de Backup não encontrado.");
+        vUltimoErro = "Arquivo de backup " + pExecucao.NomeArquivo + " não localizado na pasta temporária: " + pasta;
+        return std::nullopt;
+    }
+
+    log.Debug(this, "[HTTP] 9. Iniciando tentativas de transferência.");
+    const std::string url = UrlUpload(vQVXCloudBO->getURL(), pEmpresa.CNPJ);
+    for (int tentativa = 1; tentativa <= MaximoTentativasUpload; ++tentativa) {
+        log.Debug(this, "[HTTP] 10. Tentativa: " + std::to_string(tentativa) + ".");
+        vUltimoErro.clear();
+        try {
+            log.Debug(this, "[HTTP] 11. Preparando requisição HTTP");
+            auto proxy = Proxy(pEmpresa, LogsProxy);
+            log.Debug(this, "[HTTP] 16. Postando arquivo.");
+            const TInstante inicio = RelogioAtual()->Continuo();
+            PostaArquivo(url, caminho, pExecucao.NomeArquivo, std::move(proxy), pProgresso);
+            Pausa(PausaAposEnvio);
+            return inicio;
+        } catch (const EParadaTransferencia&) {
+            throw;
+        } catch (const std::exception& e) {
+            const std::string texto = TextoFalhaUpload(e, false);
+            log.Debug(this, "[HTTP] 17. Excluindo arquivo com upload falho!");
+            ExcluiUploadFalho(pExecucao.Backup()->EmpresaID, pExecucao.NomeArquivo, "", texto);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace tv

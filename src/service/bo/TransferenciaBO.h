@@ -67,6 +67,9 @@ namespace tv {
 
 class TSQLConnection;
 class TQVXCloudBO;
+namespace transferencia {
+struct TRoteiroUpload;
+}
 
 // Direction of the bytes a socket progress report counts.
 enum class TModoTrabalhoHttp { Leitura, Escrita };
@@ -129,6 +132,19 @@ public:
 
 private:
     class TUploadEmPartes;
+    // Sends the archive; the start of its last POST when it was sent,
+    // nothing (UltimoErro set) when not.
+    using TEnvioUpload = std::function<std::optional<TInstante>(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa)>;
+
+    // What both uploads share around the sending: the company, the start
+    // activity, the space check, then pEnvia; after an archive sent, the
+    // slow-upload notice and the end activity. Every failure ends in
+    // UltimoErro, its log line and activity row (Finaliza).
+    void Transfere(int32_t pIdBackup, TExecucaoBackup* pExecucao, const transferencia::TRoteiroUpload& pRoteiro,
+                   const TEnvioUpload& pEnvia);
+    // The sending of the single upload.
+    std::optional<TInstante> EnviaInteiro(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa,
+                                          const TCallbackProgressoSocketIndy& pProgresso);
 
     // The company of the run's plan; raises with the reason when the run
     // has no plan or the plan no company.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Excecao.h"
 
@@ -44,6 +45,14 @@ inline constexpr std::chrono::hours LimiteUnificacao{1};
 inline const std::string TextoInicio = "Iniciado transferência para QVX Cloud";
 inline const std::string TextoConclusao = "Transferência para QVX Cloud concluída.";
 inline const std::string MotivoExclusaoFalha = "Falha no upload do Backup";
+
+// The debug lines of one kind of upload around the steps both share, and
+// which space rule it follows.
+struct TRoteiroUpload {
+    std::string Prefixo;  // "[HTTP]", "[HTTPPARCIAL]"
+    bool EmPartes = false;
+    std::vector<std::string> AntesEmpresa, AntesAtividade, AntesEspaco, AposEspaco, AntesAviso, AntesConclusao;
+};
 
 // base + "/api/upload/" + the CNPJ as one path segment.
 std::string UrlUpload(const std::string& pBase, const std::string& pCnpj);

@@ -281,46 +281,27 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
     return ultimoErro.empty();
 }
 
-std::string TTransferenciaBO::TransfereArquivoHTTPPartial(int32_t pIdBackup, TExecucaoBackup* pExecucao,
-                                                          const TCallbackProgressoHTTPPartial& pCallbackProgressoHTTPPartial,
-                                                          const TCallbackProgressoSocketIndy&) {
-    auto& log = LogArquivo();
-    vUltimoErro.clear();
-    try {
-        if (!pExecucao) throw Exception("O objeto de controle da execução do backup não está instanciado.");
-        TExecucaoBackup& execucao = *pExecucao;
-        log.Debug(this, "[HTTPPARCIAL] 1. Iniciando Transferência.");
-        log.Debug(this, "[HTTPPARCIAL] 2. Variáveis iniciadas.");
-        const auto empresa = CarregaEmpresa(execucao);
-        log.Debug(this, "[HTTPPARCIAL] 3. Empresa obtida.");
-        vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taInicio, TextoInicio);
-        log.Debug(this, "[HTTPPARCIAL] 4. Inicio de transferência registrado.");
-        if (!VerificaEspaco(execucao, *empresa, true, "[HTTPPARCIAL]")) {
-            Finaliza(pIdBackup);
-            return "";
-        }
-        log.Debug(this, "[HTTPPARCIAL] 5. Verificou disponibilidade de espaço.");
-
-        TUploadEmPartes upload(*this, execucao, *empresa, pCallbackProgressoHTTPPartial);
-        const bool enviado = upload.Executa();
-        log.Debug(this, "[HTTPPARCIAL] 28. Processo upload finalizado. UltimoErro: " + vUltimoErro);
-        if (enviado) {
-            execucao.Observacao.clear();
-            const TInstante fim = RelogioAtual()->Continuo();
-            // The plan's old copies at the cloud are pruned by the caller, once
-            // the archive is confirmed there by its MD5.
-            log.Debug(this, "[HTTPPARCIAL] 31. Valida alerta tempo de Upload");
-            VerificaTempoUpload(*empresa, upload.Inicio(), fim);
-            log.Debug(this, "[HTTPPARCIAL] 32. Registra atividade de conclusão de transferencia");
-            vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taConclusao,
-                                            TextoConclusao);
-        }
-    } catch (const EParadaTransferencia& e) {
-        vUltimoErro = e.what();
-    } catch (const std::exception& e) {
-        vUltimoErro = std::string("Falha na transferencia de arquivo: ") + e.what();
-    }
-    Finaliza(pIdBackup);
+std::string TTransferenciaBO::TransfereArquivoHTTPPartial(
+    int32_t pIdBackup, TExecucaoBackup* pExecucao, const TCallbackProgressoHTTPPartial& pCallbackProgressoHTTPPartial,
+    const TCallbackProgressoSocketIndy&) {
+    static const TRoteiroUpload Roteiro{
+        "[HTTPPARCIAL]",
+        true,
+        {"[HTTPPARCIAL] 1. Iniciando Transferência.", "[HTTPPARCIAL] 2. Variáveis iniciadas."},
+        {"[HTTPPARCIAL] 3. Empresa obtida."},
+        {"[HTTPPARCIAL] 4. Inicio de transferência registrado."},
+        {"[HTTPPARCIAL] 5. Verificou disponibilidade de espaço."},
+        {"[HTTPPARCIAL] 31. Valida alerta tempo de Upload"},
+        {"[HTTPPARCIAL] 32. Registra atividade de conclusão de transferencia"}};
+    Transfere(pIdBackup, pExecucao, Roteiro,
+              [&](TExecucaoBackup& pExecucaoEnvio, const TEmpresa& pEmpresa) -> std::optional<TInstante> {
+                  TUploadEmPartes upload(*this, pExecucaoEnvio, pEmpresa, pCallbackProgressoHTTPPartial);
+                  const bool enviado = upload.Executa();
+                  LogArquivo().Debug(this, "[HTTPPARCIAL] 28. Processo upload finalizado. UltimoErro: " + vUltimoErro);
+                  if (!enviado) return std::nullopt;
+                  pExecucaoEnvio.Observacao.clear();
+                  return upload.Inicio();
+              });
     return "";
 }
 
