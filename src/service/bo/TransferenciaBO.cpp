@@ -47,15 +47,15 @@ int NumeroErroSocket(TFalhaTransporte pTipo) {
     }
 }
 
-std::string MensagemFalha(const std::exception& pFalha) {
+}  // namespace
+
+std::string transferencia::MensagemFalhaUpload(const std::exception& pFalha) {
     if (const auto* transporte = dynamic_cast<const EFalhaTransporte*>(&pFalha)) {
         const int numero = NumeroErroSocket(transporte->Tipo());
         if (numero != 0) return "Socket Error # " + std::to_string(numero) + "\r\n" + pFalha.what();
     }
     return pFalha.what();
 }
-
-}  // namespace
 
 std::string transferencia::UrlUpload(const std::string& pBase, const std::string& pCnpj) {
     return pBase + "/api/upload/" + CodificaSegmentoUrl(pCnpj);
@@ -227,7 +227,7 @@ std::string TTransferenciaBO::TextoFalhaUpload(const std::exception& pFalha, boo
     if (pComStatus && status)
         texto += std::to_string(status->Status()) + " - " + status->what() + ". " + status->TextoServidor();
     else
-        texto += MensagemFalha(pFalha);
+        texto += MensagemFalhaUpload(pFalha);
     LogArquivo().Erro(this, texto);
     texto = TraduzErroSocket(texto);
     LogArquivo().Erro(this, texto);

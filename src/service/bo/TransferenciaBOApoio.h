@@ -4,6 +4,7 @@
 // and limits of the upload protocol, and the upload addresses.
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ struct TRoteiroUpload {
     bool EmPartes = false;
     std::vector<std::string> AntesEmpresa, AntesAtividade, AntesEspaco, AposEspaco, AntesAviso, AntesConclusao;
 };
+
+// The message of a failed POST. A socket failure carries the number the
+// service has always reported it with, ahead of the system's description
+// ("Socket Error # 10054\r\n..."): 10053 the connection given up here,
+// 10054 reset by the peer, 10060 timed out, 11004 a name that does not
+// resolve; TTransferenciaBO::TraduzErroSocket puts those in words.
+std::string MensagemFalhaUpload(const std::exception& pFalha);
 
 // base + "/api/upload/" + the CNPJ as one path segment.
 std::string UrlUpload(const std::string& pBase, const std::string& pCnpj);

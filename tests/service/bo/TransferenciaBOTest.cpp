@@ -17,6 +17,7 @@
 #include "foundation/FilesUtil.h"
 #include "service/bo/ApoioNuvem.h"
 #include "service/bo/QVXCloudBO.h"
+#include "service/bo/TransferenciaBOApoio.h"
 #include "support/ArquivosDeTeste.h"
 #include "support/CapturaLog.h"
 
@@ -394,6 +395,28 @@ TEST_F(Upload, AFailureThatPassesIsRetriedAndLogged) {
     const auto linhas = captura.Linhas("TTransferenciaBO");
     EXPECT_TRUE(std::count(linhas.begin(), linhas.end(), teste::LinhaLog{"ERRO", "TTransferenciaBO", TextoReinicio}))
         << captura.Texto();
+}
+
+TEST(TraduzErroSocket, EachTransportFailureOfTheSystemGetsItsText) {
+    using transferencia::MensagemFalhaUpload;
+    const std::vector<std::pair<TFalhaTransporte, std::string>> casos = {
+        {TFalhaTransporte::ConexaoAbortada,
+         "Não foi possível realizar upload: Conexão interrompida pelo cliente, verifique a estabilidade da conexão."},
+        {TFalhaTransporte::ConexaoReiniciada, TextoReinicio},
+        {TFalhaTransporte::TempoEsgotado,
+         "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},
+        {TFalhaTransporte::NomeNaoResolvido,
+         "Não foi possível conectar ao sevidor.Reconfigure o módulo Backup para revalidação da disponibilidade dos "
+         "links obrigatórios."},
+        {TFalhaTransporte::ConexaoRecusada, "Failed to connect to 127.0.0.1 port 9: Connection refused"},
+        {TFalhaTransporte::Arquivo, "Failed to connect to 127.0.0.1 port 9: Connection refused"},
+    };
+    for (const auto& [tipo, esperado] : casos) {
+        const EFalhaTransporteHttp falha("Failed to connect to 127.0.0.1 port 9: Connection refused", tipo);
+        EXPECT_EQ(TTransferenciaBO::TraduzErroSocket(MensagemFalhaUpload(falha)), esperado)
+            << static_cast<int>(tipo);
+    }
+    EXPECT_EQ(MensagemFalhaUpload(Exception("10054 bytes")), "10054 bytes") << "only a transport failure is numbered";
 }
 
 TEST(TraduzErroSocket, EachSocketNumberHasItsText) {
