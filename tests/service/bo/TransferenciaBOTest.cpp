@@ -64,6 +64,9 @@ protected:
                                       TStatusTransferencia::stEmTransferencia,
                                       [&](TExecucaoBackup& e) { e.NomeArquivo = pNome; });
         execucao->TamanhoArquivoEmBytes = pTamanho;
+        // As the transfer worker hands it over.
+        execucao->Status = TStatusExecucao::seTransferencia;
+        execucao->Status_Transf = TStatusTransferencia::stEmTransferencia;
         return execucao;
     }
     std::string Conteudo(const std::string& pNome) const { return teste::LeArquivo(trabalho / pNome); }
@@ -179,6 +182,18 @@ TEST_F(Upload, PartsAreSentOneAtATimeCheckedAndJoined) {
         EXPECT_EQ((*guardada)[0]->Upload_Parcial_Part, caso.Partes);
         EXPECT_EQ((*guardada)[0]->Upload_Parcial_Total, caso.Partes);
         EXPECT_EQ(execucao->Observacao, "");
+        // The progress before each part reached the cloud's log too.
+        std::vector<std::string> progresso, progressoEsperado;
+        for (const auto& registro : nuvem.Logs()) {
+            const std::string texto = registro.at("log").value("observacao", "");
+            if (texto.rfind("Realizando upload parcial", 0) == 0) progresso.push_back(texto);
+        }
+        for (int64_t parte = 1; parte <= caso.Partes; ++parte)
+            progressoEsperado.push_back("Realizando upload parcial: " + std::to_string(parte) + "/" +
+                                        std::to_string(caso.Partes));
+        EXPECT_EQ(std::vector<std::string>(progresso.end() - std::min(progresso.size(), progressoEsperado.size()),
+                                           progresso.end()),
+                  progressoEsperado);
     }
     EXPECT_EQ(Atividades(), std::vector<std::string>(
                                 {"Início: Iniciado transferência para QVX Cloud",
