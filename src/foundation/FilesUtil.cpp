@@ -59,11 +59,6 @@ std::string NomeParteUpload(const std::string& pArquivo, int64_t pNumero) {
     return std::filesystem::path(pArquivo).replace_extension("." + numero).string();
 }
 
-bool NomeArquivoSimples(const std::string& pNome) {
-    return !pNome.empty() && pNome != "." && pNome != ".." && pNome.find('/') == std::string::npos &&
-           pNome.find('\0') == std::string::npos;
-}
-
 TFilesUtil& TFilesUtil::get() {
     static TFilesUtil* instancia = new TFilesUtil;
     return *instancia;

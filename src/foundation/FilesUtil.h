@@ -29,11 +29,6 @@ constexpr int64_t MaximoPartesUpload = 65535;
 // Name of part pNumero (1-based) of pArquivo.
 std::string NomeParteUpload(const std::string& pArquivo, int64_t pNumero);
 
-// True for a name of a file inside a folder: not empty, not "." or "..",
-// no "/" and no NUL. Names that came from elsewhere (the run's record, the
-// cloud) are checked with it before they are joined to a folder.
-bool NomeArquivoSimples(const std::string& pNome);
-
 class TFilesUtil : public TObject {
 public:
     static TFilesUtil& get();

@@ -7,6 +7,7 @@
 #include "platform/Excecao.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
+#include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/BackupBO.h"
 #include "service/bo/QVXCloudBO.h"
 #include "service/bo/QVXCloudBOApoio.h"
@@ -43,7 +44,7 @@ bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& 
     rastro(2);
     const std::string nome = pArquivo.empty() ? pExecucao->NomeArquivo : pArquivo;
     rastro(3);
-    if (!NomeArquivoSimples(nome)) {
+    if (!NomeSimples(nome)) {
         vUltimoErro = "Nome de arquivo inválido para validação no servidor: " + nome;
         return false;
     }

@@ -1,6 +1,7 @@
 // TTransferenciaBO: what both uploads share (space, request, removal of a
 // failed upload, the slow-upload notice, the socket texts) and the single
 // upload. The upload in parts is in TransferenciaBOPartes.cpp.
+#include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/TransferenciaBO.h"
 
 #include <filesystem>
@@ -115,7 +116,7 @@ bool TTransferenciaBO::VerificaEspaco(TExecucaoBackup& pExecucao, const TEmpresa
     TPlanoBackup& plano = *pExecucao.Backup();
     // The size lives in memory only: a run taken up again after a restart
     // does not carry it, and asking for no space would always find room.
-    if (pExecucao.TamanhoArquivoEmBytes <= 0 && NomeArquivoSimples(pExecucao.NomeArquivo))
+    if (pExecucao.TamanhoArquivoEmBytes <= 0 && NomeSimples(pExecucao.NomeArquivo))
         pExecucao.TamanhoArquivoEmBytes =
             TFuncoes::TamanhoArquivo(TSessaoBkp::get().DiretorioTMP(vConexao) + pExecucao.NomeArquivo);
     bool erroAoConsultar = false, planoVazio = false;
@@ -370,7 +371,7 @@ std::optional<TInstante> TTransferenciaBO::EnviaInteiro(TExecucaoBackup& pExecuc
     // The run's own name, inside the work folder; anything else is not an
     // archive of this service.
     std::error_code erro;
-    if (!NomeArquivoSimples(pExecucao.NomeArquivo) || !std::filesystem::is_regular_file(caminho, erro)) {
+    if (!NomeSimples(pExecucao.NomeArquivo) || !std::filesystem::is_regular_file(caminho, erro)) {
         log.Debug(this, "[HTTP] 8. Arquivo de Backup não encontrado.");
         vUltimoErro = "Arquivo de backup " + pExecucao.NomeArquivo + " não localizado na pasta temporária: " + pasta;
         return std::nullopt;

@@ -16,6 +16,7 @@
 #include "foundation/LogArquivo.h"
 #include "platform/DateTime.h"
 #include "platform/Excecao.h"
+#include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/QVXCloudBO.h"
 #include "service/bo/TransferenciaBO.h"
 #include "service/bo/TransferenciaBOApoio.h"
@@ -187,7 +188,7 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                                              "[HTTPPARCIAL] 20. Configurando Autenticação do Proxy"};
     auto& log = LogArquivo();
     std::string& ultimoErro = vBO.vUltimoErro;
-    if (!NomeArquivoSimples(vExecucao.NomeArquivo)) {
+    if (!NomeSimples(vExecucao.NomeArquivo)) {
         ultimoErro = "Arquivo de backup " + vExecucao.NomeArquivo + " não localizado na pasta temporária";
         return false;
     }
