@@ -10,6 +10,12 @@ TSQLConnection* ConexaoCompartilhada() { return TConexao::get().getConn(); }
 
 std::unique_ptr<TSQLConnection> NovaConexaoServico() { return TConexao::get().CreateConnection(); }
 
+std::unique_ptr<TSQLConnection> ExigeNovaConexaoServico() {
+    std::unique_ptr<TSQLConnection> conexao = NovaConexaoServico();
+    if (!conexao) throw Exception("Não foi possível abrir uma conexão com o banco de dados do serviço.");
+    return conexao;
+}
+
 TSQLConnection* ExigeConexao(TSQLConnection* pConexao, const std::string& pFrase) {
     if (!pConexao) throw Exception(pFrase + "\rMotivo: É necessário fornecer uma conexão com o banco de dados!");
     return pConexao;

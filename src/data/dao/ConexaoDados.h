@@ -16,6 +16,10 @@ TSQLConnection* ConexaoCompartilhada();
 // A new open connection to the service database, owned by the caller; null
 // when no database is registered.
 std::unique_ptr<TSQLConnection> NovaConexaoServico();
+// The same for an operation that cannot go on without one: raises Exception
+// "Não foi possível abrir uma conexão com o banco de dados do serviço." when
+// no database is registered (a failure to open raises as the factory does).
+std::unique_ptr<TSQLConnection> ExigeNovaConexaoServico();
 // pConexao; for none raises Exception pFrase + "\rMotivo: É necessário
 // fornecer uma conexão com o banco de dados!" (a business object is never
 // made on the shared connection).

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "data/SessaoBkp.h"
-#include "foundation/Conexao.h"
+#include "data/dao/ConexaoDados.h"
 #include "foundation/Criptografia.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
@@ -26,11 +26,7 @@ bool Sucesso(const cloud::TBaseResponse& pResposta) {
 
 void Pausa(std::chrono::milliseconds pDuracao) { RelogioAtual()->Dorme(pDuracao); }
 
-std::unique_ptr<TSQLConnection> NovaConexao() {
-    auto conexao = TConexao::get().CreateConnection();
-    if (!conexao) throw Exception("Não foi possível abrir uma conexão com o banco de dados do serviço.");
-    return conexao;
-}
+std::unique_ptr<TSQLConnection> NovaConexao() { return ExigeNovaConexaoServico(); }
 
 int32_t IdInteiro(double pValor) {
     if (!std::isfinite(pValor)) return 0;
