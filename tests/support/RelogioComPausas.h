@@ -35,6 +35,9 @@ public:
         if (falta.count() > 0) Dorme(falta);
         return pParada && pParada->Parado();
     }
+    // Sets the wall time only (steady time does not move), as a test of a
+    // schedule moves from one tick to the next.
+    void Define(TDateTime pAgora) const { vBase.Define(pAgora); }
     // The pauses since the start or the last Limpa, in milliseconds.
     std::vector<long long> Pausas() const {
         std::lock_guard<std::mutex> guarda(vTrava);

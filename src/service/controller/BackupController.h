@@ -1,0 +1,124 @@
+#pragma once
+// TBackupController: the backup side of the service's main loop. Once a
+// minute (VerificaFilaBackup) it turns the plans' due schedule entries into
+// runs (JanelaAgenda.h), keeps the runs that wait for a worker and those
+// that wait for another attempt, makes a suspended worker (TBackupThread)
+// per run and starts only the head of its workers, and only when no run of
+// any process is in the backup, compression or encryption stage, so one
+// backup runs at a time on the machine. Failed runs come back for another
+// attempt as their plan allows (RegraTentativa.h); a due attempt of a plan
+// that has another run queued or running ends failed, with its notice.
+// Runs a previous process left unfinished are recovered when the
+// controller is made, except those the desktop program started by hand.
+// Every 30 seconds (AtualizaStatusBackupEmTodosBancosDeOrigem) it writes
+// each active plan's summary status into the plan's ERP database.
+//
+// Making and stopping. get() gives the process-wide controller, made on the
+// first call (once, also when two ticks ask at the same moment) with the
+// recovery inside; it is never freed, so the host stops it with
+// ParaInstancia at service stop. Tests make controllers of their own with
+// the constructor, which runs the recovery too, and free them; the
+// destructor stops and joins without a bound. The stop (Para, see
+// ControladorFila.h) refuses new ticks, hands every worker the stop (a
+// running gfix, gbak or zip is ended through the steps' cancellation) and
+// waits up to the bound for the workers to end; a run stopped that way is
+// left as its row shows it, for the next start's recovery.
+//
+// Ticks run on short-lived threads of the host, one per timer event, and
+// never wait for earlier ticks. A schedule tick holds the backup lock for
+// its whole pass, so two overlapping schedule ticks run one after the other
+// and never make the same run twice. The status tick takes no lock of the
+// lists.
+//
+// Locks, in order: the backup lock (vTrava) guards the lists and the last
+// check; while it is held, code may take the session lock and the locks of
+// the services it calls, never the transfer controller's lock. The count
+// of running workers (TrabalhadoresFila.h) and the origin reservations
+// (ReservaOrigem.h) have leaf locks of their own. Workers hand runs to the
+// transfer queue without holding the backup lock.
+//
+// Ownership: a run belongs to one place at a time: the queue, then its
+// worker, then the retry queue or the transfer queue (which keeps a copy).
+// The controller owns its workers.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "data/model/BackupExecucao.h"
+#include "service/controller/ControladorFila.h"
+#include "service/controller/ReservaOrigem.h"
+
+namespace tv {
+
+class TSQLConnection;
+class TAgendamento;
+struct TConfiguracoesRecord;
+class TTransfController;
+class TProcessosBO;
+
+class TBackupController : public TControladorFila {
+public:
+    // Where finished archives go: the transfer controller, reached when a
+    // run is handed over (never while the backup lock is held).
+    using TAcessoTransferencia = std::function<TTransfController&()>;
+
+    // The process-wide controller (see above); its transfer queue is
+    // TTransfController::get().
+    static TBackupController& get();
+    // Stops the process-wide controller when it was made; true when none
+    // of its workers runs any more (also when it was never made).
+    static bool ParaInstancia(std::chrono::milliseconds pLimite);
+
+    // A controller of its own, with the recovery run.
+    explicit TBackupController(TAcessoTransferencia pTransferencia);
+    ~TBackupController() override;
+    TBackupController(const TBackupController&) = delete;
+    TBackupController& operator=(const TBackupController&) = delete;
+
+    // The schedule tick, then the queue manager.
+    void VerificaFilaBackup();
+    // The status tick: each active plan's summary status into its ERP
+    // database, except databases in a backup stage (here, or in the
+    // desktop program as the runs table shows it).
+    void AtualizaStatusBackupEmTodosBancosDeOrigem();
+    // A run whose archive vanished on the transfer side goes back to the
+    // start, as another attempt one minute plus the plan's retry interval
+    // from now (0 stays 0). Takes the run; failures are logged.
+    void RetornaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoBackup> pBackupExecucao);
+    // Another attempt of a failed run, as its plan allows: true when the
+    // retry queue took the run (saved first, then queued: the caller lets
+    // go of it); false, with the reason in the run's Observacao, when the
+    // plan cannot be read, allows no retry or has none left, and after an
+    // Erro line on a failure. On a clone of pConexao, or a new connection
+    // when null.
+    bool AdicionaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao);
+
+    // For the workers: the origin reservations and the transfer queue.
+    TReservasOrigem& Reservas() { return vReservas; }
+    TTransfController& FilaTransferencia() { return vTransferencia(); }
+
+private:
+    // The queue manager, on the schedule tick's connection and step
+    // object. REQUIRES: vTrava held.
+    void ProcessaFilaBackup(TDateTime pAgora, TProcessosBO& pProcessos, TSQLConnection& pConexao);
+    // A due entry of the schedule tick: a run queued for an active plan,
+    // the paused-plan notice for an inactive one. REQUIRES: vTrava held.
+    void EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora, bool pPrimeiroTick,
+                       const TConfiguracoesRecord& pConfig, TProcessosBO& pProcessos, TSQLConnection& pConexao);
+    // A suspended worker for the run, appended to the workers.
+    // REQUIRES: vTrava held.
+    void NovoTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao);
+    // The one-backup gate: the session's unfinished runs read again; true
+    // when none is in a backup stage, false also when they cannot be read.
+    bool PortaoLivre();
+    // The recovery of runs left unfinished by a previous process.
+    void VerificaBackupsNaoConcluidos();
+    // A duplicate attempt ends failed, with its notice; failures are logged.
+    void EncerraDuplicada(TExecucaoBackup& pExecucao, TProcessosBO& pProcessos, TSQLConnection& pConexao);
+
+    TAcessoTransferencia vTransferencia;
+    TReservasOrigem vReservas;
+};
+
+}  // namespace tv

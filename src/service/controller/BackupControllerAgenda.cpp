@@ -1,0 +1,114 @@
+// The schedule tick of TBackupController: due entries become runs.
+#include <exception>
+#include <memory>
+
+#include "data/SessaoBkp.h"
+#include "data/bo/EmpresaBO.h"
+#include "data/bo/FeriadoBO.h"
+#include "data/dao/AgendamentoDAO.h"
+#include "data/dao/ConexaoDados.h"
+#include "data/dao/PlanoBackupDAO.h"
+#include "foundation/LogArquivo.h"
+#include "platform/Relogio.h"
+#include "platform/SqlConexao.h"
+#include "service/bo/BackupBO.h"
+#include "service/bo/EnvioEmailBO.h"
+#include "service/bo/ProcessosBO.h"
+#include "service/controller/BackupController.h"
+#include "service/controller/JanelaAgenda.h"
+
+namespace tv {
+
+namespace {
+
+std::string Ids(const TAgendamento& pEntrada) {
+    return "Backup ID: " + std::to_string(pEntrada.ID_Backup) + ". Agendamento ID: " + std::to_string(pEntrada.ID);
+}
+
+}  // namespace
+
+void TBackupController::VerificaFilaBackup() {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    if (vParando) return;
+    vTrabalhadores.Recolhe();
+    const TDateTime agora = Now();
+    const bool primeiroTick = vDataHoraUltimaVerificacaoFila == 0;
+    const TJanelaAgenda janela = JanelaDoTick(vDataHoraUltimaVerificacaoFila, agora);
+    try {
+        std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
+        TAgendamentoDAO agendaDAO(conexao.get());
+        TProcessosBO processos(conexao.get());
+        TFeriadoBO feriadoBO(conexao.get());
+        TSessaoBkp::get().RecarregaDados();
+        const TConfiguracoesRecord config = TSessaoBkp::get().getConfiguracoes(conexao.get());
+
+        for (const TDiaDaJanela& dia : DiasDaJanela(janela)) {
+            if (!LeEntradasDoDia(feriadoBO.VerificaFeriado(dia.Dia), config.PermiteBkpFeriado)) continue;
+            const auto entradas = agendaDAO.RetornaAgendaDia(dia.LerAPartirDe);
+            if (!entradas) continue;
+            for (const auto& entrada : *entradas) {
+                switch (ClassificaEntrada(janela, dia, entrada->Horario)) {
+                    case TSituacaoEntrada::Nenhuma:
+                        break;
+                    case TSituacaoEntrada::AvisoUmaHora:
+                        if (entrada->Ativo) TBackupBO(conexao.get()).EnviaEmailAvisoBkp(entrada->ID_Backup, agora);
+                        break;
+                    case TSituacaoEntrada::Devida: {
+                        TDateTime hora = 0;
+                        TAgendamento::LeHorario(entrada->Horario, hora);
+                        EntradaDevida(*entrada, ComposeDateTime(dia.Dia, hora), agora, primeiroTick, config,
+                                      processos, *conexao);
+                        break;
+                    }
+                }
+            }
+        }
+        processos.LimpaArquivosAntigosPastaTMP();
+        ProcessaFilaBackup(agora, processos, *conexao);
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Erro ao verificar agenda: ") + E.what());
+    }
+    vDataHoraUltimaVerificacaoFila = agora;
+}
+
+void TBackupController::EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora,
+                                      bool pPrimeiroTick, const TConfiguracoesRecord& pConfig,
+                                      TProcessosBO& pProcessos, TSQLConnection& pConexao) {
+    if (!pEntrada.Ativo) {
+        if (!pConfig.AlertaBkpParalisadoCiclo) return;
+        TPlanoBackupDAO planoDAO(&pConexao);
+        const std::unique_ptr<TPlanoBackup> plano = planoDAO.Retorna(" ID = " + std::to_string(pEntrada.ID_Backup));
+        if (!plano) return;
+        const std::unique_ptr<TEmpresa> empresa = TEmpresaBO(&pConexao).RetornaEmpresa(plano->EmpresaID);
+        if (!empresa) return;
+        TEnvioEmailBO(&pConexao).EnvioEmailNotificacao(
+            plano->EmpresaID,
+            "O backup " + plano->Descricao + " da empresa " + empresa->Nome + " agendado para execução às " +
+                FormatDateTime("hh:nn", pQuando) + " não foi executado por estar DESATIVADO.",
+            "");
+        return;
+    }
+    if (pPrimeiroTick) {
+        for (const TTentativa& tentativa : vFilaNaoConcluidos) {
+            if (tentativa.Execucao->ID_Backup == pEntrada.ID_Backup && MesmoMinuto(tentativa.Execucao->Inicio, pAgora)) {
+                LogArquivo().Info(this, Ids(pEntrada) +
+                                            ". Foi identificado que este backup já foi iniciado alguns segundos atrás "
+                                            "(no mesmo intervalo de minuto)." +
+                                            " Por esse motivo ele sera ignorado e não será adicionado novamente a "
+                                            "fila de backup.");
+                return;
+            }
+        }
+    }
+    LogArquivo().Info(this, Ids(pEntrada) + ". Adicionado a fila de backup.");
+    auto execucao = std::make_shared<TExecucaoBackup>();
+    execucao->ID_Backup = pEntrada.ID_Backup;
+    execucao->ID_Agendamento = pEntrada.ID;
+    execucao->Observacao = "Aguardando backup...";
+    execucao->Status = TStatusExecucao::seAdicionado;
+    execucao->Inicio = pAgora;
+    pProcessos.RegistraExecucaoBackup(execucao.get());
+    vFila.Add(std::move(execucao));
+}
+
+}  // namespace tv

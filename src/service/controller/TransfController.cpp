@@ -1,0 +1,158 @@
+#include "service/controller/TransfController.h"
+
+#include <exception>
+
+#include "data/dao/ConexaoDados.h"
+#include "foundation/LogArquivo.h"
+#include "platform/Relogio.h"
+#include "platform/SqlConexao.h"
+#include "service/bo/ProcessosBO.h"
+#include "service/controller/BackupController.h"
+#include "service/controller/RegraTentativa.h"
+#include "service/controller/TransfThread.h"
+
+namespace tv {
+
+namespace {
+
+std::mutex gTravaInstancia;
+TTransfController* gInstancia = nullptr;  // guarded by gTravaInstancia; never freed
+
+std::string Ids(int32_t pID_Backup, int32_t pID_Agendamento, int32_t pID_Destino) {
+    return "Backup ID: " + std::to_string(pID_Backup) + ". Agendamento ID: " + std::to_string(pID_Agendamento) +
+           ". Destino ID: " + std::to_string(pID_Destino);
+}
+
+std::string Ids(const TExecucaoBackup& pExecucao) {
+    return Ids(pExecucao.ID_Backup, pExecucao.ID_Agendamento, pExecucao.ID_Destino);
+}
+
+}  // namespace
+
+TTransfController& TTransfController::get() {
+    std::lock_guard<std::mutex> guarda(gTravaInstancia);
+    if (!gInstancia) gInstancia = new TTransfController([]() -> TBackupController& { return TBackupController::get(); });
+    return *gInstancia;
+}
+
+bool TTransfController::ParaInstancia(std::chrono::milliseconds pLimite) {
+    TTransfController* instancia = nullptr;
+    {
+        std::lock_guard<std::mutex> guarda(gTravaInstancia);
+        instancia = gInstancia;
+    }
+    return !instancia || instancia->Para(pLimite);
+}
+
+TTransfController::TTransfController(TAcessoBackup pBackup) : vBackup(std::move(pBackup)) {
+    VerificaTransferenciasNaoConcluidas();
+}
+
+TTransfController::~TTransfController() { ParaSemLimite(); }
+
+bool TTransfController::AdicionaBackupFilaTransferencia(const TExecucaoBackup& pExecBackup) {
+    try {
+        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
+        TProcessosBO processos(conexao.get());
+        auto copia = std::make_shared<TExecucaoBackup>();
+        copia->ID = pExecBackup.ID;
+        copia->ID_Backup = pExecBackup.ID_Backup;
+        copia->ID_Agendamento = pExecBackup.ID_Agendamento;
+        copia->Inicio = pExecBackup.Inicio;
+        copia->NomeArquivo = pExecBackup.NomeArquivo;
+        copia->Tamanho_Arquivo = pExecBackup.Tamanho_Arquivo;
+        copia->TamanhoArquivoEmBytes = pExecBackup.TamanhoArquivoEmBytes;
+        copia->Senha_Criptografia = pExecBackup.Senha_Criptografia;
+        copia->ID_Destino = 1;
+        copia->Status = TStatusExecucao::seFilaTransferencia;
+        copia->Status_Transf = TStatusTransferencia::stAdicionado;
+        copia->Observacao = "Aguardando transferência...";
+        copia->Tentativa = pExecBackup.Retornado_Fila_Backup ? pExecBackup.Tentativa : 0;
+        processos.RegistraExecucaoBackup(copia.get());
+        LogArquivo().Info(this, "Backup ID: " + std::to_string(copia->ID_Backup) + " adicionado a fila de transferência.");
+        std::lock_guard<std::mutex> guarda(vTrava);
+        vFila.Add(std::move(copia));
+        return true;
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, "Falha ao adicionar backup a fila de transferência. Backup ID: " +
+                                    std::to_string(pExecBackup.ID_Backup) + ". " + E.what());
+        return false;
+    }
+}
+
+void TTransfController::VerificaFilaTransferencia() {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    if (vParando) return;
+    vTrabalhadores.Recolhe();
+    const TDateTime agora = Now();
+    try {
+        if (!vFila.Empty() || !vFilaNaoConcluidos.empty() || !vListaThread.empty())
+            LogArquivo().Debug(this, std::to_string(vFila.Count() + static_cast<int>(vFilaNaoConcluidos.size())) +
+                                         " backup(s) a serem adicionados na fila de transferência.");
+        ProcessaFilaTransferencia(agora);
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Erro ao verificar fila de transferência: ") + E.what());
+    }
+    vDataHoraUltimaVerificacaoFila = agora;
+}
+
+void TTransfController::NovoTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) {
+    vListaThread.push_back(std::make_unique<TTransfThread>(std::move(pExecucao), *this, [this](TThreadFila& pThread) {
+        TerminaTrabalhador(pThread, "ThreadTerminate: Removendo transferência finalizada.");
+    }));
+}
+
+void TTransfController::ProcessaFilaTransferencia(TDateTime pAgora) {
+    LogArquivo().Debug(this, "Iniciando gestão da fila de transferência.");
+    try {
+        const TPlanoGestao plano = PlanejaFila(RetratoSemTrava(), pAgora, TRegraDuplicada::Aguarda);
+
+        std::vector<TTentativa> ficam;
+        for (size_t i = 0; i < vFilaNaoConcluidos.size(); ++i) {
+            TTentativa& tentativa = vFilaNaoConcluidos[i];
+            const TExecucaoBackup& execucao = *tentativa.Execucao;
+            if (plano.Tentativas[i] == TDestinoTentativa::NovoTrabalhador) {
+                LogArquivo().Info(this, Ids(execucao) +
+                                            ". Adicionado novamente a fila de execução das transferências após não "
+                                            "ter sido concluído.");
+                NovoTrabalhador(std::move(tentativa.Execucao));
+                continue;
+            }
+            if (TentativaDevida(tentativa.Momento, pAgora))
+                LogArquivo().Debug(this, Ids(execucao) +
+                                            ". Foi identificado que já existe uma transferência para o mesmo backup "
+                                            "ID em execução ou aguardando na fila para execução. Aguardando o seu "
+                                            "término.");
+            ficam.push_back(std::move(tentativa));
+        }
+        vFilaNaoConcluidos = std::move(ficam);
+
+        while (!vFila.Empty()) {
+            std::shared_ptr<TExecucaoBackup> execucao = vFila.Extrai(0);
+            LogArquivo().Info(this, Ids(*execucao) + ". Adicionado a fila de execução das transferências.");
+            NovoTrabalhador(std::move(execucao));
+        }
+
+        LogArquivo().Debug(this, "Verificando fila de execução das transferências.");
+        if (plano.Cabeca == TAcaoCabeca::Nenhuma) return;
+        LogArquivo().Info(this, "Quantidade de execuções de transferências na fila: " +
+                                    std::to_string(vListaThread.size()));
+        const TThreadFila& cabeca = *vListaThread.front();
+        const std::string ids = Ids(cabeca.ID_Backup(), cabeca.ID_Agendamento(), cabeca.ID_Destino());
+        if (plano.Cabeca == TAcaoCabeca::Iniciar) {
+            if (vParando) return;
+            LogArquivo().Info(this, "Transferência iniciada. " + ids);
+            IniciaCabeca();
+        } else {
+            const TThreadFila::TSituacao situacao = cabeca.Situacao();
+            LogArquivo().Info(this, "Backup já está em processo de execução da transferência. " + ids +
+                                        ". Status: " + RetornaDescricaoStatusExecucao(situacao.Status) +
+                                        ". Status_Transf: " + RetornaDescricaoStatusTransferencia(situacao.Status_Transf) +
+                                        ". Observação/Erro: " + situacao.Observacao + " / " + situacao.Erro);
+        }
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Falha na gestão da fila de execução das transferências: ") + E.what());
+    }
+}
+
+}  // namespace tv

@@ -1,0 +1,88 @@
+#pragma once
+// TTransfController: the transfer side of the backup road. It receives each
+// finished backup run from the backup worker (AdicionaBackupFilaTransferencia,
+// which keeps a copy of its own), makes a suspended worker (TTransfThread)
+// per run once a minute (VerificaFilaTransferencia) and starts only the head
+// of its workers, so one upload runs at a time in this process. A failed
+// transfer comes back for another attempt at a later minute as its plan
+// allows (the retry queue); one whose archive has vanished goes
+// back to the backup queue; transfers a previous process left unfinished
+// are recovered when the controller is made.
+//
+// A due attempt of a plan whose other run is still being transferred or
+// waits in the queue stays in the retry queue until that run is gone: the
+// two are different backups, and neither archive is dropped.
+//
+// Making and stopping: as TBackupController (get, ParaInstancia, a
+// constructor for tests that runs the recovery, Para with a bound, a
+// destructor that stops and joins without one). A transfer stopped by the
+// service stop is left as its row shows it, for the next start's recovery.
+//
+// Locks: the transfer lock (vTrava, ControladorFila.h) guards the three
+// lists and the previous tick; the manager holds it for its whole pass, the
+// hand-over, the retry and the end handler only for their list change. No
+// other controller's lock is taken while it is held: database work and the
+// call into the backup controller (RetornaBackupFilaNaoConcluido) happen
+// outside it. The count of running workers has a leaf lock of its own.
+//
+// Ownership: the copy handed over belongs to the queue, then to its worker,
+// then to the retry queue or the backup queue; the controller owns its
+// workers.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "data/model/BackupExecucao.h"
+#include "service/controller/ControladorFila.h"
+
+namespace tv {
+
+class TSQLConnection;
+class TBackupController;
+
+class TTransfController : public TControladorFila {
+public:
+    // Where runs whose archive vanished go back to: the backup controller,
+    // reached outside the transfer lock.
+    using TAcessoBackup = std::function<TBackupController&()>;
+
+    // The process-wide controller, made on the first call with the
+    // recovery inside; its backup queue is TBackupController::get(). Never
+    // freed: stop it with ParaInstancia.
+    static TTransfController& get();
+    // Stops the process-wide controller when it was made; true when none of
+    // its workers runs any more (also when it was never made).
+    static bool ParaInstancia(std::chrono::milliseconds pLimite);
+
+    // A controller of its own, with the recovery run.
+    explicit TTransfController(TAcessoBackup pBackup);
+    ~TTransfController() override;
+    TTransfController(const TTransfController&) = delete;
+    TTransfController& operator=(const TTransfController&) = delete;
+
+    // Hand-over of a finished backup run: a copy in the transfer-queue
+    // status is saved and queued; the run given stays the caller's. False,
+    // after an Erro line, when that failed (nothing queued).
+    bool AdicionaBackupFilaTransferencia(const TExecucaoBackup& pExecBackup);
+    // The tick: the queue manager.
+    void VerificaFilaTransferencia();
+    // Another attempt of a failed transfer, as its plan allows: true when
+    // the retry queue, or (its archive gone) the backup queue, took the run
+    // (the caller lets go of it); false, with the reason in the run's
+    // Observacao, otherwise, and after an Erro line on a failure. On a
+    // clone of pConexao, or a new connection when null.
+    bool AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao);
+
+private:
+    // The queue manager. REQUIRES: vTrava held.
+    void ProcessaFilaTransferencia(TDateTime pAgora);
+    // REQUIRES: vTrava held.
+    void NovoTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao);
+    // The recovery of transfers left unfinished by a previous process.
+    void VerificaTransferenciasNaoConcluidas();
+
+    TAcessoBackup vBackup;
+};
+
+}  // namespace tv

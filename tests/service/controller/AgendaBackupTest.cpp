@@ -1,0 +1,148 @@
+// The schedule tick against the service database: which entries become runs
+// (first tick, missed tick, midnight gap, holidays with and without
+// permission), the one-hour and paused-plan notices, and the one-backup gate
+// holding the head while the desktop program backs up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "data/dao/FeriadoDAO.h"
+#include "service/controller/ApoioFilas.h"
+#include "support/CapturaLog.h"
+
+namespace tv::teste {
+namespace {
+
+class AgendaBackup : public FilasDeBackup {
+protected:
+    AgendaBackup() { FechaPortao(); }
+
+    // Runs one tick at pAnterior (none when 0) and one at pAgora with a fresh
+    // controller; the entries (by label) the second tick made runs of.
+    std::set<std::string> RunsDoSegundoTick(TDateTime pAnterior, TDateTime pAgora) {
+        EncerraExecucoes();
+        CriaControladores();
+        if (pAnterior != 0) {
+            Hora(pAnterior);
+            backup->VerificaFilaBackup();
+        }
+        const int32_t antes = UltimoId();
+        Hora(pAgora);
+        backup->VerificaFilaBackup();
+        std::set<std::string> feitas;
+        for (const auto& execucao : Execucoes(plano))
+            if (execucao->ID > antes) feitas.insert(rotulos.at(execucao->ID_Agendamento));
+        LiberaControladores();
+        return feitas;
+    }
+
+    int32_t UltimoId() { return std::stoi(Valor(banco.Conexao(), "SELECT COALESCE(MAX(ID), 0) FROM BACKUPS_EXECUCAO")); }
+
+    void DefineFeriado(TDateTime pDia) {
+        banco.Executa("DELETE FROM FERIADOS");
+        if (pDia != 0) {
+            TFeriado feriado("Feriado", pDia);
+            TFeriadoDAO(&banco.Conexao()).Insere(feriado, "");
+        }
+    }
+
+    std::map<int32_t, std::string> rotulos;  // entry id -> "dd hh:nn"
+};
+
+TEST_F(AgendaBackup, EntradasDevidasViramExecucoes) {
+    const TDateTime quarta = Momento(2026, 6, 10), quinta = Momento(2026, 6, 11);
+    for (const char* h : {"09:58", "10:00", "10:01", "10:02", "10:03", "10:04", "23:59"})
+        rotulos[Entrada(plano, quarta, h)] = std::string("10 ") + h;
+    for (const char* h : {"00:00", "00:01", "00:30"}) rotulos[Entrada(plano, quinta, h)] = std::string("11 ") + h;
+
+    struct Caso {
+        const char* nome;
+        TDateTime anterior, agora, feriado;
+        bool permite;
+        std::set<std::string> feitas;
+    };
+    const std::vector<Caso> casos = {
+        {"primeiro tick às 10:00:05: só 10:00", 0, Momento(2026, 6, 10, 10, 0, 5), 0, false, {"10 10:00"}},
+        {"ticks 10:00:10 e 10:01:12", Momento(2026, 6, 10, 10, 0, 10), Momento(2026, 6, 10, 10, 1, 12), 0, false,
+         {"10 10:01"}},
+        {"tick perdido até 10:03:20", Momento(2026, 6, 10, 10, 0, 10), Momento(2026, 6, 10, 10, 3, 20), 0, false,
+         {"10 10:01", "10 10:02", "10 10:03"}},
+        {"lacuna da meia-noite", Momento(2026, 6, 10, 23, 58, 30), Momento(2026, 6, 11, 0, 1, 40), 0, false,
+         {"10 23:59", "11 00:00", "11 00:01"}},
+        {"feriado sem permissão", Momento(2026, 6, 10, 9, 59, 10), Momento(2026, 6, 10, 10, 0, 10), quarta, false,
+         {}},
+        {"feriado com permissão", Momento(2026, 6, 10, 9, 59, 10), Momento(2026, 6, 10, 10, 0, 10), quarta, true,
+         {"10 10:00"}},
+        {"feriado na quarta, lacuna da meia-noite", Momento(2026, 6, 10, 23, 58, 30), Momento(2026, 6, 11, 0, 1, 40),
+         quarta, false, {"11 00:00", "11 00:01"}},
+    };
+    for (const auto& c : casos) {
+        DefineFeriado(c.feriado);
+        Define("PERMITE_BKP_FERIADO", c.permite ? "1" : "0");
+        EXPECT_EQ(RunsDoSegundoTick(c.anterior, c.agora), c.feitas) << c.nome;
+    }
+}
+
+TEST_F(AgendaBackup, ExecucaoNovaESalvaNaFilaESoACabecaEsperaOPortao) {
+    const int32_t outro = OutroPlano("/erp/outro.fdb");
+    const int32_t entrada = Entrada(plano, Momento(2026, 6, 10), "10:00");
+    Entrada(outro, Momento(2026, 6, 10), "10:00");
+    CriaControladores();
+    CapturaLog log;
+    Hora(Momento(2026, 6, 10, 10, 0, 7));
+    backup->VerificaFilaBackup();
+
+    const auto execucoes = Execucoes(plano);
+    ASSERT_EQ(execucoes.size(), 1u);
+    EXPECT_EQ(execucoes[0]->ID_Agendamento, entrada);
+    EXPECT_EQ(execucoes[0]->Status, TStatusExecucao::seAdicionado);
+    EXPECT_EQ(execucoes[0]->Observacao, "Aguardando backup...");
+    EXPECT_EQ(FormatDateTime("hh:nn:ss", execucoes[0]->Inicio), "10:00:07");
+    ASSERT_EQ(Execucoes(outro).size(), 1u);
+
+    // Two workers, waiting in arrival order; the desktop program's backup
+    // keeps the head from starting.
+    const TRetratoFila retrato = backup->Retrato();
+    ASSERT_EQ(retrato.Trabalhadores.size(), 2u);
+    EXPECT_FALSE(retrato.Trabalhadores[0].Iniciado);
+    EXPECT_FALSE(retrato.Trabalhadores[1].Iniciado);
+    const auto linhas = log.Linhas("TBackupController");
+    EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(), [](const LinhaLog& l) {
+        return l.Texto.ends_with(". Não poderá ser iniciado pois existe outro backup em execução no momento.");
+    }));
+}
+
+TEST_F(AgendaBackup, AvisoDeUmaHoraEDePlanoDesativado) {
+    const auto smtp = LigaAvisos();
+    Define("ALERTABKPPARALISADOCICLO", "1");
+    banco.Executa("UPDATE BACKUPS SET ALERTAINICIO = 1 WHERE ID = " + std::to_string(plano));
+    const int32_t parado = OutroPlano("/erp/parado.fdb", [](TPlanoBackup& p) {
+        p.Ativo = false;
+        p.Descricao = "Banco Parado";
+    });
+    const int32_t semAviso = OutroPlano("/erp/sem-aviso.fdb");
+    Entrada(plano, Momento(2026, 6, 10), "11:00");
+    Entrada(semAviso, Momento(2026, 6, 10), "11:00");
+    Entrada(parado, Momento(2026, 6, 10), "10:00");
+    CriaControladores();
+    Hora(Momento(2026, 6, 10, 10, 0, 10));
+    backup->VerificaFilaBackup();
+    Hora(Momento(2026, 6, 10, 10, 0, 50));  // a second tick within the same minute
+    backup->VerificaFilaBackup();
+
+    EXPECT_TRUE(Execucoes(parado).empty());
+    const auto corpos = CorposRecebidos(*smtp);
+    const auto conta = [&](const std::string& pTexto) {
+        return std::count_if(corpos.begin(), corpos.end(),
+                             [&](const std::string& c) { return c.find(pTexto) != std::string::npos; });
+    };
+    EXPECT_EQ(conta("O backup Banco da Padaria será iniciado dentro de uma hora, as 11:00"), 1);
+    EXPECT_EQ(conta("O backup Banco Parado da empresa "), 1);
+    EXPECT_EQ(conta(" agendado para execução às 10:00 não foi executado por estar DESATIVADO."), 1);
+    EXPECT_EQ(corpos.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tv::teste

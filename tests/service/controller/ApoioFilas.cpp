@@ -1,0 +1,115 @@
+#include "service/controller/ApoioFilas.h"
+
+#include <gtest/gtest.h>
+
+#include "data/dao/ExecucaoDAO.h"
+#include "data/dao/PlanoBackupDAO.h"
+#include "foundation/Criptografia.h"
+#include "support/ApoioDados.h"
+
+namespace tv::teste {
+
+TDateTime Momento(int a, int m, int d, int h, int n, int s) { return EncodeDateTime(a, m, d, h, n, s, 0); }
+
+FilasDeBackup::FilasDeBackup() {
+    Hora(Momento(2026, 6, 10, 9, 0));
+    planoPortao = dados.Plano("/erp/do-programa.fdb", [&](TPlanoBackup& p) { p.EmpresaID = empresa; });
+}
+
+FilasDeBackup::~FilasDeBackup() { LiberaControladores(); }
+
+void FilasDeBackup::CriaControladores() {
+    backup = std::make_unique<TBackupController>([this]() -> TTransfController& { return *transferencia; });
+    transferencia = std::make_unique<TTransfController>([this]() -> TBackupController& { return *backup; });
+}
+
+void FilasDeBackup::LiberaControladores() {
+    // Each may call the other while a worker runs: both stop before either goes.
+    if (backup) {
+        EXPECT_TRUE(backup->Para(std::chrono::seconds(60)));
+    }
+    if (transferencia) {
+        EXPECT_TRUE(transferencia->Para(std::chrono::seconds(60)));
+    }
+    transferencia.reset();
+    backup.reset();
+}
+
+void FilasDeBackup::AguardaTrabalhadores() {
+    for (int i = 0; i < 2; ++i) {  // a transfer may send a run back to the backup queue and back again
+        if (backup) {
+            ASSERT_TRUE(backup->AguardaTrabalhadores(std::chrono::seconds(60)));
+        }
+        if (transferencia) {
+            ASSERT_TRUE(transferencia->AguardaTrabalhadores(std::chrono::seconds(60)));
+        }
+    }
+}
+
+void FilasDeBackup::FechaPortao() {
+    execucaoPortao = dados.Execucao(planoPortao, TStatusExecucao::seBackup, TStatusTransferencia::stNull,
+                                    [](TExecucaoBackup& e) { e.Backup_Manual = true; });
+}
+
+void FilasDeBackup::AbrePortao() {
+    banco.Executa("UPDATE BACKUPS_EXECUCAO SET STATUS = 7, STATUS_TRANSF = 3 WHERE ID = " +
+                  std::to_string(execucaoPortao));
+}
+
+int32_t FilasDeBackup::DiaDaSemana(TDateTime pDia) { return DayOfWeek(pDia) - 1; }
+
+int32_t FilasDeBackup::Entrada(int32_t pPlano, TDateTime pDia, const std::string& pHorario) {
+    return dados.Agendamento(pPlano, TTipoAgendamentoBkp::taDiario, 0, DiaDaSemana(pDia), pHorario);
+}
+
+int32_t FilasDeBackup::OutroPlano(const std::string& pOrigem, const Ajuste<TPlanoBackup>& pAjuste) {
+    return dados.Plano(pOrigem, [&](TPlanoBackup& p) {
+        p.EmpresaID = empresa;
+        if (pAjuste) pAjuste(p);
+    });
+}
+
+void FilasDeBackup::PermiteTentativas(int32_t pPlano, int32_t pTentativas, int32_t pTempo) {
+    banco.Executa("UPDATE BACKUPS SET NOVATENTATIVA = 1, TENTATIVAS = " + std::to_string(pTentativas) +
+                  ", TEMPOTENTATIVAS = " + std::to_string(pTempo) + " WHERE ID = " + std::to_string(pPlano));
+}
+
+std::vector<std::unique_ptr<TExecucaoBackup>> FilasDeBackup::Execucoes(int32_t pPlano) {
+    auto lista = TExecucaoBackupDAO(&banco.Conexao()).RetornaLista(" ID_BACKUP = " + std::to_string(pPlano) +
+                                                                   " ORDER BY ID");
+    return lista ? std::move(*lista) : std::vector<std::unique_ptr<TExecucaoBackup>>{};
+}
+
+std::unique_ptr<TExecucaoBackup> FilasDeBackup::Execucao(int32_t pID) {
+    return TExecucaoBackupDAO(&banco.Conexao()).Retorna(" ID = " + std::to_string(pID));
+}
+
+void FilasDeBackup::EncerraExecucoes() {
+    banco.Executa("UPDATE BACKUPS_EXECUCAO SET STATUS = 7, STATUS_TRANSF = 3 WHERE STATUS NOT IN (6, 7) AND ID <> " +
+                  std::to_string(execucaoPortao));
+}
+
+std::unique_ptr<BancoTeste> FilasDeBackup::BancoErp() {
+    auto erp = std::make_unique<BancoTeste>();
+    erp->Executa("CREATE TABLE PARADIV (ID_DESCRICAO VARCHAR(40) NOT NULL PRIMARY KEY, TIPO CHAR(1), "
+                 "CAMPOINTEGER INTEGER)");
+    return erp;
+}
+
+int32_t FilasDeBackup::PlanoDoErp(const BancoTeste& pErp, const Ajuste<TPlanoBackup>& pAjuste) {
+    const TParametrosConexao login = pErp.Parametros();
+    const std::string senha = TCriptografia::get().encriptaString(login.Password, 30);
+    return OutroPlano(pErp.Caminho(), [&](TPlanoBackup& p) {
+        p.UsuarioBD = login.User_Name;
+        p.SenhaBD = senha;
+        if (pAjuste) pAjuste(p);
+    });
+}
+
+std::string FilasDeBackup::StatusNoErp(BancoTeste& pBanco) {
+    const std::string valor = Valor(pBanco.Conexao(), "SELECT TIPO || ':' || CAMPOINTEGER FROM PARADIV "
+                                                      "WHERE ID_DESCRICAO = 'TIDEVAULT_STATUSBACKUP'");
+    return valor == "<nenhuma linha>" ? "" : valor;
+}
+
+}  // namespace tv::teste

@@ -1,0 +1,75 @@
+#pragma once
+// The ground of the queue tests: the cloud rules' ground (a service
+// database, a company the fake cloud knows, a plan of it, a work folder,
+// and a clock that every pause and wait of a worker moves on at once, which
+// the test sets from tick to tick), and a backup and a transfer controller
+// of the test's own, each reaching the other. The controllers are stopped
+// and joined before the ground goes.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/model/BackupExecucao.h"
+#include "service/bo/ApoioNuvem.h"
+#include "service/controller/BackupController.h"
+#include "service/controller/TransfController.h"
+#include "support/BancoTeste.h"
+
+namespace tv::teste {
+
+TDateTime Momento(int a, int m, int d, int h = 0, int n = 0, int s = 0);
+
+class FilasDeBackup : public RegrasNuvem {
+protected:
+    FilasDeBackup();
+    ~FilasDeBackup() override;
+
+    // Both controllers, made as the service makes them (each runs its
+    // recovery): the backup one first.
+    void CriaControladores();
+    // Stops both and waits for their workers; then frees them.
+    void LiberaControladores();
+    // Sets the wall time.
+    void Hora(TDateTime pAgora) { relogio->Define(pAgora); }
+    // Waits (in real time) until no worker of either controller runs.
+    void AguardaTrabalhadores();
+
+    // The one-backup gate closed: a run of another plan that the desktop
+    // program started by hand, in the backup stage.
+    void FechaPortao();
+    void AbrePortao();
+
+    // The day's weekday as a daily entry's Dia (0 = Sunday).
+    static int32_t DiaDaSemana(TDateTime pDia);
+    // A daily entry of the plan on the weekday of pDia at pHorario.
+    int32_t Entrada(int32_t pPlano, TDateTime pDia, const std::string& pHorario);
+    // An active plan of the fixture's company backing up pOrigem.
+    int32_t OutroPlano(const std::string& pOrigem, const Ajuste<TPlanoBackup>& pAjuste = {});
+    // Lets the plan retry: NovaTentativa, Tentativas and TempoTentativas.
+    void PermiteTentativas(int32_t pPlano, int32_t pTentativas, int32_t pTempo);
+
+    // Rows of BACKUPS_EXECUCAO of the plan, oldest first.
+    std::vector<std::unique_ptr<TExecucaoBackup>> Execucoes(int32_t pPlano);
+    using RegrasNuvem::Execucao;
+    std::unique_ptr<TExecucaoBackup> Execucao(int32_t pID);
+    // Every run not in a final state becomes concluded (a fresh controller
+    // then recovers nothing of an earlier case).
+    void EncerraExecucoes();
+
+    // An ERP database with the PARADIV table.
+    std::unique_ptr<BancoTeste> BancoErp();
+    // An active plan of the fixture's company backing up pErp with the test
+    // login (stored scrambled, as plans keep it).
+    int32_t PlanoDoErp(const BancoTeste& pErp, const Ajuste<TPlanoBackup>& pAjuste = {});
+    // TIPO:CAMPOINTEGER of the status row of an ERP database; "" when none.
+    static std::string StatusNoErp(BancoTeste& pBanco);
+
+    std::unique_ptr<TBackupController> backup;
+    std::unique_ptr<TTransfController> transferencia;
+    int32_t planoPortao = 0;
+    int32_t execucaoPortao = 0;
+};
+
+}  // namespace tv::teste

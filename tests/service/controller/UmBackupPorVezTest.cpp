@@ -1,0 +1,121 @@
+// One backup at a time: two plans due in one tick give two workers, and the
+// second starts only once the first has handed its run to the transfer
+// queue, however many ticks overlap meanwhile (ticks from several threads
+// while the first worker runs and hands over); no overlapping tick makes a
+// run twice. And the stop: a worker blocked in gbak ends within the bound,
+// its run left for the next start. The backups run through the fake gbak,
+// which holds the backup stage open for a while.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "service/controller/ApoioFilas.h"
+#include "support/ProgramasDeTeste.h"
+
+namespace tv::teste {
+namespace {
+
+using TS = TStatusExecucao;
+
+class UmBackupPorVez : public FilasDeBackup {
+protected:
+    UmBackupPorVez() {
+        Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
+        planoA = OutroPlano("/erp/a.fdb", [](TPlanoBackup& p) { p.UniqueID = "plano-a"; });
+        planoB = OutroPlano("/erp/b.fdb", [](TPlanoBackup& p) { p.UniqueID = "plano-b"; });
+        Entrada(planoA, Momento(2026, 6, 10), "10:00");
+        Entrada(planoB, Momento(2026, 6, 10), "10:00");
+    }
+    ~UmBackupPorVez() override {
+        LiberaControladores();
+        unsetenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS");
+    }
+
+    // The statuses the cloud log received, as "<plan>:<status>", in order.
+    std::vector<std::string> LogsDaNuvem() const {
+        std::vector<std::string> logs;
+        for (const auto& corpo : nuvem.Logs())
+            logs.push_back(corpo.at("log").value("uniqueID", "") + ":" + corpo.at("log").value("tipo", ""));
+        return logs;
+    }
+
+    int32_t planoA = 0, planoB = 0;
+};
+
+TEST_F(UmBackupPorVez, SegundoSoComecaDepoisDaEntregaDoPrimeiro) {
+    setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "400", 1);
+    CriaControladores();
+    Hora(Momento(2026, 6, 10, 10, 0, 5));
+
+    // Ticks overlap from three threads until the second backup has started;
+    // at every look, at most the head of the workers has been started.
+    std::atomic<bool> fim{false};
+    std::atomic<int> violacoes{0};
+    const auto tica = [&] {
+        while (!fim) {
+            backup->VerificaFilaBackup();
+            const TRetratoFila retrato = backup->Retrato();
+            for (size_t i = 1; i < retrato.Trabalhadores.size(); ++i)
+                if (retrato.Trabalhadores[i].Iniciado) ++violacoes;
+            std::this_thread::yield();
+        }
+    };
+    std::vector<std::thread> ticks;
+    for (int i = 0; i < 3; ++i) ticks.emplace_back(tica);
+    const auto inicio = std::chrono::steady_clock::now();
+    while (!fim && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(60)) {
+        const auto execucoesB = Execucoes(planoB);
+        fim = !execucoesB.empty() && execucoesB[0]->Status != TS::seAdicionado;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    fim = true;
+    for (auto& t : ticks) t.join();
+    AguardaTrabalhadores();
+
+    EXPECT_EQ(violacoes, 0);
+    ASSERT_EQ(Execucoes(planoA).size(), 1u) << "overlapping ticks made a run twice";
+    ASSERT_EQ(Execucoes(planoB).size(), 1u);
+    EXPECT_EQ(Execucoes(planoA)[0]->Status, TS::seFilaTransferencia);
+    EXPECT_EQ(Execucoes(planoB)[0]->Status, TS::seFilaTransferencia);
+
+    // The cloud log shows the order: the whole of A's backup stage, its
+    // hand-over, and only then B's backup.
+    const auto logs = LogsDaNuvem();
+    const auto posicao = [&](const std::string& pLog) {
+        return std::find(logs.begin(), logs.end(), pLog) - logs.begin();
+    };
+    const std::string backupA = "plano-a:" + RetornaCodigoStatusExecucao(TS::seBackup);
+    const std::string entregaA = "plano-a:" + RetornaCodigoStatusExecucao(TS::seFilaTransferencia);
+    const std::string backupB = "plano-b:" + RetornaCodigoStatusExecucao(TS::seBackup);
+    ASSERT_LT(posicao(entregaA), static_cast<long>(logs.size()));
+    ASSERT_LT(posicao(backupB), static_cast<long>(logs.size()));
+    EXPECT_LT(posicao(backupA), posicao(entregaA));
+    EXPECT_LT(posicao(entregaA), posicao(backupB));
+}
+
+TEST_F(UmBackupPorVez, ParadaEncerraOGbakEDeixaAExecucaoParaOProximoInicio) {
+    setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000", 1);
+    const auto smtp = LigaAvisos();
+    CriaControladores();
+    Hora(Momento(2026, 6, 10, 10, 0, 5));
+    backup->VerificaFilaBackup();
+    const auto inicio = std::chrono::steady_clock::now();
+    while (Execucoes(planoA).at(0)->Status != TS::seBackup &&
+           std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    EXPECT_TRUE(backup->Para(std::chrono::seconds(20)));
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
+    const auto linha = Execucao(Execucoes(planoA).at(0)->ID);
+    EXPECT_EQ(linha->Status, TS::seBackup) << linha->Observacao;
+    EXPECT_EQ(linha->Tentativa, 0);
+    EXPECT_TRUE(smtp->Mensagens().empty()) << "a stop is no failure";
+
+    backup->VerificaFilaBackup();  // a stopped controller ignores ticks
+    EXPECT_EQ(Execucoes(planoB).at(0)->Status, TS::seAdicionado);
+}
+
+}  // namespace
+}  // namespace tv::teste
