@@ -27,13 +27,9 @@ TBackupController& TBackupController::get() {
     return *gInstancia;
 }
 
-bool TBackupController::ParaInstancia(std::chrono::milliseconds pLimite) {
-    TBackupController* instancia = nullptr;
-    {
-        std::lock_guard<std::mutex> guarda(gTravaInstancia);
-        instancia = gInstancia;
-    }
-    return !instancia || instancia->Para(pLimite);
+TBackupController* TBackupController::InstanciaCriada() {
+    std::lock_guard<std::mutex> guarda(gTravaInstancia);
+    return gInstancia;
 }
 
 TBackupController::TBackupController(TAcessoTransferencia pTransferencia)

@@ -15,8 +15,8 @@
 //
 // Making and stopping. get() gives the process-wide controller, made on the
 // first call (once, also when two ticks ask at the same moment) with the
-// recovery inside; it is never freed, so the host stops it with
-// ParaInstancia at service stop. Tests make controllers of their own with
+// recovery inside; it is never freed, so the host stops it at service stop
+// with ParaFilas (Filas.h), which stops both queues. Tests make controllers of their own with
 // the constructor, which runs the recovery too, and free them; the
 // destructor stops and joins without a bound. The stop (Para, see
 // ControladorFila.h) refuses new ticks, hands every worker the stop (a
@@ -66,9 +66,9 @@ public:
     // The process-wide controller (see above); its transfer queue is
     // TTransfController::get().
     static TBackupController& get();
-    // Stops the process-wide controller when it was made; true when none
-    // of its workers runs any more (also when it was never made).
-    static bool ParaInstancia(std::chrono::milliseconds pLimite);
+    // The process-wide controller when it was made, else null (the stop
+    // asks for it without making it: see Filas.h).
+    static TBackupController* InstanciaCriada();
 
     // A controller of its own, with the recovery run.
     explicit TBackupController(TAcessoTransferencia pTransferencia);

@@ -8,17 +8,20 @@ namespace tv {
 
 TControladorFila::~TControladorFila() { ParaSemLimite(); }
 
-bool TControladorFila::Para(std::chrono::milliseconds pLimite) {
+void TControladorFila::SolicitaParada() {
     vParando = true;
     vParada.Para();
+}
+
+bool TControladorFila::Para(std::chrono::milliseconds pLimite) {
+    SolicitaParada();
     if (!vTrabalhadores.Aguarda(pLimite)) return false;
     vTrabalhadores.Recolhe();
     return true;
 }
 
 void TControladorFila::ParaSemLimite() {
-    vParando = true;
-    vParada.Para();
+    SolicitaParada();
     vTrabalhadores.AguardaSemLimite();
     vTrabalhadores.Recolhe();
 }

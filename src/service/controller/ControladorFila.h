@@ -41,6 +41,9 @@ public:
     // Stops (see above): true when every worker ended within pLimite and
     // was joined.
     bool Para(std::chrono::milliseconds pLimite);
+    // The first half of the stop, without waiting: later ticks do nothing,
+    // no worker starts, and running ones are told to end.
+    void SolicitaParada();
     // Waits up to pLimite until no worker runs; true when none does.
     bool AguardaTrabalhadores(std::chrono::milliseconds pLimite) { return vTrabalhadores.Aguarda(pLimite); }
     // The lists as they stand, under the lock (also for tests).

@@ -35,13 +35,9 @@ TTransfController& TTransfController::get() {
     return *gInstancia;
 }
 
-bool TTransfController::ParaInstancia(std::chrono::milliseconds pLimite) {
-    TTransfController* instancia = nullptr;
-    {
-        std::lock_guard<std::mutex> guarda(gTravaInstancia);
-        instancia = gInstancia;
-    }
-    return !instancia || instancia->Para(pLimite);
+TTransfController* TTransfController::InstanciaCriada() {
+    std::lock_guard<std::mutex> guarda(gTravaInstancia);
+    return gInstancia;
 }
 
 TTransfController::TTransfController(TAcessoBackup pBackup) : vBackup(std::move(pBackup)) {

@@ -13,8 +13,8 @@
 // waits in the queue stays in the retry queue until that run is gone: the
 // two are different backups, and neither archive is dropped.
 //
-// Making and stopping: as TBackupController (get, ParaInstancia, a
-// constructor for tests that runs the recovery, Para with a bound, a
+// Making and stopping: as TBackupController (get, ParaFilas at service
+// stop, a constructor for tests that runs the recovery, Para with a bound, a
 // destructor that stops and joins without one). A transfer stopped by the
 // service stop is left as its row shows it, for the next start's recovery.
 //
@@ -49,11 +49,11 @@ public:
 
     // The process-wide controller, made on the first call with the
     // recovery inside; its backup queue is TBackupController::get(). Never
-    // freed: stop it with ParaInstancia.
+    // freed: stop it with ParaFilas (Filas.h).
     static TTransfController& get();
-    // Stops the process-wide controller when it was made; true when none of
-    // its workers runs any more (also when it was never made).
-    static bool ParaInstancia(std::chrono::milliseconds pLimite);
+    // The process-wide controller when it was made, else null (the stop
+    // asks for it without making it: see Filas.h).
+    static TTransfController* InstanciaCriada();
 
     // A controller of its own, with the recovery run.
     explicit TTransfController(TAcessoBackup pBackup);

@@ -2,8 +2,8 @@
 // second starts only once the first has handed its run to the transfer
 // queue, however many ticks overlap meanwhile (ticks from several threads
 // while the first worker runs and hands over); no overlapping tick makes a
-// run twice. And the stop: a worker blocked in gbak ends within the bound,
-// its run left for the next start. The backups run through the fake gbak,
+// run twice. And the service stop: a worker blocked in gbak ends within the
+// bound, its run left for the next start. The backups run through the fake gbak,
 // which holds the backup stage open for a while.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "service/controller/ApoioFilas.h"
+#include "service/controller/Filas.h"
 #include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
@@ -95,26 +96,32 @@ TEST_F(UmBackupPorVez, SegundoSoComecaDepoisDaEntregaDoPrimeiro) {
     EXPECT_LT(posicao(entregaA), posicao(backupB));
 }
 
+// The service's own queues, as the host stops them.
 TEST_F(UmBackupPorVez, ParadaEncerraOGbakEDeixaAExecucaoParaOProximoInicio) {
     setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000", 1);
     const auto smtp = LigaAvisos();
-    CriaControladores();
+    EXPECT_TRUE(ParaFilas(std::chrono::seconds(1))) << "nothing made, nothing to stop";
+    EXPECT_EQ(TBackupController::InstanciaCriada(), nullptr);
+
+    TBackupController& fila = TBackupController::get();
+    TTransfController::get();
     Hora(Momento(2026, 6, 10, 10, 0, 5));
-    backup->VerificaFilaBackup();
+    fila.VerificaFilaBackup();
     const auto inicio = std::chrono::steady_clock::now();
     while (Execucoes(planoA).at(0)->Status != TS::seBackup &&
            std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    EXPECT_TRUE(backup->Para(std::chrono::seconds(20)));
+    EXPECT_TRUE(ParaFilas(std::chrono::seconds(20)));
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
     const auto linha = Execucao(Execucoes(planoA).at(0)->ID);
     EXPECT_EQ(linha->Status, TS::seBackup) << linha->Observacao;
     EXPECT_EQ(linha->Tentativa, 0);
     EXPECT_TRUE(smtp->Mensagens().empty()) << "a stop is no failure";
 
-    backup->VerificaFilaBackup();  // a stopped controller ignores ticks
+    fila.VerificaFilaBackup();  // a stopped queue ignores ticks
     EXPECT_EQ(Execucoes(planoB).at(0)->Status, TS::seAdicionado);
+    EXPECT_EQ(fila.Retrato().Trabalhadores.size(), 1u);
 }
 
 }  // namespace
