@@ -6,6 +6,7 @@
 #include "foundation/LogArquivo.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupThread.h"
+#include "service/controller/TextosFila.h"
 #include "service/controller/TransfController.h"
 
 namespace tv {
@@ -14,10 +15,6 @@ namespace {
 
 std::mutex gTravaInstancia;
 TBackupController* gInstancia = nullptr;  // guarded by gTravaInstancia; never freed
-
-std::string Ids(int32_t pID_Backup, int32_t pID_Agendamento) {
-    return "Backup ID: " + std::to_string(pID_Backup) + ". Agendamento ID: " + std::to_string(pID_Agendamento);
-}
 
 }  // namespace
 
@@ -39,11 +36,13 @@ TBackupController::TBackupController(TAcessoTransferencia pTransferencia)
 
 TBackupController::~TBackupController() { ParaSemLimite(); }
 
-void TBackupController::NovoTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) {
-    vListaThread.push_back(std::make_unique<TBackupThread>(std::move(pExecucao), *this, [this](TThreadFila& pThread) {
+std::unique_ptr<TThreadFila> TBackupController::CriaTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) {
+    return std::make_unique<TBackupThread>(std::move(pExecucao), *this, [this](TThreadFila& pThread) {
         TerminaTrabalhador(pThread, "ThreadTerminate: Removendo backup finalizado.");
-    }));
+    });
 }
+
+std::string TBackupController::IdsDe(const TExecucaoBackup& pExecucao) const { return IdsBackup(pExecucao); }
 
 bool TBackupController::PortaoLivre() {
     TSessaoBkp& sessao = TSessaoBkp::get();
@@ -54,40 +53,16 @@ bool TBackupController::PortaoLivre() {
 void TBackupController::ProcessaFilaBackup(TDateTime pAgora, TProcessosBO& pProcessos, TSQLConnection& pConexao) {
     try {
         const TPlanoGestao plano = PlanejaFila(RetratoSemTrava(), pAgora, TRegraDuplicada::Encerra);
-
-        std::vector<TTentativa> ficam;
-        for (size_t i = 0; i < vFilaNaoConcluidos.size(); ++i) {
-            TTentativa& tentativa = vFilaNaoConcluidos[i];
-            TExecucaoBackup& execucao = *tentativa.Execucao;
-            switch (plano.Tentativas[i]) {
-                case TDestinoTentativa::Aguarda:
-                    ficam.push_back(std::move(tentativa));
-                    break;
-                case TDestinoTentativa::Duplicada:
-                    EncerraDuplicada(execucao, pProcessos, pConexao);
-                    break;
-                case TDestinoTentativa::NovoTrabalhador:
-                    LogArquivo().Info(this, Ids(execucao.ID_Backup, execucao.ID_Agendamento) +
-                                                ". Adicionado novamente a fila de execução dos backups após não ter "
-                                                "sido concluído.");
-                    NovoTrabalhador(std::move(tentativa.Execucao));
-                    break;
-            }
-        }
-        vFilaNaoConcluidos = std::move(ficam);
-
-        while (!vFila.Empty()) {
-            std::shared_ptr<TExecucaoBackup> execucao = vFila.Extrai(0);
-            LogArquivo().Info(this, Ids(execucao->ID_Backup, execucao->ID_Agendamento) +
-                                        ". Adicionado a fila de execução dos backups.");
-            NovoTrabalhador(std::move(execucao));
-        }
+        AplicaPlano(plano, pAgora,
+                    {". Adicionado novamente a fila de execução dos backups após não ter sido concluído.",
+                     ". Adicionado a fila de execução dos backups.", ""},
+                    [&](TExecucaoBackup& pExecucao) { EncerraDuplicada(pExecucao, pProcessos, pConexao); });
 
         LogArquivo().Debug(this, "Verificando fila de execução dos backups.");
         if (plano.Cabeca == TAcaoCabeca::Nenhuma) return;
         LogArquivo().Debug(this, "Quantidade de execuções de backup na fila: " + std::to_string(vListaThread.size()));
         const TThreadFila& cabeca = *vListaThread.front();
-        const std::string ids = Ids(cabeca.ID_Backup(), cabeca.ID_Agendamento());
+        const std::string ids = IdsBackup(cabeca.ID_Backup(), cabeca.ID_Agendamento());
         if (plano.Cabeca == TAcaoCabeca::Iniciar) {
             if (vParando) return;
             if (PortaoLivre()) {
@@ -98,11 +73,8 @@ void TBackupController::ProcessaFilaBackup(TDateTime pAgora, TProcessosBO& pProc
                                               "momento.");
             }
         } else {
-            const TThreadFila::TSituacao situacao = cabeca.Situacao();
-            LogArquivo().Info(this, "O primeiro backup da fila de execuções já está em andamento. " + ids +
-                                        ". Status: " + RetornaDescricaoStatusExecucao(situacao.Status) +
-                                        ". Status_Transf: " + RetornaDescricaoStatusTransferencia(situacao.Status_Transf) +
-                                        ". Observação/Erro: " + situacao.Observacao + " / " + situacao.Erro);
+            LogArquivo().Info(this, "O primeiro backup da fila de execuções já está em andamento. " + ids + ". " +
+                                        DescricaoSituacao(cabeca.Situacao()));
         }
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Falha na gestão da fila de execução dos backups: ") + E.what());

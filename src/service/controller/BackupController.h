@@ -106,9 +106,8 @@ private:
     // the paused-plan notice for an inactive one. REQUIRES: vTrava held.
     void EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora, bool pPrimeiroTick,
                        const TConfiguracoesRecord& pConfig, TProcessosBO& pProcessos, TSQLConnection& pConexao);
-    // A suspended worker for the run, appended to the workers.
-    // REQUIRES: vTrava held.
-    void NovoTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao);
+    std::unique_ptr<TThreadFila> CriaTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) override;
+    std::string IdsDe(const TExecucaoBackup& pExecucao) const override;
     // The one-backup gate: the session's unfinished runs read again; true
     // when none is in a backup stage, false also when they cannot be read.
     bool PortaoLivre();

@@ -16,16 +16,10 @@
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupController.h"
 #include "service/controller/JanelaAgenda.h"
+#include "service/controller/TextosFila.h"
 
 namespace tv {
 
-namespace {
-
-std::string Ids(const TAgendamento& pEntrada) {
-    return "Backup ID: " + std::to_string(pEntrada.ID_Backup) + ". Agendamento ID: " + std::to_string(pEntrada.ID);
-}
-
-}  // namespace
 
 void TBackupController::VerificaFilaBackup() {
     std::lock_guard<std::mutex> guarda(vTrava);
@@ -91,7 +85,7 @@ void TBackupController::EntradaDevida(const TAgendamento& pEntrada, TDateTime pQ
     if (pPrimeiroTick) {
         for (const TTentativa& tentativa : vFilaNaoConcluidos) {
             if (tentativa.Execucao->ID_Backup == pEntrada.ID_Backup && MesmoMinuto(tentativa.Execucao->Inicio, pAgora)) {
-                LogArquivo().Info(this, Ids(pEntrada) +
+                LogArquivo().Info(this, IdsBackup(pEntrada.ID_Backup, pEntrada.ID) +
                                             ". Foi identificado que este backup já foi iniciado alguns segundos atrás "
                                             "(no mesmo intervalo de minuto)." +
                                             " Por esse motivo ele sera ignorado e não será adicionado novamente a "
@@ -100,7 +94,7 @@ void TBackupController::EntradaDevida(const TAgendamento& pEntrada, TDateTime pQ
             }
         }
     }
-    LogArquivo().Info(this, Ids(pEntrada) + ". Adicionado a fila de backup.");
+    LogArquivo().Info(this, IdsBackup(pEntrada.ID_Backup, pEntrada.ID) + ". Adicionado a fila de backup.");
     auto execucao = std::make_shared<TExecucaoBackup>();
     execucao->ID_Backup = pEntrada.ID_Backup;
     execucao->ID_Agendamento = pEntrada.ID;

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "data/dao/ConexaoDados.h"
-#include "data/dao/ExecucaoDAO.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
@@ -12,15 +11,11 @@
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupController.h"
 #include "service/controller/RegraTentativa.h"
+#include "service/controller/TextosFila.h"
 
 namespace tv {
 
 namespace {
-
-std::string Ids(const TExecucaoBackup& pExecucao) {
-    return "Backup ID: " + std::to_string(pExecucao.ID_Backup) +
-           ". Agendamento ID: " + std::to_string(pExecucao.ID_Agendamento);
-}
 
 std::unique_ptr<TSQLConnection> ConexaoPropria(TSQLConnection* pConexao) {
     return pConexao ? pConexao->CloneConnection() : ExigeNovaConexaoServico();
@@ -35,26 +30,14 @@ bool TBackupController::AdicionaBackupFilaNaoConcluido(std::shared_ptr<TExecucao
         TExecucaoBackup& execucao = *pExecucao;
         const std::unique_ptr<TSQLConnection> conexao = ConexaoPropria(pConexao);
         TProcessosBO processos(conexao.get());
-        TPlanoBackup* plano = execucao.Backup();
-        if (!plano) {
-            execucao.Observacao = "Não foi possível carregar os dados do backup.";
-            return false;
-        }
-        if (!plano->NovaTentativa) {
-            execucao.Observacao = "O backup não está configurado para novas tentativas em caso de falhas.";
-            return false;
-        }
-        execucao.Tentativa = execucao.Tentativa + 1;
-        if (execucao.Tentativa > plano->Tentativas) {
-            execucao.Observacao = "O backup atingiu o número máximo de tentativas em caso de falhas.";
-            return false;
-        }
+        TPlanoBackup* plano = ConcedeTentativa(execucao);
+        if (!plano) return false;
         plano->TempoTentativas = MinutosEntreTentativas(plano->TempoTentativas);
         const TDateTime momento = MomentoTentativa(Now(), plano->TempoTentativas);
         execucao.Status = TStatusExecucao::seAdicionado;
         execucao.Observacao = "Aguardando backup... Tentativa: " + std::to_string(execucao.Tentativa);
         execucao.HoraTentativa = HoraTentativaTexto(momento);
-        LogArquivo().Info(this, Ids(execucao) +
+        LogArquivo().Info(this, IdsBackup(execucao) +
                                     ". Adicionado a fila de backups não concluídos para nova tentativa de execução." +
                                     " Hora tentativa: " + execucao.HoraTentativa);
         // Saved before it is queued: once queued, the run is the queue's.
@@ -82,7 +65,7 @@ void TBackupController::RetornaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoB
         execucao.Retornado_Fila_Backup = true;
         execucao.HoraTentativa = HoraTentativaTexto(momento);
         processos.RegistraExecucaoBackup(&execucao);
-        LogArquivo().Info(this, Ids(execucao) + ". Destino ID: " + std::to_string(execucao.ID_Destino) +
+        LogArquivo().Info(this, IdsBackup(execucao) + ". Destino ID: " + std::to_string(execucao.ID_Destino) +
                                     ". Retorno de backup: Inserido na fila de FilaBackup_NaoConcluidos." +
                                     " Hora tentativa: " + execucao.HoraTentativa);
         AdicionaTentativa(std::move(pBackupExecucao), momento);
@@ -93,35 +76,18 @@ void TBackupController::RetornaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoB
 }
 
 void TBackupController::VerificaBackupsNaoConcluidos() {
-    try {
-        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
-        TExecucaoBackupDAO execucaoDAO(conexao.get());
-        // Runs the desktop program started by hand are its own: it may be
-        // running them right now.
-        auto execucoes = execucaoDAO.RetornaLista(
-            " STATUS IN (1, 2, 3 ,4) AND COALESCE(BACKUP_MANUAL, 0) = 0  ORDER BY ID");
-        if (!execucoes) return;
-        for (auto& item : *execucoes) {
-            std::shared_ptr<TExecucaoBackup> execucao(std::move(item));
-            try {
-                if (AdicionaBackupFilaNaoConcluido(execucao, conexao.get())) continue;
-                execucao->Status = TStatusExecucao::seErro;
-                execucao->Observacao =
-                    "Não foi possível adicionar o backup na fila de backups não concluídos para nova tentativa. "
-                    "Motivo: " +
-                    execucao->Observacao;
-                LogArquivo().Info(this, Ids(*execucao) + ". " + execucao->Observacao);
-                execucaoDAO.Atualiza(*execucao, " ID = " + std::to_string(execucao->ID));
-            } catch (const std::exception& E) {
-                LogArquivo().Erro(this,
-                                  "Ocorreu uma falha ao tentar ajustar o status da execução do backup não concluído "
-                                  "inválido para novas tentativas. " +
-                                      Ids(*execucao) + ". Motivo: " + E.what());
-            }
-        }
-    } catch (const std::exception& E) {
-        LogArquivo().Erro(this, std::string("Erro ao verificar backups não concluídos: ") + E.what());
-    }
+    // Runs the desktop program started by hand are its own: it may be
+    // running them right now.
+    RecuperaExecucoes(
+        " STATUS IN (1, 2, 3 ,4) AND COALESCE(BACKUP_MANUAL, 0) = 0  ORDER BY ID",
+        {"Não foi possível adicionar o backup na fila de backups não concluídos para nova tentativa. Motivo: ",
+         "Ocorreu uma falha ao tentar ajustar o status da execução do backup não concluído inválido para novas "
+         "tentativas. ",
+         "Erro ao verificar backups não concluídos: "},
+        [this](std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao) {
+            return AdicionaBackupFilaNaoConcluido(std::move(pExecucao), pConexao);
+        },
+        [](TExecucaoBackup& pExecucao) { pExecucao.Status = TStatusExecucao::seErro; });
 }
 
 void TBackupController::EncerraDuplicada(TExecucaoBackup& pExecucao, TProcessosBO& pProcessos,
@@ -132,7 +98,7 @@ void TBackupController::EncerraDuplicada(TExecucaoBackup& pExecucao, TProcessosB
             "Foi identificado que já existe um backup com o mesmo ID em execução ou aguardando na fila para "
             "execução.";
         pProcessos.RegistraExecucaoBackup(&pExecucao);
-        LogArquivo().Info(this, Ids(pExecucao) + ". " + pExecucao.Observacao);
+        LogArquivo().Info(this, IdsBackup(pExecucao) + ". " + pExecucao.Observacao);
         pProcessos.AtualizaParametroCienciaFalha(&pExecucao);
         TEnvioEmailBO(&pConexao).EnvioEmailFalhaBackup(pExecucao);
     } catch (const std::exception& E) {

@@ -21,6 +21,7 @@
 // Thread-safety: every public member may be called from any thread.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,8 @@
 #include "service/controller/TrabalhadoresFila.h"
 
 namespace tv {
+
+class TSQLConnection;
 
 class TControladorFila : public TObject {
 public:
@@ -75,6 +78,45 @@ protected:
     void IniciaCabeca();
     // Appends an attempt under the lock (the caller let go of the run).
     void AdicionaTentativa(std::shared_ptr<TExecucaoBackup> pExecucao, TDateTime pMomento);
+
+    // The plan of a failed run when the run may be tried again: the plan
+    // allows retries and, Tentativa counted up by one, has some left.
+    // Otherwise null, with the reason in the run's Observacao. Raises when
+    // the plan cannot be read.
+    static TPlanoBackup* ConcedeTentativa(TExecucaoBackup& pExecucao);
+
+    // The texts of a manager pass, each after the run's ids.
+    struct TTextosGestao {
+        std::string Retomada;  // an attempt becomes a worker
+        std::string Nova;      // a queued run becomes a worker
+        std::string Aguarda;   // a due attempt waits for the other run of its plan (Debug)
+    };
+    // The part of a manager pass both queues share: pPlano's decisions on
+    // the attempts applied (a duplicate handed to pDuplicada, which must not
+    // raise), then every queued run made a worker, in order.
+    // REQUIRES: vTrava held; pPlano planned on RetratoSemTrava().
+    void AplicaPlano(const TPlanoGestao& pPlano, TDateTime pAgora, const TTextosGestao& pTextos,
+                     const std::function<void(TExecucaoBackup&)>& pDuplicada);
+
+    // The texts of the recovery at start.
+    struct TTextosRecuperacao {
+        std::string Recusa;      // before the reason, in Observacao of a run refused another attempt
+        std::string FalhaUma;    // before the ids of a run whose recovery failed
+        std::string FalhaTodas;  // before the failure of the whole recovery
+    };
+    // The recovery at start: the runs of pCondicao in order, each offered
+    // another attempt (pNovaTentativa, on the recovery's connection); one
+    // refused gets pRecusada's statuses and the refusal text before its
+    // reason, and its row is updated directly (no cloud mirror, no notice).
+    // Failures are logged.
+    void RecuperaExecucoes(const std::string& pCondicao, const TTextosRecuperacao& pTextos,
+                           const std::function<bool(std::shared_ptr<TExecucaoBackup>, TSQLConnection*)>& pNovaTentativa,
+                           const std::function<void(TExecucaoBackup&)>& pRecusada);
+
+    // A suspended worker of this kind for the run.
+    virtual std::unique_ptr<TThreadFila> CriaTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) = 0;
+    // The run's ids as this queue's log lines show them.
+    virtual std::string IdsDe(const TExecucaoBackup& pExecucao) const = 0;
 
     mutable std::mutex vTrava;                                 // the controller's lock
     std::vector<std::unique_ptr<TThreadFila>> vListaThread;    // guarded by vTrava; index 0 is the head

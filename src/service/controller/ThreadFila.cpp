@@ -4,17 +4,21 @@
 
 #include <exception>
 
+#include "data/dao/ConexaoDados.h"
 #include "foundation/LogArquivo.h"
+#include "platform/SqlConexao.h"
 
 namespace tv {
 
-TThreadFila::TThreadFila(std::shared_ptr<TExecucaoBackup> pExecucao, TAoTerminar pAoTerminar, std::string pNome)
+TThreadFila::TThreadFila(std::shared_ptr<TExecucaoBackup> pExecucao, TAoTerminar pAoTerminar, TTextos pTextos,
+                         const TSinalParada& pParada)
     : vExecucaoBackup(std::move(pExecucao)),
       vID_Backup(vExecucaoBackup ? vExecucaoBackup->ID_Backup : 0),
       vID_Agendamento(vExecucaoBackup ? vExecucaoBackup->ID_Agendamento : 0),
       vID_Destino(vExecucaoBackup ? vExecucaoBackup->ID_Destino : 0),
       vID_Execucao(vExecucaoBackup ? vExecucaoBackup->ID : 0),
-      vNome(std::move(pNome)),
+      vTextos(std::move(pTextos)),
+      vParada(pParada),
       vAoTerminar(std::move(pAoTerminar)) {
     PublicaSituacao();
 }
@@ -51,15 +55,64 @@ void TThreadFila::PublicaSituacao() {
 }
 
 void TThreadFila::Corre() {
-    pthread_setname_np(pthread_self(), vNome.substr(0, 15).c_str());
+    pthread_setname_np(pthread_self(), vTextos.Nome.substr(0, 15).c_str());
     try {
         Execute();
     } catch (const std::exception& E) {
         LogArquivo().ErroExcecao(this, E);
     } catch (...) {
-        LogArquivo().Erro(this, "Falha desconhecida na thread " + vNome + ".");
+        LogArquivo().Erro(this, "Falha desconhecida na thread " + vTextos.Nome + ".");
     }
     if (vAoTerminar) vAoTerminar(*this);
+}
+
+void TThreadFila::Execute() {
+    std::unique_ptr<TSQLConnection> conexao;
+    TPlanoBackup* plano = nullptr;
+    bool preparado = false;
+    bool feito = false;
+    try {
+        conexao = ExigeNovaConexaoServico();
+        Prepara(*conexao);
+        preparado = true;
+        if (!vExecucaoBackup) {
+            vErro = vTextos.SemExecucao;
+        } else if (!(plano = vExecucaoBackup->Backup())) {
+            vErro = "Não foi possível carregar os dados do backup.";
+        } else {
+            feito = Etapas(*conexao, *plano);
+        }
+    } catch (const std::exception& E) {
+        vErro = E.what();
+        LogArquivo().Erro(this, vTextos.Excecao + vErro);
+    }
+    PublicaSituacao();
+
+    try {
+        if (!feito) {
+            if (vExecucaoBackup && plano && preparado) {
+                if (vParada.Parado())
+                    LogArquivo().Info(this, Ids(*vExecucaoBackup) + vTextos.Interrompida);
+                else
+                    Falhou(*conexao, *plano);
+            } else {
+                vErro = "Execução/Backup não carregado. " + vErro;
+                LogArquivo().Erro(this, vErro);
+            }
+        }
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, vTextos.Excecao + E.what());
+    }
+    try {
+        // The run is no longer this worker's: a queue holds it, the transfer
+        // queue keeps a copy, or its row is final.
+        vExecucaoBackup.reset();
+        PublicaSituacao();
+        Libera(conexao.get());
+        if (conexao) conexao->Close();
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, vTextos.Finally + E.what());
+    }
 }
 
 }  // namespace tv

@@ -12,9 +12,18 @@
 // worker after each save as a copy (Situacao), so no tick reads a run that
 // its worker is changing or has let go.
 //
-// Lifetime. Start creates the thread; the thread runs Execute, then the end
-// handler (the controller's ThreadTerminate), whose last act lets the
-// controller join it; the object must outlive its thread, so the
+// One attempt, the same frame for both kinds of worker: a connection of
+// its own to the service database and the business objects on it
+// (Prepara); the run and its plan required; the steps (Etapas); when they
+// did not finish the worker's part, the end of a failed attempt (Falhou),
+// unless the service stop ended it, which leaves the run as its row shows
+// it for the next start; then the business objects released (Libera) and
+// the connection closed. Failures raised anywhere are logged with the
+// kind's own texts, never passed on.
+//
+// Lifetime. Start creates the thread; the thread runs the attempt, then
+// the end handler (the controller's ThreadTerminate), whose last act lets
+// the controller join it; the object must outlive its thread, so the
 // controller joins (Junta) before it frees a started worker. The
 // destructor of a started worker that was not joined ends the process
 // (std::thread's rule): controllers never do that.
@@ -32,8 +41,12 @@
 #include "data/model/BackupExecucao.h"
 #include "foundation/EnumBackup.h"
 #include "platform/Objeto.h"
+#include "platform/SinalParada.h"
 
 namespace tv {
+
+class TPlanoBackup;
+class TSQLConnection;
 
 class TThreadFila : public TObject {
 public:
@@ -65,12 +78,35 @@ public:
     TSituacao Situacao() const;
 
 protected:
-    // pNome names the thread for debuggers (at most 15 characters).
-    TThreadFila(std::shared_ptr<TExecucaoBackup> pExecucao, TAoTerminar pAoTerminar, std::string pNome);
+    // The log texts of a kind of worker.
+    struct TTextos {
+        std::string Nome;          // of the thread, for debuggers (at most 15 characters)
+        std::string SemExecucao;   // vErro when there is no run
+        std::string Excecao;       // before the text of a failure raised by the attempt
+        std::string Interrompida;  // after the ids, when the service stop ended the attempt
+        std::string Finally;       // before the text of a failure while finishing
+    };
 
-    // The work, on the worker's thread. An exception that escapes is
-    // logged at Erro.
-    virtual void Execute() = 0;
+    // pParada: the stop of the worker's controller; it must outlive the worker.
+    TThreadFila(std::shared_ptr<TExecucaoBackup> pExecucao, TAoTerminar pAoTerminar, TTextos pTextos,
+                const TSinalParada& pParada);
+
+    // The business objects of the attempt, on its connection.
+    virtual void Prepara(TSQLConnection& pConexao) = 0;
+    // The steps of the attempt; true when the worker's part of the run is
+    // done (handed over, or concluded). A failed step leaves its text in
+    // vErro (or in a business object's UltimoErro) and answers false.
+    virtual bool Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) = 0;
+    // The end of a failed attempt of a run with its plan: another attempt,
+    // or the failure with its notice.
+    virtual void Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) = 0;
+    // Releases the business objects (also after a failed Prepara);
+    // pConexao, still open, is null when none was opened.
+    virtual void Libera(TSQLConnection* pConexao) = 0;
+    // The ids of the run as this kind's log lines show them.
+    virtual std::string Ids(const TExecucaoBackup& pExecucao) const = 0;
+
+    const TSinalParada& Parada() const { return vParada; }
 
     // Copies the run's status, Observacao and vErro for Situacao; the
     // worker calls it after each change it saves.
@@ -82,12 +118,15 @@ protected:
 
 private:
     void Corre();
+    // One attempt (see above).
+    void Execute();
 
     const int32_t vID_Backup;
     const int32_t vID_Agendamento;
     const int32_t vID_Destino;
     const int32_t vID_Execucao;
-    const std::string vNome;
+    const TTextos vTextos;
+    const TSinalParada& vParada;
     TAoTerminar vAoTerminar;
     std::atomic<bool> vIniciado{false};
     std::mutex vTravaInicio;  // orders Start against Junta

@@ -8,7 +8,7 @@
 #include "platform/SqlConexao.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupController.h"
-#include "service/controller/RegraTentativa.h"
+#include "service/controller/TextosFila.h"
 #include "service/controller/TransfThread.h"
 
 namespace tv {
@@ -17,15 +17,6 @@ namespace {
 
 std::mutex gTravaInstancia;
 TTransfController* gInstancia = nullptr;  // guarded by gTravaInstancia; never freed
-
-std::string Ids(int32_t pID_Backup, int32_t pID_Agendamento, int32_t pID_Destino) {
-    return "Backup ID: " + std::to_string(pID_Backup) + ". Agendamento ID: " + std::to_string(pID_Agendamento) +
-           ". Destino ID: " + std::to_string(pID_Destino);
-}
-
-std::string Ids(const TExecucaoBackup& pExecucao) {
-    return Ids(pExecucao.ID_Backup, pExecucao.ID_Agendamento, pExecucao.ID_Destino);
-}
 
 }  // namespace
 
@@ -92,59 +83,39 @@ void TTransfController::VerificaFilaTransferencia() {
     vDataHoraUltimaVerificacaoFila = agora;
 }
 
-void TTransfController::NovoTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) {
-    vListaThread.push_back(std::make_unique<TTransfThread>(std::move(pExecucao), *this, [this](TThreadFila& pThread) {
+std::unique_ptr<TThreadFila> TTransfController::CriaTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) {
+    return std::make_unique<TTransfThread>(std::move(pExecucao), *this, [this](TThreadFila& pThread) {
         TerminaTrabalhador(pThread, "ThreadTerminate: Removendo transferência finalizada.");
-    }));
+    });
 }
+
+std::string TTransfController::IdsDe(const TExecucaoBackup& pExecucao) const { return IdsTransferencia(pExecucao); }
 
 void TTransfController::ProcessaFilaTransferencia(TDateTime pAgora) {
     LogArquivo().Debug(this, "Iniciando gestão da fila de transferência.");
     try {
+        // A due attempt of a plan with another run here waits for it.
         const TPlanoGestao plano = PlanejaFila(RetratoSemTrava(), pAgora, TRegraDuplicada::Aguarda);
-
-        std::vector<TTentativa> ficam;
-        for (size_t i = 0; i < vFilaNaoConcluidos.size(); ++i) {
-            TTentativa& tentativa = vFilaNaoConcluidos[i];
-            const TExecucaoBackup& execucao = *tentativa.Execucao;
-            if (plano.Tentativas[i] == TDestinoTentativa::NovoTrabalhador) {
-                LogArquivo().Info(this, Ids(execucao) +
-                                            ". Adicionado novamente a fila de execução das transferências após não "
-                                            "ter sido concluído.");
-                NovoTrabalhador(std::move(tentativa.Execucao));
-                continue;
-            }
-            if (TentativaDevida(tentativa.Momento, pAgora))
-                LogArquivo().Debug(this, Ids(execucao) +
-                                            ". Foi identificado que já existe uma transferência para o mesmo backup "
-                                            "ID em execução ou aguardando na fila para execução. Aguardando o seu "
-                                            "término.");
-            ficam.push_back(std::move(tentativa));
-        }
-        vFilaNaoConcluidos = std::move(ficam);
-
-        while (!vFila.Empty()) {
-            std::shared_ptr<TExecucaoBackup> execucao = vFila.Extrai(0);
-            LogArquivo().Info(this, Ids(*execucao) + ". Adicionado a fila de execução das transferências.");
-            NovoTrabalhador(std::move(execucao));
-        }
+        AplicaPlano(plano, pAgora,
+                    {". Adicionado novamente a fila de execução das transferências após não ter sido concluído.",
+                     ". Adicionado a fila de execução das transferências.",
+                     ". Foi identificado que já existe uma transferência para o mesmo backup ID em execução ou "
+                     "aguardando na fila para execução. Aguardando o seu término."},
+                    [](TExecucaoBackup&) {});
 
         LogArquivo().Debug(this, "Verificando fila de execução das transferências.");
         if (plano.Cabeca == TAcaoCabeca::Nenhuma) return;
         LogArquivo().Info(this, "Quantidade de execuções de transferências na fila: " +
                                     std::to_string(vListaThread.size()));
         const TThreadFila& cabeca = *vListaThread.front();
-        const std::string ids = Ids(cabeca.ID_Backup(), cabeca.ID_Agendamento(), cabeca.ID_Destino());
+        const std::string ids = IdsTransferencia(cabeca.ID_Backup(), cabeca.ID_Agendamento(), cabeca.ID_Destino());
         if (plano.Cabeca == TAcaoCabeca::Iniciar) {
             if (vParando) return;
             LogArquivo().Info(this, "Transferência iniciada. " + ids);
             IniciaCabeca();
         } else {
-            const TThreadFila::TSituacao situacao = cabeca.Situacao();
-            LogArquivo().Info(this, "Backup já está em processo de execução da transferência. " + ids +
-                                        ". Status: " + RetornaDescricaoStatusExecucao(situacao.Status) +
-                                        ". Status_Transf: " + RetornaDescricaoStatusTransferencia(situacao.Status_Transf) +
-                                        ". Observação/Erro: " + situacao.Observacao + " / " + situacao.Erro);
+            LogArquivo().Info(this, "Backup já está em processo de execução da transferência. " + ids + ". " +
+                                        DescricaoSituacao(cabeca.Situacao()));
         }
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Falha na gestão da fila de execução das transferências: ") + E.what());

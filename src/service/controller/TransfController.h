@@ -77,8 +77,8 @@ public:
 private:
     // The queue manager. REQUIRES: vTrava held.
     void ProcessaFilaTransferencia(TDateTime pAgora);
-    // REQUIRES: vTrava held.
-    void NovoTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao);
+    std::unique_ptr<TThreadFila> CriaTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) override;
+    std::string IdsDe(const TExecucaoBackup& pExecucao) const override;
     // The recovery of transfers left unfinished by a previous process.
     void VerificaTransferenciasNaoConcluidas();
 

@@ -6,24 +6,18 @@
 
 #include "data/SessaoBkp.h"
 #include "data/dao/ConexaoDados.h"
-#include "data/dao/ExecucaoDAO.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupController.h"
 #include "service/controller/RegraTentativa.h"
+#include "service/controller/TextosFila.h"
 #include "service/controller/TransfController.h"
 
 namespace tv {
 
 namespace {
-
-std::string Ids(const TExecucaoBackup& pExecucao) {
-    return "Backup ID: " + std::to_string(pExecucao.ID_Backup) +
-           ". Agendamento ID: " + std::to_string(pExecucao.ID_Agendamento) +
-           ". Destino ID: " + std::to_string(pExecucao.ID_Destino);
-}
 
 bool ArquivoPresente(const std::string& pCaminho) {
     std::error_code erro;
@@ -42,20 +36,8 @@ bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TE
         const std::unique_ptr<TSQLConnection> conexao =
             pConexao ? pConexao->CloneConnection() : ExigeNovaConexaoServico();
         TProcessosBO processos(conexao.get());
-        TPlanoBackup* plano = execucao.Backup();
-        if (!plano) {
-            execucao.Observacao = "Não foi possível carregar os dados do backup.";
-            return false;
-        }
-        if (!plano->NovaTentativa) {
-            execucao.Observacao = "O backup não está configurado para novas tentativas em caso de falhas.";
-            return false;
-        }
-        execucao.Tentativa = execucao.Tentativa + 1;
-        if (execucao.Tentativa > plano->Tentativas) {
-            execucao.Observacao = "O backup atingiu o número máximo de tentativas em caso de falhas.";
-            return false;
-        }
+        TPlanoBackup* plano = ConcedeTentativa(execucao);
+        if (!plano) return false;
         const std::string arquivo = TSessaoBkp::get().DiretorioTMP(conexao.get()) + execucao.NomeArquivo;
         if (!execucao.NomeArquivo.empty() && ArquivoPresente(arquivo)) {
             plano->TempoTentativas = MinutosEntreTentativas(plano->TempoTentativas);
@@ -64,7 +46,7 @@ bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TE
             execucao.Status_Transf = TStatusTransferencia::stAdicionado;
             execucao.Observacao = "Aguardando transferência... Tentativa: " + std::to_string(execucao.Tentativa);
             execucao.HoraTentativa = HoraTentativaTexto(momento);
-            LogArquivo().Info(this, Ids(execucao) +
+            LogArquivo().Info(this, IdsTransferencia(execucao) +
                                         ". Adicionado a fila de trasnferências não concluídas para nova tentativa de "
                                         "execução." +
                                         " Hora tentativa: " + execucao.HoraTentativa);
@@ -73,7 +55,7 @@ bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TE
             AdicionaTentativa(std::move(pExecucao), momento);
             return true;
         }
-        LogArquivo().Info(this, Ids(execucao) + ". Arquivo de backup não encontrado. Retornando ao estágio inicial." +
+        LogArquivo().Info(this, IdsTransferencia(execucao) + ". Arquivo de backup não encontrado. Retornando ao estágio inicial." +
                                     " Hora tentativa: " + execucao.HoraTentativa);
         vBackup().RetornaBackupFilaNaoConcluido(std::move(pExecucao));
         return true;
@@ -86,35 +68,21 @@ bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TE
 }
 
 void TTransfController::VerificaTransferenciasNaoConcluidas() {
-    try {
-        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
-        TExecucaoBackupDAO execucaoDAO(conexao.get());
-        // Runs the desktop program started by hand are its own.
-        auto execucoes = execucaoDAO.RetornaLista(
-            " STATUS IN (5, 8) AND STATUS_TRANSF IN (1, 2) AND COALESCE(BACKUP_MANUAL, 0) = 0  ORDER BY ID ");
-        if (!execucoes) return;
-        for (auto& item : *execucoes) {
-            std::shared_ptr<TExecucaoBackup> execucao(std::move(item));
-            try {
-                if (AdicionaTransferenciaFilaNaoConcluida(execucao, conexao.get())) continue;
-                execucao->Status = TStatusExecucao::seErro;
-                execucao->Status_Transf = TStatusTransferencia::stErro;
-                execucao->Observacao =
-                    "Não foi possível adicionar o backup na fila de transferências não concluídas para nova "
-                    "tentativa. Motivo: " +
-                    execucao->Observacao;
-                LogArquivo().Info(this, Ids(*execucao) + ". " + execucao->Observacao);
-                execucaoDAO.Atualiza(*execucao, " ID = " + std::to_string(execucao->ID));
-            } catch (const std::exception& E) {
-                LogArquivo().Erro(this,
-                                  "Ocorreu uma falha ao tentar ajustar o status da execução da transferência não "
-                                  "concluído inválida para novas tentativas. " +
-                                      Ids(*execucao) + ". Motivo: " + E.what());
-            }
-        }
-    } catch (const std::exception& E) {
-        LogArquivo().Erro(this, std::string("Erro ao verificar transferências não concluídas: ") + E.what());
-    }
+    // Runs the desktop program started by hand are its own.
+    RecuperaExecucoes(
+        " STATUS IN (5, 8) AND STATUS_TRANSF IN (1, 2) AND COALESCE(BACKUP_MANUAL, 0) = 0  ORDER BY ID ",
+        {"Não foi possível adicionar o backup na fila de transferências não concluídas para nova tentativa. "
+         "Motivo: ",
+         "Ocorreu uma falha ao tentar ajustar o status da execução da transferência não concluído inválida para "
+         "novas tentativas. ",
+         "Erro ao verificar transferências não concluídas: "},
+        [this](std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao) {
+            return AdicionaTransferenciaFilaNaoConcluida(std::move(pExecucao), pConexao);
+        },
+        [](TExecucaoBackup& pExecucao) {
+            pExecucao.Status = TStatusExecucao::seErro;
+            pExecucao.Status_Transf = TStatusTransferencia::stErro;
+        });
 }
 
 }  // namespace tv

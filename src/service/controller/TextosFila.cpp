@@ -1,0 +1,31 @@
+#include "service/controller/TextosFila.h"
+
+#include "foundation/EnumBackup.h"
+
+namespace tv {
+
+std::string IdsBackup(int32_t pID_Backup, int32_t pID_Agendamento) {
+    return "Backup ID: " + std::to_string(pID_Backup) + ". Agendamento ID: " + std::to_string(pID_Agendamento);
+}
+
+std::string IdsBackup(const TExecucaoBackup& pExecucao) {
+    return IdsBackup(pExecucao.ID_Backup, pExecucao.ID_Agendamento);
+}
+
+std::string IdsTransferencia(int32_t pID_Backup, int32_t pID_Agendamento, int32_t pID_Destino) {
+    return IdsBackup(pID_Backup, pID_Agendamento) + ". Destino ID: " + std::to_string(pID_Destino);
+}
+
+std::string IdsTransferencia(const TExecucaoBackup& pExecucao) {
+    return IdsTransferencia(pExecucao.ID_Backup, pExecucao.ID_Agendamento, pExecucao.ID_Destino);
+}
+
+std::string DescricaoSituacao(const TThreadFila::TSituacao& pSituacao) {
+    return "Status: " + RetornaDescricaoStatusExecucao(pSituacao.Status) +
+           ". Status_Transf: " + RetornaDescricaoStatusTransferencia(pSituacao.Status_Transf) +
+           ". Observação/Erro: " + pSituacao.Observacao + " / " + pSituacao.Erro;
+}
+
+std::string DataHoraFila(TDateTime pValor) { return FormatDateTime("dd/mm/yyyy hh:nn:ss", pValor); }
+
+}  // namespace tv

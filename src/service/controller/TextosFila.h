@@ -1,0 +1,26 @@
+#pragma once
+// Pieces of the queues' log texts that both sides write the same way.
+//
+// State-free; any thread may call these.
+#include <cstdint>
+#include <string>
+
+#include "data/model/BackupExecucao.h"
+#include "platform/DateTime.h"
+#include "service/controller/ThreadFila.h"
+
+namespace tv {
+
+// "Backup ID: <plan>. Agendamento ID: <entry>"
+std::string IdsBackup(int32_t pID_Backup, int32_t pID_Agendamento);
+std::string IdsBackup(const TExecucaoBackup& pExecucao);
+// The same followed by ". Destino ID: <destination>"
+std::string IdsTransferencia(int32_t pID_Backup, int32_t pID_Agendamento, int32_t pID_Destino);
+std::string IdsTransferencia(const TExecucaoBackup& pExecucao);
+// "Status: <status>. Status_Transf: <transfer status>. Observação/Erro:
+// <Observacao> / <the worker's failure text>", display texts.
+std::string DescricaoSituacao(const TThreadFila::TSituacao& pSituacao);
+// A date and time as the log lines show them: "dd/mm/yyyy hh:nn:ss".
+std::string DataHoraFila(TDateTime pValor);
+
+}  // namespace tv
