@@ -22,11 +22,10 @@
 // kind's own texts, never passed on.
 //
 // Lifetime. Start creates the thread; the thread runs the attempt, then
-// the end handler (the controller's ThreadTerminate), whose last act lets
-// the controller join it; the object must outlive its thread, so the
-// controller joins (Junta) before it frees a started worker. The
-// destructor of a started worker that was not joined ends the process
-// (std::thread's rule): controllers never do that.
+// the end handler (the controller's), whose last act lets the controller
+// join it; the object must outlive its thread, so the controller joins
+// (Junta) before it frees a started worker (the destructor joins too, and
+// so blocks until the thread has ended).
 //
 // Thread-safety: Start, Iniciado, the ids and Situacao may be called from
 // any thread; Junta from any thread but the worker's own.
