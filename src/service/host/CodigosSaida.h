@@ -1,0 +1,30 @@
+#pragma once
+// Exit codes of the program, as the service manager sees them. A start that
+// cannot go on ends with one of the failure codes after its reason was
+// logged at Erro; the unit file tells systemd not to restart after a
+// configuration fault (packaging/VandoroTidevaultService.service).
+namespace tv::codigo_saida {
+
+// A stop asked for (SIGTERM, SIGINT), also while the start was still waiting.
+inline constexpr int Normal = 0;
+// A fault that may pass by itself: the Firebird server not found, the service
+// database or its update failing, another instance running, any failure of
+// the start. systemd may start the service again later.
+inline constexpr int Falha = 1;
+// A fault only the operator mends (sysexits' EX_CONFIG): a wrong program
+// name, a Firebird version below 2.5, no INI file, no access to the settings
+// store. Starting again changes nothing.
+inline constexpr int Configuracao = 78;
+
+}  // namespace tv::codigo_saida
+
+namespace tv {
+
+// What a step of the start decided: go on, or end the process with Codigo
+// (its reason already logged and written).
+struct TDesfechoInicio {
+    bool Prossegue = true;
+    int Codigo = 0;
+};
+
+}  // namespace tv

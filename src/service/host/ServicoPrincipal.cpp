@@ -1,0 +1,175 @@
+#include "service/host/ServicoPrincipal.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <utility>
+
+#include "foundation/LogArquivo.h"
+#include "platform/Relogio.h"
+#include "platform/Texto.h"
+#include "service/host/RelatorioDiario.h"
+
+namespace tv {
+
+namespace {
+
+// The cloud log's text is cut to this many characters.
+constexpr size_t TamanhoMaximoLogNuvem = 5000;
+// The pause before the process ends after a failed update.
+constexpr std::chrono::milliseconds PausaAposFalhaAtualizacao{2000};
+
+// A timer event never lets a failure reach the timers, which would drop it
+// without a word.
+template <class F>
+void ExecutaEvento(TObject* pOrigem, const char* pEvento, F pFuncao) {
+    try {
+        pFuncao();
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(pOrigem, std::string("Falha no evento ") + pEvento + ": " + E.what());
+    }
+}
+
+std::string PrimeirosCaracteres(const std::string& pTexto, size_t pQuantidade) {
+    const std::u32string caracteres = Utf8ParaUtf32(pTexto);
+    if (caracteres.size() <= pQuantidade) return pTexto;
+    return Utf32ParaUtf8(caracteres.substr(0, pQuantidade));
+}
+
+}  // namespace
+
+TVandoroTidevaultService::TVandoroTidevaultService(TTarefasServico& pTarefas, std::string pPastaAplicacao,
+                                                   TIntervalosServico pIntervalos)
+    : vTarefas(pTarefas), vCaminhoAplicacao(std::move(pPastaAplicacao)), vIntervalos(pIntervalos) {}
+
+TVandoroTidevaultService::~TVandoroTidevaultService() {
+    if (vTimers) vTimers->Para();
+}
+
+TDesfechoInicio TVandoroTidevaultService::ServiceStart() {
+    try {
+        return ProcessaStartService();
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Falha ao iniciar o serviço. Motivo: ") + E.what());
+    } catch (...) {
+        LogArquivo().Erro(this, "Falha ao iniciar o serviço.");
+    }
+    LogArquivo().AguardaEscritas();
+    return {false, codigo_saida::Falha};
+}
+
+TDesfechoInicio TVandoroTidevaultService::ProcessaStartService() {
+    if (!vTarefas.FirebirdRodando()) {
+        LogArquivo().Erro(this, "O sistema do Firebird não está em execução.");
+        LogArquivo().AguardaEscritas();
+        return {false, codigo_saida::Falha};
+    }
+    LogArquivo().Debug(this, "O sistema do Firebird está em execução.");
+
+    if (PrimeiraInicializacao()) {
+        LogArquivo().Erro(this, "Foi identificado que esta é a primeira inicialização do sistema. O Serviço Vandoro "
+                                "Tide Vault será finalizado.");
+        LogArquivo().AguardaEscritas();
+        return {false, codigo_saida::Configuracao};
+    }
+
+    if (const auto desfecho = AtualizaBaseDeDados(); !desfecho.Prossegue) return desfecho;
+
+    vTimers = std::make_unique<TTemporizadores>();
+    vTimers->Adiciona(vIntervalos.Status.Primeiro, vIntervalos.Status.Periodo, [this] {
+        ExecutaEvento(this, "do status", [this] { _OnTimerAtualizaStatusBackupNoBancoDeOrigem(); });
+    });
+    vTimers->Adiciona(vIntervalos.Backup.Primeiro, vIntervalos.Backup.Periodo,
+                      [this] { ExecutaEvento(this, "de backup", [this] { _OnTimerBackup(); }); });
+    vTimers->Adiciona(vIntervalos.Transferencia.Primeiro, vIntervalos.Transferencia.Periodo,
+                      [this] { ExecutaEvento(this, "de transferência", [this] { _OnTimerTransferencia(); }); });
+    vTimers->Inicia();
+    LogArquivo().Debug(this, "O serviço Vandoro Tide Vault foi inicializado.");
+    return {};
+}
+
+bool TVandoroTidevaultService::PrimeiraInicializacao() {
+    LogArquivo().Debug(this, std::string("Verificando arquivo INI '") + ArquivoIniServico + "'");
+    struct stat info;
+    if (::stat((vCaminhoAplicacao + ArquivoIniServico).c_str(), &info) == 0 && S_ISREG(info.st_mode)) return false;
+    LogArquivo().Debug(this, std::string("Arquivo INI '") + ArquivoIniServico +
+                                 "' não localizado. O sistema entrará em modo de primeira inicialização.");
+    return true;
+}
+
+TDesfechoInicio TVandoroTidevaultService::AtualizaBaseDeDados() {
+    LogArquivo().Debug(this, "Verificando versão do sistema no banco de dados.");
+    if (!vTarefas.BancoDesatualizado()) return {};
+    try {
+        if (const auto erros = vTarefas.AtualizaBanco()) {
+            LogArquivo().Erro(this, "Ocorreram falhas durante a atualização automática da base de dados. Em caso de "
+                                    "dúvidas, entre em contato com o suporte técnico.");
+            return EncerraAposFalhaAtualizacao("ERRO-ATUALIZACAO-AUTO-BD", *erros);
+        }
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Erro inesperado durante a atualização automática da base de dados. "
+                                            "Motivo: ") +
+                                    E.what());
+        return EncerraAposFalhaAtualizacao("EXCEPTION-ATUALIZACAO-AUTO-BD", E.what());
+    }
+    LogArquivo().Info(this, "Atualização da base de dados concluída com sucesso. \rO serviço será reiniciado.");
+    return {};
+}
+
+TDesfechoInicio TVandoroTidevaultService::EncerraAposFalhaAtualizacao(const std::string& pIdUnico,
+                                                                      const std::string& pMotivo) {
+    const std::string observacao =
+        "O processo de atualização automática não foi finalizado corretamente, pois ocorreram falhas durante a "
+        "atualização automática da base de dados. Motivo: " +
+        pMotivo;
+    try {
+        vTarefas.RegistraLogNuvem(pIdUnico, PrimeirosCaracteres(observacao, TamanhoMaximoLogNuvem));
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Não foi possível enviar o registro de log para o QVX Cloud. Motivo: ") +
+                                    E.what());
+    }
+    RelogioAtual()->Dorme(PausaAposFalhaAtualizacao);
+    LogArquivo().AguardaEscritas();
+    return {false, codigo_saida::Falha};
+}
+
+void TVandoroTidevaultService::_OnTimerAtualizaStatusBackupNoBancoDeOrigem() {
+    TTarefasServico* tarefas = &vTarefas;
+    vThreads.Inicia("AtualizaStatusBackupEmTodosBancosDeOrigem", [tarefas] { tarefas->AtualizaStatusBackup(); });
+}
+
+void TVandoroTidevaultService::_OnTimerBackup() {
+    AtualizaBackupsAtivos();
+    TTarefasServico* tarefas = &vTarefas;
+    vThreads.Inicia("VerificaFilaBackup", [tarefas] { tarefas->VerificaFilaBackup(); });
+}
+
+void TVandoroTidevaultService::_OnTimerTransferencia() {
+    TTarefasServico* tarefas = &vTarefas;
+    vThreads.Inicia("VerificaFilaTransferencia", [tarefas] { tarefas->VerificaFilaTransferencia(); });
+}
+
+void TVandoroTidevaultService::AtualizaBackupsAtivos() {
+    ReportaPlanosUmaVezAoDia(vCaminhoAplicacao + ArquivoIniServico, Date(),
+                             [this] { vTarefas.AtualizaBackupsCadastrados(); });
+}
+
+void TVandoroTidevaultService::ServiceStop() {
+    if (vParado) return;
+    vParado = true;
+    if (vTimers) vTimers->Para();
+    vTimers.reset();
+    try {
+        vTarefas.FinalizaProcessosFilhos();
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Falha ao finalizar os processos em execução. Motivo: ") + E.what());
+    }
+    if (!vTarefas.ParaTrabalhadores(LimiteParadaTrabalhadores))
+        LogArquivo().Alerta(this, "Há backups ou transferências que não terminaram no tempo de parada do serviço.");
+    if (!vThreads.Aguarda(LimiteParadaTiques))
+        LogArquivo().Alerta(this, "Há verificações de fila que não terminaram no tempo de parada do serviço.");
+    LogArquivo().Debug(this, "O serviço Vandoro Tide Vault foi parado.");
+    LogArquivo().AguardaEscritas();
+}
+
+}  // namespace tv

@@ -1,0 +1,99 @@
+#pragma once
+// TVandoroTidevaultService: the service itself once the start-up checks
+// passed (VerificacoesEntrada.h). It stands where the Windows service object
+// stood: systemd runs the program in the foreground, SIGTERM or SIGINT asks
+// it to stop (ProgramaServico.h), and this object starts and stops the
+// work.
+//
+// Start (ServiceStart), in order, each failure logged at Erro with its
+// reason and answered with the exit code the process ends with:
+//   1. the Firebird server process must run (no waiting here);
+//   2. the INI file VandoroTidevault.ini must stand in the program's folder;
+//      without it the installation is in its first-run state, which the
+//      companion desktop program ends by writing the file;
+//   3. the service database is brought to the program's version; a failed
+//      update is also sent to the cloud's log;
+//   4. the three timers start: status after 2 s then every 30 s, backup
+//      after 5 s then every 60 s, transfer after 5 s then every 60 s
+//      (platform/Temporizadores.h gives their rules: an event that fell due
+//      while the timer thread was busy fires once, events never pile up).
+// Each timer event starts a short-lived thread for its tick and returns; the
+// backup event first runs the daily plan report on the timer thread itself
+// (RelatorioDiario.h), which is why the other events wait while it runs.
+//
+// Stop (ServiceStop): the timers end (an event in progress first), every gfix
+// or gbak still running is ended and new ones refused for 10 s, the workers
+// are told to stop and awaited for at most 20 s, the tick threads for at
+// most 10 s, then "O serviço Vandoro Tide Vault foi parado." is logged and
+// written. Threads still running after their bound are left to the end of
+// the process (which ends with _exit).
+//
+// Ownership and threads: the tasks are the caller's and must outlive every
+// thread this object started (the program never releases them). ServiceStart
+// and ServiceStop belong to one thread (the program's main thread); the
+// timer events run on the timers' thread.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/Objeto.h"
+#include "platform/Temporizadores.h"
+#include "service/host/CodigosSaida.h"
+#include "service/host/GrupoThreads.h"
+#include "service/host/TarefasServico.h"
+
+namespace tv {
+
+struct TIntervaloTimer {
+    std::chrono::milliseconds Primeiro;
+    std::chrono::milliseconds Periodo;
+};
+
+struct TIntervalosServico {
+    TIntervaloTimer Status{std::chrono::seconds(2), std::chrono::seconds(30)};
+    TIntervaloTimer Backup{std::chrono::seconds(5), std::chrono::seconds(60)};
+    TIntervaloTimer Transferencia{std::chrono::seconds(5), std::chrono::seconds(60)};
+};
+
+// How long the stop waits for the workers and for the tick threads.
+inline constexpr std::chrono::milliseconds LimiteParadaTrabalhadores{20000};
+inline constexpr std::chrono::milliseconds LimiteParadaTiques{10000};
+
+class TVandoroTidevaultService : public TObject {
+public:
+    // pPastaAplicacao: the program's folder with a trailing "/" (the INI
+    // file's place).
+    TVandoroTidevaultService(TTarefasServico& pTarefas, std::string pPastaAplicacao,
+                             TIntervalosServico pIntervalos = {});
+    // Stops the timers when the stop did not.
+    ~TVandoroTidevaultService() override;
+    TVandoroTidevaultService(const TVandoroTidevaultService&) = delete;
+    TVandoroTidevaultService& operator=(const TVandoroTidevaultService&) = delete;
+
+    // The start above; Prossegue when the timers run.
+    TDesfechoInicio ServiceStart();
+    // The stop above. Once; later calls do nothing.
+    void ServiceStop();
+
+    // True when the INI file is missing (with its Debug lines).
+    bool PrimeiraInicializacao();
+    // The daily plan report, at most once a day (RelatorioDiario.h).
+    void AtualizaBackupsAtivos();
+
+private:
+    TDesfechoInicio ProcessaStartService();
+    TDesfechoInicio AtualizaBaseDeDados();
+    TDesfechoInicio EncerraAposFalhaAtualizacao(const std::string& pIdUnico, const std::string& pMotivo);
+    void _OnTimerAtualizaStatusBackupNoBancoDeOrigem();
+    void _OnTimerBackup();
+    void _OnTimerTransferencia();
+
+    TTarefasServico& vTarefas;
+    std::string vCaminhoAplicacao;
+    TIntervalosServico vIntervalos;
+    std::unique_ptr<TTemporizadores> vTimers;  // made at start, released by the stop
+    TGrupoThreads vThreads;                    // the ticks' threads
+    bool vParado = false;
+};
+
+}  // namespace tv

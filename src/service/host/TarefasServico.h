@@ -1,0 +1,55 @@
+#pragma once
+// What the service host asks of the rest of the service: the start-time
+// check of the Firebird server and update of the service database, the
+// three ticks the timers start, the daily plan report, the cloud log of a
+// failed update, and what the stop ends. The host decides when and in which
+// order; these only do. TarefasSistema.h holds the system's; tests play
+// them to drive the host under a fake clock.
+//
+// Thread-safety: the start-time and report operations run on the thread
+// that calls the host; each tick runs on a thread of its own, and ticks of
+// one kind may overlap (a tick never waits for an earlier one), so every
+// operation must be safe to run while others run.
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace tv {
+
+class TTarefasServico {
+public:
+    virtual ~TTarefasServico() = default;
+
+    // ---- Start ---------------------------------------------------------------
+    virtual bool FirebirdRodando() = 0;
+    // Whether the service database is behind the program's version. Raises
+    // when it cannot be read.
+    virtual bool BancoDesatualizado() = 0;
+    // Brings the service database to the program's version; the joined error
+    // texts when a step failed, none when the update is complete. Raises on
+    // an unexpected failure.
+    virtual std::optional<std::string> AtualizaBanco() = 0;
+    // Sends an event of the service to the cloud's log, status "ERRO".
+    // Raises with the reason when it was not logged.
+    virtual void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) = 0;
+
+    // ---- Ticks and the daily report --------------------------------------------
+    // Writes each active plan's summary status into its ERP database.
+    virtual void AtualizaStatusBackup() = 0;
+    // The schedule tick and the backup queue.
+    virtual void VerificaFilaBackup() = 0;
+    // The transfer queue.
+    virtual void VerificaFilaTransferencia() = 0;
+    // Reports the registered plans to the cloud. Raises with the reason
+    // when the report failed.
+    virtual void AtualizaBackupsCadastrados() = 0;
+
+    // ---- Stop --------------------------------------------------------------------
+    // Ends every gfix or gbak still running and refuses new ones for a while.
+    virtual void FinalizaProcessosFilhos() = 0;
+    // Tells the backup and transfer workers to stop and waits for them at
+    // most pLimite; true when all ended.
+    virtual bool ParaTrabalhadores(std::chrono::milliseconds pLimite) = 0;
+};
+
+}  // namespace tv

@@ -1,0 +1,74 @@
+#pragma once
+// The checks the program runs every time it starts, before the service host:
+//   1. the executable's name is exactly "ServicoVandoroTidevault"
+//      (compared with case; on this platform there is no ".exe");
+//   2. the installed Firebird server is not older than 2.5 (a version that
+//      cannot be read passes);
+//   3. the Firebird server process runs: checked, and while it does not,
+//      one Debug line, a pause of 5 s (through the environment, which waits
+//      on the process clock) and another check; the start gives up after the
+//      31st failed check;
+//   4. when the service database is not registered for the module and the
+//      default file (<folder>Banco/VandoroBackup.FB) exists, its path is
+//      registered with an empty login;
+//   5. no other process runs this same executable (by its full path, so
+//      installations in other folders do not count each other).
+// The OpenSSL libraries that the original wrote beside its executable have
+// no counterpart here: the program uses the system's OpenSSL.
+//
+// Each check that fails logs its line at Erro, waits until the log wrote it
+// and answers the exit code the process must end with
+// (service/host/CodigosSaida.h). A stop asked for while the server is
+// awaited ends the wait at once.
+//
+// Everything the checks look at comes through TAmbienteEntrada, so a test
+// plays any machine: the system's is AmbienteEntradaSistema.h.
+//
+// Thread-safety: run on the program's main thread, before the service
+// starts.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "service/host/CodigosSaida.h"
+
+namespace tv {
+
+// The program's executable name on this platform.
+inline constexpr const char* NomeExecutavelServico = "ServicoVandoroTidevault";
+// The service database's default place, below the program's folder.
+inline constexpr const char* CaminhoBancoPadrao = "Banco/VandoroBackup.FB";
+// Checks of the server process, and the pause between two of them.
+inline constexpr int32_t VerificacoesFirebird = 31;
+inline constexpr std::chrono::milliseconds PausaVerificacaoFirebird{5000};
+
+class TAmbienteEntrada {
+public:
+    virtual ~TAmbienteEntrada() = default;
+    // File name of the running executable, without folder.
+    virtual std::string NomeExecutavel() = 0;
+    // The installed server's version "major.minor.release.build", or "".
+    virtual std::string VersaoFirebird() = 0;
+    virtual bool FirebirdRodando() = 0;
+    // Waits pDuracao; true when a stop was asked for meanwhile (or before).
+    virtual bool Pausa(std::chrono::milliseconds pDuracao) = 0;
+    // Whether the service database is registered for the module. May raise.
+    virtual bool BancoRegistrado() = 0;
+    virtual bool ArquivoExiste(const std::string& pCaminho) = 0;
+    // Registers pCaminho as the service database, with an empty login.
+    // Raises when it cannot be written.
+    virtual void RegistraBanco(const std::string& pCaminho) = 0;
+    // Running processes of this executable, this one included.
+    virtual int32_t InstanciasEmExecucao() = 0;
+};
+
+// Runs the checks in order against pAmbiente; pPastaAplicacao is the
+// program's folder with a trailing "/".
+TDesfechoInicio VerificaEntrada(TAmbienteEntrada& pAmbiente, const std::string& pPastaAplicacao);
+
+// Whether a version text "major.minor[...]" names a server older than 2.5;
+// false for a text that does not start with two numbers.
+bool VersaoFirebirdInvalida(const std::string& pVersao);
+
+}  // namespace tv
