@@ -44,6 +44,7 @@ TVandoroTidevaultService::TVandoroTidevaultService(TTarefasServico& pTarefas, st
 
 TVandoroTidevaultService::~TVandoroTidevaultService() {
     if (vTimers) vTimers->Para();
+    if (vFinalizacao.joinable()) vFinalizacao.join();
 }
 
 TDesfechoInicio TVandoroTidevaultService::ServiceStart() {
@@ -159,11 +160,17 @@ void TVandoroTidevaultService::ServiceStop() {
     vParado = true;
     if (vTimers) vTimers->Para();
     vTimers.reset();
-    try {
-        vTarefas.FinalizaProcessosFilhos();
-    } catch (const std::exception& E) {
-        LogArquivo().Erro(this, std::string("Falha ao finalizar os processos em execução. Motivo: ") + E.what());
-    }
+    // The runner ends the children at once and then keeps new ones out for
+    // a while: that wait runs beside the rest of the stop.
+    TTarefasServico* tarefas = &vTarefas;
+    vFinalizacao = std::thread([tarefas] {
+        try {
+            tarefas->FinalizaProcessosFilhos();
+        } catch (const std::exception& E) {
+            LogArquivo().Erro(OrigemLog::Classe("TVandoroTidevaultService"),
+                              std::string("Falha ao finalizar os processos em execução. Motivo: ") + E.what());
+        }
+    });
     if (!vTarefas.ParaTrabalhadores(LimiteParadaTrabalhadores))
         LogArquivo().Alerta(this, "Há backups ou transferências que não terminaram no tempo de parada do serviço.");
     if (!vThreads.Aguarda(LimiteParadaTiques))

@@ -21,12 +21,13 @@
 // backup event first runs the daily plan report on the timer thread itself
 // (RelatorioDiario.h), which is why the other events wait while it runs.
 //
-// Stop (ServiceStop): the timers end (an event in progress first), every gfix
-// or gbak still running is ended and new ones refused for 10 s, the workers
-// are told to stop and awaited for at most 20 s, the tick threads for at
-// most 10 s, then "O serviço Vandoro Tide Vault foi parado." is logged and
-// written. Threads still running after their bound are left to the end of
-// the process (which ends with _exit).
+// Stop (ServiceStop): the timers end (an event in progress first); a thread
+// ends every gfix or gbak still running and then refuses new ones for 10 s;
+// meanwhile the workers are told to stop and awaited for at most 20 s, the
+// tick threads for at most 10 s; then "O serviço Vandoro Tide Vault foi
+// parado." is logged and written. Threads still running after their bound
+// are left to the end of the process, which ends with _exit while this
+// object still lives (its release would wait for the 10 s refusal).
 //
 // Ownership and threads: the tasks are the caller's and must outlive every
 // thread this object started (the program never releases them). ServiceStart
@@ -35,6 +36,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/Objeto.h"
 #include "platform/Temporizadores.h"
@@ -93,6 +95,7 @@ private:
     TIntervalosServico vIntervalos;
     std::unique_ptr<TTemporizadores> vTimers;  // made at start, released by the stop
     TGrupoThreads vThreads;                    // the ticks' threads
+    std::thread vFinalizacao;                  // ends the children at the stop
     bool vParado = false;
 };
 

@@ -149,7 +149,10 @@ TEST_F(ServicoPrincipalTest, AParadaEncerraOsProcessosParaOsTrabalhadoresEEscrev
     servico.ServiceStop();
     servico.ServiceStop();
 
-    EXPECT_EQ(tarefas.Parada, (std::vector<std::string>{"processos", "trabalhadores 20000"}));
+    // The children are ended on a thread of the stop's own.
+    auto parada = tarefas.ParadaAte(2);
+    std::sort(parada.begin(), parada.end());
+    EXPECT_EQ(parada, (std::vector<std::string>{"processos", "trabalhadores 20000"}));
     const std::vector<LinhaLog> esperadas{{"DEBUG", Classe, "O serviço Vandoro Tide Vault foi parado."}};
     EXPECT_EQ(log.Linhas(Classe), esperadas);
 }

@@ -43,7 +43,6 @@ public:
     // What happened.
     int Atualizacoes = 0;
     std::vector<std::pair<std::string, std::string>> LogsNuvem;
-    std::vector<std::string> Parada;
 
     bool FirebirdRodando() override { return Rodando; }
     bool BancoDesatualizado() override {
@@ -67,14 +66,17 @@ public:
         RelogioAtual()->Dorme(DuracaoRelatorio);
         if (!RelatorioLanca.empty()) throw std::runtime_error(RelatorioLanca);
     }
-    void FinalizaProcessosFilhos() override {
-        std::lock_guard<std::mutex> guarda(vTrava);
-        Parada.push_back("processos");
-    }
+    void FinalizaProcessosFilhos() override { AnotaParada("processos"); }
     bool ParaTrabalhadores(std::chrono::milliseconds pLimite) override {
-        std::lock_guard<std::mutex> guarda(vTrava);
-        Parada.push_back("trabalhadores " + std::to_string(pLimite.count()));
+        AnotaParada("trabalhadores " + std::to_string(pLimite.count()));
         return TrabalhadoresParam;
+    }
+
+    // Waits (real time, at most 10 s) until pQuantos stop steps were made.
+    std::vector<std::string> ParadaAte(size_t pQuantos) {
+        std::unique_lock<std::mutex> guarda(vTrava);
+        vMudou.wait_for(guarda, std::chrono::seconds(10), [&] { return vParada.size() >= pQuantos; });
+        return vParada;
     }
 
     // Waits (real time, at most 10 s) until pQuantos records were made; the
@@ -88,6 +90,11 @@ public:
     }
 
 private:
+    void AnotaParada(const std::string& pPasso) {
+        std::lock_guard<std::mutex> guarda(vTrava);
+        vParada.push_back(pPasso);
+        vMudou.notify_all();
+    }
     void Anota(const std::string& pNome) {
         const TInstante agora = RelogioAtual()->Continuo();
         std::lock_guard<std::mutex> guarda(vTrava);
@@ -98,6 +105,7 @@ private:
     std::mutex vTrava;
     std::condition_variable vMudou;
     std::vector<Registro> vRegistros;  // guarded by vTrava
+    std::vector<std::string> vParada;  // guarded by vTrava
 };
 
 }  // namespace tv::teste

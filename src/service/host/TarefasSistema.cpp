@@ -1,0 +1,56 @@
+#include "service/host/TarefasSistema.h"
+
+#include "foundation/Conexao.h"
+#include "foundation/EnumBackup.h"
+#include "foundation/Funcoes.h"
+#include "platform/Excecao.h"
+#include "schema/AtualizadorBD.h"
+#include "schema/FuncoesBD.h"
+#include "service/bo/QVXCloudBO.h"
+
+namespace tv {
+
+namespace {
+
+// How long the runner keeps new children out after the stop ended them.
+constexpr int32_t SegundosBloqueioAposParada = 10;
+
+TSQLConnection& ConexaoCompartilhada() {
+    TSQLConnection* conexao = TConexao::get().getConn();
+    if (!conexao) throw Exception("Banco de dados do serviço não configurado no registro.");
+    return *conexao;
+}
+
+}  // namespace
+
+bool TTarefasSistema::FirebirdRodando() { return TFuncoesBD::FireBirdRodando(); }
+
+bool TTarefasSistema::BancoDesatualizado() {
+    return TAtualizadorBDService::VerificaVersaoBD(&ConexaoCompartilhada());
+}
+
+std::optional<std::string> TTarefasSistema::AtualizaBanco() {
+    TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&ConexaoCompartilhada(), false);
+    if (!TAtualizadorBDService::VerificaErroEmSegundoPlano()) return std::nullopt;
+    return TAtualizadorBDService::RetornaMsgErroEmSegundoPlano();
+}
+
+void TTarefasSistema::RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) {
+    TQVXCloudBO nuvem(&ConexaoCompartilhada());
+    if (!nuvem.RegistraLog(pIdUnico, pObservacao, TStatusExecucao::seErro)) throw Exception(nuvem.UltimoErro());
+}
+
+void TTarefasSistema::AtualizaBackupsCadastrados() {
+    const auto conexao = TConexao::get().CreateConnection();
+    if (!conexao) throw Exception("Banco de dados do serviço não configurado no registro.");
+    TQVXCloudBO nuvem(conexao.get());
+    // A report the cloud refused is a failure of the day's report too.
+    if (!nuvem.AtualizaBackupsCadastrados())
+        throw Exception(nuvem.UltimoErro().empty() ? "Relatório recusado pelo QVX Cloud." : nuvem.UltimoErro());
+}
+
+void TTarefasSistema::FinalizaProcessosFilhos() {
+    TFuncoes::get()->FinalizarProcessos_ExecComando(SegundosBloqueioAposParada);
+}
+
+}  // namespace tv
