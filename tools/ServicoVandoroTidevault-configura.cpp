@@ -3,7 +3,7 @@
 //
 //   tidevault-configura --programa DIR --erp PATH --nuvem URL --cnpj CNPJ
 //       --usuario-nuvem USER [--empresa NAME] [--horarios HH:NN[,HH:NN...]]
-//       [--a-cada MINUTES] [--cria-erp-exemplo ROWS] [--sem-email]
+//       [--a-cada MINUTES] [--cria-erp-exemplo ROWS] [--sem-email] [--envio-unico]
 //
 // It makes the service database DIR/Banco/VandoroBackup.FB through the local
 // Firebird server when it is missing, registers it in the settings store
@@ -14,7 +14,9 @@
 // next whole minute at least 30 s away (--a-cada); and writes the INI file
 // DIR/VandoroTidevault.ini when it is missing. --cria-erp-exemplo makes PATH
 // as a small sample ERP database with ROWS rows when it is missing;
-// --sem-email turns the notices off. Existing company and plan rows of the
+// --sem-email turns the notices off; --envio-unico sends each archive to the
+// cloud in one request instead of in parts (which the cloud joins, checked
+// first 5 minutes after the join). Existing company and plan rows of the
 // same CNPJ and PATH are updated, never duplicated.
 //
 // Passwords come from the environment, never the command line:
@@ -57,7 +59,7 @@ int Uso() {
     std::fprintf(stderr,
                  "usage: tidevault-configura --programa DIR --erp PATH --nuvem URL --cnpj CNPJ --usuario-nuvem USER\n"
                  "         [--empresa NAME] [--horarios HH:NN,...] [--a-cada MINUTES] [--cria-erp-exemplo ROWS]\n"
-                 "         [--sem-email]\n");
+                 "         [--sem-email] [--envio-unico]\n");
     return 2;
 }
 
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> opcoes;
     for (int i = 1; i < argc; ++i) {
         const std::string opcao = argv[i];
-        if (opcao == "--sem-email") {
+        if (opcao == "--sem-email" || opcao == "--envio-unico") {
             opcoes[opcao] = "1";
         } else if (opcao.rfind("--", 0) == 0 && i + 1 < argc) {
             opcoes[opcao] = argv[++i];
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
             cfg::GravaConfiguracao(conexao, "ENVIAEMAILNOTIFICACAO", "0");
             cfg::GravaConfiguracao(conexao, "ENVIAEMAILSUCESSO", "0");
         }
+        if (opcoes.count("--envio-unico")) cfg::GravaConfiguracao(conexao, "UPLOADHTTP", "0");
 
         cfg::TPlanoConfigurado plano;
         plano.Descricao = "Backup de " + erp.Database;

@@ -6,8 +6,10 @@
 #include "service/host/SinaisParada.h"
 
 #ifdef TIDEVAULT_PROGRAMA_TESTE
-#include <cstdlib>
-#include <string>
+// The copy built for the end-to-end tests only (tests/e2e/AjustesProgramaTeste.cpp).
+namespace tv {
+void AjustaProgramaDeTeste(TOpcoesPrograma& pOpcoes);
+}
 #endif
 
 int main() {
@@ -23,14 +25,7 @@ int main() {
 
     tv::TOpcoesPrograma opcoes;
 #ifdef TIDEVAULT_PROGRAMA_TESTE
-    // Only the copy built for the end-to-end tests reads these: the status
-    // and transfer periods in milliseconds, so a run goes from backup to
-    // transfer in seconds. The backup timer keeps its minute, which the
-    // schedule's window is counted in.
-    if (const char* periodo = std::getenv("TIDEVAULT_TESTE_PERIODO_STATUS_MS"))
-        opcoes.Intervalos.Status.Periodo = std::chrono::milliseconds(std::stoll(periodo));
-    if (const char* periodo = std::getenv("TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS"))
-        opcoes.Intervalos.Transferencia.Periodo = std::chrono::milliseconds(std::stoll(periodo));
+    tv::AjustaProgramaDeTeste(opcoes);
 #endif
     tv::ExecutaServico(opcoes);
 }

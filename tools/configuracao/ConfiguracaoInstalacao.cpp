@@ -12,10 +12,11 @@
 #include "data/dao/ConfiguracoesDAO.h"
 #include "data/dao/EmpresaDAO.h"
 #include "data/dao/PlanoBackupDAO.h"
-#include "foundation/Conexao.h"
+#include "foundation/WindowsRegistry.h"
+#include "platform/ConteudoRegistro.h"
+#include "platform/RegistroArquivo.h"
 #include "foundation/Criptografia.h"
 #include "foundation/Enum.h"
-#include "foundation/GlobalVAR.h"
 #include "platform/SqlConsulta.h"
 #include "platform/Texto.h"
 #include "schema/AtualizadorBD.h"
@@ -61,11 +62,18 @@ void AtualizaEsquema(TSQLConnection& pConexao) {
     if (!erros.empty()) throw std::runtime_error("A atualização do banco do serviço falhou:\n" + erros);
 }
 
-void RegistraBancoServico(const TParametrosConexao& pLogin) {
-    const std::string modulo = RetornaNomeModulo(static_cast<TModuloSistema>(ModuloSistema));
-    if (!TConexao::get().AtualizaOuInsereParametrosConexaoRegistroWindows(modulo, pLogin.Database, pLogin.User_Name,
-                                                                         pLogin.Password))
-        throw std::runtime_error("Não foi possível gravar o banco do serviço no registro (veja o log).");
+void RegistraBancoServico(const TParametrosConexao& pLogin, const std::string& pArquivoRegistro) {
+    const std::string chave = std::string(TWindowsRegistryUtil::ChaveProduto) + "\\" +
+                              RetornaNomeModulo(TModuloSistema::msBackup);
+    // Scrambled first: a scrambler without its key changes nothing.
+    const std::string usuario = Embaralha(pLogin.User_Name), senha = Embaralha(pLogin.Password);
+    TRegistroArquivo(pArquivoRegistro.empty() ? TRegistroArquivo::CaminhoConfigurado() : pArquivoRegistro)
+        .Altera([&](TConteudoRegistro& pConteudo) {
+            pConteudo.GravaValor(chave, "CaminhoBD", TValorRegistro::DeTexto(pLogin.Database));
+            pConteudo.GravaValor(chave, "UsuarioBD", TValorRegistro::DeTexto(usuario));
+            pConteudo.GravaValor(chave, "SenhaBD", TValorRegistro::DeTexto(senha));
+            return true;
+        });
 }
 
 int32_t GravaEmpresa(TSQLConnection& pConexao, const TContaNuvem& pConta) {
@@ -155,6 +163,13 @@ bool CriaErpExemplo(const TParametrosConexao& pLogin, int32_t pLinhas) {
     if (!CriaBancoSeAusente(pLogin)) return false;
     TSQLConnection conexao(pLogin);
     conexao.Open();
+    PreencheErpExemplo(conexao, pLinhas);
+    conexao.Close();
+    return true;
+}
+
+void PreencheErpExemplo(TSQLConnection& pConexao, int32_t pLinhas) {
+    TSQLConnection& conexao = pConexao;
     conexao.ExecuteDirect(
         "CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60), CIDADE VARCHAR(40), "
         "SALDO NUMERIC(15,2), CADASTRO DATE)");
@@ -165,8 +180,6 @@ bool CriaErpExemplo(const TParametrosConexao& pLogin, int32_t pLinhas) {
         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(std::max(pLinhas, 0)) +
         ") DO BEGIN INSERT INTO CLIENTES (ID, NOME, CIDADE, SALDO, CADASTRO) VALUES (:I, 'Cliente ' || :I, "
         "'Cidade ' || MOD(:I, 97), :I * 1.25, DATEADD(:I DAY TO DATE '2020-01-01')); I = I + 1; END END");
-    conexao.Close();
-    return true;
 }
 
 std::vector<std::string> ContaLinhas(TSQLConnection& pConexao) {

@@ -35,8 +35,9 @@ bool CriaBancoSeAusente(const TParametrosConexao& pLogin);
 void AtualizaEsquema(TSQLConnection& pConexao);
 
 // Registers pLogin as the module's service database in the registry store
-// (TIDEVAULT_REGISTRY_FILE, else the system's), the password scrambled.
-void RegistraBancoServico(const TParametrosConexao& pLogin);
+// pArquivoRegistro (empty: TIDEVAULT_REGISTRY_FILE, else the system's), user
+// and password scrambled as the service reads them.
+void RegistraBancoServico(const TParametrosConexao& pLogin, const std::string& pArquivoRegistro = "");
 
 struct TContaNuvem {
     std::string Url;  // the cloud address (URLQVXCLOUD)
@@ -78,10 +79,12 @@ int32_t GravaPlano(TSQLConnection& pConexao, int32_t pEmpresa, const TPlanoConfi
 // in, round the whole day (so the schedule holds every day from then on).
 std::vector<std::string> HorariosACada(TDateTime pPrimeiro, int32_t pMinutos);
 
-// A small ERP database at pLogin's path, when its file is missing: a table
-// CLIENTES with pLinhas rows and the PARADIV table the service writes its
-// status into. True when it made it.
+// A small ERP database at pLogin's path, when its file is missing
+// (PreencheErpExemplo); true when it made it.
 bool CriaErpExemplo(const TParametrosConexao& pLogin, int32_t pLinhas);
+// The sample ERP's tables in an empty database: CLIENTES with pLinhas rows,
+// and the PARADIV table the service writes its status into.
+void PreencheErpExemplo(TSQLConnection& pConexao, int32_t pLinhas);
 
 // Rows of each user table of the database, "TABELA=n" sorted by table (the
 // check that a restored copy holds what its source held).

@@ -31,7 +31,7 @@ void ExecutaServico(const TOpcoesPrograma& pOpcoes) {
     // The tasks and the service live until _exit: threads left running past
     // the stop's bounds may still use them.
     static TTarefasSistema tarefas;
-    TVandoroTidevaultService servico(tarefas, PastaAplicacao(), pOpcoes.Intervalos);
+    TVandoroTidevaultService servico(tarefas, PastaAplicacao(), pOpcoes.Intervalos, pOpcoes.RelogioTemporizadores);
     if (const auto inicio = servico.ServiceStart(); !inicio.Prossegue) Encerra(inicio.Codigo);
 
     while (!RelogioAtual()->Aguarda(std::chrono::hours(1), &sinais.Parada())) {

@@ -8,12 +8,17 @@
 //
 // REQUIRES: BloqueiaSinaisDeParada (SinaisParada.h) ran first in main,
 // before any thread started, and the program's globals are set.
+#include <memory>
+
+#include "platform/Relogio.h"
 #include "service/host/ServicoPrincipal.h"
 
 namespace tv {
 
 struct TOpcoesPrograma {
     TIntervalosServico Intervalos;
+    // The clock of the three timers; null: the process clock.
+    std::shared_ptr<const Relogio> RelogioTemporizadores;
 };
 
 [[noreturn]] void ExecutaServico(const TOpcoesPrograma& pOpcoes);

@@ -39,8 +39,12 @@ std::string PrimeirosCaracteres(const std::string& pTexto, size_t pQuantidade) {
 }  // namespace
 
 TVandoroTidevaultService::TVandoroTidevaultService(TTarefasServico& pTarefas, std::string pPastaAplicacao,
-                                                   TIntervalosServico pIntervalos)
-    : vTarefas(pTarefas), vCaminhoAplicacao(std::move(pPastaAplicacao)), vIntervalos(pIntervalos) {}
+                                                   TIntervalosServico pIntervalos,
+                                                   std::shared_ptr<const Relogio> pRelogioTemporizadores)
+    : vTarefas(pTarefas),
+      vCaminhoAplicacao(std::move(pPastaAplicacao)),
+      vIntervalos(pIntervalos),
+      vRelogioTemporizadores(std::move(pRelogioTemporizadores)) {}
 
 TVandoroTidevaultService::~TVandoroTidevaultService() {
     if (vTimers) vTimers->Para();
@@ -76,7 +80,7 @@ TDesfechoInicio TVandoroTidevaultService::ProcessaStartService() {
 
     if (const auto desfecho = AtualizaBaseDeDados(); !desfecho.Prossegue) return desfecho;
 
-    vTimers = std::make_unique<TTemporizadores>();
+    vTimers = std::make_unique<TTemporizadores>(vRelogioTemporizadores ? vRelogioTemporizadores : RelogioAtual());
     vTimers->Adiciona(vIntervalos.Status.Primeiro, vIntervalos.Status.Periodo, [this] {
         ExecutaEvento(this, "do status", [this] { _OnTimerAtualizaStatusBackupNoBancoDeOrigem(); });
     });

@@ -64,9 +64,11 @@ inline constexpr std::chrono::milliseconds LimiteParadaTiques{10000};
 class TVandoroTidevaultService : public TObject {
 public:
     // pPastaAplicacao: the program's folder with a trailing "/" (the INI
-    // file's place).
+    // file's place). pRelogioTemporizadores: the timers' clock (null: the
+    // process clock when the timers start).
     TVandoroTidevaultService(TTarefasServico& pTarefas, std::string pPastaAplicacao,
-                             TIntervalosServico pIntervalos = {});
+                             TIntervalosServico pIntervalos = {},
+                             std::shared_ptr<const Relogio> pRelogioTemporizadores = nullptr);
     // Stops the timers when the stop did not.
     ~TVandoroTidevaultService() override;
     TVandoroTidevaultService(const TVandoroTidevaultService&) = delete;
@@ -93,6 +95,7 @@ private:
     TTarefasServico& vTarefas;
     std::string vCaminhoAplicacao;
     TIntervalosServico vIntervalos;
+    std::shared_ptr<const Relogio> vRelogioTemporizadores;
     std::unique_ptr<TTemporizadores> vTimers;  // made at start, released by the stop
     TGrupoThreads vThreads;                    // the ticks' threads
     std::thread vFinalizacao;                  // ends the children at the stop

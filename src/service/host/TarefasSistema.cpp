@@ -6,6 +6,9 @@
 #include "platform/Excecao.h"
 #include "schema/AtualizadorBD.h"
 #include "schema/FuncoesBD.h"
+#include "service/controller/BackupController.h"
+#include "service/controller/Filas.h"
+#include "service/controller/TransfController.h"
 #include "service/bo/QVXCloudBO.h"
 
 namespace tv {
@@ -48,6 +51,14 @@ void TTarefasSistema::AtualizaBackupsCadastrados() {
     if (!nuvem.AtualizaBackupsCadastrados())
         throw Exception(nuvem.UltimoErro().empty() ? "Relatório recusado pelo QVX Cloud." : nuvem.UltimoErro());
 }
+
+void TTarefasSistema::AtualizaStatusBackup() { TBackupController::get().AtualizaStatusBackupEmTodosBancosDeOrigem(); }
+
+void TTarefasSistema::VerificaFilaBackup() { TBackupController::get().VerificaFilaBackup(); }
+
+void TTarefasSistema::VerificaFilaTransferencia() { TTransfController::get().VerificaFilaTransferencia(); }
+
+bool TTarefasSistema::ParaTrabalhadores(std::chrono::milliseconds pLimite) { return ParaFilas(pLimite); }
 
 void TTarefasSistema::FinalizaProcessosFilhos() {
     TFuncoes::get()->FinalizarProcessos_ExecComando(SegundosBloqueioAposParada);

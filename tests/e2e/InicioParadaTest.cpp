@@ -1,0 +1,140 @@
+// The real program as systemd runs it: its start-up checks, its start over a
+// new service database, and its stop, with the exit codes and log lines an
+// operator reads.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "e2e/InstalacaoServico.h"
+#include "platform/ConteudoRegistro.h"
+#include "platform/DateTime.h"
+#include "platform/Relogio.h"
+#include "platform/RegistroArquivo.h"
+#include "platform/SqlConsulta.h"
+#include "support/ExecutaPrograma.h"
+#include "support/PastaTemporaria.h"
+
+namespace tv::teste::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
+
+// The last lines of the log: the stop's line, then the log's own final line.
+void VerificaFimDoLog(const InstalacaoServico& pInstalacao) {
+    const auto linhas = pInstalacao.LinhasLog();
+    ASSERT_GE(linhas.size(), 2u);
+    EXPECT_TRUE(Contem(linhas[linhas.size() - 2], "O serviço Vandoro Tide Vault foi parado.")) << linhas[linhas.size() - 2];
+    EXPECT_TRUE(Contem(linhas.back(), "**** Log finalizado ****")) << linhas.back();
+}
+
+TEST(InicioParada, IniciaOsTemporizadoresEParaComSigtermOuSigint) {
+    for (const int sinal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sinal);
+        InstalacaoServico instalacao;
+        instalacao.Inicia(AmbienteRapido());
+        ASSERT_TRUE(instalacao.AguardaNoLog("O serviço Vandoro Tide Vault foi inicializado.", 30s)) << instalacao.Log();
+        instalacao.Sinaliza(sinal);
+        EXPECT_EQ(instalacao.AguardaFim(30s), 0) << instalacao.Saida();
+        VerificaFimDoLog(instalacao);
+    }
+}
+
+TEST(InicioParada, AtualizaUmBancoDoServicoNovoAntesDeIniciar) {
+    OpcoesInstalacao opcoes;
+    opcoes.BancoServicoVazio = true;
+    InstalacaoServico instalacao(opcoes);
+    instalacao.Inicia(AmbienteRapido());
+    ASSERT_TRUE(instalacao.AguardaNoLog("O serviço Vandoro Tide Vault foi inicializado.", 120s)) << instalacao.Log();
+    const std::string log = instalacao.Log();
+    EXPECT_TRUE(Contem(log, "Atualização da base de dados concluída com sucesso. \rO serviço será reiniciado."));
+    auto conexao = instalacao.ConexaoServico();
+    TSQLQuery qry(conexao.get());
+    qry.SetSQL("SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'");
+    qry.Open();
+    ASSERT_FALSE(qry.Eof());
+    EXPECT_EQ(qry.Fields(0).AsString(), "v.29.07ze0");
+    instalacao.Sinaliza(SIGTERM);
+    EXPECT_EQ(instalacao.AguardaFim(30s), 0);
+}
+
+TEST(InicioParada, UmaAtualizacaoQueFalhaEncerraComFalhaEORegistraNoLog) {
+    OpcoesInstalacao opcoes;
+    opcoes.BancoServicoVazio = true;
+    InstalacaoServico instalacao(opcoes);
+    // A script of the update needs this setting.
+    TRegistroArquivo(instalacao.ArquivoRegistro()).Altera([](TConteudoRegistro& pConteudo) {
+        return pConteudo.ApagaValor("SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault\\Definicoes", "SenhaAdminInicial");
+    });
+    instalacao.Inicia(AmbienteRapido());
+    EXPECT_EQ(instalacao.AguardaFim(120s), 1) << instalacao.Saida();
+    const std::string log = instalacao.Log();
+    EXPECT_TRUE(Contem(log, "ERRO   : [TVandoroTidevaultService        ] Ocorreram falhas durante a atualização "
+                            "automática da base de dados."))
+        << log;
+    // With no company in the new database the cloud log cannot go out, and
+    // the log says why.
+    EXPECT_TRUE(Contem(log, "Não foi possível enviar o registro de log para o QVX Cloud. Motivo: ")) << log;
+    EXPECT_FALSE(Contem(log, "O serviço Vandoro Tide Vault foi inicializado."));
+    EXPECT_TRUE(Contem(instalacao.LinhasLog().back(), "**** Log finalizado ****"));
+}
+
+TEST(InicioParada, SemArquivoIniEncerraComErroDeConfiguracao) {
+    InstalacaoServico instalacao;
+    std::filesystem::remove(instalacao.Pasta() + "VandoroTidevault.ini");
+    instalacao.Inicia(AmbienteRapido());
+    EXPECT_EQ(instalacao.AguardaFim(30s), 78);
+    EXPECT_TRUE(Contem(instalacao.Log(), "ERRO   : [TVandoroTidevaultService        ] Foi identificado que esta é a "
+                                         "primeira inicialização do sistema."));
+    EXPECT_FALSE(std::filesystem::exists(instalacao.Pasta() + "VandoroTidevault.ini")) << "nothing creates the INI";
+}
+
+TEST(InicioParada, OutroNomeDoProgramaEncerraComErroDeConfiguracao) {
+    InstalacaoServico instalacao;
+    const std::string outro = instalacao.Pasta() + "servicovandorotidevault";
+    std::filesystem::copy_file(instalacao.Programa(), outro);
+    const auto resultado = ExecutaPrograma({outro}, {{"TIDEVAULT_REGISTRY_FILE", instalacao.ArquivoRegistro()}});
+    EXPECT_EQ(resultado.Codigo, 78);
+    // That program logs under its own name.
+    EXPECT_TRUE(Contem(LeArquivo(instalacao.Pasta() + "log/Logservicovandorotidevault" +
+                                 FormatDateTime("yyyymmdd", Now()) + ".txt"),
+                       "Nome da aplicação está inválido."));
+}
+
+TEST(InicioParada, UmaSegundaInstanciaDaMesmaInstalacaoEncerraEAPrimeiraSegue) {
+    InstalacaoServico instalacao;
+    instalacao.Inicia(AmbienteRapido());
+    ASSERT_TRUE(instalacao.AguardaNoLog("O serviço Vandoro Tide Vault foi inicializado.", 30s));
+    const auto segunda =
+        ExecutaPrograma({instalacao.Programa()}, {{"TIDEVAULT_REGISTRY_FILE", instalacao.ArquivoRegistro()}});
+    EXPECT_EQ(segunda.Codigo, 1);
+    EXPECT_TRUE(Contem(instalacao.Log(), "Somente uma sessão do sistema é permitida.\rO sistema será finalizado."));
+    EXPECT_TRUE(instalacao.Rodando());
+
+    // Another installation of the same program runs beside it.
+    InstalacaoServico outra;
+    outra.Inicia(AmbienteRapido());
+    EXPECT_TRUE(outra.AguardaNoLog("O serviço Vandoro Tide Vault foi inicializado.", 30s)) << outra.Log();
+    for (auto* i : {&instalacao, &outra}) {
+        i->Sinaliza(SIGTERM);
+        EXPECT_EQ(i->AguardaFim(30s), 0);
+    }
+}
+
+TEST(InicioParada, OProgramaQueVaiParaOperadorNaoLeOsAjustesDeTeste) {
+    // The knobs of the test copy are compiled out of the program that ships.
+    const std::string programa = LeArquivo(TIDEVAULT_PROGRAMA_PRODUCAO);
+    ASSERT_FALSE(programa.empty());
+    for (const std::string nome : {"TIDEVAULT_TESTE_PERIODO_STATUS_MS", "TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS",
+                                   "TIDEVAULT_TESTE_ACELERA_ESPERAS", "TIDEVAULT_TESTE_TEMPO_LIMITE_NUVEM_MS"}) {
+        EXPECT_FALSE(Contem(programa, nome)) << nome;
+        EXPECT_TRUE(Contem(LeArquivo(TIDEVAULT_PROGRAMA_E2E), nome)) << nome;
+    }
+}
+
+}  // namespace
+}  // namespace tv::teste::e2e
