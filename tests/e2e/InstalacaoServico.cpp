@@ -23,7 +23,9 @@
 #include "platform/Texto.h"
 #include "service/bo/CifraArquivoBackup.h"
 #include "service/bo/ExtratorZip.h"
+#include "foundation/Criptografia.h"
 #include "support/ChaveCriptografiaPadrao.h"
+#include "support/ExecutaPrograma.h"
 #include "support/ProgramasDeTeste.h"
 #include "support/RegistroTeste.h"
 
@@ -66,16 +68,29 @@ std::vector<std::string> Ambiente(const std::vector<std::pair<std::string, std::
     return ambiente;
 }
 
-bool Aguarda(const std::function<bool()>& pCondicao, std::chrono::milliseconds pLimite) {
+bool Aguarda(const std::function<bool()>& pCondicao, std::chrono::milliseconds pLimite,
+             std::chrono::milliseconds pPasso = 100ms) {
     const auto fim = std::chrono::steady_clock::now() + pLimite;
     for (;;) {
         if (pCondicao()) return true;
         if (std::chrono::steady_clock::now() >= fim) return false;
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(pPasso);
     }
 }
 
 }  // namespace
+
+bool FinaisOuEmNovaTentativa(const std::vector<Execucao>& pExecucoes) {
+    return !pExecucoes.empty() && std::all_of(pExecucoes.begin(), pExecucoes.end(), [](const Execucao& e) {
+        return e.Status == StatusConcluido || e.Status == StatusErro ||
+               ((e.Status == StatusAdicionado || e.Status == StatusFilaTransferencia) && !e.HoraTentativa.empty());
+    });
+}
+
+std::vector<std::string> SemTabelaDeStatus(std::vector<std::string> pLinhas) {
+    std::erase_if(pLinhas, [](const std::string& l) { return l.rfind("PARADIV=", 0) == 0; });
+    return pLinhas;
+}
 
 std::vector<std::pair<std::string, std::string>> AmbienteRapido() {
     return {{"TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS", "2000"},
@@ -298,8 +313,8 @@ std::vector<Execucao> InstalacaoServico::Execucoes() const {
 }
 
 bool InstalacaoServico::AguardaExecucoes(const std::function<bool(const std::vector<Execucao>&)>& pCondicao,
-                                         std::chrono::milliseconds pLimite) const {
-    return Aguarda([&] { return pCondicao(Execucoes()); }, pLimite);
+                                         std::chrono::milliseconds pLimite, std::chrono::milliseconds pPasso) const {
+    return Aguarda([&] { return pCondicao(Execucoes()); }, pLimite, pPasso);
 }
 
 std::vector<std::string> InstalacaoServico::Atividades() const {
@@ -311,6 +326,53 @@ std::vector<std::string> InstalacaoServico::Atividades() const {
     std::vector<std::string> atividades;
     for (; !qry.Eof(); qry.Next()) atividades.push_back(qry.Fields(0).AsString() + "|" + qry.Fields(1).AsString());
     return atividades;
+}
+
+void InstalacaoServico::ConfiguraEmail(int pPorta, const std::string& pUsuario, const std::string& pSenha,
+                                       const std::string& pArquivoCA, const std::string& pDestinatario) {
+    auto servico = ConexaoServico();
+    for (const auto& [nome, valor] : std::vector<std::pair<std::string, std::string>>{
+             {"EMAIL_SERVIDORSMTP", "127.0.0.1"},
+             {"EMAIL_PORTA", std::to_string(pPorta)},
+             {"EMAIL_USUARIO", pUsuario},
+             {"EMAIL_SENHA", TCriptografia::get().encriptaString(pSenha, 20)},
+             {"EMAIL_EMAILREMENTE", "vault@teste.local"},
+             {"EMAIL_CRIPTOGRAFIASSL", pArquivoCA.empty() ? "0" : "1"},
+             {"ENVIAEMAILSUCESSO", "1"},
+             {"ENVIAEMAILNOTIFICACAO", "1"}})
+        configuracao::GravaConfiguracao(*servico, nome, valor);
+    TSQLQuery qry(servico.get());
+    qry.SetSQL("INSERT INTO EMAILS_NOTIFICACAO (NOME, EMAIL) VALUES ('Operador', :EMAIL)");
+    qry.ParamByName("EMAIL").AsString(pDestinatario);
+    qry.ExecSQL();
+    TRegistroArquivo(vRegistro).Altera([&](TConteudoRegistro& pConteudo) {
+        pConteudo.GravaValor(Definicoes, "ArquivoCAEmail", TValorRegistro::DeTexto(pArquivoCA));
+        return true;
+    });
+}
+
+std::string InstalacaoServico::ArquivoNaNuvem(const std::string& pNome) const {
+    if (!vNuvem->Md5Arquivo(vCnpj, pNome).empty()) return pNome;
+    const std::string radical = fs::path(pNome).stem().string();
+    return vNuvem->Md5Arquivo(vCnpj, radical).empty() ? "" : radical;
+}
+
+std::vector<std::string> InstalacaoServico::RestauraDaNuvem(const std::string& pNome) const {
+    const TCifraArquivoBackup cifra(*TCifraArquivoBackup::ChaveDeTexto(
+        Hexadecimal(vChaveArquivo.data(), vChaveArquivo.size())));
+    PastaTemporaria pasta(true, PastaDosBancosTeste());
+    cifra.Decifra(vNuvem->CaminhoArquivo(vCnpj, ArquivoNaNuvem(pNome)), pasta / "arquivo.zip");
+    const auto arquivos = TExtratorZip().Extrai(pasta / "arquivo.zip", pasta.Caminho());
+    if (arquivos.size() != 1) throw std::runtime_error("the archive holds " + std::to_string(arquivos.size()) + " files");
+    const TParametrosConexao login = LoginTeste(pasta / "RESTAURADO.FDB");
+    const auto gbak = ExecutaPrograma({"/usr/bin/gbak", "-c", pasta / arquivos[0], "localhost:" + login.Database},
+                                      {{"ISC_USER", login.User_Name}, {"ISC_PASSWORD", login.Password}});
+    if (gbak.Codigo != 0) throw std::runtime_error("gbak -c: " + gbak.Saida);
+    TSQLConnection restaurado(login);
+    restaurado.Open();
+    auto linhas = configuracao::ContaLinhas(restaurado);
+    restaurado.DropDatabase();
+    return linhas;
 }
 
 std::vector<pid_t> InstalacaoServico::ProcessosMarcados() const {
@@ -338,19 +400,16 @@ void InstalacaoServico::VerificaNadaPerdido() const {
     // The ERP database: readable, every row there.
     {
         auto erp = ConexaoErp();
-        EXPECT_EQ(configuracao::ContaLinhas(*erp), vLinhasErp) << "the ERP database changed";
+        EXPECT_EQ(SemTabelaDeStatus(configuracao::ContaLinhas(*erp)), SemTabelaDeStatus(vLinhasErp))
+            << "the ERP database changed";
     }
 
     // Every run final or waiting for another attempt, with its activity rows.
     const auto execucoes = Execucoes();
     EXPECT_FALSE(execucoes.empty()) << "no run was made";
-    for (const auto& e : execucoes) {
-        const bool final = e.Status == StatusConcluido || e.Status == StatusErro;
-        const bool outraTentativa = (e.Status == StatusAdicionado || e.Status == StatusFilaTransferencia) &&
-                                    !e.HoraTentativa.empty();
-        EXPECT_TRUE(final || outraTentativa) << "run " << e.Id << " left in status " << e.Status << "/"
-                                             << e.StatusTransf << " (" << e.Observacao << ")";
-    }
+    for (const auto& e : execucoes)
+        EXPECT_TRUE(FinaisOuEmNovaTentativa({e})) << "run " << e.Id << " left in status " << e.Status << "/"
+                                                  << e.StatusTransf << " (" << e.Observacao << ")";
     if (!execucoes.empty()) {
         EXPECT_FALSE(Atividades().empty()) << "no activity rows";
     }
@@ -370,17 +429,17 @@ void InstalacaoServico::VerificaNadaPerdido() const {
         const std::string nome = backup.value("nomeArquivo", "");
         if (std::find(vCopiasAnteriores.begin(), vCopiasAnteriores.end(), nome) != vCopiasAnteriores.end())
             continue;
-        const std::string armazenado = vNuvem->Md5Arquivo(vCnpj, nome);
-        EXPECT_FALSE(armazenado.empty()) << nome << " registered but not stored";
-
-        EXPECT_TRUE(IguaisSemCaixaAscii(armazenado, backup.value("md5", "")))
-            << nome << " registered with another MD5";
-        if (armazenado.empty()) {
+        const std::string arquivo = ArquivoNaNuvem(nome);
+        EXPECT_FALSE(arquivo.empty()) << nome << " registered but not stored";
+        if (arquivo.empty()) {
             continue;
         }
+        const std::string armazenado = vNuvem->Md5Arquivo(vCnpj, arquivo);
+        EXPECT_TRUE(IguaisSemCaixaAscii(armazenado, backup.value("md5", "")))
+            << nome << " registered with another MD5";
         PastaTemporaria pasta;
         try {
-            cifra.Decifra(vNuvem->CaminhoArquivo(vCnpj, nome), pasta / "arquivo.zip");
+            cifra.Decifra(vNuvem->CaminhoArquivo(vCnpj, arquivo), pasta / "arquivo.zip");
             const auto arquivos = TExtratorZip().Extrai(pasta / "arquivo.zip", pasta.Caminho());
             EXPECT_EQ(arquivos.size(), 1u) << nome;
         } catch (const std::exception& e) {

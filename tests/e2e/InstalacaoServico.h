@@ -126,11 +126,27 @@ public:
     std::string Saida() const;
 
     std::vector<Execucao> Execucoes() const;
-    // Waits until pCondicao holds for the runs; false after pLimite.
+    // Waits until pCondicao holds for the runs, looking every pPasso; false
+    // after pLimite.
     bool AguardaExecucoes(const std::function<bool(const std::vector<Execucao>&)>& pCondicao,
-                          std::chrono::milliseconds pLimite) const;
+                          std::chrono::milliseconds pLimite,
+                          std::chrono::milliseconds pPasso = std::chrono::milliseconds(100)) const;
     // Activity rows of the plan, "ACAO|OBSERVACAO" in id order.
     std::vector<std::string> Atividades() const;
+
+    // Turns the notices on (success and notifications) through the SMTP
+    // server on 127.0.0.1:pPorta (STARTTLS trusting pArquivoCA when given,
+    // else plain), with one notice recipient.
+    void ConfiguraEmail(int pPorta, const std::string& pUsuario, const std::string& pSenha,
+                        const std::string& pArquivoCA, const std::string& pDestinatario);
+
+    // The stored file of a backup registered as pNome: that name, or the name
+    // without its extension (a join's result); "" when neither is stored.
+    std::string ArquivoNaNuvem(const std::string& pNome) const;
+    // Restores the archive pNome the cloud holds (decrypted, unzipped, then
+    // gbak -c through the local server into a scratch database) and answers
+    // the rows of each of its tables (configuracao::ContaLinhas).
+    std::vector<std::string> RestauraDaNuvem(const std::string& pNome) const;
 
     // Processes that carry this installation's mark (the program and what it
     // started), by pid.
@@ -165,6 +181,13 @@ private:
     pid_t vPid = -1;
     std::optional<int> vCodigo;
 };
+
+// Every run final or waiting for another attempt (the state a fault must
+// end in), and at least one run.
+bool FinaisOuEmNovaTentativa(const std::vector<Execucao>& pExecucoes);
+// pNome without the rows of the ERP's status table, which the service
+// writes.
+std::vector<std::string> SemTabelaDeStatus(std::vector<std::string> pLinhas);
 
 // The knobs of the test program that every end-to-end test wants: the
 // transfer and status timers every 2 s, waits 60 times faster, cloud calls

@@ -179,6 +179,9 @@ void TVandoroTidevaultService::ServiceStop() {
         LogArquivo().Alerta(this, "Há backups ou transferências que não terminaram no tempo de parada do serviço.");
     if (!vThreads.Aguarda(LimiteParadaTiques))
         LogArquivo().Alerta(this, "Há verificações de fila que não terminaram no tempo de parada do serviço.");
+    // Each entry is written by a thread of its own: what the stop's work
+    // logged goes to the file first, so the stop's line is the last.
+    LogArquivo().AguardaEscritas();
     LogArquivo().Debug(this, "O serviço Vandoro Tide Vault foi parado.");
     LogArquivo().AguardaEscritas();
 }

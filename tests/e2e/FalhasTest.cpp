@@ -1,0 +1,226 @@
+// The real program under faults, one row each, on installations of their
+// own: a plan due this minute meets the fault, and every row ends with
+// nothing lost (InstalacaoServico::VerificaNadaPerdido): the ERP database as
+// it was, every run final or waiting for another attempt with its activity
+// rows, no archive registered at the cloud that is not stored there whole,
+// the copies stored before still there.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/InstalacaoServico.h"
+#include "platform/ProcessosDoSistema.h"
+#include "support/ProgramasDeTeste.h"
+
+namespace tv::teste::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using Ambiente = std::vector<std::pair<std::string, std::string>>;
+
+bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
+
+// The fake gbak's processes among the installation's.
+std::vector<pid_t> Gbaks(const InstalacaoServico& pInstalacao) {
+    std::vector<pid_t> gbaks;
+    for (const pid_t pid : pInstalacao.ProcessosMarcados())
+        if (CaminhoExecutavelDoProcesso(pid) == ProgramaDeTeste("gbak")) gbaks.push_back(pid);
+    return gbaks;
+}
+
+bool AguardaGbak(const InstalacaoServico& pInstalacao, std::chrono::milliseconds pLimite) {
+    const auto fim = std::chrono::steady_clock::now() + pLimite;
+    while (Gbaks(pInstalacao).empty()) {
+        if (std::chrono::steady_clock::now() > fim) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// A port of 127.0.0.1 on which nothing listens.
+int PortaFechada() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
+    socklen_t tamanho = sizeof endereco;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
+    ::close(s);
+    return ntohs(endereco.sin_port);
+}
+
+Ambiente Com(Ambiente pAmbiente, const Ambiente& pMais) {
+    for (const auto& item : pMais) {
+        std::erase_if(pAmbiente, [&](const auto& a) { return a.first == item.first; });
+        pAmbiente.push_back(item);
+    }
+    return pAmbiente;
+}
+
+struct Falha {
+    const char* Nome;
+    OpcoesInstalacao Opcoes;
+    // Before the start: settings and the cloud's faults.
+    std::function<void(InstalacaoServico&)> Prepara;
+    Ambiente Variaveis;
+    std::optional<rlim_t> LimiteArquivo;
+    // After the start: what the fault does to the running program.
+    std::function<void(InstalacaoServico&)> Age;
+    // The state the runs must reach.
+    std::function<bool(const std::vector<Execucao>&)> Fim = FinaisOuEmNovaTentativa;
+    // What else must hold at the end.
+    std::function<void(InstalacaoServico&)> Verifica;
+};
+
+// The only run went back for another attempt after a failed backup step.
+bool BackupEmNovaTentativa(const std::vector<Execucao>& pExecucoes) {
+    return pExecucoes.size() == 1 && pExecucoes[0].Status == StatusAdicionado &&
+           !pExecucoes[0].HoraTentativa.empty() && pExecucoes[0].Tentativa >= 1;
+}
+
+// The only run waits for another transfer attempt: archive kept, nothing
+// registered.
+bool TransferenciaEmNovaTentativa(const std::vector<Execucao>& pExecucoes) {
+    return pExecucoes.size() == 1 && pExecucoes[0].Status == StatusFilaTransferencia &&
+           !pExecucoes[0].HoraTentativa.empty();
+}
+
+bool Concluida(const std::vector<Execucao>& pExecucoes) {
+    return pExecucoes.size() == 1 && pExecucoes[0].Status == StatusConcluido;
+}
+
+void NadaNovoRegistrado(InstalacaoServico& pInstalacao) {
+    EXPECT_EQ(pInstalacao.Nuvem().Backups(pInstalacao.Cnpj()).size(), 2u) << "an archive was registered";
+}
+
+// Stops the program with SIGTERM while its gbak runs: the gbak ends within
+// seconds, the program within its bound, with the stop's line and then the
+// log's final line; started again, it takes the run up for another attempt.
+void SigtermDuranteGbak(InstalacaoServico& pInstalacao) {
+    ASSERT_TRUE(AguardaGbak(pInstalacao, 90s)) << pInstalacao.Log();
+    const auto gbaks = Gbaks(pInstalacao);
+    pInstalacao.Sinaliza(SIGTERM);
+    for (const pid_t gbak : gbaks) EXPECT_TRUE(AguardaFimDoProcesso(gbak, 5s)) << "gbak still runs";
+    EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();
+    const auto linhas = pInstalacao.LinhasLog();
+    ASSERT_GE(linhas.size(), 2u);
+    EXPECT_TRUE(Contem(linhas[linhas.size() - 2], "O serviço Vandoro Tide Vault foi parado."))
+        << linhas[linhas.size() - 3] << "\n" << linhas[linhas.size() - 2] << "\n" << linhas.back();
+    EXPECT_TRUE(Contem(linhas.back(), "**** Log finalizado ****"));
+    pInstalacao.Inicia(Com(AmbienteRapido(), {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}}));
+}
+
+// Kills the program (SIGKILL) while its gbak runs, ends what it left behind,
+// and starts it again: the next start takes the run up.
+void MataDuranteGbak(InstalacaoServico& pInstalacao) {
+    ASSERT_TRUE(AguardaGbak(pInstalacao, 90s)) << pInstalacao.Log();
+    pInstalacao.Sinaliza(SIGKILL);
+    EXPECT_EQ(pInstalacao.AguardaFim(10s), -SIGKILL);
+    for (const pid_t gbak : Gbaks(pInstalacao)) ::kill(gbak, SIGKILL);
+    pInstalacao.Inicia(Com(AmbienteRapido(), {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}}));
+}
+
+// Once the backup is done and its run waits for the transfer, the cloud
+// refuses every token it gave and every new one asked for.
+void RecusaTokensAntesDaTransferencia(InstalacaoServico& pInstalacao) {
+    ASSERT_TRUE(pInstalacao.AguardaExecucoes(
+        [](const auto& e) { return !e.empty() && e.back().Status == StatusFilaTransferencia; }, 90s, 20ms))
+        << pInstalacao.Log();
+    pInstalacao.Nuvem().InjetaFalha("/oauth/token", Vezes(Responde(401), -1));
+    pInstalacao.Nuvem().ExpiraTokens();
+}
+
+void UsaGbakFalso(InstalacaoServico& pInstalacao) { pInstalacao.Configura("CAMINHOGBAK", ProgramaDeTeste("gbak")); }
+
+OpcoesInstalacao ErpGrande() {
+    OpcoesInstalacao opcoes;
+    opcoes.LinhasErp = 60000;
+    return opcoes;
+}
+
+void PrintTo(const Falha& pFalha, std::ostream* pSaida) { *pSaida << pFalha.Nome; }
+
+class FalhasTest : public ::testing::TestWithParam<Falha> {};
+
+TEST_P(FalhasTest, TerminaSemNadaPerdido) {
+    const Falha& falha = GetParam();
+    InstalacaoServico instalacao(falha.Opcoes);
+    if (falha.Prepara) falha.Prepara(instalacao);
+    instalacao.AgendaParaEsteMinuto();
+    instalacao.Inicia(Com(AmbienteRapido(), falha.Variaveis), falha.LimiteArquivo);
+    if (falha.Age) falha.Age(instalacao);
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(instalacao.AguardaExecucoes(falha.Fim, 150s)) << instalacao.Log();
+    instalacao.VerificaNadaPerdido();
+    if (falha.Verifica) falha.Verifica(instalacao);
+    EXPECT_TRUE(instalacao.Rodando()) << "the program ended: " << instalacao.Saida();
+    instalacao.Sinaliza(SIGTERM);
+    EXPECT_EQ(instalacao.AguardaFim(60s), 0) << instalacao.Saida();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, FalhasTest,
+    ::testing::Values(
+        // gbak dies by SIGKILL in the middle of each attempt.
+        Falha{"GbakMortoNoMeio", {}, UsaGbakFalso,
+              {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "300"}, {"TIDEVAULT_FALSO_GBAK_SINAL", "9"}}, std::nullopt, nullptr,
+              BackupEmNovaTentativa, NadaNovoRegistrado},
+        Falha{"SigtermDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}}, std::nullopt,
+              SigtermDuranteGbak, BackupEmNovaTentativa, NadaNovoRegistrado},
+        Falha{"ServicoMortoDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}},
+              std::nullopt, MataDuranteGbak, BackupEmNovaTentativa, NadaNovoRegistrado},
+        // The program may not write past 256 KiB in any file: the archive of
+        // a large database does not fit.
+        Falha{"PastaDeTrabalhoCheia", ErpGrande(), nullptr, {}, 256 * 1024, nullptr, BackupEmNovaTentativa,
+              NadaNovoRegistrado},
+        Falha{"NuvemResponde500",
+              {},
+              [](InstalacaoServico& i) { i.Nuvem().InjetaFalha("/api/upload/partial", Vezes(Responde(500), -1)); },
+              {}, std::nullopt, nullptr, TransferenciaEmNovaTentativa, NadaNovoRegistrado},
+        Falha{"NuvemNaoResponde",
+              {},
+              [](InstalacaoServico& i) { i.Nuvem().InjetaFalha("/api/registrarBackup", Vezes(Atrasa(10s), -1)); },
+              {}, std::nullopt, nullptr, TransferenciaEmNovaTentativa, NadaNovoRegistrado},
+        Falha{"NuvemDerrubaAConexao",
+              {},
+              [](InstalacaoServico& i) { i.Nuvem().InjetaFalha("/api/upload/partial", Vezes(DerrubaConexao(), -1)); },
+              {}, std::nullopt, nullptr, TransferenciaEmNovaTentativa, NadaNovoRegistrado},
+        // The transfer timer waits 10 s here, so the refusal comes between
+        // the backup and its transfer.
+        Falha{"NuvemRecusaOToken", {}, nullptr, {{"TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS", "10000"}}, std::nullopt,
+              RecusaTokensAntesDaTransferencia, TransferenciaEmNovaTentativa, NadaNovoRegistrado},
+        // The cloud never finishes joining the parts: the merge wait's hour
+        // passes (waits 600 times faster here) and nothing is registered.
+        Falha{"UnificacaoNuncaTermina",
+              {},
+              [](InstalacaoServico& i) { i.Nuvem().DefineRespostasMerge(-1); },
+              {{"TIDEVAULT_TESTE_ACELERA_ESPERAS", "600"}}, std::nullopt, nullptr, TransferenciaEmNovaTentativa,
+              NadaNovoRegistrado},
+        // No SMTP server: the backup still concludes, the failed notice is
+        // logged with its reason.
+        Falha{"SmtpFora",
+              {},
+              [](InstalacaoServico& i) { i.ConfiguraEmail(PortaFechada(), "avisos", "senha", "", "op@teste.local"); },
+              {}, std::nullopt, nullptr, Concluida,
+              [](InstalacaoServico& i) {
+                  EXPECT_EQ(i.Nuvem().Backups(i.Cnpj()).size(), 3u);
+                  EXPECT_TRUE(i.AguardaNoLog("Falha no envio de email [Tide Vault: Conclusão de backup]. Motivo: ", 10s));
+                  EXPECT_TRUE(Contem(i.Log(), "Processo de backup concluído com sucesso.")) << i.Log();
+              }}),
+    [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
+
+}  // namespace
+}  // namespace tv::teste::e2e
