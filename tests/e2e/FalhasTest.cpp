@@ -61,14 +61,6 @@ int PortaFechada() {
     return ntohs(endereco.sin_port);
 }
 
-Ambiente Com(Ambiente pAmbiente, const Ambiente& pMais) {
-    for (const auto& item : pMais) {
-        std::erase_if(pAmbiente, [&](const auto& a) { return a.first == item.first; });
-        pAmbiente.push_back(item);
-    }
-    return pAmbiente;
-}
-
 struct Falha {
     const char* Nome;
     OpcoesInstalacao Opcoes;

@@ -92,6 +92,15 @@ std::vector<std::string> SemTabelaDeStatus(std::vector<std::string> pLinhas) {
     return pLinhas;
 }
 
+std::vector<std::pair<std::string, std::string>> Com(std::vector<std::pair<std::string, std::string>> pAmbiente,
+                                                     const std::vector<std::pair<std::string, std::string>>& pMais) {
+    for (const auto& item : pMais) {
+        std::erase_if(pAmbiente, [&](const auto& a) { return a.first == item.first; });
+        pAmbiente.push_back(item);
+    }
+    return pAmbiente;
+}
+
 std::vector<std::pair<std::string, std::string>> AmbienteRapido() {
     return {{"TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS", "2000"},
             {"TIDEVAULT_TESTE_PERIODO_STATUS_MS", "2000"},
@@ -177,6 +186,9 @@ InstalacaoServico::InstalacaoServico(OpcoesInstalacao pOpcoes)
         }
     }
     configuracao::EscreveIniSeAusente(Pasta());
+    // The test holds no connection open: one broken by a restart of the
+    // server would fail the drop at the end.
+    vBancoServico->Conexao().Close();
 }
 
 InstalacaoServico::~InstalacaoServico() {

@@ -189,6 +189,10 @@ bool FinaisOuEmNovaTentativa(const std::vector<Execucao>& pExecucoes);
 // writes.
 std::vector<std::string> SemTabelaDeStatus(std::vector<std::string> pLinhas);
 
+// pAmbiente with the variables of pMais set (replacing those of the same name).
+std::vector<std::pair<std::string, std::string>> Com(std::vector<std::pair<std::string, std::string>> pAmbiente,
+                                                     const std::vector<std::pair<std::string, std::string>>& pMais);
+
 // The knobs of the test program that every end-to-end test wants: the
 // transfer and status timers every 2 s, waits 60 times faster, cloud calls
 // given up after 3 s.
