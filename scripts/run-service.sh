@@ -54,7 +54,11 @@ configurado() {
 
 nuvem_pid=""
 if [ -d "$demonstracao" ] || ! configurado; then
-  echo "run-service: no configuration found in $pasta: preparing a demonstration set-up"
+  if [ -d "$demonstracao" ]; then
+    echo "run-service: demonstration folder found in $pasta: starting its cloud stand-in again"
+  else
+    echo "run-service: no configuration found in $pasta: preparing a demonstration set-up"
+  fi
   install -d -m 2770 -g firebird "$demonstracao"
   install -d -m 0700 "$demonstracao/nuvem"
   # The stand-in accepts the OAuth client of the settings and one account,
