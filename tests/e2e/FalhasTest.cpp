@@ -21,6 +21,7 @@
 
 #include "e2e/InstalacaoServico.h"
 #include "platform/ProcessosDoSistema.h"
+#include "support/PortaFechada.h"
 #include "support/ProgramasDeTeste.h"
 
 namespace tv::teste::e2e {
@@ -46,19 +47,6 @@ bool AguardaGbak(const InstalacaoServico& pInstalacao, std::chrono::milliseconds
         std::this_thread::sleep_for(50ms);
     }
     return true;
-}
-
-// A port of 127.0.0.1 on which nothing listens.
-int PortaFechada() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
-    socklen_t tamanho = sizeof endereco;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
-    ::close(s);
-    return ntohs(endereco.sin_port);
 }
 
 struct Falha {

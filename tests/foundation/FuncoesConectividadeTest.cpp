@@ -10,10 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "support/PortaFechada.h"
 #include "foundation/Funcoes.h"
 
 namespace tv {
 namespace {
+
+using teste::PortaFechada;
 
 // An HTTP server on 127.0.0.1 with one path per answer, and a path that
 // keeps its answer back until the server is stopped.
@@ -57,19 +60,6 @@ private:
     std::condition_variable vParado;
     bool vParar = false;
 };
-
-// A port on which nothing listens: bound for a moment, then released.
-int PortaFechada() {
-    const int soquete = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t tamanho = sizeof endereco;
-    ::bind(soquete, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
-    ::getsockname(soquete, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
-    ::close(soquete);
-    return ntohs(endereco.sin_port);
-}
 
 TEST(FuncoesConectividadeTest, VerificaConectividadeIsTrueForStatus200Or300Only) {
     ServidorDeTeste servidor;

@@ -70,14 +70,22 @@ bool IniciaServidor() {
 
 }  // namespace
 
-void ReiniciaServidorFirebird() {
+void ParaServidorFirebird() {
     const std::vector<pid_t> pids = ProcessosDoServidor();
     if (pids.empty()) throw std::runtime_error("nenhum processo do servidor Firebird encontrado");
     for (const pid_t pid : pids) ::kill(pid, SIGTERM);
     for (const pid_t pid : pids)
         if (!AguardaFimDoProcesso(pid, std::chrono::seconds(15)) || !AguardaRecolhimento(pid))
             throw std::runtime_error("o processo " + std::to_string(pid) + " do servidor Firebird não terminou");
+}
+
+void IniciaServidorFirebird() {
     if (!IniciaServidor()) throw std::runtime_error("scripts/start-firebird.sh falhou");
+}
+
+void ReiniciaServidorFirebird() {
+    ParaServidorFirebird();
+    IniciaServidorFirebird();
 }
 
 void GaranteServidorFirebird() noexcept {

@@ -7,9 +7,13 @@
 namespace tv::teste {
 
 // Stops the server's guard and the server (SIGTERM to each by its process
-// id, found in /proc), waits until both have ended, then starts them with
-// scripts/start-firebird.sh, which waits until 127.0.0.1:3050 listens.
-// Raises std::runtime_error when a step fails.
+// id, found in /proc) and waits until both have ended. Raises
+// std::runtime_error when none runs or one does not end.
+void ParaServidorFirebird();
+// Starts them with scripts/start-firebird.sh, which waits until
+// 127.0.0.1:3050 listens. Raises std::runtime_error when it fails.
+void IniciaServidorFirebird();
+// ParaServidorFirebird, then IniciaServidorFirebird.
 void ReiniciaServidorFirebird();
 
 // Starts the server with scripts/start-firebird.sh when nothing listens on

@@ -22,6 +22,7 @@
 #include "foundation/WindowsRegistry.h"
 #include "platform/PastaAplicacao.h"
 #include "service/cloud/ContaQVXCloud.h"
+#include "support/PortaFechada.h"
 #include "support/CapturaLog.h"
 #include "support/CertificadoTeste.h"
 #include "support/ChaveCriptografiaPadrao.h"
@@ -39,6 +40,7 @@ using teste::FalhaInjetada;
 using teste::GuardaRelogio;
 using teste::JsonFalso;
 using teste::LinhaLog;
+using teste::PortaFechada;
 using teste::RequisicaoRegistrada;
 using teste::ServidorNuvemFalso;
 
@@ -65,19 +67,6 @@ bool Contem(const std::vector<LinhaLog>& pLinhas, const LinhaLog& pLinha) {
 std::vector<LinhaLog> Ordenadas(std::vector<LinhaLog> pLinhas) {
     std::sort(pLinhas.begin(), pLinhas.end());
     return pLinhas;
-}
-
-// A port on 127.0.0.1 where nothing listens.
-int PortaFechada() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
-    socklen_t tamanho = sizeof endereco;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
-    ::close(s);
-    return ntohs(endereco.sin_port);
 }
 
 std::string TokenDe(const RequisicaoRegistrada& pRequisicao) {

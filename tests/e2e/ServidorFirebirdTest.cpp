@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "e2e/InstalacaoServico.h"
-#include "e2e/ServidorFirebird.h"
+#include "support/ServidorFirebird.h"
 #include "platform/ProcessosDoSistema.h"
 #include "support/ProgramasDeTeste.h"
 
@@ -26,12 +26,12 @@ size_t Ocorrencias(const std::string& pTexto, const std::string& pTrecho) {
 
 TEST(ServidorFirebird, ParadoNaPartidaEIniciado12sDepoisOProgramaEsperaTresVezesESegue) {
     InstalacaoServico instalacao;
-    ServidorFirebirdParado servidor;
-    ASSERT_TRUE(servidor.Parado());
+    ServidorFirebirdDeVolta deVolta;
+    ParaServidorFirebird();
     // Real pauses of 5 s between the checks here.
     instalacao.Inicia({{"TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS", "2000"}});
     std::this_thread::sleep_for(12s);
-    ASSERT_TRUE(servidor.Inicia());
+    IniciaServidorFirebird();
 
     ASSERT_TRUE(instalacao.AguardaNoLog("O serviço Vandoro Tide Vault foi inicializado.", 30s)) << instalacao.Log();
     EXPECT_EQ(Ocorrencias(instalacao.Log(), "Firebird não está em execução. Verificando novamente."), 3u)
@@ -57,10 +57,10 @@ TEST(ServidorFirebird, ReiniciadoNoMeioDeUmBackupNadaSePerdeEOProgramaSegue) {
     }
     ASSERT_TRUE(gbak) << instalacao.Log();
     {
-        ServidorFirebirdParado servidor;
-        ASSERT_TRUE(servidor.Parado());
+        ServidorFirebirdDeVolta deVolta;
+        ParaServidorFirebird();
         std::this_thread::sleep_for(3s);
-        ASSERT_TRUE(servidor.Inicia());
+        IniciaServidorFirebird();
     }
 
     EXPECT_TRUE(instalacao.AguardaExecucoes(FinaisOuEmNovaTentativa, 150s)) << instalacao.Log();
