@@ -16,6 +16,13 @@ std::unique_ptr<TSQLConnection> ExigeNovaConexaoServico() {
     return conexao;
 }
 
+std::unique_ptr<TSQLConnection> ExigeConexaoPropria(TSQLConnection* pConexao) {
+    if (!pConexao) return ExigeNovaConexaoServico();
+    std::unique_ptr<TSQLConnection> conexao = pConexao->CloneConnection();
+    if (!conexao->Connected()) conexao->Open();
+    return conexao;
+}
+
 TSQLConnection* ExigeConexao(TSQLConnection* pConexao, const std::string& pFrase) {
     if (!pConexao) throw Exception(pFrase + "\rMotivo: É necessário fornecer uma conexão com o banco de dados!");
     return pConexao;

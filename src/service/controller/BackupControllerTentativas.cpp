@@ -15,20 +15,12 @@
 
 namespace tv {
 
-namespace {
-
-std::unique_ptr<TSQLConnection> ConexaoPropria(TSQLConnection* pConexao) {
-    return pConexao ? pConexao->CloneConnection() : ExigeNovaConexaoServico();
-}
-
-}  // namespace
-
 bool TBackupController::AdicionaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoBackup> pExecucao,
                                                        TSQLConnection* pConexao) {
     LogArquivo().Debug(this, "Verificando nota tentativa de execução do backup após ter falhado.");
     try {
         TExecucaoBackup& execucao = *pExecucao;
-        const std::unique_ptr<TSQLConnection> conexao = ConexaoPropria(pConexao);
+        const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
         TProcessosBO processos(conexao.get());
         TPlanoBackup* plano = ConcedeTentativa(execucao);
         if (!plano) return false;

@@ -33,8 +33,7 @@ bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TE
                        "falhado.");
     try {
         TExecucaoBackup& execucao = *pExecucao;
-        const std::unique_ptr<TSQLConnection> conexao =
-            pConexao ? pConexao->CloneConnection() : ExigeNovaConexaoServico();
+        const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
         TProcessosBO processos(conexao.get());
         TPlanoBackup* plano = ConcedeTentativa(execucao);
         if (!plano) return false;
