@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/SessaoCurl.h"
+#include "platform/Texto.h"
 
 namespace tv {
 
@@ -24,14 +25,6 @@ bool HostValido(const std::string& pHost) {
     if (pHost.empty()) return false;
     for (unsigned char c : pHost)
         if (!std::isalnum(c) && !std::strchr(".-_:", c)) return false;
-    return true;
-}
-
-// An address goes between "<" and ">" on a command line of its own.
-bool EnderecoValido(const std::string& pEndereco) {
-    if (pEndereco.empty()) return false;
-    for (unsigned char c : pEndereco)
-        if (c < 0x20 || c == 0x7f || c == '<' || c == '>') return false;
     return true;
 }
 
@@ -80,16 +73,54 @@ int GuardaRecusa(CURL*, curl_infotype pTipo, char* pDados, size_t pTamanho, void
     return 0;
 }
 
+// ASCII only, whatever the process's locale says of other bytes.
+bool AlfanumericoAscii(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool CaractereLocal(unsigned char c) {
+    return AlfanumericoAscii(c) || (c != 0 && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr);
+}
+
+bool RotuloValido(std::string_view pRotulo) {
+    if (pRotulo.empty() || pRotulo.size() > 63 || pRotulo.front() == '-' || pRotulo.back() == '-') return false;
+    for (const unsigned char c : pRotulo)
+        if (!AlfanumericoAscii(c) && c != '-') return false;
+    return true;
+}
+
 }  // namespace
+
+bool EnderecoEmailValido(std::string_view pEndereco) {
+    const size_t arroba = pEndereco.find('@');
+    if (pEndereco.size() > 254 || arroba == std::string_view::npos ||
+        pEndereco.find('@', arroba + 1) != std::string_view::npos)
+        return false;
+    const std::string_view local = pEndereco.substr(0, arroba);
+    if (local.empty() || local.size() > 64 || local.front() == '.' || local.back() == '.' ||
+        local.find("..") != std::string_view::npos)
+        return false;
+    for (const unsigned char c : local)
+        if (c != '.' && !CaractereLocal(c)) return false;
+    std::string_view dominio = pEndereco.substr(arroba + 1);
+    for (;;) {
+        const size_t ponto = dominio.find('.');
+        if (!RotuloValido(dominio.substr(0, ponto))) return false;
+        if (ponto == std::string_view::npos) return true;
+        dominio.remove_prefix(ponto + 1);
+    }
+}
 
 void EnviaSmtp(const TServidorSmtp& pServidor, const TMensagemSmtp& pMensagem) {
     if (!HostValido(pServidor.Host)) Invalido("Servidor SMTP inválido: \"" + pServidor.Host + "\".");
     if (pServidor.Porta < 1 || pServidor.Porta > 65535)
         Invalido("Porta SMTP inválida: " + std::to_string(pServidor.Porta) + ".");
-    if (!EnderecoValido(pMensagem.Remetente)) Invalido("Remetente inválido: \"" + pMensagem.Remetente + "\".");
+    if (!EnderecoEmailValido(pMensagem.Remetente))
+        Invalido("Remetente inválido: \"" + EscapaControles(pMensagem.Remetente) + "\".");
     if (pMensagem.Destinatarios.empty()) Invalido("Nenhum destinatário para o e-mail.");
     for (const auto& destinatario : pMensagem.Destinatarios)
-        if (!EnderecoValido(destinatario)) Invalido("Destinatário inválido: \"" + destinatario + "\".");
+        if (!EnderecoEmailValido(destinatario))
+            Invalido("Destinatário inválido: \"" + EscapaControles(destinatario) + "\".");
 
     TSessaoCurl sessao("smtp,smtps");
     CURL* h = sessao.Handle();

@@ -18,13 +18,15 @@
 //
 // The message's lines end in CRLF on the wire: a bare LF or CR in the text
 // given becomes CRLF; a line that starts with "." is escaped by libcurl.
-// Addresses are checked before any connection: one holding a control
-// character, "<" or ">" could add commands to the SMTP dialogue.
+// Addresses are checked before any connection (EnderecoEmailValido): one
+// holding a control character, "<" or ">" could add commands to the SMTP
+// dialogue or lines to the message's header.
 //
 // Thread-safe: sends share nothing.
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/FalhaTransporte.h"
@@ -70,6 +72,15 @@ private:
     std::string vRespostaServidor;
     long vCodigoResposta;
 };
+
+// Whether pEndereco is a mail address of the form local@domain that this
+// client sends to: printable ASCII (the client does not ask the server for
+// addresses in UTF-8), one "@", a local part of letters, digits, dots (not
+// first, last or doubled) and !#$%&'*+-/=?^_`{|}~, a domain of labels of
+// letters, digits and inner hyphens joined by dots; at most 64 and 254
+// characters. Blanks, quotes, "<", ">", "," and ";" are never part of one, so
+// such an address can add no command, header or recipient.
+bool EnderecoEmailValido(std::string_view pEndereco);
 
 // Sends the message; raises EFalhaSmtp.
 void EnviaSmtp(const TServidorSmtp& pServidor, const TMensagemSmtp& pMensagem);

@@ -183,6 +183,29 @@ std::string_view AparaBrancos(std::string_view pTexto) {
 
 std::string Apara(std::string_view pTexto) { return std::string(AparaBrancos(pTexto)); }
 
+std::string EscapaControles(std::string_view pTexto) {
+    std::string saida;
+    saida.reserve(pTexto.size());
+    for (const char c : pTexto) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            saida += '\\';
+            saida += c;
+        } else if (c == '\r') {
+            saida += "\\r";
+        } else if (c == '\n') {
+            saida += "\\n";
+        } else if (c == '\t') {
+            saida += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            saida += "\\x" + Hexadecimal(&byte, 1);
+        } else {
+            saida += c;
+        }
+    }
+    return saida;
+}
+
 std::string Hexadecimal(const void* pBytes, size_t pTamanho) {
     static const char Digitos[] = "0123456789abcdef";
     const auto* bytes = static_cast<const unsigned char*>(pBytes);

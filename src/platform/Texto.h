@@ -58,6 +58,13 @@ std::string_view AparaBrancos(std::string_view pTexto);
 // The same as a text of its own.
 std::string Apara(std::string_view pTexto);
 
+// A text from outside, fit to be quoted in a log line or a message: every
+// control character (below " ", and DEL) written as an escape ("\r", "\n",
+// "\t", else "\x" and two hexadecimal digits), and "\" and a double quote
+// preceded by "\", so the text can neither start a line of its own nor end
+// its quotes. Every other byte stays.
+std::string EscapaControles(std::string_view pTexto);
+
 // Two lower-case hexadecimal digits per byte ("00ff10").
 std::string Hexadecimal(const void* pBytes, size_t pTamanho);
 // The bytes of a text of hexadecimal digit pairs (either case); none when the

@@ -44,5 +44,16 @@ TEST(TextoTest, CaseMappingCoversPortugueseLetters) {
     EXPECT_EQ(AparaBrancos("   "), "");
 }
 
+TEST(TextoTest, EscapedTextKeepsToOneQuotedLine) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"ana@empresa.test", "ana@empresa.test"},
+        {"a\r\nBcc: b", "a\\r\\nBcc: b"},
+        {"tab\tdel\x7f nul" + std::string(1, '\0') + "\x1b", "tab\\tdel\\x7f nul\\x00\\x1b"},
+        {"\"aspas\" e \\", "\\\"aspas\\\" e \\\\"},
+        {"ação \xC3", "ação \xC3"},
+    };
+    for (const auto& [texto, escapado] : casos) EXPECT_EQ(EscapaControles(texto), escapado) << escapado;
+}
+
 }  // namespace
 }  // namespace tv

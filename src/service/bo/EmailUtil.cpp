@@ -94,18 +94,27 @@ std::string DataCabecalho(TDateTime pAgora) {
     return texto;
 }
 
-// Destinatario's addresses (separated by "," or ";"), then each item's.
-std::vector<std::string> Destinatarios(const TDadosEnvio& pDadosEnvio, const TEmailList& pEmailLst) {
+// Destinatario's addresses (separated by "," or ";"), then each item's; the
+// invalid ones go to pDeixadoDeFora.
+std::vector<std::string> Destinatarios(const TDadosEnvio& pDadosEnvio, const TEmailList& pEmailLst,
+                                       const TEmailUtil::TEnderecoDeixadoDeFora& pDeixadoDeFora) {
     std::vector<std::string> enderecos;
+    const auto acrescenta = [&](std::string_view pEndereco) {
+        const std::string endereco = Apara(pEndereco);
+        if (endereco.empty()) return;
+        if (EnderecoEmailValido(endereco))
+            enderecos.push_back(endereco);
+        else if (pDeixadoDeFora)
+            pDeixadoDeFora(endereco);
+    };
     std::string_view resto(pDadosEnvio.Destinatario);
     while (!resto.empty()) {
         const std::size_t fim = resto.find_first_of(",;");
-        const std::string endereco = Apara(resto.substr(0, fim));
-        if (!endereco.empty()) enderecos.push_back(endereco);
+        acrescenta(resto.substr(0, fim));
         resto.remove_prefix(fim == std::string_view::npos ? resto.size() : fim + 1);
     }
     for (const auto& item : pEmailLst.Itens)
-        if (item && !AparaBrancos(item->Email).empty()) enderecos.push_back(Apara(item->Email));
+        if (item) acrescenta(item->Email);
     return enderecos;
 }
 
@@ -124,11 +133,19 @@ std::string MontaMensagem(const TDadosEnvio& pDadosEnvio, const std::vector<std:
 
 }  // namespace
 
-bool TEmailUtil::Enviar(const TDadosEnvio& pDadosEnvio, const TEmailList& pEmailLst) {
+bool TEmailUtil::Enviar(const TDadosEnvio& pDadosEnvio, const TEmailList& pEmailLst,
+                        const TEnderecoDeixadoDeFora& pDeixadoDeFora) {
     if (!AparaBrancos(pDadosEnvio.Anexo).empty())
         throw Exception("Anexos não são enviados por e-mail: " + pDadosEnvio.Anexo);
-    const std::vector<std::string> para = Destinatarios(pDadosEnvio, pEmailLst);
-    if (para.empty()) throw Exception("Nenhum destinatário informado para o e-mail.");
+    bool algumInvalido = false;
+    const std::vector<std::string> para =
+        Destinatarios(pDadosEnvio, pEmailLst, [&](const std::string& pEndereco) {
+            algumInvalido = true;
+            if (pDeixadoDeFora) pDeixadoDeFora(pEndereco);
+        });
+    if (para.empty())
+        throw Exception(algumInvalido ? "Nenhum destinatário com endereço de e-mail válido."
+                                      : "Nenhum destinatário informado para o e-mail.");
     if (AparaBrancos(pDadosEnvio.SMTP).empty()) throw Exception("Servidor SMTP não configurado.");
 
     TServidorSmtp servidor;

@@ -17,11 +17,18 @@
 // not attached (no path of the service attaches one, and a file is never
 // read whole into memory): a non-empty Anexo fails the send.
 //
+// Recipients. An address that is not of the form local@domain
+// (EnderecoEmailValido: a control character, a line break, a blank, a
+// second address in it, no "@") is left out of the send and handed to the
+// caller, so one bad row never keeps the mail from the others; no value
+// (address, name, subject) can add a header line or an SMTP command.
+//
 // Senha is the password in clear; it never reaches a log line, a message
 // of an exception or a mail.
 //
 // Thread-safe: each send uses a connection of its own.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "data/model/Email.h"
@@ -46,13 +53,20 @@ class TEmailUtil {
 public:
     TEmailUtil() = delete;
 
+    // An address left out of a send, as it stands (the caller escapes it
+    // before it quotes it).
+    using TEnderecoDeixadoDeFora = std::function<void(const std::string& pEndereco)>;
+
     // Sends one message to the addresses of Destinatario (when not blank),
     // then to the Email of every item of pEmailLst (blank ones skipped), in
-    // that order. True when the server accepted it. Every failure (no
-    // recipient, no host, unreachable host, refused login, TLS or
-    // certificate failure, time-out after 60 s, refused recipient) raises
-    // Exception with the reason; the text never holds the password.
-    static bool Enviar(const TDadosEnvio& pDadosEnvio, const TEmailList& pEmailLst);
+    // that order; each address that is not valid goes to pDeixadoDeFora
+    // instead, before anything is sent. True when the server accepted it.
+    // Every failure (no valid recipient left, no host, invalid sender,
+    // unreachable host, refused login, TLS or certificate failure, time-out
+    // after 60 s, refused recipient) raises Exception with the reason; the
+    // text never holds the password.
+    static bool Enviar(const TDadosEnvio& pDadosEnvio, const TEmailList& pEmailLst,
+                       const TEnderecoDeixadoDeFora& pDeixadoDeFora);
 };
 
 }  // namespace tv

@@ -86,6 +86,15 @@ std::unique_ptr<TEmailList> TEnvioEmailBO::RetornaDestinatariosSuporte(int32_t p
     return lista;
 }
 
+TEmailUtil::TEnderecoDeixadoDeFora TEnvioEmailBO::DeixadoDeFora(const std::string& pAssunto) {
+    return [this, pAssunto](const std::string& pEndereco) {
+        const std::string erro = "Endereço de e-mail inválido deixado de fora do envio [" + pAssunto + "]: \"" +
+                                 EscapaControles(pEndereco) + "\"";
+        LogArquivo().Erro(this, erro);
+        AcrescentaErro(erro);
+    };
+}
+
 void TEnvioEmailBO::EnviaEmail(int32_t pEmpresaID, const TEmailList* pEmailLst, const std::string& pTexto,
                                const std::string& pAssunto) {
     if (!pEmailLst || pEmailLst->Itens.empty()) {
@@ -98,7 +107,7 @@ void TEnvioEmailBO::EnviaEmail(int32_t pEmpresaID, const TEmailList* pEmailLst, 
         LogArquivo().Debug(this, "Enviando Email: " + pAssunto);
         vDadosEnvio.Assunto = pAssunto;
         vDadosEnvio.TextoEmail = pTexto;
-        TEmailUtil::Enviar(vDadosEnvio, *pEmailLst);
+        TEmailUtil::Enviar(vDadosEnvio, *pEmailLst, DeixadoDeFora(pAssunto));
         LogArquivo().Debug(this, "Emails enviados.");
         vConfigDAO->ZeraEmailsNaoEnviados();
 
@@ -110,7 +119,7 @@ void TEnvioEmailBO::EnviaEmail(int32_t pEmpresaID, const TEmailList* pEmailLst, 
             return;
         }
         LogArquivo().Debug(this, "Enviando Email a destinatários QVX: " + pAssunto);
-        TEmailUtil::Enviar(vDadosEnvio, *suporte);
+        TEmailUtil::Enviar(vDadosEnvio, *suporte, DeixadoDeFora(pAssunto));
         LogArquivo().Debug(this, "Emails enviados aos destinatários QVX.");
     } catch (const std::exception& E) {
         const std::string erro = "Falha no envio de email [" + pAssunto + "]. Motivo: " + E.what();
@@ -207,7 +216,7 @@ bool TEnvioEmailBO::EnvioEmailTeste(int32_t pPorta, bool pSSL, std::string& xRet
         vDadosEnvio.Assunto = assunto::Teste;
         vDadosEnvio.TextoEmail = "Email de teste do módulo Tide Vault. Não responder.<br/>\r\nQVX Zevevivezuz - " +
                                  EscapaHTML(vEnderecoSite);
-        return TEmailUtil::Enviar(vDadosEnvio, *lista);
+        return TEmailUtil::Enviar(vDadosEnvio, *lista, DeixadoDeFora(vDadosEnvio.Assunto));
     } catch (const std::exception& E) {
         xRetorno = E.what();
         vUltimoErro = "Falha no envio do email de teste. " + xRetorno;

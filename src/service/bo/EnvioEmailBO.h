@@ -14,6 +14,10 @@
 // logged at Erro with its reason and kept in UltimoErro; nothing raises to
 // the caller. A company without support addresses is logged at Erro too,
 // but the notice recipients got the mail, so it is no failure.
+//
+// A recipient whose address is not valid (EmailUtil.h) is left out of the
+// send with an Erro line quoting it, kept in UltimoErro, and the others get
+// the mail; a list with no valid address left is a failed send.
 // EnvioEmailTeste returns whether the test mail was sent.
 //
 // After a successful send to the notice recipients the counter of unsent
@@ -87,6 +91,9 @@ private:
     void EnviaEmail(int32_t pEmpresaID, const TEmailList* pEmailLst, const std::string& pTexto,
                     const std::string& pAssunto);
     void AcrescentaErro(const std::string& pErro);
+    // What a send does with an address it leaves out: an Erro line quoting
+    // it (escaped), kept in UltimoErro.
+    TEmailUtil::TEnderecoDeixadoDeFora DeixadoDeFora(const std::string& pAssunto);
 
     TSQLConnection* vConexao;  // the caller's
     std::unique_ptr<TConfiguracoesDAO> vConfigDAO;

@@ -294,6 +294,112 @@ TEST_F(EnvioEmail, FalhasDeEnvio) {
     }
 }
 
+// A recipient row (or a support address) that is not an address of the form
+// local@domain is left out with an Erro line quoting it escaped; the others
+// get the mail, and no value reaches the dialogue or the header as a command
+// or a line of its own. With no valid address left the send fails.
+TEST_F(EnvioEmail, EnderecoInvalidoFicaDeForaEOsOutrosRecebem) {
+    ServidorSmtpFalso servidor(TSegurancaFalso::StartTls, Usuario, Senha);
+    Conta(servidor, true);
+    const std::string assunto = "Tide Vault: Alerta de Falha";
+    const auto linhaErro = [&](const std::string& pEscapado) {
+        return "Endereço de e-mail inválido deixado de fora do envio [" + assunto + "]: \"" + pEscapado + "\"";
+    };
+    struct Caso {
+        std::string nome;
+        std::vector<std::string> avisosExtras;  // rows added to the notice table
+        bool soInvalidos;                       // the two valid rows removed first
+        std::string suporteResp;                // EMAILRESPCLIENTE, as SQL
+        std::vector<std::vector<std::string>> para;  // envelope recipients of each message sent
+        std::vector<std::string> escapados;          // quoted in the Erro lines, in order
+        std::string falha;                           // the Erro line of a failed send ("" for none)
+        std::string contador;
+    };
+    const std::string injecao = "ana@empresa.test>\r\nRCPT TO:<intruso@fora.test";
+    const std::vector<Caso> casos = {
+        {"linhas ruins entre as boas",
+         {"x\r\nBcc: intruso@fora.test", injecao, "sem-arroba", "jo\xC3\xA3o@empresa.test",
+          "c@empresa.test, d@empresa.test", "tab\t@empresa.test", "del\x7f@empresa.test"},
+         false,
+         "'" + Suporte[1] + "'",
+         {{Avisos[0], Avisos[1]}, Suporte},
+         {"x\\r\\nBcc: intruso@fora.test", "ana@empresa.test>\\r\\nRCPT TO:<intruso@fora.test", "sem-arroba",
+          "jo\xC3\xA3o@empresa.test", "c@empresa.test, d@empresa.test", "tab\\t@empresa.test",
+          "del\\x7f@empresa.test"},
+         "",
+         "0"},
+        {"endereço de suporte com cabeçalho embutido",
+         {},
+         false,
+         "'resp@cliente.test' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'Bcc: intruso@fora.test'",
+         {{Avisos[0], Avisos[1]}, {Suporte[0]}},
+         {"resp@cliente.test\\r\\nBcc: intruso@fora.test"},
+         "",
+         "0"},
+        {"nenhum aviso válido",
+         {"\"aspas\"@empresa.test", "@empresa.test"},
+         true,
+         "'" + Suporte[1] + "'",
+         {},
+         {"\\\"aspas\\\"@empresa.test", "@empresa.test"},
+         "Falha no envio de email [" + assunto + "]. Motivo: Nenhum destinatário com endereço de e-mail válido.",
+         "2"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        banco.Executa("DELETE FROM EMAILS_NOTIFICACAO");
+        for (const auto& endereco : caso.soInvalidos ? std::vector<std::string>{} : Avisos)
+            banco.Executa("INSERT INTO EMAILS_NOTIFICACAO (NOME, EMAIL) VALUES ('x', '" + endereco + "')");
+        for (const auto& endereco : caso.avisosExtras) {
+            TEmailNotificacao destinatario;
+            destinatario.Nome = "ruim";
+            destinatario.Email = endereco;
+            TEmailNotificacaoDAO(&banco.Conexao()).Insere(destinatario, "");
+        }
+        banco.Executa("UPDATE EMPRESA SET EMAILSUPORTE = '" + Suporte[0] + "', EMAILRESPCLIENTE = " +
+                      caso.suporteResp);
+        Contador("2");
+        const auto antes = servidor.Mensagens().size();
+        teste::CapturaLog log;
+
+        TEnvioEmailBO bo(&banco.Conexao());
+        EXPECT_TRUE(bo.EnvioEmailFalhaBackup(execucao));
+
+        const auto mensagens = servidor.Mensagens();
+        ASSERT_EQ(mensagens.size() - antes, caso.para.size());
+        // Rows come in the table's storage order, which the deletes above
+        // may change: lists are compared sorted.
+        const auto ordena = [](std::vector<std::string> pLista) {
+            std::sort(pLista.begin(), pLista.end());
+            return pLista;
+        };
+        for (size_t i = 0; i < caso.para.size(); ++i) {
+            const auto& mensagem = mensagens[antes + i];
+            EXPECT_EQ(ordena(mensagem.Destinatarios), ordena(caso.para[i]));
+            EXPECT_EQ(ordena(teste::DecodificaEmail(mensagem.Conteudo).Para), ordena(caso.para[i]));
+            EXPECT_EQ(mensagem.Conteudo.find("intruso"), std::string::npos) << mensagem.Conteudo;
+        }
+        EXPECT_EQ(Contador(), caso.contador);
+
+        // Log lines are written by threads of their own, so their order in
+        // the file is not the order of the calls.
+        std::vector<std::string> erros, esperados;
+        for (const auto& linha : log.Linhas("TEnvioEmailBO"))
+            if (linha.Nivel == "ERRO") erros.push_back(linha.Texto);
+        for (const auto& escapado : caso.escapados) esperados.push_back(linhaErro(escapado));
+        if (!caso.falha.empty()) esperados.push_back(caso.falha);
+        EXPECT_EQ(ordena(erros), ordena(esperados));
+        std::string ultimo;
+        for (const auto& erro : esperados) ultimo += (ultimo.empty() ? "" : " ") + erro;
+        EXPECT_EQ(bo.UltimoErro().size(), ultimo.size());
+        for (const auto& erro : esperados) EXPECT_NE(bo.UltimoErro().find(erro), std::string::npos) << erro;
+        if (!caso.falha.empty()) {
+            EXPECT_EQ(bo.UltimoErro().substr(bo.UltimoErro().size() - caso.falha.size()), caso.falha)
+                << "the failed send comes last";
+        }
+    }
+}
+
 TEST_F(EnvioEmail, EmailDeTesteSoParaOsAvisos) {
     ServidorSmtpFalso servidor(TSegurancaFalso::Nenhuma, Usuario, Senha);
     Conta(servidor.Porta() + 1, true, Senha, "");  // the test's port and TLS flag replace these
