@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -26,10 +27,16 @@ constexpr size_t TamanhoBloco = 128 * 1024;
 
 bool MesmoArquivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Every file these helpers open must be a regular one (AbreArquivoRegular):
+// a FIFO at a source's or a target's name would hold the open for ever.
+TDescritorArquivo AbreComum(const std::string& pCaminho, int pModo, mode_t pPermissoes = 0666) {
+    return std::move(AbreArquivoRegular(pCaminho, pModo, pPermissoes).Arquivo);
+}
+
 // Opens (creating when missing) a file to be rewritten, holding an exclusive
 // lock, and empties it only once the lock is held.
 TDescritorArquivo AbreDestinoExclusivo(const std::string& pCaminho, mode_t pPermissoes) {
-    TDescritorArquivo destino = TDescritorArquivo::Abre(pCaminho, O_WRONLY | O_CREAT, pPermissoes);
+    TDescritorArquivo destino = AbreComum(pCaminho, O_WRONLY | O_CREAT, pPermissoes);
     if (!destino.Aberto()) return destino;
     if (::flock(destino.Descritor(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(destino.Descritor(), 0) != 0)
         return TDescritorArquivo();
@@ -72,10 +79,10 @@ struct TFilesUtil::TOrigemPartes {
 };
 
 bool TFilesUtil::AbreOrigemPartes(const std::string& FileName, int64_t SizeofFiles, TOrigemPartes& pOrigem) const {
-    pOrigem.Descritor = TDescritorArquivo::Abre(FileName, O_RDONLY);
-    if (!pOrigem.Descritor.Aberto() || ::flock(pOrigem.Descritor.Descritor(), LOCK_SH | LOCK_NB) != 0 ||
-        ::fstat(pOrigem.Descritor.Descritor(), &pOrigem.Dados) != 0 || !S_ISREG(pOrigem.Dados.st_mode))
-        return false;
+    TArquivoRegular origem = AbreArquivoRegular(FileName, O_RDONLY);
+    pOrigem.Descritor = std::move(origem.Arquivo);
+    pOrigem.Dados = origem.Dados;
+    if (!pOrigem.Descritor.Aberto() || ::flock(pOrigem.Descritor.Descritor(), LOCK_SH | LOCK_NB) != 0) return false;
     const int64_t tamanho = pOrigem.Dados.st_size;
     LogArquivo().Debug(this, "Tamanho arquivo para Split: " + std::to_string(tamanho));
     if (SizeofFiles < 1 || tamanho == 0) return false;
@@ -144,15 +151,17 @@ bool TFilesUtil::CombineFiles(const std::string& FileName, const std::string& Co
     if (!combinado.Aberto()) return false;
     std::vector<char> bloco(TamanhoBloco);
     for (const auto& nome : partes) {
-        TDescritorArquivo parte = TDescritorArquivo::Abre(nome, O_RDONLY);
+        TDescritorArquivo parte = AbreComum(nome, O_RDONLY);
         if (!parte.Aberto() || !Copia(parte, combinado, -1, bloco)) return false;
     }
     return combinado.Fecha() && !partes.empty();
 }
 
 std::string TFilesUtil::GetFileDate(const std::string& Arquivo) const {
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(Arquivo, O_RDONLY);
-    if (!arquivo.Aberto()) throw EInOutError("Não foi possível abrir o arquivo " + Arquivo + ": " + ErroDoSistema());
+    TArquivoRegular aberto = AbreArquivoRegular(Arquivo, O_RDONLY);
+    if (!aberto.Aberto())
+        throw EInOutError("Não foi possível abrir o arquivo " + Arquivo + ": " + aberto.Motivo());
+    TDescritorArquivo& arquivo = aberto.Arquivo;
     if (::flock(arquivo.Descritor(), LOCK_EX | LOCK_NB) != 0)
         throw EInOutError("O arquivo " + Arquivo + " está em uso por outro processo.");
     struct stat dados {};
@@ -162,10 +171,11 @@ std::string TFilesUtil::GetFileDate(const std::string& Arquivo) const {
 }
 
 std::string TFilesUtil::CalculaMD5(const std::string& Arquivo) const {
-    std::error_code erro;
-    if (!std::filesystem::is_regular_file(Arquivo, erro)) return "";
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(Arquivo, O_RDONLY);
-    if (!arquivo.Aberto()) throw EInOutError("Não foi possível abrir o arquivo " + Arquivo + ": " + ErroDoSistema());
+    TArquivoRegular aberto = AbreArquivoRegular(Arquivo, O_RDONLY);
+    if (aberto.NaoComum() || aberto.Erro == ENOENT || aberto.Erro == ENOTDIR) return "";
+    if (!aberto.Aberto())
+        throw EInOutError("Não foi possível abrir o arquivo " + Arquivo + ": " + aberto.Motivo());
+    TDescritorArquivo& arquivo = aberto.Arquivo;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> contexto(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!contexto || EVP_DigestInit_ex(contexto.get(), EVP_md5(), nullptr) != 1)
         throw Exception("Não foi possível iniciar o cálculo do MD5.");

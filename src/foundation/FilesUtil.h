@@ -14,6 +14,10 @@
 // each part while writing it; CombineFiles locks its target exclusively;
 // GetFileDate fails on a file that someone holds locked.
 //
+// Only regular files are read and written: a source, part or target that is
+// anything else (a FIFO, a device, a folder) fails the operation at once, and
+// none of them ever waits on a FIFO for a peer.
+//
 // One shared instance (get), created on first use, never released; it keeps
 // no state, so any thread may call any operation.
 #include <cstdint>

@@ -79,27 +79,24 @@ std::string TFuncoes::RetornaCaminhoAplicacaoAtual() { return PastaAplicacao(); 
 
 std::string TFuncoes::RetornaUltimasLinhasArquivo(const std::string& pCaminhoArquivo, int32_t pNumLinhas) {
     if (pNumLinhas == 0 || pNumLinhas < -1) return {};
-    const TDescritorArquivo arquivo = TDescritorArquivo::Abre(pCaminhoArquivo, O_RDONLY | O_NONBLOCK);
+    const TArquivoRegular arquivo = AbreArquivoRegular(pCaminhoArquivo, O_RDONLY);
     if (!arquivo.Aberto()) return {};
-    struct stat estado {};
     std::string trecho;
     std::vector<std::string_view> linhas;
-    bool lido = ::fstat(arquivo.Descritor(), &estado) == 0 && S_ISREG(estado.st_mode);
-    if (lido) {
-        // From the end backwards, a window twice as large each time, until
-        // it holds enough whole lines or the whole file. The window's first
-        // line is whole only when the window starts the file.
-        const off_t tamanho = estado.st_size;
-        off_t janela = 64 * 1024;
-        for (;;) {
-            const off_t inicio = pNumLinhas == -1 ? 0 : std::max<off_t>(0, tamanho - janela);
-            lido = LeTrecho(arquivo.Descritor(), inicio, static_cast<size_t>(tamanho - inicio), trecho);
-            if (!lido) break;
-            linhas = DivideLinhas(trecho);
-            if (inicio > 0 && !linhas.empty()) linhas.erase(linhas.begin());
-            if (inicio == 0 || linhas.size() >= static_cast<size_t>(pNumLinhas)) break;
-            janela *= 2;
-        }
+    bool lido = false;
+    // From the end backwards, a window twice as large each time, until it
+    // holds enough whole lines or the whole file. The window's first line is
+    // whole only when the window starts the file.
+    const off_t tamanho = arquivo.Dados.st_size;
+    off_t janela = 64 * 1024;
+    for (;;) {
+        const off_t inicio = pNumLinhas == -1 ? 0 : std::max<off_t>(0, tamanho - janela);
+        lido = LeTrecho(arquivo.Arquivo.Descritor(), inicio, static_cast<size_t>(tamanho - inicio), trecho);
+        if (!lido) break;
+        linhas = DivideLinhas(trecho);
+        if (inicio > 0 && !linhas.empty()) linhas.erase(linhas.begin());
+        if (inicio == 0 || linhas.size() >= static_cast<size_t>(pNumLinhas)) break;
+        janela *= 2;
     }
     if (!lido) return {};
     const size_t quantas = pNumLinhas == -1 ? linhas.size() : std::min(linhas.size(), static_cast<size_t>(pNumLinhas));

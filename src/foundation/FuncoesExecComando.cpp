@@ -41,14 +41,9 @@ TDescritorArquivo CriaArquivoSaida(const std::string& pCaminho) {
     const auto falha = [&](const std::string& pMotivo) {
         return EInOutError("Não foi possível criar o arquivo de saída \"" + pCaminho + "\": " + pMotivo);
     };
-    TDescritorArquivo arquivo =
-        TDescritorArquivo::Abre(pCaminho, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    struct stat estado {};
-    if (!arquivo.Aberto() || ::fstat(arquivo.Descritor(), &estado) != 0) throw falha(ErroDoSistema());
-    if (!S_ISREG(estado.st_mode)) throw falha("não é um arquivo comum.");
-    const int modo = ::fcntl(arquivo.Descritor(), F_GETFL);
-    if (modo < 0 || ::fcntl(arquivo.Descritor(), F_SETFL, modo & ~O_NONBLOCK) != 0) throw falha(ErroDoSistema());
-    return arquivo;
+    TArquivoRegular arquivo = AbreArquivoRegular(pCaminho, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    if (!arquivo.Aberto()) throw falha(arquivo.Motivo());
+    return std::move(arquivo.Arquivo);
 }
 
 // A descriptor that becomes readable when the run is cancelled, so that the

@@ -116,18 +116,15 @@ struct Entrada {
 // removed while the program runs is made again, as at the start, rather
 // than every entry being dropped until the next start.
 TDescritorArquivo AbreArquivoLog(const std::string& pNome, const std::string& pPasta) {
-    constexpr int Modo = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pNome, Modo, 0640);
-    if (!arquivo.Aberto() && errno == ENOENT) {
+    constexpr int Modo = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW;
+    TArquivoRegular arquivo = AbreArquivoRegular(pNome, Modo, 0640);
+    if (arquivo.Erro == ENOENT) {
         std::error_code erro;
         std::filesystem::create_directories(pPasta, erro);
-        arquivo = TDescritorArquivo::Abre(pNome, Modo, 0640);
+        arquivo = AbreArquivoRegular(pNome, Modo, 0640);
     }
-    struct stat estado {};
-    if (!arquivo.Aberto() || ::fstat(arquivo.Descritor(), &estado) != 0 || !S_ISREG(estado.st_mode) ||
-        ::flock(arquivo.Descritor(), LOCK_EX | LOCK_NB) != 0)
-        arquivo.Fecha();
-    return arquivo;
+    if (arquivo.Aberto() && ::flock(arquivo.Arquivo.Descritor(), LOCK_EX | LOCK_NB) != 0) arquivo.Arquivo.Fecha();
+    return std::move(arquivo.Arquivo);
 }
 
 // True when the file ends in the middle of a line: an entry cut short (a

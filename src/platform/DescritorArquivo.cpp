@@ -1,6 +1,7 @@
 #include "platform/DescritorArquivo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,6 +81,43 @@ bool TDescritorArquivo::Fecha() {
     vDescritor = -1;
     // close(2) is not retried on EINTR: the descriptor is gone either way.
     return ::close(descritor) == 0 || errno == EINTR;
+}
+
+std::string TArquivoRegular::Motivo() const {
+    if (Aberto()) return {};
+    return Erro != 0 ? DescricaoErro(Erro) : "não é um arquivo comum.";
+}
+
+TArquivoRegular AbreArquivoRegular(const std::string& pCaminho, int pModo, mode_t pPermissoes) {
+    TArquivoRegular aberto;
+    aberto.Arquivo = TDescritorArquivo::Abre(pCaminho, pModo | O_NONBLOCK, pPermissoes);
+    if (!aberto.Aberto()) {
+        aberto.Erro = errno;
+        // A FIFO without a reader (ENXIO) or a folder (EISDIR) refuses a
+        // writer: what stands there is no regular file, and is said so.
+        struct stat dados {};
+        if ((aberto.Erro == ENXIO || aberto.Erro == EISDIR) && ::stat(pCaminho.c_str(), &dados) == 0 &&
+            !S_ISREG(dados.st_mode))
+            aberto.Erro = 0;
+        return aberto;
+    }
+    if (::fstat(aberto.Arquivo.Descritor(), &aberto.Dados) != 0) {
+        aberto.Erro = errno;
+        aberto.Arquivo.Fecha();
+        return aberto;
+    }
+    if (!S_ISREG(aberto.Dados.st_mode)) {
+        aberto.Arquivo.Fecha();
+        return aberto;
+    }
+    if ((pModo & O_NONBLOCK) == 0) {
+        const int modo = ::fcntl(aberto.Arquivo.Descritor(), F_GETFL);
+        if (modo < 0 || ::fcntl(aberto.Arquivo.Descritor(), F_SETFL, modo & ~O_NONBLOCK) != 0) {
+            aberto.Erro = errno;
+            aberto.Arquivo.Fecha();
+        }
+    }
+    return aberto;
 }
 
 std::string LeArquivoPequeno(const std::string& pCaminho) {

@@ -4,6 +4,7 @@
 // message (ErroDoSistema).
 //
 // Not shared between threads; one object per open file.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -45,6 +46,28 @@ public:
 private:
     int vDescritor = -1;
 };
+
+// A file opened by AbreArquivoRegular.
+struct TArquivoRegular {
+    TDescritorArquivo Arquivo;  // open only when the path names a regular file
+    struct stat Dados {};       // the file's state, when open
+    int Erro = 0;               // errno of the call that failed; 0 when open or not a regular file
+
+    bool Aberto() const { return Arquivo.Aberto(); }
+    // Something other than a regular file stands at the path.
+    bool NaoComum() const { return !Aberto() && Erro == 0; }
+    // Why it is not open: the system's text of Erro, or "não é um arquivo comum.".
+    std::string Motivo() const;
+};
+
+// Opens pCaminho with the open(2) flags pModo (pPermissoes for a file that
+// O_CREAT makes) only when it is a regular file, without ever waiting on
+// what stands there: the open itself does not block (O_NONBLOCK; a FIFO
+// would hold a reader until a writer came, and a writer until a reader), and
+// anything but a regular file (a FIFO with or without a peer, a device, a
+// folder, a socket) is closed again unread and unwritten. The regular file is
+// handed back in blocking mode, unless pModo asked for O_NONBLOCK.
+TArquivoRegular AbreArquivoRegular(const std::string& pCaminho, int pModo, mode_t pPermissoes = 0666);
 
 // The whole content of a small file (a /proc or /sys entry); "" when it
 // cannot be opened or a read fails, as when the process a /proc file

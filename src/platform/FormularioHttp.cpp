@@ -31,15 +31,13 @@ TFormularioHttp::TFormularioHttp(TSessaoCurl& pSessao, const std::vector<TParteF
         auto fonte = std::make_unique<TFonteArquivo>();
         fonte->Sessao = &pSessao;
         fonte->Caminho = parte.CaminhoArquivo;
-        // Without blocking: a FIFO planted at the path must not hold the open.
-        fonte->Descritor = TDescritorArquivo::Abre(parte.CaminhoArquivo, O_RDONLY | O_NONBLOCK);
-        if (!fonte->Descritor.Aberto())
-            Falha("Não foi possível abrir o arquivo " + parte.CaminhoArquivo + ": " + ErroDoSistema());
-        struct stat dados {};
-        if (::fstat(fonte->Descritor.Descritor(), &dados) != 0)
-            Falha("Não foi possível ler o arquivo " + parte.CaminhoArquivo + ": " + ErroDoSistema());
-        if (!S_ISREG(dados.st_mode)) Falha("O arquivo " + parte.CaminhoArquivo + " não é um arquivo comum.");
-        fonte->Tamanho = static_cast<uint64_t>(dados.st_size);
+        // A FIFO planted at the path must not hold the open.
+        TArquivoRegular arquivo = AbreArquivoRegular(parte.CaminhoArquivo, O_RDONLY);
+        if (arquivo.NaoComum()) Falha("O arquivo " + parte.CaminhoArquivo + " não é um arquivo comum.");
+        if (!arquivo.Aberto())
+            Falha("Não foi possível abrir o arquivo " + parte.CaminhoArquivo + ": " + arquivo.Motivo());
+        fonte->Descritor = std::move(arquivo.Arquivo);
+        fonte->Tamanho = static_cast<uint64_t>(arquivo.Dados.st_size);
         curl_mime_data_cb(mime, static_cast<curl_off_t>(fonte->Tamanho), Le, Posiciona, nullptr, fonte.get());
         curl_mime_filename(mime, parte.NomeArquivo.c_str());
         curl_mime_type(mime, parte.TipoConteudo.empty() ? "application/octet-stream" : parte.TipoConteudo.c_str());

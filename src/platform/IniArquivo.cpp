@@ -65,13 +65,14 @@ void Interpreta(Linha& pLinha, bool pPrimeira) {
 
 std::vector<Linha> LeLinhas(const std::string& pArquivo) {
     std::vector<Linha> linhas;
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pArquivo, O_RDONLY);
+    // Only a regular file is read, and a FIFO at the path never holds the read.
+    TArquivoRegular arquivo = AbreArquivoRegular(pArquivo, O_RDONLY);
     if (!arquivo.Aberto()) {
-        if (errno == ENOENT) return linhas;
-        throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + ErroDoSistema());
+        if (arquivo.Erro == ENOENT) return linhas;
+        throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + arquivo.Motivo());
     }
     std::string conteudo;
-    if (!arquivo.LeTudo(conteudo))
+    if (!arquivo.Arquivo.LeTudo(conteudo))
         throw EInOutError("Não foi possível ler o arquivo INI \"" + pArquivo + "\": " + ErroDoSistema());
     size_t inicio = 0;
     while (inicio < conteudo.size()) {

@@ -30,7 +30,8 @@
 // a value can never add lines of its own. Writers in this process are
 // serialised; writers in other processes are not (Windows gives no more).
 //
-// Errors: EInOutError when the file cannot be read or written.
+// Errors: EInOutError when the file cannot be read or written, or is not a
+// regular file (a FIFO at the path is refused at once, never waited on).
 // Thread-safe: an object holds only its file name.
 #include <cstdint>
 #include <string>

@@ -52,18 +52,15 @@ TConteudoRegistro TRegistroArquivo::Le() const {
     const auto falha = [&](const std::string& pMotivo) {
         return EInOutError("Não foi possível ler o arquivo de registro \"" + vCaminho + "\": " + pMotivo);
     };
-    // O_NONBLOCK: a FIFO at the path would hold the open (and every
-    // operation that reads the settings) until a writer came.
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(vCaminho, O_RDONLY | O_NONBLOCK);
-    if (arquivo.Descritor() < 0) {
-        if (errno == ENOENT) return {};
-        throw falha(ErroDoSistema());
+    // A FIFO at the path would otherwise hold the open (and every operation
+    // that reads the settings) until a writer came.
+    TArquivoRegular arquivo = AbreArquivoRegular(vCaminho, O_RDONLY);
+    if (!arquivo.Aberto()) {
+        if (arquivo.Erro == ENOENT) return {};
+        throw falha(arquivo.Motivo());
     }
-    struct stat estado {};
-    if (::fstat(arquivo.Descritor(), &estado) != 0) throw falha(ErroDoSistema());
-    if (!S_ISREG(estado.st_mode)) throw falha("não é um arquivo comum.");
     std::string texto;
-    if (!arquivo.LeTudo(texto)) throw falha(ErroDoSistema());
+    if (!arquivo.Arquivo.LeTudo(texto)) throw falha(ErroDoSistema());
     return TConteudoRegistro::DeTexto(texto, vCaminho);
 }
 

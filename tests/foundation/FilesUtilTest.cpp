@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "foundation/GlobalVAR.h"
@@ -17,6 +18,7 @@
 #include "platform/Excecao.h"
 #include "support/ArquivosDeTeste.h"
 #include "support/ExecutaPrograma.h"
+#include "support/FifoSemEspera.h"
 #include "support/PastaTemporaria.h"
 
 namespace tv {
@@ -199,6 +201,49 @@ TEST_F(FilesUtilTest, Md5Texts) {
     EXPECT_EQ(files.CalculaMD5(pasta / "abc"), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_EQ(files.CalculaMD5(pasta / "falta"), "");
     EXPECT_EQ(files.CalculaMD5(pasta.Caminho()), "");
+}
+
+// A FIFO where a source, a part or a target is expected fails the operation
+// at once: opened blocking, it would hold the upload or the confirmation
+// until a peer came.
+TEST_F(FilesUtilTest, AFifoForAFileFailsAtOnceAndIsNeverWaitedOn) {
+    const std::string fifo = pasta / "f.qvx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    teste::EscreveArquivo(pasta / "p.qvx", "parte um");
+    const std::string parteFifo = NomeParteUpload(pasta / "p.qvx", 2);
+    ASSERT_EQ(::mkfifo(parteFifo.c_str(), 0600), 0);
+    teste::EscreveArquivo(pasta / "q.qvx", "origem");
+    struct Caso {
+        std::string nome;
+        std::string fifo;  // the FIFO the operation meets
+        std::function<std::string()> opera;
+        std::string esperado;
+    };
+    const auto recusa = [](const std::function<void()>& pOpera) {
+        try {
+            pOpera();
+            return std::string("aceito");
+        } catch (const EInOutError& E) {
+            return std::string(E.what());
+        }
+    };
+    const std::vector<Caso> casos = {
+        {"SplitFile", fifo, [&] { return std::to_string(files.SplitFile(fifo, 4)); }, "0"},
+        {"ContaPartes", fifo, [&] { return std::to_string(files.ContaPartes(fifo, 4)); }, "0"},
+        {"EscreveParteUpload", fifo, [&] { return std::to_string(files.EscreveParteUpload(fifo, 1, 4)); }, "0"},
+        {"CalculaMD5", fifo, [&] { return files.CalculaMD5(fifo); }, ""},
+        {"CombineFiles de uma parte FIFO", parteFifo,
+         [&] { return std::to_string(files.CombineFiles(pasta / "p.qvx", pasta / "junto")); }, "0"},
+        {"CombineFiles sobre um FIFO", fifo,
+         [&] { return std::to_string(files.CombineFiles(pasta / "q.qvx", fifo)); }, "0"},
+        {"GetFileDate", fifo, [&] { return recusa([&] { files.GetFileDate(fifo); }); },
+         "Não foi possível abrir o arquivo " + fifo + ": não é um arquivo comum."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(teste::SemEsperarNoFifo(caso.fifo, caso.opera), caso.esperado);
+        EXPECT_FALSE(fs::exists(pasta / "f.001"));
+    }
 }
 
 TEST_F(FilesUtilTest, GetFileDateReadsTheLocalModificationDate) {

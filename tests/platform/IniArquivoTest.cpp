@@ -1,13 +1,17 @@
 #include "platform/IniArquivo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "platform/Excecao.h"
+#include "support/FifoSemEspera.h"
 #include "support/PastaTemporaria.h"
 
 namespace tv {
@@ -177,6 +181,53 @@ TEST_F(IniArquivoTest, TextThatWouldAddLinesIsRefusedAndNothingChanges) {
 
     TIniFile semPasta(pasta / "nao/existe.ini");
     EXPECT_THROW(semPasta.WriteString("S", "k", "1"), EInOutError);
+}
+
+// A FIFO at the file's path (with or without a writer) or a folder there is
+// refused at once and left as it is: read blocking, the INI beside the
+// executable would hold the service's start.
+TEST_F(IniArquivoTest, FileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const auto recusa = [](const std::function<void()>& pOpera) {
+        try {
+            pOpera();
+            return std::string("aceito");
+        } catch (const EInOutError& E) {
+            return std::string(E.what());
+        }
+    };
+    for (const std::string caso : {"fifo", "fifo com escritor", "pasta"}) {
+        SCOPED_TRACE(caso);
+        std::filesystem::remove_all(arquivo);
+        int escritor = -1;
+        if (caso == "pasta") {
+            std::filesystem::create_directory(arquivo);
+        } else {
+            ASSERT_EQ(::mkfifo(arquivo.c_str(), 0600), 0);
+        }
+        if (caso == "fifo com escritor") {
+            const int leitor = ::open(arquivo.c_str(), O_RDONLY | O_NONBLOCK);
+            escritor = ::open(arquivo.c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_EQ(::write(escritor, "[S]\nK=v\n", 8), 8);
+            ::close(leitor);
+        }
+        const std::string motivo =
+            "Não foi possível ler o arquivo INI \"" + arquivo + "\": não é um arquivo comum.";
+        const auto fechaEscritor = [&] {
+            if (escritor >= 0) ::close(escritor);
+            escritor = -1;
+        };
+        TIniFile ini(arquivo);
+        EXPECT_EQ(teste::SemEsperarNoFifo(
+                      arquivo, [&] { return recusa([&] { ini.ReadString("S", "K", "-"); }); }, fechaEscritor),
+                  motivo);
+        EXPECT_EQ(teste::SemEsperarNoFifo(
+                      arquivo, [&] { return recusa([&] { ini.WriteString("S", "K", "w"); }); }, fechaEscritor),
+                  motivo);
+        fechaEscritor();
+        struct stat estado {};
+        ASSERT_EQ(::lstat(arquivo.c_str(), &estado), 0);
+        EXPECT_EQ(caso == "pasta", S_ISDIR(estado.st_mode));
+    }
 }
 
 TEST_F(IniArquivoTest, WritersOfOneProcessLoseNoValue) {

@@ -25,19 +25,12 @@ const std::string& DestinoDistinto(const TDescritorArquivo& pOrigem, const std::
 }  // namespace
 
 TDescritorArquivo AbreArquivoComum(const std::string& pCaminho, int64_t& pTamanho) {
-    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pCaminho, O_RDONLY | O_NONBLOCK);
+    TArquivoRegular arquivo = AbreArquivoRegular(pCaminho, O_RDONLY);
+    if (arquivo.NaoComum()) throw EInOutError("O arquivo " + pCaminho + " não é um arquivo comum.");
     if (!arquivo.Aberto())
-        throw EInOutError("Não foi possível abrir o arquivo " + pCaminho + ": " + ErroDoSistema());
-    struct stat dados {};
-    if (::fstat(arquivo.Descritor(), &dados) != 0)
-        throw EInOutError("Não foi possível abrir o arquivo " + pCaminho + ": " + ErroDoSistema());
-    if (!S_ISREG(dados.st_mode)) throw EInOutError("O arquivo " + pCaminho + " não é um arquivo comum.");
-    const int modo = ::fcntl(arquivo.Descritor(), F_GETFL);
-    if (modo < 0 || ::fcntl(arquivo.Descritor(), F_SETFL, modo & ~O_NONBLOCK) != 0)
-        throw EInOutError("Não foi possível abrir o arquivo " + pCaminho + ": " + ErroDoSistema());
-    pTamanho = static_cast<int64_t>(dados.st_size);
-    return arquivo;
+        throw EInOutError("Não foi possível abrir o arquivo " + pCaminho + ": " + arquivo.Motivo());
+    pTamanho = static_cast<int64_t>(arquivo.Dados.st_size);
+    return std::move(arquivo.Arquivo);
 }
 
 EInOutError MudouDeTamanho(const std::string& pCaminho) {

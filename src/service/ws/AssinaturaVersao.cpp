@@ -44,12 +44,9 @@ TChave LeChave(const std::string& pTexto) {
 
 // The 64 signature bytes of the file: as they are, or from their Base64 text.
 bool LeAssinatura(const std::string& pArquivo, std::string& pAssinatura) {
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pArquivo, O_RDONLY | O_NOFOLLOW);
+    TArquivoRegular arquivo = AbreArquivoRegular(pArquivo, O_RDONLY | O_NOFOLLOW);
     std::string conteudo;
-    struct stat estado {};
-    if (!arquivo.Aberto() || ::fstat(arquivo.Descritor(), &estado) != 0 || !S_ISREG(estado.st_mode) ||
-        estado.st_size > 4096 || !arquivo.LeTudo(conteudo))
-        return false;
+    if (!arquivo.Aberto() || arquivo.Dados.st_size > 4096 || !arquivo.Arquivo.LeTudo(conteudo)) return false;
     if (conteudo.size() == TamanhoAssinatura) {
         pAssinatura = conteudo;
         return true;
@@ -82,14 +79,14 @@ bool AssinaturaConfere(const std::string& pArquivo, const std::string& pArquivoA
         pMotivo = "assinatura não encontrada ou ilegível: " + pArquivoAssinatura;
         return false;
     }
-    TDescritorArquivo arquivo = TDescritorArquivo::Abre(pArquivo, O_RDONLY | O_NOFOLLOW);
-    struct stat estado {};
-    if (!arquivo.Aberto() || ::fstat(arquivo.Descritor(), &estado) != 0 || !S_ISREG(estado.st_mode)) {
-        pMotivo = "não foi possível ler o arquivo: " + ErroDoSistema();
+    const TArquivoRegular arquivo = AbreArquivoRegular(pArquivo, O_RDONLY | O_NOFOLLOW);
+    if (!arquivo.Aberto()) {
+        pMotivo = "não foi possível ler o arquivo: " + arquivo.Motivo();
         return false;
     }
-    const size_t tamanho = static_cast<size_t>(estado.st_size);
-    void* mapa = tamanho == 0 ? nullptr : ::mmap(nullptr, tamanho, PROT_READ, MAP_PRIVATE, arquivo.Descritor(), 0);
+    const size_t tamanho = static_cast<size_t>(arquivo.Dados.st_size);
+    void* mapa =
+        tamanho == 0 ? nullptr : ::mmap(nullptr, tamanho, PROT_READ, MAP_PRIVATE, arquivo.Arquivo.Descritor(), 0);
     if (mapa == MAP_FAILED) {
         pMotivo = "não foi possível ler o arquivo: " + ErroDoSistema();
         return false;

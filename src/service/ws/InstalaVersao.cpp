@@ -20,13 +20,12 @@ namespace fs = std::filesystem;
 
 // Copies pOrigem's bytes into the open pDestino; false with errno set.
 bool CopiaConteudo(const std::string& pOrigem, TDescritorArquivo& pDestino) {
-    TDescritorArquivo origem = TDescritorArquivo::Abre(pOrigem, O_RDONLY | O_CLOEXEC);
-    struct stat estado {};
-    if (!origem.Aberto() || ::fstat(origem.Descritor(), &estado) != 0) return false;
-    if (!S_ISREG(estado.st_mode)) {
-        errno = EINVAL;
+    TArquivoRegular aberto = AbreArquivoRegular(pOrigem, O_RDONLY);
+    if (!aberto.Aberto()) {
+        errno = aberto.NaoComum() ? EINVAL : aberto.Erro;
         return false;
     }
+    TDescritorArquivo& origem = aberto.Arquivo;
     std::vector<char> bloco(64 * 1024);
     for (;;) {
         const ssize_t lidos = origem.Le(bloco.data(), bloco.size());
