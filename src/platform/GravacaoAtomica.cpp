@@ -49,6 +49,26 @@ int TSaidaAtomica::Publica(bool pSincroniza) {
     return 0;
 }
 
+int DestinoDeGravacao(const std::string& pCaminho, std::string& pDestino) {
+    constexpr int MaximoLinks = 40;
+    std::string atual = pCaminho;
+    for (int i = 0; i <= MaximoLinks; ++i) {
+        struct stat dados {};
+        if (::lstat(atual.c_str(), &dados) != 0) {
+            if (errno != ENOENT) return errno;
+        } else if (S_ISLNK(dados.st_mode)) {
+            std::error_code erro;
+            const std::filesystem::path alvo = std::filesystem::read_symlink(atual, erro);
+            if (erro) return erro.value();
+            atual = alvo.is_absolute() ? alvo.string() : (std::filesystem::path(atual).parent_path() / alvo).string();
+            continue;
+        }
+        pDestino = atual;
+        return 0;
+    }
+    return ELOOP;
+}
+
 int GravaArquivoAtomicamente(const std::string& pCaminho, std::string_view pConteudo, mode_t pModo) {
     TSaidaAtomica saida(pCaminho, pModo);
     if (saida.Erro() != 0) return saida.Erro();

@@ -49,6 +49,14 @@ private:
     bool vPublicado = false;
 };
 
+// The file a write to pCaminho must replace: pCaminho itself, or, when it is
+// a symbolic link, the file its chain of links ends at, also when that file
+// does not exist yet (a relative link is read from its own folder). A rename
+// over the link would put a regular file in its place and leave the file it
+// named, which others may read, stale. 0, or the errno of the failure (ELOOP
+// for a chain of more than 40 links).
+int DestinoDeGravacao(const std::string& pCaminho, std::string& pDestino);
+
 // Replaces a file's whole content through a TSaidaAtomica, synced.
 // 0, or the errno of the step that failed (the temporary file is removed).
 int GravaArquivoAtomicamente(const std::string& pCaminho, std::string_view pConteudo, mode_t pModo);

@@ -153,12 +153,9 @@ void TIniFile::WriteString(const std::string& pSection, const std::string& pIden
 
     std::lock_guard<std::mutex> guarda(TravaEscritores());
     // A link is followed: the file it names is the one replaced.
-    std::string destino = vFileName;
-    std::error_code erro;
-    if (std::filesystem::is_symlink(destino, erro)) {
-        const auto alvo = std::filesystem::canonical(destino, erro);
-        if (!erro) destino = alvo.string();
-    }
+    std::string destino;
+    if (const int falha = DestinoDeGravacao(vFileName, destino))
+        throw EInOutError("Não foi possível gravar o arquivo INI \"" + vFileName + "\": " + DescricaoErro(falha));
     std::vector<Linha> linhas = LeLinhas(destino);
     const std::string fim = !linhas.empty() && !linhas.front().fim.empty() ? linhas.front().fim : "\n";
     const Posicao posicao = Procura(linhas, secao, chave);

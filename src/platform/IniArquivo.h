@@ -24,8 +24,10 @@
 // goes after the last value of its section; a new section goes at the end.
 // Every other line (comments, blank and unknown lines) is kept byte for byte;
 // written lines are UTF-8 and end as the file's first line does (CR LF or
-// LF; LF for a new file). The file keeps its mode; a new one gets 0600, as it
-// may hold scrambled passwords. A section, key or value that holds a line
+// LF; LF for a new file). A symbolic link at the file's name is followed:
+// the file it names is the one replaced (created when missing), and the link
+// stays. The file keeps its mode; a new one gets 0600, as it may hold
+// scrambled passwords. A section, key or value that holds a line
 // break, a key with "=" or a section with "]" is refused (Exception), so that
 // a value can never add lines of its own. Writers in this process are
 // serialised; writers in other processes are not (Windows gives no more).

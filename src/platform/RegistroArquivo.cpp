@@ -65,8 +65,14 @@ TConteudoRegistro TRegistroArquivo::Le() const {
 }
 
 bool TRegistroArquivo::Altera(const std::function<bool(TConteudoRegistro&)>& pAltera) {
-    CriaPasta(PastaDe(vCaminho), vCaminho);
-    const std::string nomeTrava = vCaminho + ".lock";
+    // A link at the path is the operator's: the file it names is the store
+    // that is rewritten, and the lock goes beside that file, so writers
+    // through the link and through the file's own name share it.
+    std::string destino;
+    if (const int erro = DestinoDeGravacao(vCaminho, destino))
+        throw EInOutError("Não foi possível gravar o arquivo de registro \"" + vCaminho + "\": " + DescricaoErro(erro));
+    CriaPasta(PastaDe(destino), vCaminho);
+    const std::string nomeTrava = destino + ".lock";
     TDescritorArquivo trava = TDescritorArquivo::Abre(nomeTrava, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (trava.Descritor() < 0)
         throw EInOutError("Não foi possível abrir a trava do arquivo de registro \"" + nomeTrava + "\": " +
@@ -77,7 +83,7 @@ bool TRegistroArquivo::Altera(const std::function<bool(TConteudoRegistro&)>& pAl
     }
     TConteudoRegistro conteudo = Le();
     const bool alterado = pAltera(conteudo);
-    if (alterado) Grava(conteudo.ParaTexto());
+    if (alterado) Grava(destino, conteudo.ParaTexto());
     return alterado;  // closing the lock file releases the lock
 }
 
@@ -91,8 +97,8 @@ int TRegistroArquivo::MesclaAusentes(const TConteudoRegistro& pPadroes) {
     return adicionados;
 }
 
-void TRegistroArquivo::Grava(const std::string& pTexto) const {
-    if (const int erro = GravaArquivoAtomicamente(vCaminho, pTexto, 0600))
+void TRegistroArquivo::Grava(const std::string& pDestino, const std::string& pTexto) const {
+    if (const int erro = GravaArquivoAtomicamente(pDestino, pTexto, 0600))
         throw EInOutError("Não foi possível gravar o arquivo de registro \"" + vCaminho + "\": " + DescricaoErro(erro));
 }
 

@@ -13,6 +13,11 @@
 // fails leaves the old content as it was. The file is written with mode
 // 0600; a missing folder is created with mode 0700.
 //
+// A symbolic link at the path (an operator keeping the store elsewhere) is
+// followed, by reads and writes alike: a write replaces the file the link
+// names, in that file's folder and with the lock beside it, and the link
+// stays a link; a link that names no file yet has it created.
+//
 // Thread-safe: an object holds only its path, and any number of objects and
 // processes may share one file.
 #include <functional>
@@ -49,7 +54,8 @@ public:
     int MesclaAusentes(const TConteudoRegistro& pPadroes);
 
 private:
-    void Grava(const std::string& pTexto) const;
+    // pDestino: the store's path with its links followed.
+    void Grava(const std::string& pDestino, const std::string& pTexto) const;
 
     std::string vCaminho;
 };

@@ -230,6 +230,26 @@ TEST_F(IniArquivoTest, FileThatIsNoRegularFileIsRefusedWithoutWaiting) {
     }
 }
 
+// A link at the file's name is followed, also through a relative chain and
+// to a file that does not exist yet; the link stays a link.
+TEST_F(IniArquivoTest, WritesGoToTheFileALinkNames) {
+    namespace fs = std::filesystem;
+    fs::create_directories(pasta / "real");
+    EscreveArquivo(pasta / "real/a.ini", "[S]\nK=antigo\n");
+    fs::create_symlink("a.ini", pasta / "real/meio.ini");
+    fs::create_symlink("real/meio.ini", arquivo);
+    TIniFile(arquivo).WriteString("S", "K", "novo");
+    EXPECT_TRUE(fs::is_symlink(arquivo));
+    EXPECT_EQ(LeArquivo(pasta / "real/a.ini"), "[S]\nK=novo\n");
+
+    fs::remove(arquivo);
+    fs::create_symlink(pasta / "real/ainda-nao.ini", arquivo);
+    TIniFile(arquivo).WriteString("S", "K", "v");
+    EXPECT_TRUE(fs::is_symlink(arquivo));
+    EXPECT_EQ(LeArquivo(pasta / "real/ainda-nao.ini"), "[S]\nK=v\n");
+    EXPECT_EQ(TIniFile(arquivo).ReadString("S", "K", "-"), "v");
+}
+
 TEST_F(IniArquivoTest, WritersOfOneProcessLoseNoValue) {
     TIniFile ini(arquivo);
     std::vector<std::thread> escritores;

@@ -208,6 +208,88 @@ TEST_F(RegistroArquivoTest, StoreThatIsNoRegularFileIsRefusedWithoutWaiting) {
     }
 }
 
+// An operator who keeps the store elsewhere puts a link at its path: every
+// write goes to the file the link names (the link stays, the file is kept
+// current, the lock sits beside it so writers through either name share it);
+// a link to nothing yet has its file made; a loop is refused with nothing
+// written.
+TEST_F(RegistroArquivoTest, LinkAtTheStorePathIsFollowedAndStaysALink) {
+    namespace fs = std::filesystem;
+    struct Caso {
+        std::string nome;
+        std::function<std::string()> planta;  // makes the link(s), answers the file they name
+    };
+    const std::string alvo = pasta / "dados/registry.json";
+    const std::vector<Caso> casos = {
+        {"link absoluto",
+         [&] {
+             fs::create_directories(pasta / "dados");
+             EscreveArquivo(alvo, R"({"K": {"Antigo": "a"}})");
+             fs::create_symlink(alvo, Caminho());
+             return alvo;
+         }},
+        {"cadeia de links relativos",
+         [&] {
+             fs::create_directories(pasta / "dados");
+             EscreveArquivo(alvo, R"({"K": {"Antigo": "a"}})");
+             fs::create_symlink("registry.json", pasta / "dados/meio.json");
+             fs::create_symlink("../dados/meio.json", Caminho());
+             return alvo;
+         }},
+        {"link para um arquivo ainda ausente",
+         [&] {
+             fs::create_symlink(pasta / "novo/registry.json", Caminho());
+             return std::string(pasta / "novo/registry.json");
+         }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fs::remove_all(pasta / "etc");
+        fs::remove_all(pasta / "dados");
+        fs::remove_all(pasta / "novo");
+        fs::create_directories(pasta / "etc");
+        const std::string arquivo = caso.planta();
+
+        Grava(Chave, "PeloLink", TValorRegistro::DeTexto("1"));
+        TRegistroArquivo(arquivo).Altera([](TConteudoRegistro& c) {
+            c.GravaValor(Chave, "PeloArquivo", TValorRegistro::DeTexto("2"));
+            return true;
+        });
+        Grava(Chave, "PeloLinkDeNovo", TValorRegistro::DeTexto("3"));
+
+        EXPECT_TRUE(fs::is_symlink(Caminho()));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(arquivo)));
+        const TConteudoRegistro lido = TRegistroArquivo(arquivo).Le();
+        for (const char* nome : {"PeloLink", "PeloArquivo", "PeloLinkDeNovo"}) {
+            ASSERT_NE(lido.Valor(Chave, nome), nullptr) << nome;
+        }
+        EXPECT_EQ(Registro().Le().ParaTexto(), lido.ParaTexto());
+        struct stat info {};
+        ASSERT_EQ(::stat(arquivo.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        const std::string pastaAlvo = fs::path(arquivo).parent_path();
+        EXPECT_TRUE(fs::exists(arquivo + ".lock"));
+        EXPECT_FALSE(fs::exists(Caminho() + ".lock")) << "one lock, beside the file written";
+        for (const std::string& pastaVista : {std::string(pasta / "etc"), pastaAlvo})
+            for (const auto& e : fs::directory_iterator(pastaVista))
+                EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
+    }
+
+    fs::remove_all(pasta / "etc");
+    fs::create_directories(pasta / "etc");
+    fs::create_symlink("b.json", pasta / "etc/a.json");
+    fs::create_symlink("a.json", pasta / "etc/b.json");
+    fs::create_symlink("a.json", Caminho());
+    try {
+        Grava(Chave, "Laco", TValorRegistro::DeTexto("x"));
+        ADD_FAILURE() << "written through a loop of links";
+    } catch (const EInOutError& E) {
+        EXPECT_EQ(std::string(E.what()).rfind("Não foi possível ", 0), 0u) << E.what();
+    }
+    EXPECT_EQ(Arquivos(pasta / "etc"), (std::set<std::string>{"a.json", "b.json", "registry.json"}));
+    EXPECT_TRUE(fs::is_symlink(Caminho()));
+}
+
 TEST_F(RegistroArquivoTest, KeyPathsAreNormalisedOrRejected) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> casos = {
         {"A\\B", "A\\B"},
