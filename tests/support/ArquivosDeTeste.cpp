@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <stdexcept>
+#include <iterator>
 #include <vector>
 
 namespace tv::teste {
@@ -71,6 +73,24 @@ void EscreveCompressivel(const std::string& pCaminho, int64_t pTamanho, uint32_t
         arquivo.write(texto.data(), n);
         pTamanho -= n;
     }
+}
+
+void RegistraTamanhoZip(const std::string& pZip, uint32_t pTamanho) {
+    std::string bytes;
+    {
+        std::ifstream entrada(pZip, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
+    }
+    const auto grava = [&](size_t pPosicao) {
+        for (int i = 0; i < 4; ++i) bytes[pPosicao + i] = static_cast<char>((pTamanho >> (8 * i)) & 0xFF);
+    };
+    const size_t central = bytes.find("PK\x01\x02");
+    if (bytes.compare(0, 4, "PK\x03\x04") != 0 || central == std::string::npos || central + 28 > bytes.size())
+        throw std::runtime_error("não é um arquivo zip de uma entrada: " + pZip);
+    grava(22);
+    grava(central + 24);
+    std::ofstream saida(pZip, std::ios::binary | std::ios::trunc);
+    saida.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace tv::teste

@@ -14,4 +14,9 @@ void EscreveCompressivel(const std::string& pCaminho, int64_t pTamanho, uint32_t
 // The same records as EscreveCompressivel writes, in memory.
 std::string DadosCompressiveis(size_t pTamanho, uint32_t pSemente = 7);
 
+// Rewrites the size a zip archive records for its only entry, in the local
+// header and in the central directory, as a damaged or forged archive has it.
+// Raises std::runtime_error when pZip is no such archive.
+void RegistraTamanhoZip(const std::string& pZip, uint32_t pTamanho);
+
 }  // namespace tv::teste

@@ -112,11 +112,15 @@ std::vector<std::string> TExtratorZip::Extrai(const std::string& pArquivo, const
             throw EInOutError("Arquivo zip inválido: " + pArquivo + ": " + zip_strerror(zip.get()));
         TEntrada entrada{indice, dados.name ? dados.name : "", false, dados.size};
         if (const std::string motivo = MotivoRecusa(entrada.Nome, sistema, atributos); !motivo.empty())
-            throw EInOutError("Arquivo zip recusado: " + pArquivo + ". A entrada \"" + entrada.Nome + "\" tem " +
-                              motivo + ".");
+            throw EEntradaZipRecusada(pArquivo, entrada.Nome, motivo);
         const mode_t tipo = static_cast<mode_t>(atributos >> 16) & S_IFMT;
         entrada.Pasta = entrada.Nome.back() == '/' || entrada.Nome.back() == '\\' ||
                         ((sistema == ZIP_OPSYS_UNIX || sistema == ZIP_OPSYS_OS_X) && tipo == S_IFDIR);
+        // A link where the file would go is not written through, nor
+        // silently replaced: someone put it there.
+        struct stat lugar {};
+        if (!entrada.Pasta && ::lstat((pPasta + "/" + entrada.Nome).c_str(), &lugar) == 0 && S_ISLNK(lugar.st_mode))
+            throw EEntradaZipRecusada(pArquivo, entrada.Nome, "link simbólico no destino");
         entradas.push_back(std::move(entrada));
     }
 

@@ -177,21 +177,6 @@ TEST_F(ExtratorZipTest, DamagedArchiveLeavesNothing) {
     EXPECT_EQ(Restaurados(), std::vector<std::string>{});
 }
 
-// The size an archive records for its only entry, rewritten in the local
-// header and in the central directory (both little-endian, 32 bits).
-void RegistraTamanho(const std::string& pZip, uint32_t pTamanho) {
-    std::string bytes = LeArquivo(pZip);
-    const auto grava = [&](size_t pPosicao) {
-        for (int i = 0; i < 4; ++i) bytes[pPosicao + i] = static_cast<char>((pTamanho >> (8 * i)) & 0xFF);
-    };
-    ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
-    grava(22);
-    const size_t central = bytes.find("PK\x01\x02");
-    ASSERT_NE(central, std::string::npos);
-    grava(central + 24);
-    EscreveArquivo(pZip, bytes);
-}
-
 // An entry that inflates to more than its recorded size (a damaged or
 // forged archive: deflate expands a thousandfold) fails once past that size,
 // never after filling the disk; one that ends short of it fails too.
@@ -200,7 +185,7 @@ TEST_F(ExtratorZipTest, EntryThatDisagreesWithItsRecordedSizeFailsWithinThatSize
     for (const uint32_t registrado : {uint32_t{1000}, real + 1}) {
         SCOPED_TRACE(registrado);
         CriaZip(zip, {{"BACKUP.FBK", std::string(real, '\0')}});
-        RegistraTamanho(zip, registrado);
+        teste::RegistraTamanhoZip(zip, registrado);
         {
             // Room for the recorded size and not much more: a write past it
             // would fail as "File too large" instead of at the entry.

@@ -10,6 +10,8 @@
 
 #include "platform/Excecao.h"
 #include "service/ws/ApoioWS.h"
+#include "support/ArquivosDeTeste.h"
+#include "support/LimiteTamanhoArquivo.h"
 #include "support/PastaTemporaria.h"
 
 namespace tv::ws {
@@ -78,6 +80,32 @@ TEST(ExtracaoZipTest, LinksPlantedInTheTargetAreNotFollowed) {
 
     EXPECT_EQ(Conteudo(pasta / "fora"), std::vector<std::string>{"alvo"});
     EXPECT_EQ(LeArquivo(pasta / "fora/alvo"), "intacto");
+}
+
+// A forged or damaged entry that inflates past its recorded size (deflate
+// expands a thousandfold) fails once past that size, never after filling the
+// disk, and leaves nothing of itself; one that ends short of it fails too.
+TEST(ExtracaoZipTest, EntryThatDisagreesWithItsRecordedSizeFailsWithinThatSize) {
+    const uint32_t real = 8 * 1024 * 1024;
+    for (const uint32_t registrado : {uint32_t{1000}, real + 1}) {
+        SCOPED_TRACE(registrado);
+        teste::PastaTemporaria pasta;
+        teste::CriaZip(pasta / "v.zip", {{"programa", std::string(real, '\0')}});
+        teste::RegistraTamanhoZip(pasta / "v.zip", registrado);
+        {
+            // Room for the recorded size and not much more: a write past it
+            // fails as "File too large" instead of at the entry.
+            teste::LimiteTamanhoArquivo limite(std::min(registrado, real) + 512 * 1024);
+            try {
+                ExtraiZip(pasta / "v.zip", pasta / "destino");
+                ADD_FAILURE() << "extracted an entry of another size";
+            } catch (const Exception& E) {
+                EXPECT_NE(std::string(E.what()).find("tamanho diferente do registrado"), std::string::npos)
+                    << E.what();
+            }
+        }
+        EXPECT_EQ(Conteudo(pasta / "destino"), std::vector<std::string>{});
+    }
 }
 
 TEST(ExtracaoZipTest, DamagedOrMissingArchivesRaise) {
