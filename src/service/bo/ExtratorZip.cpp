@@ -90,6 +90,9 @@ std::vector<std::string> TExtratorZip::Extrai(const std::string& pArquivo, const
                                               const TCallbackProgressoZip& pProgresso) const {
     int64_t tamanho = 0;
     TDescritorArquivo arquivo = AbreArquivoComum(pArquivo, tamanho);
+    struct stat proprio {};
+    if (::fstat(arquivo.Descritor(), &proprio) != 0)
+        throw EInOutError("Não foi possível abrir o arquivo " + pArquivo + ": " + ErroDoSistema());
     int codigo = 0;
     std::unique_ptr<zip_t, TFechaZip> zip(zip_fdopen(arquivo.Descritor(), ZIP_CHECKCONS, &codigo));
     if (!zip) throw EInOutError("Arquivo zip inválido: " + pArquivo + ": " + TextoErroZip(codigo));
@@ -116,11 +119,20 @@ std::vector<std::string> TExtratorZip::Extrai(const std::string& pArquivo, const
         const mode_t tipo = static_cast<mode_t>(atributos >> 16) & S_IFMT;
         entrada.Pasta = entrada.Nome.back() == '/' || entrada.Nome.back() == '\\' ||
                         ((sistema == ZIP_OPSYS_UNIX || sistema == ZIP_OPSYS_OS_X) && tipo == S_IFDIR);
-        // A link where the file would go is not written through, nor
-        // silently replaced: someone put it there.
-        struct stat lugar {};
-        if (!entrada.Pasta && ::lstat((pPasta + "/" + entrada.Nome).c_str(), &lugar) == 0 && S_ISLNK(lugar.st_mode))
-            throw EEntradaZipRecusada(pArquivo, entrada.Nome, "link simbólico no destino");
+        if (!entrada.Pasta) {
+            // The archive may be extracted into its own folder (a restore, a
+            // downloaded version): an entry landing on it would replace the
+            // archive being read, and a later failure would remove both.
+            const std::string destino = pPasta + "/" + entrada.Nome;
+            struct stat lugar {};
+            if (::stat(destino.c_str(), &lugar) == 0 && lugar.st_dev == proprio.st_dev &&
+                lugar.st_ino == proprio.st_ino)
+                throw EEntradaZipRecusada(pArquivo, entrada.Nome, "o caminho do próprio arquivo zip");
+            // A link where the file would go is not written through, nor
+            // silently replaced: someone put it there.
+            if (::lstat(destino.c_str(), &lugar) == 0 && S_ISLNK(lugar.st_mode))
+                throw EEntradaZipRecusada(pArquivo, entrada.Nome, "link simbólico no destino");
+        }
         entradas.push_back(std::move(entrada));
     }
 

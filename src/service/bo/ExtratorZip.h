@@ -8,7 +8,8 @@
 // entry with an absolute name ("/x", "\x", "C:x"), a ".." component (with
 // "/" or "\" as separator), a symbolic link or another special file refuses
 // the whole archive, and so does an entry whose place in the target holds a
-// symbolic link. Folders named by entries are created inside the target
+// symbolic link or is the archive itself (by any name: extracted into its own
+// folder, such an entry would replace the archive being read). Folders named by entries are created inside the target
 // folder; a folder in the way that is a link is refused.
 //
 // Each file appears under its name only when complete and checked against

@@ -3,7 +3,9 @@
 // by the program's one zip reader (service/bo/ExtratorZip.h): every entry is
 // checked before anything is written, and an archive holding an entry with
 // an absolute name, a ".." component, a drive letter, a link or another
-// special file, or whose place in the target is a link, is refused whole.
+// special file, or whose place in the target is a link or the archive itself
+// (a version is extracted into the folder it was downloaded to), is refused
+// whole.
 // Folders are made inside the target only, and nothing is written through a
 // link found there. Existing files of the same names are replaced. Entries
 // are streamed to disk; one that inflates past its recorded size fails as

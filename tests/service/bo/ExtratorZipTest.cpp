@@ -157,6 +157,32 @@ TEST_F(ExtratorZipTest, EntriesReachingOutsideTheFolderRefuseTheArchive) {
     EXPECT_TRUE(fs::is_empty(fora));
 }
 
+// Extracted into its own folder (as a restore does), an archive holding an
+// entry that lands on the archive itself is refused before anything is
+// written: the entry would replace the archive, and a later failure would
+// then remove both.
+TEST_F(ExtratorZipTest, EntryLandingOnTheArchiveItselfIsRefused) {
+    const std::string proprio = restore + "/7_a_01012026000000.zip";
+    for (const std::string& nome : {std::string("7_a_01012026000000.zip"), std::string("./7_a_01012026000000.zip"),
+                                    std::string("copia.zip")}) {
+        SCOPED_TRACE(nome);
+        fs::remove_all(restore);
+        fs::create_directory(restore);
+        CriaZip(proprio, {{"primeiro.txt", "inofensivo"}, {nome, "outro conteudo"}, {"ultimo.txt", "x"}});
+        ASSERT_EQ(::link(proprio.c_str(), (restore + "/copia.zip").c_str()), 0);  // the same file by another name
+        const std::string antes = LeArquivo(proprio);
+        try {
+            extrator.Extrai(proprio, restore);
+            ADD_FAILURE() << "extracted";
+        } catch (const EInOutError& E) {
+            EXPECT_EQ(std::string(E.what()), "Arquivo zip recusado: " + proprio + ". A entrada \"" + nome +
+                                                 "\" tem o caminho do próprio arquivo zip.");
+        }
+        EXPECT_EQ(LeArquivo(proprio), antes);
+        EXPECT_EQ(Restaurados(), (std::vector<std::string>{"7_a_01012026000000.zip", "copia.zip"}));
+    }
+}
+
 // A damaged entry fails at its CRC; the files written before it by this run
 // go too, so a restore never starts from half an archive.
 TEST_F(ExtratorZipTest, DamagedArchiveLeavesNothing) {

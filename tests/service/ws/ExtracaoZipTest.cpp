@@ -82,6 +82,24 @@ TEST(ExtracaoZipTest, LinksPlantedInTheTargetAreNotFollowed) {
     EXPECT_EQ(LeArquivo(pasta / "fora/alvo"), "intacto");
 }
 
+// A version is downloaded into the folder it is extracted into: an entry
+// named like the archive would replace it.
+TEST(ExtracaoZipTest, EntryNamedLikeTheArchiveIsRefusedAndTheArchiveKept) {
+    teste::PastaTemporaria pasta;
+    fs::create_directory(pasta / "VERSOES_N");
+    teste::CriaZip(pasta / "VERSOES_N/pacote.zip", {{"programa", "novo"}, {"pacote.zip", "outro"}});
+    const std::string antes = LeArquivo(pasta / "VERSOES_N/pacote.zip");
+    try {
+        ExtraiZip(pasta / "VERSOES_N/pacote.zip", pasta / "VERSOES_N");
+        ADD_FAILURE() << "extracted";
+    } catch (const Exception& E) {
+        EXPECT_EQ(std::string(E.what()),
+                  "entrada recusada no arquivo zip: \"pacote.zip\" (o caminho do próprio arquivo zip)");
+    }
+    EXPECT_EQ(LeArquivo(pasta / "VERSOES_N/pacote.zip"), antes);
+    EXPECT_EQ(Conteudo(pasta / "VERSOES_N"), std::vector<std::string>{"pacote.zip"});
+}
+
 // A forged or damaged entry that inflates past its recorded size (deflate
 // expands a thousandfold) fails once past that size, never after filling the
 // disk, and leaves nothing of itself; one that ends short of it fails too.
