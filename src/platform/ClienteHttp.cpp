@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <memory>
 
+#include "platform/Excecao.h"
 #include "platform/FormularioHttp.h"
+#include "platform/GravacaoAtomica.h"
 #include "platform/SessaoCurl.h"
 
 namespace tv {
@@ -13,19 +16,54 @@ namespace {
 
 using TLista = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
+constexpr mode_t ModoArquivoResposta = 0644;
+
 struct TRecepcao {
     TSessaoCurl* Sessao;
     TRespostaHttp* Resposta;
     uint64_t Limite;
+    const std::string* Arquivo;             // empty: the body stays in memory
+    std::unique_ptr<TSaidaAtomica> Saida;   // made at the first byte of a 200 reply
+    uint64_t Recebidos = 0;
 };
+
+std::string FalhaGravacao(const std::string& pArquivo, int pErro) {
+    return "Não foi possível gravar o arquivo " + pArquivo + ": " + DescricaoErro(pErro);
+}
+
+// The file of a 200 reply's body, made at its first use. Null (and the
+// transfer interrupted) when it cannot be made.
+TSaidaAtomica* SaidaDaResposta(TRecepcao& pRecepcao) {
+    if (!pRecepcao.Saida) {
+        pRecepcao.Saida = std::make_unique<TSaidaAtomica>(*pRecepcao.Arquivo, ModoArquivoResposta);
+        if (pRecepcao.Saida->Erro() != 0) {
+            pRecepcao.Sessao->Interrompe(TFalhaTransporte::Arquivo,
+                                         FalhaGravacao(*pRecepcao.Arquivo, pRecepcao.Saida->Erro()));
+            return nullptr;
+        }
+    }
+    return pRecepcao.Saida.get();
+}
 
 size_t GuardaCorpo(char* pDados, size_t pTamanho, size_t pQuantidade, void* pRecepcao) {
     auto* recepcao = static_cast<TRecepcao*>(pRecepcao);
     const size_t n = pTamanho * pQuantidade;
-    if (recepcao->Resposta->Corpo.size() + n > recepcao->Limite) {
+    if (recepcao->Recebidos + n > recepcao->Limite) {
         recepcao->Sessao->Interrompe(TFalhaTransporte::RespostaGrande,
                                      "Resposta HTTP maior que " + std::to_string(recepcao->Limite) + " bytes.");
         return 0;
+    }
+    recepcao->Recebidos += n;
+    long status = 0;
+    if (!recepcao->Arquivo->empty() &&
+        curl_easy_getinfo(recepcao->Sessao->Handle(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200) {
+        TSaidaAtomica* saida = SaidaDaResposta(*recepcao);
+        if (!saida) return 0;
+        if (!saida->Arquivo().EscreveTudo(pDados, n)) {
+            recepcao->Sessao->Interrompe(TFalhaTransporte::Arquivo, FalhaGravacao(*recepcao->Arquivo, errno));
+            return 0;
+        }
+        return n;
     }
     recepcao->Resposta->Corpo.append(pDados, n);
     return n;
@@ -65,7 +103,7 @@ TRespostaHttp ExecutaHttp(const TRequisicaoHttp& pRequisicao) {
     TSessaoCurl sessao("http,https");
     CURL* h = sessao.Handle();
     TRespostaHttp resposta;
-    TRecepcao recepcao{&sessao, &resposta, pRequisicao.LimiteResposta};
+    TRecepcao recepcao{&sessao, &resposta, pRequisicao.LimiteResposta, &pRequisicao.ArquivoResposta, nullptr};
 
     curl_easy_setopt(h, CURLOPT_URL, pRequisicao.Url.c_str());
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(pRequisicao.TempoLimite.count()));
@@ -128,6 +166,13 @@ TRespostaHttp ExecutaHttp(const TRequisicaoHttp& pRequisicao) {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resposta.Status);
     const char* tipo = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &tipo) == CURLE_OK && tipo) resposta.TipoConteudo = tipo;
+    if (!pRequisicao.ArquivoResposta.empty() && resposta.Status == 200) {
+        // An empty body made no file yet.
+        TSaidaAtomica* saida = SaidaDaResposta(recepcao);
+        const int erro = saida ? saida->Publica(true) : recepcao.Saida->Erro();
+        if (erro != 0)
+            throw EFalhaTransporteHttp(FalhaGravacao(pRequisicao.ArquivoResposta, erro), TFalhaTransporte::Arquivo);
+    }
     return resposta;
 }
 

@@ -9,7 +9,10 @@
 // (Formulario), whose file parts are read from disk as they are sent, so a
 // file of any size costs a few buffers. The reply body is kept in memory, up
 // to LimiteResposta: the replies this program reads are small JSON texts,
-// and a larger one fails instead of growing without bound.
+// and a larger one fails instead of growing without bound. A download names
+// a file instead (ArquivoResposta): the body of a 200 reply is written to it
+// as it arrives (same limit), and the file appears under its name only when
+// the reply is complete (platform/GravacaoAtomica.h).
 //
 // A request can be watched (Progresso), stopped by its caller (Cancelado,
 // asked about once a second at least, also while nothing moves), and given
@@ -77,6 +80,12 @@ struct TRequisicaoHttp {
     std::chrono::seconds TempoVelocidadeMinima{0};
     // A reply body longer than this fails the request (RespostaGrande).
     uint64_t LimiteResposta = 16 * 1024 * 1024;
+    // Not empty: the body of a 200 reply goes to this file (mode 0644,
+    // replaced whole and synced once the reply is complete; on any failure it
+    // is left as it was), not to TRespostaHttp::Corpo. A reply of another
+    // status is kept in Corpo as usual. The file cannot be written: the
+    // request fails (Arquivo).
+    std::string ArquivoResposta;
     // Bytes of the request body sent so far and its whole size.
     std::function<void(uint64_t pEnviados, uint64_t pTotal)> Progresso;
     // True stops the request (Cancelada).
@@ -92,7 +101,7 @@ struct TRespostaHttp {
 
 // A request that got no HTTP reply: refused or dropped connection, name not
 // resolved, TLS failure, time-out, cancelled, a file part that cannot be
-// read, a reply too large. The text is libcurl's description, or this
+// read, a reply too large, a reply's file that cannot be written. The text is libcurl's description, or this
 // program's phrase for a failure of its own side; Tipo() says which kind.
 class EFalhaTransporteHttp : public EFalhaTransporte {
 public:

@@ -25,7 +25,8 @@ enum class TFalhaTransporte {
     NomeNaoResolvido,   // the host (or proxy) name does not resolve
     Tls,                // TLS could not be set up: certificate refused, handshake failed, TLS refused
     RespostaGrande,     // the reply was larger than the request allowed
-    Arquivo,            // the file being sent could not be opened or read, or changed size
+    Arquivo,            // the file being sent could not be opened or read, or changed size; the
+                        // file a reply goes to could not be written
     RecusaServidor,     // the server answered, refusing (an SMTP login, sender or recipient)
 };
 

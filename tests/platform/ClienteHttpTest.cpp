@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -38,7 +40,8 @@ struct ParteRecebida {
 // A local HTTP server that reads multipart uploads as they arrive, never
 // holding a file part: it counts the bytes and notes where the non-zero ones
 // are. GET /grande?bytes=N&tamanho=0|1 answers N bytes (with or without a
-// Content-Length).
+// Content-Length); GET /duas-partes?bytes=N answers N bytes, then N more
+// once the test calls Libera (or after 10 s).
 class ServidorReceptor {
 public:
     ServidorReceptor() {
@@ -85,6 +88,20 @@ public:
                 return true;
             });
         });
+        vServidor.Get("/duas-partes", [this](const httplib::Request& req, httplib::Response& res) {
+            const size_t bytes = std::stoull(req.get_param_value("bytes"));
+            res.set_chunked_content_provider("application/zip", [this, bytes](size_t, httplib::DataSink& sink) {
+                const std::string parte(bytes, 'x');
+                if (!sink.write(parte.data(), parte.size())) return false;
+                {
+                    std::unique_lock trava(vTrava);
+                    vSinal.wait_for(trava, 10s, [this] { return vLiberado; });
+                }
+                if (!sink.write(parte.data(), parte.size())) return false;
+                sink.done();
+                return true;
+            });
+        });
         vPorta = vServidor.bind_to_any_port("127.0.0.1");
         vThread = std::thread([this] { vServidor.listen_after_bind(); });
         while (!vServidor.is_running()) std::this_thread::sleep_for(1ms);
@@ -104,6 +121,11 @@ public:
         std::lock_guard trava(vTrava);
         return vCabecalhoTipo;
     }
+    void Libera() {
+        std::lock_guard trava(vTrava);
+        vLiberado = true;
+        vSinal.notify_all();
+    }
 
 private:
     httplib::Server vServidor;
@@ -112,6 +134,8 @@ private:
     mutable std::mutex vTrava;
     std::vector<ParteRecebida> vRecebidas;
     std::string vCabecalhoTipo;
+    std::condition_variable vSinal;
+    bool vLiberado = false;
 };
 
 // A sparse file of pTamanho bytes whose only non-zero bytes are pMarcas.
@@ -289,6 +313,68 @@ TEST(ClienteHttpTest, ReplyBodiesAreBounded) {
             EXPECT_EQ(FalhaDe(requisicao).Tipo(), TFalhaTransporte::RespostaGrande) << nome;
         }
     }
+}
+
+// A download into a file that holds an older version.
+class RespostaEmArquivoTest : public ::testing::Test {
+protected:
+    PastaTemporaria pasta;
+    ServidorReceptor servidor;
+    const std::string destino = pasta / "versao.zip";
+
+    void SetUp() override { teste::EscreveArquivo(destino, "antiga"); }
+};
+
+// A download goes to disk as it arrives, not through memory, and replaces
+// the file only once complete.
+TEST_F(RespostaEmArquivoTest, AReplyBodyGoesToTheFileAsItArrives) {
+    TRequisicaoHttp requisicao;
+    requisicao.Url = servidor.Url("/duas-partes?bytes=" + std::to_string(1 * MiB));
+    requisicao.ArquivoResposta = destino;
+    TRespostaHttp resposta;
+    std::thread baixa([&] { resposta = ExecutaHttp(requisicao); });
+
+    // The first half on disk while the second has not been sent, the old
+    // file still in place.
+    bool emDisco = false;
+    for (int i = 0; i < 1000 && !emDisco; ++i) {
+        for (const auto& item : std::filesystem::directory_iterator(pasta.Caminho()))
+            if (item.path() != destino && item.is_regular_file() && item.file_size() == 1 * MiB) emDisco = true;
+        if (!emDisco) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(emDisco) << "the first half was not written to disk as it arrived";
+    EXPECT_EQ(teste::LeArquivo(destino), "antiga");
+    servidor.Libera();
+    baixa.join();
+
+    EXPECT_EQ(resposta.Status, 200);
+    EXPECT_EQ(resposta.Corpo, "");
+    EXPECT_EQ(teste::LeArquivo(destino), std::string(2 * MiB, 'x'));
+    struct stat dados {};
+    ASSERT_EQ(::stat(destino.c_str(), &dados), 0);
+    EXPECT_EQ(dados.st_mode & 0777, 0644u);
+    EXPECT_EQ(teste::ConteudoPasta(pasta.Caminho()), std::vector<std::string>{"versao.zip"});
+}
+
+// A reply that is not a whole 200 one leaves the file as it was: another
+// status (its body stays in Corpo), a body too large, a folder that is not
+// there.
+TEST_F(RespostaEmArquivoTest, TheFileIsLeftAsItWasWhenTheReplyFails) {
+    TRequisicaoHttp requisicao;
+    requisicao.ArquivoResposta = destino;
+
+    requisicao.Url = servidor.Url("/upload");  // GET of a POST route: 404
+    EXPECT_EQ(ExecutaHttp(requisicao).Status, 404);
+
+    requisicao.Url = servidor.Url("/grande?bytes=" + std::to_string(2 * MiB) + "&tamanho=0");
+    requisicao.LimiteResposta = 1 * MiB;
+    EXPECT_EQ(FalhaDe(requisicao).Tipo(), TFalhaTransporte::RespostaGrande);
+    EXPECT_EQ(teste::LeArquivo(destino), "antiga");
+    EXPECT_EQ(teste::ConteudoPasta(pasta.Caminho()), std::vector<std::string>{"versao.zip"});
+
+    requisicao.LimiteResposta = 4 * MiB;
+    requisicao.ArquivoResposta = pasta / "sem-pasta/versao.zip";
+    EXPECT_EQ(FalhaDe(requisicao).Tipo(), TFalhaTransporte::Arquivo);
 }
 
 TEST(ClienteHttpTest, AFilePartThatCannotBeReadWholeFailsAsAFileError) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,15 @@ std::string LeArquivo(const std::string& pCaminho) {
 void EscreveArquivo(const std::string& pCaminho, const std::string& pConteudo) {
     std::ofstream arquivo(pCaminho, std::ios::binary | std::ios::trunc);
     arquivo << pConteudo;
+}
+
+std::vector<std::string> ConteudoPasta(const std::string& pPasta) {
+    std::vector<std::string> nomes;
+    std::error_code erro;
+    for (const auto& item : std::filesystem::directory_iterator(pPasta, erro))
+        nomes.push_back(item.path().filename().string());
+    std::sort(nomes.begin(), nomes.end());
+    return nomes;
 }
 
 }  // namespace tv::teste

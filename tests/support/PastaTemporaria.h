@@ -1,6 +1,7 @@
 #pragma once
 // A temporary folder removed with everything in it at the end of its scope.
 #include <string>
+#include <vector>
 
 namespace tv::teste {
 
@@ -25,5 +26,7 @@ private:
 // Whole content of a file as bytes ("" when it cannot be read).
 std::string LeArquivo(const std::string& pCaminho);
 void EscreveArquivo(const std::string& pCaminho, const std::string& pConteudo);
+// The names in a folder (not below it), sorted; none when it cannot be read.
+std::vector<std::string> ConteudoPasta(const std::string& pPasta);
 
 }  // namespace tv::teste

@@ -10,7 +10,6 @@
 #include "foundation/LogArquivo.h"
 #include "platform/ClienteHttp.h"
 #include "platform/CodificacaoUrl.h"
-#include "platform/GravacaoAtomica.h"
 #include "platform/IniArquivo.h"
 #include "platform/PastaAplicacao.h"
 #include "platform/Texto.h"
@@ -30,7 +29,7 @@ constexpr const char* PastaNovas = "VERSOES_N/";
 constexpr const char* PastaAntigas = "VERSOES_OLD/";
 // A version may be large and the line slow: a download runs as long as it
 // keeps moving (at least 1 KiB/s over any minute), and a reply larger than
-// any version of the program fails instead of filling the memory.
+// any version of the program fails instead of filling the disk.
 constexpr std::chrono::seconds TempoConexaoDownload{30};
 constexpr long VelocidadeMinimaDownload = 1024;
 constexpr std::chrono::seconds TempoVelocidadeMinimaDownload{60};
@@ -62,11 +61,10 @@ void BaixaParaArquivo(const std::string& pURL, const std::string& pArquivo, cons
     requisicao.VelocidadeMinima = VelocidadeMinimaDownload;
     requisicao.TempoVelocidadeMinima = TempoVelocidadeMinimaDownload;
     requisicao.LimiteResposta = LimiteDownload;
+    requisicao.ArquivoResposta = pArquivo;  // streamed to disk, never held in memory
     const TRespostaHttp resposta = ExecutaHttp(requisicao);
     if (resposta.Status != 200)
         throw Exception(resposta.LinhaStatus.empty() ? "HTTP " + std::to_string(resposta.Status) : resposta.LinhaStatus);
-    if (const int erro = GravaArquivoAtomicamente(pArquivo, resposta.Corpo, 0644))
-        throw Exception("não foi possível gravar " + pArquivo + ": " + DescricaoErro(erro));
 }
 
 bool EhZip(const std::string& pArquivo) {

@@ -26,6 +26,7 @@ namespace tv::ws {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::ConteudoPasta;
 using teste::LeArquivo;
 using teste::ModuloMultiRef;
 using teste::RespostaInfoCliente;
@@ -34,14 +35,6 @@ const char* const Programa = "ServicoVandoroTidevault";
 const char* const Usuario = "cliente-backup";
 const char* const Senha = "s3nh@-do-registro";
 const char* const ClasseLog = "TAtualizacaoAutomaticaService";
-
-std::vector<std::string> ConteudoPasta(const std::string& pPasta) {
-    std::vector<std::string> nomes;
-    std::error_code erro;
-    for (const auto& item : fs::directory_iterator(pPasta, erro)) nomes.push_back(item.path().filename().string());
-    std::sort(nomes.begin(), nomes.end());
-    return nomes;
-}
 
 mode_t Modo(const std::string& pArquivo) {
     struct stat estado {};
