@@ -19,6 +19,7 @@
 #include "support/ArquivosDeTeste.h"
 #include "support/ExecutaPrograma.h"
 #include "support/FifoSemEspera.h"
+#include "support/MensagemDaRecusa.h"
 #include "support/PastaTemporaria.h"
 
 namespace tv {
@@ -219,14 +220,7 @@ TEST_F(FilesUtilTest, AFifoForAFileFailsAtOnceAndIsNeverWaitedOn) {
         std::function<std::string()> opera;
         std::string esperado;
     };
-    const auto recusa = [](const std::function<void()>& pOpera) {
-        try {
-            pOpera();
-            return std::string("aceito");
-        } catch (const EInOutError& E) {
-            return std::string(E.what());
-        }
-    };
+    const auto recusa = teste::MensagemDaRecusa;
     const std::vector<Caso> casos = {
         {"SplitFile", fifo, [&] { return std::to_string(files.SplitFile(fifo, 4)); }, "0"},
         {"ContaPartes", fifo, [&] { return std::to_string(files.ContaPartes(fifo, 4)); }, "0"},

@@ -18,6 +18,7 @@
 #include "foundation/Funcoes.h"
 #include "platform/Excecao.h"
 #include "platform/Relogio.h"
+#include "support/MensagemDaRecusa.h"
 #include "support/PadraoSaida.h"
 #include "support/PastaTemporaria.h"
 #include "support/ProgramasDeTeste.h"
@@ -243,12 +244,7 @@ TEST_F(ExecComandoTest, AnOutputPathThatIsNoRegularFileIsRefusedBeforeAnythingSt
         const std::string marca = pasta / "iniciado";
         const TComando toca{{"touch", marca}, {}};
         auto execucao = std::async(std::launch::async, [&] {
-            try {
-                TFuncoes::get()->ExecComandoECapturaSaida(toca, {}, caminho);
-                return std::string("aceito");
-            } catch (const EInOutError& E) {
-                return std::string(E.what());
-            }
+            return teste::MensagemDaRecusa([&] { TFuncoes::get()->ExecComandoECapturaSaida(toca, {}, caminho); });
         });
         if (execucao.wait_for(10s) != std::future_status::ready) {
             // Frees the runner held on the open before failing.

@@ -12,6 +12,7 @@
 
 #include "platform/Excecao.h"
 #include "support/FifoSemEspera.h"
+#include "support/MensagemDaRecusa.h"
 #include "support/PastaTemporaria.h"
 
 namespace tv {
@@ -187,14 +188,7 @@ TEST_F(IniArquivoTest, TextThatWouldAddLinesIsRefusedAndNothingChanges) {
 // refused at once and left as it is: read blocking, the INI beside the
 // executable would hold the service's start.
 TEST_F(IniArquivoTest, FileThatIsNoRegularFileIsRefusedWithoutWaiting) {
-    const auto recusa = [](const std::function<void()>& pOpera) {
-        try {
-            pOpera();
-            return std::string("aceito");
-        } catch (const EInOutError& E) {
-            return std::string(E.what());
-        }
-    };
+    const auto recusa = teste::MensagemDaRecusa;
     for (const std::string caso : {"fifo", "fifo com escritor", "pasta"}) {
         SCOPED_TRACE(caso);
         std::filesystem::remove_all(arquivo);

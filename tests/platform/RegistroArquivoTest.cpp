@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Excecao.h"
+#include "support/MensagemDaRecusa.h"
 #include "support/PastaTemporaria.h"
 
 namespace tv {
@@ -166,14 +167,7 @@ TEST_F(RegistroArquivoTest, StoreThatIsNoRegularFileIsRefusedWithoutWaiting) {
     // The message of pOperacao's refusal; one held on the FIFO fails the
     // test once its writers came and went.
     const auto recusa = [&](const std::function<void()>& pOperacao) {
-        auto execucao = std::async(std::launch::async, [&] {
-            try {
-                pOperacao();
-                return std::string("aceito");
-            } catch (const EInOutError& E) {
-                return std::string(E.what());
-            }
-        });
+        auto execucao = std::async(std::launch::async, [&] { return teste::MensagemDaRecusa(pOperacao); });
         if (execucao.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             ::close(::open(Caminho().c_str(), O_WRONLY | O_NONBLOCK));
             if (escritor >= 0) ::close(escritor);
