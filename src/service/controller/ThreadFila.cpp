@@ -6,6 +6,7 @@
 
 #include "data/dao/ConexaoDados.h"
 #include "foundation/LogArquivo.h"
+#include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
 
 namespace tv {
@@ -54,6 +55,27 @@ void TThreadFila::PublicaSituacao() {
     vSituacao = std::move(situacao);
 }
 
+bool TThreadFila::AguardaBancoServico(TSQLConnection& pConexao) {
+    constexpr std::chrono::seconds Intervalo{5};
+    bool avisado = false;
+    for (;;) {
+        try {
+            if (!pConexao.VerificaLigacao()) pConexao.Open();
+            if (avisado) LogArquivo().Info(this, "Banco de dados do serviço disponível novamente.");
+            return true;
+        } catch (const std::exception& E) {
+            // Whatever is left of the attachment goes; the next try attaches anew.
+            pConexao.Close();
+            if (!avisado)
+                LogArquivo().Erro(this, (vExecucaoBackup ? Ids(*vExecucaoBackup) + ". " : std::string()) +
+                                            "Banco de dados do serviço indisponível; aguardando para registrar "
+                                            "a execução. Motivo: " + E.what());
+            avisado = true;
+        }
+        if (RelogioAtual()->Aguarda(Intervalo, &vParada)) return false;
+    }
+}
+
 void TThreadFila::Corre() {
     pthread_setname_np(pthread_self(), vTextos.Nome.substr(0, 15).c_str());
     try {
@@ -91,7 +113,9 @@ void TThreadFila::Execute() {
     try {
         if (!feito) {
             if (vExecucaoBackup && plano && preparado) {
-                if (vParada.Parado())
+                // Another attempt, or the failure, is decided and recorded
+                // only with the service database answering.
+                if (vParada.Parado() || !AguardaBancoServico(*conexao))
                     LogArquivo().Info(this, Ids(*vExecucaoBackup) + vTextos.Interrompida);
                 else
                     Falhou(*conexao, *plano);

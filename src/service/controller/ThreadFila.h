@@ -21,6 +21,14 @@
 // the connection closed. Failures raised anywhere are logged with the
 // kind's own texts, never passed on.
 //
+// The service database out of reach when an attempt has failed (a
+// restarted server, the attachment killed, the database shut down): the
+// attempt is ended only once the database answers again, as whether another
+// attempt follows depends on the plan, and the outcome must reach the run's
+// row, which the one-backup gate and the next start's recovery go by (a
+// row left in the backup stage would hold the gate shut for good). The
+// worker waits for it, trying again every few seconds, until the stop.
+//
 // Lifetime. Start creates the thread; the thread runs the attempt, then
 // the end handler (the controller's), whose last act lets the controller
 // join it; the object must outlive its thread, so the controller joins
@@ -119,6 +127,10 @@ private:
     void Corre();
     // One attempt (see above).
     void Execute();
+    // Waits until the service database answers on pConexao (attached anew
+    // when its attachment went), trying again every few seconds; false when
+    // the stop came first.
+    bool AguardaBancoServico(TSQLConnection& pConexao);
 
     const int32_t vID_Backup;
     const int32_t vID_Agendamento;
