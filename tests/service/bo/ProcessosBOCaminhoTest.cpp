@@ -1,16 +1,25 @@
 // The whole road of a backup with the real gfix and gbak on the local
 // server: check, backup, test restore, zip and encryption, then the restore
 // side brings the archive back and the rows are all there.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "service/bo/ApoioProcessos.h"
 #include "service/bo/CifraArquivoBackup.h"
 #include "service/bo/LeituraZip.h"
+#include "platform/SinalParada.h"
 #include "service/bo/ProcessosBO.h"
 
 namespace tv::teste {
@@ -35,6 +44,20 @@ gid_t GidFirebird() {
 }
 
 using CaminhoBackup = PassosBackup;
+
+// Lets go a server thread left waiting on a FIFO, to read it or to write
+// it: the FIFO is opened both ways and read out for a while.
+void Esvazia(const std::string& pFifo) {
+    const int fifo = ::open(pFifo.c_str(), O_RDWR | O_NONBLOCK);
+    if (fifo < 0) return;
+    char bloco[65536];
+    for (int i = 0; i < 30; ++i) {
+        while (::read(fifo, bloco, sizeof bloco) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(fifo);
+}
 
 TEST_F(CaminhoBackup, ADatabaseGoesThroughEveryStepAndTheRestoreSideBringsBackEveryRow) {
     ASSERT_NE(UidFirebird(), 0u) << "the Firebird server's user is needed";
@@ -134,6 +157,89 @@ TEST_F(CaminhoBackup, ADatabaseGoesThroughEveryStepAndTheRestoreSideBringsBackEv
         EXPECT_EQ(atividades[i].Acao, esperadas[i].Acao) << i;
         EXPECT_EQ(atividades[i].Tipo, esperadas[i].Tipo) << i;
         EXPECT_EQ(atividades[i].Texto, esperadas[i].Texto) << i;
+    }
+}
+
+// Whatever someone left at the names gbak writes, the backup and the test
+// restore's database: the server opens the name as it finds it, so it
+// would wait for ever on a FIFO and follow a link out of the work folder.
+// Such an entry goes first; the file a link points to stays as it is.
+TEST_F(CaminhoBackup, WhateverStandsAtTheNamesGbakWritesGoesFirst) {
+    const std::string fora = pastaServidor / "fora.fbk";  // where the server could write
+    const std::string foraFifo = pastaServidor / "fora.fifo";
+    const std::string foraArquivo = pastaServidor / "fora.txt";
+    std::ofstream(foraArquivo) << "intocado";
+    struct Caso {
+        const char* nome;
+        std::function<bool(const std::string&)> planta;
+    };
+    // Made as the server's user would leave them: its group may write.
+    const auto fifo = [](const std::string& p) { return ::mkfifo(p.c_str(), 0660) == 0 && ::chmod(p.c_str(), 0660) == 0; };
+    ASSERT_TRUE(fifo(foraFifo));
+    const Caso casos[] = {
+        {"FIFO", fifo},
+        {"link to no file", [&](const std::string& p) { return ::symlink(fora.c_str(), p.c_str()) == 0; }},
+        {"link to a FIFO", [&](const std::string& p) { return ::symlink(foraFifo.c_str(), p.c_str()) == 0; }},
+        {"link to a file", [&](const std::string& p) { return ::symlink(foraArquivo.c_str(), p.c_str()) == 0; }},
+    };
+    const auto regular = [](const std::string& pCaminho) {
+        struct stat dados {};
+        return ::lstat(pCaminho.c_str(), &dados) == 0 && S_ISREG(dados.st_mode);
+    };
+    {
+        // The work folder, as the first backup makes it.
+        TProcessosBO passos(&banco.Conexao());
+        ASSERT_TRUE(passos.RealizaBackup(NovaExecucao().get())) << passos.UltimoErro();
+    }
+    int segundo = 0;
+    for (const Caso& c : casos) {
+        for (const bool restauracao : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (restauracao ? " at the test restore's database" : " at the backup"));
+            relogio->Define(EncodeDateTime(2026, 6, 10, 10, 0, ++segundo, 0));
+            TProcessosBO passos(&banco.Conexao());
+            // Ends a gbak that would wait for ever.
+            TSinalParada limite;
+            passos.DefineCancelamento(&limite);
+            std::atomic<bool> feito{false};
+            auto vigia = std::async(std::launch::async, [&] {
+                const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!feito && std::chrono::steady_clock::now() < fim)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                limite.Para();
+            });
+            auto execucao = NovaExecucao();
+            const std::string id = execucao->NomeArquivo.substr(0, execucao->NomeArquivo.find('.'));
+            TExecucaoRestore teste;
+            teste.ID_Backup = planoErp;
+            teste.NomeBackup = execucao->NomeBackup;
+            teste.NomeBanco = teste.NomeArquivo = "RESTORE_TMP_" + id + ".FB";
+            const std::string alvo = tmp + (restauracao ? teste.NomeBanco : execucao->NomeBackup);
+            if (!restauracao) {
+                ASSERT_TRUE(c.planta(alvo));
+            }
+
+            const bool copiado = passos.RealizaBackup(execucao.get());
+            EXPECT_TRUE(copiado) << passos.UltimoErro();
+            if (copiado && restauracao) {
+                ASSERT_TRUE(c.planta(alvo));
+                EXPECT_TRUE(passos.RealizaRestore(&teste, {}, true)) << passos.UltimoErro();
+                EXPECT_EQ(ContaLinhasErp(alvo), std::make_pair(LinhasClientes, LinhasMovimentos));
+                passos.LimpaArquivosExecucaoRestorePastaTMP(&teste, true);
+            }
+            if (!restauracao) {
+                EXPECT_TRUE(regular(alvo)) << "the backup is a file of the work folder";
+            }
+            feito = true;
+            vigia.get();
+            if (fs::is_fifo(fs::symlink_status(alvo))) Esvazia(alvo);
+            if (std::string(c.nome) == "link to a FIFO") Esvazia(foraFifo);
+            EXPECT_FALSE(fs::exists(fora)) << "nothing written outside the work folder";
+            EXPECT_TRUE(fs::is_fifo(foraFifo));
+            std::ifstream leitura(foraArquivo);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(leitura), {}), "intocado");
+            fs::remove(alvo);
+            fs::remove(tmp + execucao->NomeBackup);
+        }
     }
 }
 
