@@ -1,11 +1,16 @@
 #include "support/ArquivosDeTeste.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace tv::teste {
@@ -91,6 +96,18 @@ void RegistraTamanhoZip(const std::string& pZip, uint32_t pTamanho) {
     grava(central + 24);
     std::ofstream saida(pZip, std::ios::binary | std::ios::trunc);
     saida.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void EsvaziaFifo(const std::string& pFifo) {
+    const int fifo = ::open(pFifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fifo < 0) return;
+    char bloco[65536];
+    for (int i = 0; i < 30; ++i) {
+        while (::read(fifo, bloco, sizeof bloco) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(fifo);
 }
 
 }  // namespace tv::teste

@@ -2,7 +2,8 @@
 // Files of generated content for the tests of file routines: random bytes
 // (which no compressor shrinks) and text records of the kind a business
 // database holds (names, addresses, codes, dates and amounts; deflate shrinks
-// them about 4 to 6 times). Both are the same for the same seed.
+// them about 4 to 6 times). Both are the same for the same seed. Also the
+// release of whoever waits on a FIFO a test left at a name.
 #include <cstdint>
 #include <string>
 
@@ -18,5 +19,10 @@ std::string DadosCompressiveis(size_t pTamanho, uint32_t pSemente = 7);
 // header and in the central directory, as a damaged or forged archive has it.
 // Raises std::runtime_error when pZip is no such archive.
 void RegistraTamanhoZip(const std::string& pZip, uint32_t pTamanho);
+
+// Lets go whoever waits on the FIFO pFifo, to read it or to write it (our
+// own writer, or a server thread): the FIFO is opened both ways and read out
+// for a while. Nothing happens when pFifo cannot be opened.
+void EsvaziaFifo(const std::string& pFifo);
 
 }  // namespace tv::teste

@@ -1,6 +1,7 @@
 #include "service/bo/ArquivosTrabalho.h"
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 namespace tv {
@@ -77,6 +78,12 @@ std::optional<TArquivoTrabalho> ReconheceArquivoTrabalho(std::string_view pNome)
 bool NomeSimples(std::string_view pNome) {
     return !pNome.empty() && pNome != "." && pNome != ".." && pNome.find_first_of("/\\") == std::string_view::npos &&
            pNome.find('\0') == std::string_view::npos;
+}
+
+bool NomeTrabalhoOcupado(const std::string& pCaminho) {
+    std::error_code erro;
+    const auto estado = std::filesystem::symlink_status(pCaminho, erro);
+    return !erro && std::filesystem::exists(estado) && !std::filesystem::is_directory(estado);
 }
 
 }  // namespace tv

@@ -62,4 +62,11 @@ std::optional<TArquivoTrabalho> ReconheceArquivoTrabalho(std::string_view pNome)
 // or "..".
 bool NomeSimples(std::string_view pNome);
 
+// Whether something other than a folder stands at pCaminho: a file of an
+// earlier attempt, or a FIFO or a link someone left there. A step clears
+// such an entry (the entry itself, never a link's target) before a tool or
+// a writer opens the name, as opening it as found would wait for ever on a
+// FIFO or write through a link out of the work folder.
+bool NomeTrabalhoOcupado(const std::string& pCaminho);
+
 }  // namespace tv

@@ -30,14 +30,6 @@ void ApagaSeExiste(const std::string& pCaminho) {
     std::filesystem::remove(pCaminho, erro);
 }
 
-// True when something other than a folder stands at pCaminho: a file, or a
-// FIFO or a link someone left there.
-bool NomeOcupado(const std::string& pCaminho) {
-    std::error_code erro;
-    const auto estado = std::filesystem::symlink_status(pCaminho, erro);
-    return !erro && std::filesystem::exists(estado) && !std::filesystem::is_directory(estado);
-}
-
 std::string Aspas(const std::string& pTexto) { return "\"" + pTexto + "\""; }
 
 // The database file of the origin on this machine, when it is on the local
@@ -157,7 +149,7 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
             // gbak (the server, for a local database) opens the name as it
             // finds it: it would follow a link out of the work folder or wait
             // for ever on a FIFO. Whatever stands there goes, not only a file.
-            if (NomeOcupado(fbk)) {
+            if (NomeTrabalhoOcupado(fbk)) {
                 LogArquivo().Debug(this, "Deletando arquivo de backup antigo (.FBK)");
                 std::filesystem::remove(fbk);
             }
@@ -219,7 +211,7 @@ bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
         if (!ExisteArquivo(arquivo)) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
         const std::string destino = pasta + pExecucaoRestore->NomeBanco;
         // As for the backup: whatever stands at the name goes first.
-        if (NomeOcupado(destino)) {
+        if (NomeTrabalhoOcupado(destino)) {
             LogArquivo().Debug(this, "Deletando arquivo de restauração antigo: " + destino);
             std::filesystem::remove(destino);
         }

@@ -141,6 +141,10 @@ void TTransferenciaBO::TUploadEmPartes::RegistraProgresso(int64_t pParte) {
 void TTransferenciaBO::TUploadEmPartes::EscreveParte(int64_t pParte) {
     if (vParteLocal == pParte) return;
     RemoveParteLocal();
+    // The part is written at its name as found: a FIFO left there would hold
+    // the writer for ever, a link would take the part elsewhere.
+    const std::string caminho = NomeParteUpload(vCaminho, pParte);
+    if (NomeTrabalhoOcupado(caminho)) std::filesystem::remove(caminho);
     if (!TFilesUtil::get().EscreveParteUpload(vCaminho, pParte, vTamanhoParte))
         throw Exception("Não foi possível gravar a parte " + NomeParte(pParte) +
                         " do arquivo de backup na pasta temporária.");

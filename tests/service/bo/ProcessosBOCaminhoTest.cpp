@@ -1,7 +1,6 @@
 // The whole road of a backup with the real gfix and gbak on the local
 // server: check, backup, test restore, zip and encryption, then the restore
 // side brings the archive back and the rows are all there.
-#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -21,6 +20,7 @@
 #include "service/bo/LeituraZip.h"
 #include "platform/SinalParada.h"
 #include "service/bo/ProcessosBO.h"
+#include "support/ArquivosDeTeste.h"
 
 namespace tv::teste {
 namespace {
@@ -44,20 +44,6 @@ gid_t GidFirebird() {
 }
 
 using CaminhoBackup = PassosBackup;
-
-// Lets go a server thread left waiting on a FIFO, to read it or to write
-// it: the FIFO is opened both ways and read out for a while.
-void Esvazia(const std::string& pFifo) {
-    const int fifo = ::open(pFifo.c_str(), O_RDWR | O_NONBLOCK);
-    if (fifo < 0) return;
-    char bloco[65536];
-    for (int i = 0; i < 30; ++i) {
-        while (::read(fifo, bloco, sizeof bloco) > 0) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::close(fifo);
-}
 
 TEST_F(CaminhoBackup, ADatabaseGoesThroughEveryStepAndTheRestoreSideBringsBackEveryRow) {
     ASSERT_NE(UidFirebird(), 0u) << "the Firebird server's user is needed";
@@ -231,8 +217,8 @@ TEST_F(CaminhoBackup, WhateverStandsAtTheNamesGbakWritesGoesFirst) {
             }
             feito = true;
             vigia.get();
-            if (fs::is_fifo(fs::symlink_status(alvo))) Esvazia(alvo);
-            if (std::string(c.nome) == "link to a FIFO") Esvazia(foraFifo);
+            if (fs::is_fifo(fs::symlink_status(alvo))) EsvaziaFifo(alvo);
+            if (std::string(c.nome) == "link to a FIFO") EsvaziaFifo(foraFifo);
             EXPECT_FALSE(fs::exists(fora)) << "nothing written outside the work folder";
             EXPECT_TRUE(fs::is_fifo(foraFifo));
             std::ifstream leitura(foraArquivo);

@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "data/SessaoBkp.h"
 #include "data/dao/ExecucaoDAO.h"
@@ -202,6 +208,45 @@ TEST_F(Upload, PartsAreSentOneAtATimeCheckedAndJoined) {
                                  "Conclusão: Transferência para QVX Cloud concluída.",
                                  "Início: Iniciado transferência para QVX Cloud",
                                  "Conclusão: Transferência para QVX Cloud concluída."}));
+}
+
+// Whatever someone left at a part's name (a FIFO, on which writing the part
+// would wait for ever; a link, through which the part would overwrite a
+// file elsewhere) goes before the part is written: the parts are sent, the
+// file a link points to stays as it is.
+TEST_F(Upload, WhateverStandsAtAPartsNameGoesFirst) {
+    const teste::PastaTemporaria fora;
+    const std::string foraArquivo = fora / "fora.txt";
+    const std::string foraFifo = fora / "fora.fifo";
+    teste::EscreveArquivo(foraArquivo, "intocado");
+    ASSERT_EQ(::mkfifo(foraFifo.c_str(), 0600), 0);
+    auto execucao = Arquivo("ocupado.qvx", 3 * MiB);
+    const std::string parte1 = trabalho / NomeParteUpload("ocupado.qvx", 1);
+    const std::string parte2 = trabalho / NomeParteUpload("ocupado.qvx", 2);
+    const std::string parte3 = trabalho / NomeParteUpload("ocupado.qvx", 3);
+    ASSERT_EQ(::mkfifo(parte1.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(foraArquivo.c_str(), parte2.c_str()), 0);
+    ASSERT_EQ(::symlink(foraFifo.c_str(), parte3.c_str()), 0);
+
+    // Lets go whatever would wait on a FIFO, so that a failure shows as one.
+    std::atomic<bool> feito{false};
+    std::thread vigia([&] {
+        const auto inicio = std::chrono::steady_clock::now();
+        while (!feito) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() - inicio < std::chrono::seconds(10)) continue;
+            for (const std::string& fifo : {parte1, foraFifo}) teste::EsvaziaFifo(fifo);
+        }
+    });
+    bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+    feito = true;
+    vigia.join();
+
+    EXPECT_EQ(bo.UltimoErro(), "");
+    EXPECT_TRUE(NaNuvem("ocupado") == Conteudo("ocupado.qvx")) << "the joined archive is the archive";
+    EXPECT_TRUE(teste::LeArquivo(foraArquivo) == "intocado") << "a part was written through the link";
+    EXPECT_TRUE(fs::is_fifo(foraFifo));
+    EXPECT_TRUE(Partes().empty());
 }
 
 TEST_F(Upload, AnInterruptedUploadGoesOnFromTheFirstPartTheCloudLacks) {
