@@ -17,10 +17,7 @@ std::unique_ptr<TSQLConnection> ExigeNovaConexaoServico() {
 }
 
 std::unique_ptr<TSQLConnection> ExigeConexaoPropria(TSQLConnection* pConexao) {
-    if (!pConexao) return ExigeNovaConexaoServico();
-    std::unique_ptr<TSQLConnection> conexao = pConexao->CloneConnection();
-    if (!conexao->Connected()) conexao->Open();
-    return conexao;
+    return pConexao ? pConexao->CloneConnection() : ExigeNovaConexaoServico();
 }
 
 TSQLConnection* ExigeConexao(TSQLConnection* pConexao, const std::string& pFrase) {

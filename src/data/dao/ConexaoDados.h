@@ -21,9 +21,9 @@ std::unique_ptr<TSQLConnection> NovaConexaoServico();
 // no database is registered (a failure to open raises as the factory does).
 std::unique_ptr<TSQLConnection> ExigeNovaConexaoServico();
 // A connection of the caller's own for work that goes on from pConexao: a
-// new one with its parameters, opened also when pConexao's attachment is
-// gone (a restarted server; its clone would stay closed); for none,
-// ExigeNovaConexaoServico(). Failures to open raise.
+// new one with its parameters, open when pConexao is; for none,
+// ExigeNovaConexaoServico(). Failures to open raise; a caller whose
+// attachment may be gone makes sure pConexao answers first.
 std::unique_ptr<TSQLConnection> ExigeConexaoPropria(TSQLConnection* pConexao);
 // pConexao; for none raises Exception pFrase + "\rMotivo: É necessário
 // fornecer uma conexão com o banco de dados!" (a business object is never

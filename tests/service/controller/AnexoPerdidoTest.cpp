@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "service/controller/ApoioFilas.h"
+#include "support/CapturaLog.h"
 #include "support/ExecutaPrograma.h"
 #include "support/ProgramasDeTeste.h"
 
@@ -134,6 +135,41 @@ TEST_F(AnexoPerdido, ExecucaoTerminaOndeEstaEOPortaoNaoFicaFechado) {
         EncerraExecucoes();
         minuto += 10;
     }
+}
+
+// The stop while the worker waits for the database: the worker ends at
+// once and leaves the row where it stands, in the backup stage, for the next
+// start's recovery, which gives it its attempt.
+TEST_F(AnexoPerdido, AParadaDuranteAEsperaDeixaALinhaParaARecuperacao) {
+    const int32_t planoCaso = OutroPlano("/erp/parada.fdb");
+    PermiteTentativas(planoCaso, 3, 1);
+    Entrada(planoCaso, Momento(2026, 6, 10), "10:00");
+    CriaControladores();
+    Hora(Momento(2026, 6, 10, 10, 0, 5));
+    backup->VerificaFilaBackup();
+    AguardaGbak(1);
+    CapturaLog captura;
+    Gfix({"-shut", "full", "-force", "0"});
+    const auto inicio = std::chrono::steady_clock::now();
+    while (captura.Texto().find("Banco de dados do serviço indisponível") == std::string::npos &&
+           std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool esperando = captura.Texto().find("Banco de dados do serviço indisponível") != std::string::npos;
+    const bool parado = backup->Para(std::chrono::seconds(10));
+    Gfix({"-online"});
+    ReabreConexaoDoTeste();
+    ASSERT_TRUE(esperando) << "the worker waits for the database";
+    EXPECT_TRUE(parado) << "the stop ends the wait";
+
+    const auto execucoes = Execucoes(planoCaso);
+    ASSERT_EQ(execucoes.size(), 1u);
+    EXPECT_EQ(Execucao(execucoes[0]->ID)->Status, TS::seBackup) << "left for the recovery";
+    LiberaControladores();
+    CriaControladores();
+    const auto linha = Execucao(execucoes[0]->ID);
+    EXPECT_EQ(linha->Status, TS::seAdicionado) << linha->Observacao;
+    EXPECT_EQ(linha->Tentativa, 1);
+    ASSERT_EQ(backup->Retrato().Tentativas.size(), 1u);
 }
 
 }  // namespace
