@@ -60,7 +60,9 @@ private:
     bool Divide();
     // The run's progress, saved (row and cloud log) before each part.
     void RegistraProgresso(int64_t pParte);
-    // Writes part pParte into the work folder (it is then the one part there).
+    // Writes part pParte into the work folder (it is then the one part
+    // there), anew for every attempt: a part that went from the folder
+    // meanwhile, or was changed there, comes again from the archive.
     void EscreveParte(int64_t pParte);
     void RemoveParteLocal();
     std::string NomeParte(int64_t pParte) const {
@@ -139,7 +141,6 @@ void TTransferenciaBO::TUploadEmPartes::RegistraProgresso(int64_t pParte) {
 }
 
 void TTransferenciaBO::TUploadEmPartes::EscreveParte(int64_t pParte) {
-    if (vParteLocal == pParte) return;
     RemoveParteLocal();
     // The part is written at its name as found: a FIFO left there would hold
     // the writer for ever, a link would take the part elsewhere.

@@ -249,6 +249,29 @@ TEST_F(Upload, WhateverStandsAtAPartsNameGoesFirst) {
     EXPECT_TRUE(Partes().empty());
 }
 
+// A part that goes from the work folder while it is sent (removed by hand,
+// or by a program that clears folders) is written again from the archive
+// for the next attempt, not looked for where it was.
+TEST_F(Upload, APartThatGoesWhileItIsSentIsWrittenAgain) {
+    auto execucao = Arquivo("sumiu.qvx", 5 * MiB / 2);
+    const std::string parte1 = trabalho / NomeParteUpload("sumiu.qvx", 1);
+    FalhaInjetada falha = Responde(500);
+    falha.Atraso = std::chrono::milliseconds(300);
+    nuvem.InjetaFalha("/api/upload/partial", falha);
+    std::thread apaga([&] {
+        const auto inicio = std::chrono::steady_clock::now();
+        while (!fs::exists(parte1) && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fs::remove(parte1);
+    });
+    bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+    apaga.join();
+
+    EXPECT_EQ(bo.UltimoErro(), "");
+    EXPECT_TRUE(NaNuvem("sumiu") == Conteudo("sumiu.qvx")) << "the joined archive is the archive";
+    EXPECT_TRUE(Partes().empty());
+}
+
 TEST_F(Upload, AnInterruptedUploadGoesOnFromTheFirstPartTheCloudLacks) {
     struct Caso {
         const char* Nome;
