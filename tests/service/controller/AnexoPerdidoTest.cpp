@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
+#include "service/bo/ApoioProcessos.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
 #include "support/ExecutaPrograma.h"
@@ -38,12 +38,7 @@ protected:
     }
 
     // Runs of the fake gbak so far.
-    int ExecucoesGbak() const {
-        std::ifstream leitura(registroGbak);
-        int execucoes = 0;
-        for (std::string linha; std::getline(leitura, linha);) execucoes += linha == "--";
-        return execucoes;
-    }
+    int ExecucoesGbak() const { return static_cast<int>(Chamadas(registroGbak).size()); }
     void AguardaGbak(int pExecucoes) const {
         const auto inicio = std::chrono::steady_clock::now();
         while (ExecucoesGbak() < pExecucoes && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
