@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/start-firebird.sh
-scripts/build.sh
+scripts/build.sh -DTIDEVAULT_BENCHMARKS=OFF
 # shellcheck source=scripts/firebird-login.sh
 . scripts/firebird-login.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 "$@"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the benchmarks of bench/ into build/bench/ (each bench/<name>.cpp
+# becomes build/bench/bench_<name>, run by hand). Extra arguments go to cmake's
+# configure step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@"
+cmake --build build -j"$(nproc)" --target benchmarks
