@@ -97,7 +97,9 @@ TEST_P(TimersDoServicoTest, DisparamNosPrimeirosIntervalosDepoisNosPeriodosSemSe
 
     servico.ServiceStop();
     relogio->AvancaSegundos(600);
-    EXPECT_EQ(tarefas.Registros(esperados.size() + 1).size(), esperados.size()) << "an event fired after the stop";
+    // A timer still running would fire within milliseconds of the clock's
+    // move; a second of real time is ample to see it.
+    EXPECT_EQ(tarefas.Registros(esperados.size() + 1, 1s).size(), esperados.size()) << "an event fired after the stop";
 }
 
 INSTANTIATE_TEST_SUITE_P(

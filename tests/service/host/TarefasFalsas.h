@@ -79,11 +79,13 @@ public:
         return vParada;
     }
 
-    // Waits (real time, at most 10 s) until pQuantos records were made; the
-    // records sorted by moment, then name.
-    std::vector<Registro> Registros(size_t pQuantos) {
+    // Waits (real time, at most pEspera) until pQuantos records were made; the
+    // records sorted by moment, then name. A caller that expects no more
+    // records passes a short pEspera: the whole wait is spent when it is right.
+    std::vector<Registro> Registros(size_t pQuantos,
+                                    std::chrono::milliseconds pEspera = std::chrono::seconds(10)) {
         std::unique_lock<std::mutex> guarda(vTrava);
-        vMudou.wait_for(guarda, std::chrono::seconds(10), [&] { return vRegistros.size() >= pQuantos; });
+        vMudou.wait_for(guarda, pEspera, [&] { return vRegistros.size() >= pQuantos; });
         auto registros = vRegistros;
         std::sort(registros.begin(), registros.end());
         return registros;
