@@ -8,4 +8,6 @@ scripts/start-firebird.sh
 scripts/build.sh -DTIDEVAULT_BENCHMARKS=OFF
 # shellcheck source=scripts/firebird-login.sh
 . scripts/firebird-login.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+# Most tests wait on the Firebird server, child processes or sockets: two at a
+# time per core keep the cores busy (one at a time left them two-thirds idle).
+ctest --test-dir build --output-on-failure -j"$(( $(nproc) * 2 ))" --timeout 600 "$@"
