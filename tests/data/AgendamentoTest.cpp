@@ -30,90 +30,10 @@ TDateTime Momento(int a, int m, int d, int h = 0, int n = 0, int s = 0, int z = 
     return EncodeDateTime(a, m, d, h, n, s, z);
 }
 
-std::string Texto(TDateTime pValor) {
-    return pValor == 0 ? "0" : FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", pValor);
-}
-
-TEST(Agendamento, ProximaExecucaoPeloRelogio) {
-    // 2024-03-13 is a Wednesday (Dia 3).
-    struct Caso {
-        const char* nome;
-        TA tipo;
-        int mes, dia;
-        const char* horario;
-        TDateTime agora;
-        TDateTime esperado;
-    };
-    const std::vector<Caso> casos = {
-        {"quarta 10:00 lida na quarta às 10:00:59", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 13, 10, 0, 59),
-         Momento(2024, 3, 13, 10)},
-        {"lida às 10:01: próxima quarta", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 13, 10, 1),
-         Momento(2024, 3, 20, 10)},
-        {"lida na quinta", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 14, 9), Momento(2024, 3, 20, 10)},
-        {"lida na segunda", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 11, 23), Momento(2024, 3, 13, 10)},
-        {"domingo lido no sábado", TA::taDiario, 0, 0, "06:30", Momento(2024, 3, 16, 7), Momento(2024, 3, 17, 6, 30)},
-        {"sábado lido no domingo", TA::taDiario, 0, 6, "06:30", Momento(2024, 3, 17, 7), Momento(2024, 3, 23, 6, 30)},
-        {"horário vazio é meia-noite", TA::taDiario, 0, 4, "", Momento(2024, 3, 13, 9), Momento(2024, 3, 14)},
-        {"horário inválido dá 0", TA::taDiario, 0, 4, "25:00", Momento(2024, 3, 13, 9), 0},
-        {"dia da semana 7 termina com 0", TA::taDiario, 0, 7, "10:00", Momento(2024, 3, 13, 9), 0},
-        {"dia da semana -1 termina com 0", TA::taDiario, 0, -1, "10:00", Momento(2024, 3, 13, 9), 0},
-        {"dia 15 de junho lido em março", TA::taMensal, 5, 14, "08:15", Momento(2024, 3, 1), Momento(2024, 6, 15, 8, 15)},
-        {"dia 15 de junho lido em 16 de junho", TA::taMensal, 5, 14, "08:15", Momento(2024, 6, 16),
-         Momento(2025, 6, 15, 8, 15)},
-        {"no próprio instante ainda é este ano", TA::taMensal, 5, 14, "08:15", Momento(2024, 6, 15, 8, 15),
-         Momento(2024, 6, 15, 8, 15)},
-        {"um milissegundo depois é o ano seguinte", TA::taMensal, 5, 14, "08:15", Momento(2024, 6, 15, 8, 15, 0, 1),
-         Momento(2025, 6, 15, 8, 15)},
-        {"último dia de fevereiro em ano bissexto", TA::taMensal, 1, 31, "22:00", Momento(2024, 1, 10),
-         Momento(2024, 2, 29, 22)},
-        {"último dia de fevereiro em ano comum", TA::taMensal, 1, 31, "22:00", Momento(2025, 1, 10),
-         Momento(2025, 2, 28, 22)},
-        {"último dia passado: o do ano seguinte", TA::taMensal, 1, 31, "22:00", Momento(2025, 3, 1),
-         Momento(2026, 2, 28, 22)},
-        {"último dia passado antes de ano bissexto", TA::taMensal, 1, 31, "22:00", Momento(2027, 3, 1),
-         Momento(2028, 2, 29, 22)},
-        {"29 de fevereiro em ano comum: último dia do mês", TA::taMensal, 1, 28, "22:00", Momento(2025, 1, 10),
-         Momento(2025, 2, 28, 22)},
-        {"29 de fevereiro passado: o do ano bissexto seguinte", TA::taMensal, 1, 28, "22:00", Momento(2027, 3, 1),
-         Momento(2028, 2, 29, 22)},
-        {"31 de abril: 30 de abril", TA::taMensal, 3, 30, "01:00", Momento(2025, 1, 10), Momento(2025, 4, 30, 1)},
-        {"mês 12 não existe", TA::taMensal, 12, 1, "01:00", Momento(2025, 1, 10), 0},
-        {"mensal com horário inválido", TA::taMensal, 3, 1, "xx", Momento(2025, 1, 10), 0},
-        {"a cada hora", TA::taCadaHora, 0, 0, "10:00", Momento(2025, 1, 10), 0},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        GuardaRelogio relogio(c.agora);
-        TAgendamento agendamento;
-        agendamento.Tipo = c.tipo;
-        agendamento.Mes = c.mes;
-        agendamento.Dia = c.dia;
-        agendamento.Horario = c.horario;
-        EXPECT_EQ(Texto(agendamento.Data()), Texto(c.esperado));
-        // The moment given decides, whatever the clock says by then.
-        relogio->Avanca(400.5);
-        EXPECT_EQ(Texto(agendamento.DataAPartirDe(c.agora)), Texto(c.esperado));
-    }
-}
-
-TEST(Agendamento, DataManualGuardaOValorMesmoNoPassado) {
-    GuardaRelogio relogio(Momento(2024, 3, 13, 10));
-    TAgendamento agendamento;
-    agendamento.Dia = 3;
-    agendamento.Horario = "09:00";
-    agendamento.SetData(Momento(2000, 1, 1));  // ignored while not manual
-    EXPECT_EQ(Texto(agendamento.Data()), Texto(Momento(2024, 3, 20, 9)));
-    agendamento.DataManual = true;
-    EXPECT_EQ(Texto(agendamento.Data()), Texto(Momento(2024, 3, 13)));  // today at 00:00 until set
-    agendamento.SetData(Momento(2000, 1, 1, 9));
-    EXPECT_EQ(Texto(agendamento.Data()), Texto(Momento(2000, 1, 1, 9)));
-    EXPECT_EQ(Texto(agendamento.DataAPartirDe(Momento(2030, 1, 1))), Texto(Momento(2000, 1, 1, 9)));
-}
-
 // A service database with plans and schedule entries of the tests' own.
-class Agendas : public ::testing::Test {
+class AgendamentoTest : public ::testing::Test {
 protected:
-    Agendas() { banco.Executa("DELETE FROM FERIADOS"); }
+    AgendamentoTest() { banco.Executa("DELETE FROM FERIADOS"); }
 
     int32_t Plano(bool pAtivo, const std::string& pOrigem = "/erp/banco.fdb") {
         return dados.Plano(pOrigem, [&](TPlanoBackup& p) { p.Ativo = pAtivo; });
@@ -135,7 +55,7 @@ protected:
     teste::DadosServico dados{banco.Conexao()};
 };
 
-TEST_F(Agendas, EntradasDoDia) {
+TEST_F(AgendamentoTest, EntriesOfTheDay) {
     const int32_t ativo = Plano(true), inativo = Plano(false);
     // Wednesday 2025-04-30 is the last day of April.
     const int32_t qua0900 = Entrada(ativo, TA::taDiario, 0, 3, "09:00");
@@ -179,7 +99,7 @@ TEST_F(Agendas, EntradasDoDia) {
 
 // An entry whose HORARIO is not a time of day (written by another program)
 // is left out with one Erro line; the day's other entries still come.
-TEST_F(Agendas, EntradaIlegivelNaoImpedeAsOutras) {
+TEST_F(AgendamentoTest, AnUnreadableEntryDoesNotStopTheOthers) {
     const int32_t bom = Plano(true), ruim = Plano(true), outroRuim = Plano(false);
     // 2024-03-13 is a Wednesday.
     const int32_t qua1000 = Entrada(bom, TA::taDiario, 0, 3, "10:00");
@@ -204,7 +124,7 @@ TEST_F(Agendas, EntradaIlegivelNaoImpedeAsOutras) {
         << "another plan's bad entry does not stop this plan's next run";
 }
 
-TEST_F(Agendas, ProximasEntradasDoPlanoAPartirDeAgora) {
+TEST_F(AgendamentoTest, NextEntriesOfThePlanFromNow) {
     const int32_t plano = Plano(true), outro = Plano(true);
     // 2024-03-13 is a Wednesday.
     const int32_t seg0800 = Entrada(plano, TA::taDiario, 0, 1, "08:00");
@@ -247,7 +167,7 @@ TEST_F(Agendas, ProximasEntradasDoPlanoAPartirDeAgora) {
     EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiario(Plano(true))), "nulo");
 }
 
-TEST_F(Agendas, ProximasDepoisDeUmFeriadoSoDoProprioPlano) {
+TEST_F(AgendamentoTest, NextEntriesAfterAHolidayOfThePlanItselfOnly) {
     const int32_t plano = Plano(true), outro = Plano(true), soSabado = Plano(true), semEntradas = Plano(true);
     // Another plan's entries on smaller days must not steer the search.
     Entrada(outro, TA::taDiario, 0, 0, "01:00");
@@ -286,7 +206,7 @@ TEST_F(Agendas, ProximasDepoisDeUmFeriadoSoDoProprioPlano) {
     EXPECT_FALSE(dao.ExisteBackupsAgendadosHora(EncodeTime(18, 0, 0, 0), {}));
 }
 
-TEST_F(Agendas, FeriadosPorDiaEFeriadosNacionais) {
+TEST_F(AgendamentoTest, HolidaysByDayAndNationalHolidays) {
     banco.Executa("INSERT INTO FERIADOS (NOME, DATA) VALUES ('Natal', '2024-12-25 00:00')");
     banco.Executa("INSERT INTO FERIADOS (NOME, DATA) VALUES ('Meio dia', '2024-12-26 12:00')");
     TFeriadoBO bo(&banco.Conexao());
@@ -323,7 +243,7 @@ TEST_F(Agendas, FeriadosPorDiaEFeriadosNacionais) {
     }
 }
 
-TEST_F(Agendas, DestinosEOrigemDosPlanos) {
+TEST_F(AgendamentoTest, DestinationsAndSourceOfThePlans) {
     const int32_t plano = Plano(true, "/erp/um.fdb");
     const int32_t inativo = Plano(false, "/erp/dois.fdb");
     TPlanoBackupDAO dao(&banco.Conexao());

@@ -29,7 +29,7 @@ std::string ValorContador(TSQLConnection& c) {
     return teste::Valor(c, "SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'EMAILSCOMERRO'");
 }
 
-TEST(Configuracoes, SequenciaDoContadorDeEmailsNaoEnviados) {
+TEST(CadastrosTest, SequenceOfTheUnsentEmailCounter) {
     BancoServico banco;
     banco.Executa("DELETE FROM CONFIGURACOES WHERE NOMECONFIG = 'EMAILSCOMERRO'");
     TConfiguracoesDAO dao(&banco.Conexao());
@@ -89,7 +89,7 @@ TEST(Configuracoes, SequenciaDoContadorDeEmailsNaoEnviados) {
 
 // Callers in several threads (or processes) on connections of their own:
 // every increment is stored and each caller sees a count of its own.
-TEST(Configuracoes, IncrementosConcorrentesNaoSePerdem) {
+TEST(CadastrosTest, ConcurrentIncrementsAreNotLost) {
     BancoServico banco;
     TConfiguracoesDAO(&banco.Conexao()).ZeraEmailsNaoEnviados();
     constexpr int Threads = 8, Incrementos = 50;
@@ -118,7 +118,7 @@ TEST(Configuracoes, IncrementosConcorrentesNaoSePerdem) {
 // A reset (after a mail went out) racing increments (failed mails, on other
 // connections) is made, never dropped with an Erro line: the counter would
 // keep counting failures from before the success.
-TEST(Configuracoes, ZeragemConcorrenteComIncrementosNaoSePerde) {
+TEST(CadastrosTest, AResetConcurrentWithIncrementsIsNotLost) {
     BancoServico banco;
     constexpr int Pares = 3, Vezes = 40;
     teste::CapturaLog log;
@@ -145,7 +145,7 @@ TEST(Configuracoes, ZeragemConcorrenteComIncrementosNaoSePerde) {
     EXPECT_EQ(ValorContador(banco.Conexao()), "0");
 }
 
-TEST(Configuracoes, ValoresPorChave) {
+TEST(CadastrosTest, ValuesByKey) {
     BancoServico banco;
     TConfiguracoesDAO dao(&banco.Conexao());
     EXPECT_EQ(dao.RetornaCampoValor("EMAIL_PORTA"), "587");
@@ -176,7 +176,7 @@ TEST(Configuracoes, ValoresPorChave) {
     EXPECT_TRUE(dao.RetornaConfiguracoes().empty());
 }
 
-TEST(ParaLogin, LinhaDeProxy) {
+TEST(CadastrosTest, ProxyRow) {
     BancoServico banco;
     banco.Executa("DELETE FROM PARALOGIN");
     TParaLoginDAO dao(&banco.Conexao());
@@ -207,7 +207,7 @@ TEST(ParaLogin, LinhaDeProxy) {
     EXPECT_THROW(dao.Retorna(TCondicao()), Exception) << "a missing column fails the read";
 }
 
-TEST(Empresa, GravaLocalizaEConfereCNPJ) {
+TEST(CadastrosTest, SavesFindsAndChecksTheCNPJ) {
     BancoServico banco;
     banco.Executa("DELETE FROM EMPRESA");
     TEmpresaBO bo(&banco.Conexao());
@@ -244,7 +244,7 @@ TEST(Empresa, GravaLocalizaEConfereCNPJ) {
     EXPECT_EQ(antiga->CNPJ, "12.345.678/0001-90");
 }
 
-TEST(Usuario, PermissoesPorFuncao) {
+TEST(CadastrosTest, PermissionsByRole) {
     BancoServico banco;
     TUsuarioBO bo(&banco.Conexao());
     EXPECT_THROW(TUsuarioBO(nullptr), Exception);
@@ -293,7 +293,7 @@ TEST(Usuario, PermissoesPorFuncao) {
     EXPECT_EQ(bo.RetornaLista()->size(), 2u);
 }
 
-TEST(ObjetosDeNegocio, ExigemUmaConexao) {
+TEST(CadastrosTest, RequireAConnection) {
     const std::string motivo = "\rMotivo: É necessário fornecer uma conexão com o banco de dados!";
     const std::vector<std::pair<std::function<void()>, std::string>> casos = {
         {[] { TFeriadoBO bo(nullptr); }, "Não foi possível criar FeriadoBO." + motivo},
@@ -312,7 +312,7 @@ TEST(ObjetosDeNegocio, ExigemUmaConexao) {
     }
 }
 
-TEST(EmailNotificacao, ListaDonaDosItens) {
+TEST(CadastrosTest, ListOwnsItsItems) {
     BancoServico banco;
     TEmailNotificacaoDAO dao(&banco.Conexao());
     TEmailList lista;

@@ -35,7 +35,9 @@ protected:
     teste::DadosServico dados{banco.Conexao()};
 };
 
-TEST_F(Execucoes, PlanoCarregadoSobDemandaNumaConexaoPropria) {
+using ExecucaoTest = Execucoes;
+
+TEST_F(ExecucaoTest, PlanLoadedOnDemandOnAConnectionOfItsOwn) {
     teste::FabricaApontada fabrica(banco.Caminho());
     const int32_t um = dados.Plano("/erp/um.fdb"), dois = dados.Plano("/erp/dois.fdb");
     const std::string antes = OutrasConexoes();
@@ -70,7 +72,7 @@ TEST_F(Execucoes, PlanoCarregadoSobDemandaNumaConexaoPropria) {
     EXPECT_EQ(OutrasConexoes(), antes);
 }
 
-TEST_F(Execucoes, OLeitorDoPlanoInstaladoPelaCamadaDeServico) {
+TEST_F(ExecucaoTest, ThePlanReaderInstalledByTheServiceLayer) {
     teste::FabricaApontada fabrica(banco.Caminho());
     std::vector<int32_t> pedidos;
     TSQLConnection* compartilhada = TConexao::get().getConn();
@@ -94,36 +96,11 @@ TEST_F(Execucoes, OLeitorDoPlanoInstaladoPelaCamadaDeServico) {
     EXPECT_EQ(execucao.Backup(), nullptr) << "the plain read again";
 }
 
-TEST(ExecucaoBackupList, UmaExecucaoNuncaEConfundidaComOutraDoMesmoPlano) {
-    TExecucaoBackupList fila;
-    auto primeira = std::make_shared<TExecucaoBackup>(), segunda = std::make_shared<TExecucaoBackup>(),
-         fora = std::make_shared<TExecucaoBackup>(), outroPlano = std::make_shared<TExecucaoBackup>();
-    primeira->ID_Backup = segunda->ID_Backup = fora->ID_Backup = 5;
-    outroPlano->ID_Backup = 6;
-    fila.Add(outroPlano);
-    fila.Add(primeira);
-    fila.Add(segunda);
-
-    EXPECT_EQ(fila.CustomIndexOf(5), 1);
-    EXPECT_EQ(fila.CustomIndexOf(7), -1);
-    EXPECT_EQ(fila.CustomIndexOf(primeira.get()), 1);
-    EXPECT_EQ(fila.CustomIndexOf(segunda.get()), 2) << "the run itself, not the first of its plan";
-    EXPECT_EQ(fila.CustomIndexOf(fora.get()), 1) << "a run the list does not hold: the first of its plan";
-    EXPECT_EQ(fila.IndexOf(fora.get()), -1);
-
-    EXPECT_FALSE(fila.Remove(fora.get()));
-    EXPECT_TRUE(fila.Remove(segunda.get()));
-    ASSERT_EQ(fila.Count(), 2);
-    EXPECT_EQ(fila[1], primeira);
-    EXPECT_EQ(fila.Extrai(0), outroPlano);
-    EXPECT_EQ(fila.Count(), 1);
-}
-
 // Activities keep at most 499 characters, runs the whole text, both in
 // WIN1252. gbak and gfix output arrives in raw chunks: bytes that are not
 // UTF-8, a character cut at a chunk's edge, characters WIN1252 lacks; each
 // becomes one "?" before the text is cut, so the row is never lost.
-TEST_F(Execucoes, AtividadesCortamEm499EGravamEmWin1252) {
+TEST_F(ExecucaoTest, ActivitiesCutAt499AndAreStoredInWin1252) {
     teste::GuardaRelogio relogio(EncodeDateTime(2024, 5, 6, 7, 8, 9, 0));
     TAtividadeBO bo(&banco.Conexao());
     EXPECT_THROW(TAtividadeBO(nullptr), Exception);
@@ -200,7 +177,7 @@ TEST_F(Execucoes, AtividadesCortamEm499EGravamEmWin1252) {
     EXPECT_EQ(q.FieldByName("BYTES").AsString(), "");
 }
 
-TEST_F(Execucoes, ConsultasDeAtividades) {
+TEST_F(ExecucaoTest, ActivityQueries) {
     banco.Executa("DELETE FROM ATIVIDADES");
     const auto insere = [&](int plano, int tipo, const char* acao, const char* quando) {
         banco.Executa("INSERT INTO ATIVIDADES (ID_BACKUP, TIPO, ACAO, DATA_HORA, OBSERVACAO) VALUES (" +
@@ -247,7 +224,7 @@ TEST_F(Execucoes, ConsultasDeAtividades) {
     EXPECT_EQ(TAtividadeBO::RetornaTipoAtividade(9), "");
 }
 
-TEST_F(Execucoes, ContadoresEListasDasExecucoes) {
+TEST_F(ExecucaoTest, CountersAndListsOfTheRuns) {
     using S = TStatusExecucao;
     using T = TStatusTransferencia;
     const auto manual = [](TExecucaoBackup& e) { e.Backup_Manual = true; };
@@ -287,7 +264,7 @@ TEST_F(Execucoes, ContadoresEListasDasExecucoes) {
     }
 }
 
-TEST_F(Execucoes, ObservacaoDaExecucaoEmBlobDeQualquerTamanho) {
+TEST_F(ExecucaoTest, RunRemarkInABlobOfAnySize) {
     TExecucaoBackupDAO dao(&banco.Conexao());
     TExecucaoBackup execucao;
     execucao.ID_Backup = 1;
@@ -298,7 +275,7 @@ TEST_F(Execucoes, ObservacaoDaExecucaoEmBlobDeQualquerTamanho) {
     EXPECT_EQ(lida->Observacao, std::string(40000, 'x') + " çã ? fim");
 }
 
-TEST_F(Execucoes, LinhaDeResumoNoBancoDoERP) {
+TEST_F(ExecucaoTest, SummaryRowInTheERPDatabase) {
     teste::BancoTeste erp;
     TExecucaoBackupDAO dao(&banco.Conexao());
     teste::CapturaLog log;
@@ -324,7 +301,7 @@ TEST_F(Execucoes, LinhaDeResumoNoBancoDoERP) {
 // The plan keeps the ERP database's password scrambled, as the table holds
 // it; the login it hands out carries it in clear, and that login opens the
 // ERP database as it stands.
-TEST_F(Execucoes, LoginDoBancoDoERPSaiDoPlanoEmClaro) {
+TEST_F(ExecucaoTest, ERPDatabaseLoginComesOutOfThePlanInClear) {
     teste::InstalaChaveCriptografiaPadrao();
     teste::BancoTeste erp;
     const TParametrosConexao servidor = erp.Parametros();

@@ -129,7 +129,7 @@ TCondicao PorID(const T& pObjeto) {
     return " ID = " + std::to_string(pObjeto.ID);
 }
 
-TEST(GenericDAO, IdaEVoltaDeCadaEntidade) {
+TEST(GenericDAOTest, RoundTripOfEachEntity) {
     BancoServico banco;
     TSQLConnection& c = banco.Conexao();
     const std::vector<std::pair<const char*, std::function<void()>>> casos = {
@@ -165,7 +165,7 @@ TEST(GenericDAO, IdaEVoltaDeCadaEntidade) {
     }
 }
 
-TEST(GenericDAO, TextosDeInsercaoEAtualizacaoSaemDaDescricao) {
+TEST(GenericDAOTest, InsertAndUpdateTextsComeFromTheDescription) {
     BancoServico banco;
     TAgendamentoDAO agendamentos(&banco.Conexao());
     EXPECT_EQ(agendamentos.RetornaQryInsert(),
@@ -184,7 +184,7 @@ public:
     explicit TDAOSemTabela(TSQLConnection* pConexao) : TDAOEntidade(pConexao, "", {{"NOME"}}, false) {}
 };
 
-TEST(GenericDAO, FalhasLogamOPrefixoELevantamAFraseComATabela) {
+TEST(GenericDAOTest, FailuresLogThePrefixAndRaiseThePhraseWithTheTable) {
     BancoServico banco;
     banco.Executa("DROP TABLE FERIADOS");
     TFeriadoDAO feriados(&banco.Conexao());
@@ -257,7 +257,7 @@ TEST(GenericDAO, FalhasLogamOPrefixoELevantamAFraseComATabela) {
     EXPECT_EQ(log.Linhas("TDAOSemTabela"), std::vector<teste::LinhaLog>{});
 }
 
-TEST(GenericDAO, TodasAsLinhasSoComEscolhaExplicita) {
+TEST(GenericDAOTest, AllRowsOnlyByExplicitChoice) {
     BancoServico banco;
     banco.Executa("DELETE FROM FERIADOS");  // the national holidays of a new database
     for (const char* nome : {"A", "B", "C"})
@@ -296,7 +296,7 @@ public:
 // A value longer than the column it is compared with (a CNPJ pasted with a
 // blank, a user name typed too long) is simply not there: look-ups answer
 // "not found", and comparisons keep their meaning ("<>" holds for every row).
-TEST(GenericDAO, BuscaPorValorMaiorQueAColunaNaoEncontraNada) {
+TEST(GenericDAOTest, SearchForAValueLongerThanTheColumnFindsNothing) {
     BancoServico banco;
     teste::DadosServico(banco.Conexao()).Empresa("12.345.678/0001-90");  // the whole 18 characters of the column
     const int32_t admin = TUsuarioBO(&banco.Conexao()).RetornaUsuario(std::string("ADMIN"))->ID;
@@ -352,7 +352,7 @@ TEST(GenericDAO, BuscaPorValorMaiorQueAColunaNaoEncontraNada) {
     EXPECT_EQ(configuracoes.RetornaCampoValor("EMAIL_PORTA"), "25") << "the long key changed nothing";
 }
 
-TEST(GenericDAO, ValorUnicoListaDeCamposERetornoDaInsercao) {
+TEST(GenericDAOTest, SingleValueFieldListAndInsertReturn) {
     BancoServico banco;
     banco.Executa("DELETE FROM FERIADOS");
     banco.Executa("INSERT INTO FERIADOS (NOME, DATA) VALUES ('Natal', '2024-12-25')");
@@ -384,7 +384,7 @@ TEST(GenericDAO, ValorUnicoListaDeCamposERetornoDaInsercao) {
               teste::Valor(banco.Conexao(), "SELECT MAX(ID) FROM FERIADOS WHERE NOME = 'Tiradentes'"));
 }
 
-TEST(GenericDAO, SenhasNaoChegamAoLogNemAsMensagens) {
+TEST(GenericDAOTest, PasswordsReachNeitherTheLogNorTheMessages) {
     BancoServico banco;
     const std::string segredo = "Segredo-Que-Nao-Pode-Vazar-";
     const auto longo = [&](size_t pTamanho) { return segredo + std::string(pTamanho, 'k'); };
@@ -427,7 +427,7 @@ TEST(GenericDAO, SenhasNaoChegamAoLogNemAsMensagens) {
     EXPECT_EQ(log.Texto().find(segredo), std::string::npos);
 }
 
-TEST(GenericDAO, SemConexaoUsaACompartilhadaEListasDeTelaUsamConexaoPropria) {
+TEST(GenericDAOTest, WithoutAConnectionUsesTheSharedOneAndScreenListsUseTheirOwn) {
     BancoServico banco;
     teste::FabricaApontada fabrica(banco.Caminho());
     banco.Executa("DELETE FROM FERIADOS");

@@ -9,7 +9,7 @@
 namespace tv {
 namespace {
 
-TEST(ResultBD, ConversoesPeloTextoDoValor) {
+TEST(ResultBDTest, ConversionsThroughTheValuesText) {
     const TDateTime dia = EncodeDate(2024, 3, 15);
     struct Caso {
         const char* nome;
@@ -54,7 +54,7 @@ TEST(ResultBD, ConversoesPeloTextoDoValor) {
     }
 }
 
-TEST(ResultBD, SetterEscreveNaPropriedadeDoAlvoESetDataNao) {
+TEST(ResultBDTest, SetterWritesToTheTargetsPropertyAndSetDataDoesNot) {
     TFeriado feriado;
     TResult r;
     r.SetSource(&feriado, "Nome");

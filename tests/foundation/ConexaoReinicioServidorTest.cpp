@@ -15,7 +15,7 @@ namespace {
 
 using teste::Valor;
 
-TEST(ConexaoReinicioServidor, ConexaoCompartilhadaSobreviveEATransacaoPerdidaEhRelatada) {
+TEST(ConexaoReinicioServidorTest, TheSharedConnectionSurvivesAndTheLostTransactionIsReported) {
     DefineGlobaisDoPrograma();
     teste::RegistroTeste registro;
     teste::BancoTeste banco;

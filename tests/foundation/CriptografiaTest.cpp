@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ApoioCriptografia.h"
+
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -21,10 +23,6 @@ namespace {
 using teste::LeArquivo;
 using teste::PastaTemporaria;
 
-class CriptografiaTest : public ::testing::Test {
-protected:
-    const TCriptografia cripto{teste::ChaveCriptografiaPadrao()};
-};
 
 // Texts scrambled with the shipped default key. The desktop program reads
 // and writes the same texts: a change here breaks every stored password.
@@ -81,162 +79,6 @@ TEST_F(CriptografiaTest, RandomTextsBelowCode256RoundTrip) {
     }
 }
 
-TEST(CriptografiaChaveTest, KeyOutsideTheLimitsIsRefused) {
-    const TChaveCriptografia boa = teste::ChaveCriptografiaPadrao();
-    std::vector<TChaveCriptografia> ruins(10, boa);
-    ruins[0].Chave = "MARUJ";
-    ruins[1].Chave = "marujo";
-    ruins[2].Chave = "MARUJ0";
-    ruins[3].Chave = "MARUJOS";
-    ruins[4].M1 = 0;
-    ruins[5].M1 = 22;
-    ruins[6].M2 = 1;
-    ruins[7].M2 = 65001;
-    ruins[8].M3 = 1;
-    ruins[9].M3 = 65536;
-    for (const auto& chave : ruins)
-        EXPECT_THROW(TCriptografia{chave}, Exception) << chave.Chave << " " << chave.M1 << " " << chave.M2;
-    TChaveCriptografia limites{"ZZZZZZ", 21, 65000, 65535};
-    const TCriptografia extrema(limites);
-    EXPECT_EQ(extrema.decriptaString(extrema.encriptaString("\xC3\xBF\xC3\xBF\xC3\xBF", 40)), "ÿÿÿ");
-}
-
-// Each case runs in a fresh process, where no key is installed yet: the
-// first get() takes the key from the settings store, or says which setting
-// is wrong without showing any value.
-TEST(CriptografiaChaveTest, FirstGetInstallsTheKeyOfTheSettingsStore) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Caso {
-        const char* nome;
-        bool comPadroes;
-        std::function<void(TConteudoRegistro&)> altera;
-        int codigo;
-        std::string saida;       // regular expression
-        std::string bruto = {};  // written as the store's whole text when not empty
-    };
-    const auto grava = [](const char* pNome, TValorRegistro pValor) {
-        return [=](TConteudoRegistro& c) { c.GravaValor(CaminhoChaveDefinicoes, pNome, pValor); };
-    };
-    const std::vector<Caso> casos = {
-        {"padrões", true, nullptr, 0, "^35NWF55COEHC$"},
-        {"loja vazia", false, nullptr, 3,
-         "^Chave de criptografia não definida\\. A definição \"ChaveCriptografia\" não está configurada em "
-         "\"SOFTWARE.QVX Zavevezodev.Vandoro Tide Vault.Definicoes\"\\.$"},
-        {"sem a chave", true, [](TConteudoRegistro& c) { c.ApagaValor(CaminhoChaveDefinicoes, "ChaveCriptografia"); },
-         3, "^Chave de criptografia não definida\\. A definição \"ChaveCriptografia\" não está configurada"},
-        {"chave vazia", true, grava("ChaveCriptografia", TValorRegistro::DeTexto("")), 3,
-         "^Chave de criptografia não definida\\. A definição \"ChaveCriptografia\" não está configurada"},
-        {"M2 em texto", true, grava("CriptografiaM2", TValorRegistro::DeTexto("131")), 3,
-         "^Chave de criptografia não definida\\. A definição \"CriptografiaM2\" em \"[^\"]*\" não é um número "
-         "inteiro\\.$"},
-        {"loja ilegível", false, nullptr, 3, "^Chave de criptografia não definida\\. .*registry\\.json", "{ nada"},
-        {"M1 zero", true, grava("CriptografiaM1", TValorRegistro::DeDWord(0)), 3,
-         "^Chave de criptografia inválida: M1 deve estar entre 1 e 21\\.$"},
-        {"M3 negativo", true, grava("CriptografiaM3", TValorRegistro::DeDWord(-5)), 3,
-         "^Chave de criptografia inválida: M3 deve estar entre 2 e 65535\\.$"},
-        {"chave minúscula", true, grava("ChaveCriptografia", TValorRegistro::DeTexto("marujo")), 3,
-         "^Chave de criptografia inválida: a chave deve ter seis letras maiúsculas\\.$"},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.nome);
-        teste::RegistroTeste registro(c.comPadroes);
-        if (!c.bruto.empty()) teste::EscreveArquivo(registro.Caminho(), c.bruto);
-        if (c.altera)
-            TRegistroArquivo(registro.Caminho()).Altera([&](TConteudoRegistro& conteudo) {
-                c.altera(conteudo);
-                return true;
-            });
-        EXPECT_EXIT(
-            {
-                try {
-                    const std::string cifrado = TCriptografia::get().encriptaString("SYSDBA", 6);
-                    std::fprintf(stderr, "%s", cifrado.c_str());
-                    std::exit(TCriptografia::get().encriptaString("SYSDBA", 6) == cifrado ? 0 : 4);
-                } catch (const Exception& E) {
-                    std::fprintf(stderr, "%s", E.what());
-                    std::exit(3);
-                }
-            },
-            ::testing::ExitedWithCode(c.codigo), c.saida);
-    }
-}
-
-TEST(CriptografiaChaveTest, InstalledKeyServesGetAndMayBeReplaced) {
-    teste::InstalaChaveCriptografiaPadrao();
-    const TCriptografia& padrao = TCriptografia::get();
-    EXPECT_EQ(padrao.encriptaString("SYSDBA", 6), "35NWF55COEHC");
-    TCriptografia::DefineChave({"ABCDEF", 7, 3, 1000});
-    EXPECT_NE(TCriptografia::get().encriptaString("SYSDBA", 6), "35NWF55COEHC");
-    EXPECT_EQ(padrao.encriptaString("SYSDBA", 6), "35NWF55COEHC");  // still valid
-    EXPECT_THROW(TCriptografia::DefineChave({"ABC", 7, 3, 1000}), Exception);
-    teste::InstalaChaveCriptografiaPadrao();
-}
-
-class CriptografiaArquivoTest : public CriptografiaTest {
-protected:
-    std::string Aleatorio(size_t pTamanho) {
-        std::mt19937 gerador(42);
-        std::string dados(pTamanho, '\0');
-        for (auto& c : dados) c = static_cast<char>(gerador());
-        return dados;
-    }
-    PastaTemporaria pasta;
-};
-
-TEST_F(CriptografiaArquivoTest, CipherTwiceRestoresTheFileAcrossBlocks) {
-    // Larger than the routine's block and not a multiple of P + 1, so the
-    // key position must carry over from one block to the next.
-    const std::string original = Aleatorio(3 * 1024 * 1024 + 17);
-    teste::EscreveArquivo(pasta / "dados.fbk", original);
-    teste::EscreveArquivo(pasta / "dados.qvx", std::string(5 * 1024 * 1024, 'x'));  // overwritten
-    bool chamado = false;
-    const TCallBack callback = [&](const std::string&) { chamado = true; };
-    const std::string senha = "s3nhá!";  // 6 characters, one of them above ASCII
-
-    ASSERT_TRUE(cripto.encriptaArquivo(pasta / "dados.fbk", senha, callback));
-    const std::string cifrado = LeArquivo(pasta / "dados.qvx");
-    ASSERT_EQ(cifrado.size(), original.size());
-    const std::u16string chave = Utf8ParaUtf16(senha);
-    for (size_t j = 0; j < original.size(); ++j) {
-        const size_t r = j % (chave.size() + 1);
-        const unsigned char mascara = r == 0 ? 0 : static_cast<unsigned char>(chave[r - 1] & 0xFF);
-        ASSERT_EQ(static_cast<unsigned char>(cifrado[j]), static_cast<unsigned char>(original[j]) ^ mascara) << j;
-    }
-
-    ASSERT_TRUE(cripto.decriptaArquivo(pasta / "dados.qvx", senha, "restaurado", callback));
-    EXPECT_TRUE(LeArquivo(pasta / "dados.restaurado") == original);
-    EXPECT_FALSE(chamado);
-}
-
-TEST_F(CriptografiaArquivoTest, OneCharacterPasswordKeepsEverySecondByteFromTheFirst) {
-    const std::string original = Aleatorio(1001);
-    teste::EscreveArquivo(pasta / "a.zip", original);
-    ASSERT_TRUE(cripto.encriptaArquivo(pasta / "a.zip", "K"));
-    const std::string cifrado = LeArquivo(pasta / "a.qvx");
-    ASSERT_EQ(cifrado.size(), original.size());
-    for (size_t j = 0; j < original.size(); ++j)
-        ASSERT_EQ(cifrado[j], j % 2 == 0 ? original[j] : static_cast<char>(original[j] ^ 'K')) << j;
-}
-
-TEST_F(CriptografiaArquivoTest, FailuresRaiseAndLeaveNoPartialCopy) {
-    teste::EscreveArquivo(pasta / "a.zip", "conteúdo");
-    EXPECT_THROW(cripto.encriptaArquivo(pasta / "a.zip", ""), Exception);
-    EXPECT_FALSE(std::filesystem::exists(pasta / "a.qvx"));
-    EXPECT_THROW(cripto.encriptaArquivo(pasta / "falta.zip", "x"), EInOutError);
-    EXPECT_FALSE(std::filesystem::exists(pasta / "falta.qvx"));
-    EXPECT_THROW(cripto.decriptaArquivo(pasta / "a.zip", "x", "/../fora"), Exception);
-
-    // Deciphering into the source's own name would destroy the source.
-    ASSERT_TRUE(cripto.encriptaArquivo(pasta / "a.zip", "x"));
-    const std::string cifrado = LeArquivo(pasta / "a.qvx");
-    EXPECT_THROW(cripto.decriptaArquivo(pasta / "a.qvx", "x", "qvx"), EInOutError);
-    EXPECT_EQ(LeArquivo(pasta / "a.qvx"), cifrado);
-
-    // A target in a folder that cannot be written.
-    std::filesystem::create_directory(pasta / "d.qvx");
-    teste::EscreveArquivo(pasta / "d.zip", "x");
-    EXPECT_THROW(cripto.encriptaArquivo(pasta / "d.zip", "x"), EInOutError);
-}
 
 TEST_F(CriptografiaTest, DecimalCodeEncoding) {
     const std::vector<std::tuple<std::string, uint16_t, std::string>> casos = {

@@ -10,7 +10,7 @@
 namespace tv {
 namespace {
 
-TEST(GlobaisTest, ProgramVersionAndModule) {
+TEST(EnumTest, ProgramVersionAndModule) {
     DefineGlobaisDoPrograma();
     EXPECT_EQ(VersaoSistema, "v.29.07ze0");
     EXPECT_EQ(ModuloSistema, 24);
@@ -49,7 +49,7 @@ TEST(EnumTest, ServiceStates) {
     for (const auto& [codigo, estado] : casos) EXPECT_EQ(RetornaStatusServico(codigo), estado) << codigo;
 }
 
-TEST(EnumBackupTest, RunStatusCodesAndDisplayTexts) {
+TEST(EnumTest, RunStatusCodesAndDisplayTexts) {
     const std::vector<std::tuple<int, std::string, std::string>> casos = {
         {0, "NULL", ""},
         {1, "ADICIONADO", "Na Fila"},
@@ -69,7 +69,7 @@ TEST(EnumBackupTest, RunStatusCodesAndDisplayTexts) {
     }
 }
 
-TEST(EnumBackupTest, TransferStatusCodesAndDisplayTexts) {
+TEST(EnumTest, TransferStatusCodesAndDisplayTexts) {
     const std::vector<std::tuple<int, std::string, std::string>> casos = {
         {0, "NULL", ""},
         {1, "ADICIONADO", "Adicionado"},
@@ -84,7 +84,7 @@ TEST(EnumBackupTest, TransferStatusCodesAndDisplayTexts) {
     }
 }
 
-TEST(EnumBackupTest, ActionsPermissionsCopiesAndRunOrigins) {
+TEST(EnumTest, ActionsPermissionsCopiesAndRunOrigins) {
     const std::vector<std::string> acoes = {"Início", "Conclusão", "Erro", "Ciência", "", ""};
     for (size_t i = 0; i < acoes.size(); ++i)
         EXPECT_EQ(RetornaDescricaoTipoAcao(static_cast<TTipoAcao>(i)), acoes[i]) << i;

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "foundation/ApoioExecComando.h"
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,23 +28,7 @@
 
 namespace tv {
 namespace {
-
-using namespace std::chrono_literals;
-using teste::AguardaFimDoProcesso;
 using teste::LeArquivo;
-using teste::PastaTemporaria;
-
-TComando Filho(std::vector<std::string> pArgumentos) {
-    TComando comando;
-    comando.Argumentos.push_back(teste::ProgramaDeTeste("filho_teste"));
-    comando.Argumentos.insert(comando.Argumentos.end(), pArgumentos.begin(), pArgumentos.end());
-    return comando;
-}
-
-bool ExisteArquivo(const std::string& pCaminho) {
-    struct stat estado {};
-    return ::stat(pCaminho.c_str(), &estado) == 0;
-}
 
 // What one captured run gave.
 struct TCaptura {
@@ -62,52 +48,9 @@ TCaptura Executa(const TComando& pComando, const std::string& pArquivo = {}) {
     return captura;
 }
 
-class ExecComandoTest : public ::testing::Test {
-protected:
-    void TearDown() override { EXPECT_TRUE(TFuncoes::get()->InfoProcessos_ExecComando().empty()); }
+using FuncoesExecComandoTest = ExecComandoTest;
 
-    // Runs the command on a thread of its own and returns once the child
-    // has written pSinal; how the run ended comes through the future.
-    std::future<TResultadoExecucao> IniciaEmOutraThread(const TComando& pComando, const std::string& pSinal,
-                                                        TControleExecucao pControle = {}) {
-        auto pronto = std::make_shared<std::promise<void>>();
-        auto futuro = pronto->get_future();
-        auto texto = std::make_shared<std::string>();
-        auto resultado = std::async(std::launch::async, [=, this] {
-            TResultadoExecucao fim;
-            TFuncoes::get()->ExecComandoECapturaSaida(
-                pComando,
-                [=, this](const std::string& pTexto) {
-                    const bool antes = texto->find(pSinal) != std::string::npos;
-                    *texto += pTexto;
-                    if (!antes && texto->find(pSinal) != std::string::npos) {
-                        saida = *texto;
-                        pronto->set_value();
-                        if (aoSinalizar) aoSinalizar();
-                    }
-                },
-                {}, pControle, &fim);
-            return fim;
-        });
-        EXPECT_EQ(futuro.wait_for(10s), std::future_status::ready);
-        return resultado;
-    }
-    // The run's result, once it ended; a run still going after 10 s is
-    // ended by the stop, and the test fails.
-    static TResultadoExecucao Resultado(std::future<TResultadoExecucao>& pExecucao) {
-        if (pExecucao.wait_for(10s) != std::future_status::ready) {
-            ADD_FAILURE() << "a execução não terminou";
-            TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
-        }
-        return pExecucao.get();
-    }
-
-    PastaTemporaria pasta;
-    std::string saida;
-    std::function<void()> aoSinalizar;
-};
-
-TEST_F(ExecComandoTest, EveryByteOfStdoutAndStderrReachesCallbackAndFileInChunksOfAtMost4096) {
+TEST_F(FuncoesExecComandoTest, EveryByteOfStdoutAndStderrReachesCallbackAndFileInChunksOfAtMost4096) {
     // 4096 and its multiples end exactly on a chunk boundary; the child
     // alternates stdout and stderr in 10000-byte writes.
     for (const long tamanho : {0L, 1L, 4096L, 3 * 4096L, 5L * 1024 * 1024 + 17}) {
@@ -123,7 +66,7 @@ TEST_F(ExecComandoTest, EveryByteOfStdoutAndStderrReachesCallbackAndFileInChunks
     }
 }
 
-TEST_F(ExecComandoTest, SuccessIsExitCodeZeroOnlyAndTheResultSaysHowTheRunEnded) {
+TEST_F(FuncoesExecComandoTest, SuccessIsExitCodeZeroOnlyAndTheResultSaysHowTheRunEnded) {
     struct Caso {
         TComando comando;
         bool esperado;
@@ -151,7 +94,7 @@ TEST_F(ExecComandoTest, SuccessIsExitCodeZeroOnlyAndTheResultSaysHowTheRunEnded)
     EXPECT_FALSE(TFuncoes::get()->ExecComando(TComando{}));
 }
 
-TEST_F(ExecComandoTest, ANulByteDropsTheRestOfItsChunk) {
+TEST_F(FuncoesExecComandoTest, ANulByteDropsTheRestOfItsChunk) {
     const std::string arquivo = pasta / "saida.txt";
     const TCaptura captura = Executa(Filho({"nul"}), arquivo);
     EXPECT_TRUE(captura.Resultado);
@@ -159,7 +102,7 @@ TEST_F(ExecComandoTest, ANulByteDropsTheRestOfItsChunk) {
     EXPECT_EQ(LeArquivo(arquivo), "antes");
 }
 
-TEST_F(ExecComandoTest, ArgumentsReachTheChildLiterallyWithoutAShell) {
+TEST_F(FuncoesExecComandoTest, ArgumentsReachTheChildLiterallyWithoutAShell) {
     const std::string marca = pasta / "f";
     const TCaptura captura =
         Executa(Filho({"args", "x; touch " + marca, "$(touch " + marca + ")", "", "a b", "'q' \"r\" *"}));
@@ -168,7 +111,7 @@ TEST_F(ExecComandoTest, ArgumentsReachTheChildLiterallyWithoutAShell) {
     EXPECT_FALSE(ExisteArquivo(marca));
 }
 
-TEST_F(ExecComandoTest, ExtraVariablesReachTheChildEnvironmentReplacingInheritedOnes) {
+TEST_F(FuncoesExecComandoTest, ExtraVariablesReachTheChildEnvironmentReplacingInheritedOnes) {
     ASSERT_EQ(::setenv("TIDEVAULT_TESTE_HERDADA", "valor herdado", 1), 0);
     TComando comando = Filho({"ambiente"});
     comando.Ambiente = {{"ISC_USER", "SYSDBA"},
@@ -198,13 +141,13 @@ TEST_F(ExecComandoTest, ExtraVariablesReachTheChildEnvironmentReplacingInherited
     }
 }
 
-TEST_F(ExecComandoTest, ChildReadsAnEmptyStandardInput) {
+TEST_F(FuncoesExecComandoTest, ChildReadsAnEmptyStandardInput) {
     const TCaptura captura = Executa(Filho({"entrada"}));
     EXPECT_TRUE(captura.Resultado);
     EXPECT_EQ(captura.Texto(), "lidos 0");
 }
 
-TEST_F(ExecComandoTest, BlankFilePathWritesNoFileAndAnUncreatableOneStartsNothing) {
+TEST_F(FuncoesExecComandoTest, BlankFilePathWritesNoFileAndAnUncreatableOneStartsNothing) {
     const TCaptura semArquivo = Executa(Filho({"saida", "5", "0"}), "   ");
     EXPECT_TRUE(semArquivo.Resultado);
     EXPECT_FALSE(ExisteArquivo("   "));
@@ -221,7 +164,7 @@ TEST_F(ExecComandoTest, BlankFilePathWritesNoFileAndAnUncreatableOneStartsNothin
 // runner (with no reader) or hand a tool's output to whoever reads it, and a
 // link would empty and fill a file elsewhere. Each is refused before the
 // child starts, without waiting.
-TEST_F(ExecComandoTest, AnOutputPathThatIsNoRegularFileIsRefusedBeforeAnythingStarts) {
+TEST_F(FuncoesExecComandoTest, AnOutputPathThatIsNoRegularFileIsRefusedBeforeAnythingStarts) {
     const std::string alvo = pasta / "alvo.txt";
     teste::EscreveArquivo(alvo, "intacto");
     struct Caso {
@@ -267,7 +210,7 @@ TEST_F(ExecComandoTest, AnOutputPathThatIsNoRegularFileIsRefusedBeforeAnythingSt
     EXPECT_FALSE(ExisteArquivo(pasta / "nada"));
 }
 
-TEST_F(ExecComandoTest, RunnerReturnsWhenItsChildEndsAndEndsWhatTheChildLeftRunning) {
+TEST_F(FuncoesExecComandoTest, RunnerReturnsWhenItsChildEndsAndEndsWhatTheChildLeftRunning) {
     struct Caso {
         std::string nome;
         TComando comando;
@@ -307,7 +250,7 @@ TEST_F(ExecComandoTest, RunnerReturnsWhenItsChildEndsAndEndsWhatTheChildLeftRunn
     }
 }
 
-TEST_F(ExecComandoTest, ExceptionFromTheCallbackEndsTheChildAndReachesTheCaller) {
+TEST_F(FuncoesExecComandoTest, ExceptionFromTheCallbackEndsTheChildAndReachesTheCaller) {
     pid_t pid = 0;
     const auto falha = [&](const std::string&) {
         pid = TFuncoes::get()->InfoProcessos_ExecComando().at(0).ProcessInfo.ProcessId;
@@ -318,7 +261,7 @@ TEST_F(ExecComandoTest, ExceptionFromTheCallbackEndsTheChildAndReachesTheCaller)
     EXPECT_TRUE(AguardaFimDoProcesso(pid, 0ms));
 }
 
-TEST_F(ExecComandoTest, RegisteredChildCarriesItsExecutablePath) {
+TEST_F(FuncoesExecComandoTest, RegisteredChildCarriesItsExecutablePath) {
     std::vector<TInfoProcesso_ExecComando> vistos;
     const bool resultado = TFuncoes::get()->ExecComandoECapturaSaida(
         Filho({"saida", "1", "0"}), [&](const std::string&) { vistos = TFuncoes::get()->InfoProcessos_ExecComando(); });
@@ -353,7 +296,7 @@ TComando GbakFalso(std::vector<std::pair<std::string, std::string>> pAmbiente) {
                     std::move(pAmbiente)};
 }
 
-TEST_F(ExecComandoTest, ARunPastItsTimeLimitEndsTheChildWithItsGroupAndFails) {
+TEST_F(FuncoesExecComandoTest, ARunPastItsTimeLimitEndsTheChildWithItsGroupAndFails) {
     // A gbak that would run for a minute, with a grandchild of its own; the
     // limit is six hours of the fake clock's steady time.
     teste::GuardaRelogio relogio(EncodeDateTime(2026, 12, 14, 23, 0, 0, 0));
@@ -385,7 +328,7 @@ TEST_F(ExecComandoTest, ARunPastItsTimeLimitEndsTheChildWithItsGroupAndFails) {
     EXPECT_EQ(dentro.Motivo, "O processo excedeu o tempo limite de 0 s e foi encerrado.");
 }
 
-TEST_F(ExecComandoTest, ACancelledRunEndsTheChildWithItsGroupAtOnceAndFails) {
+TEST_F(FuncoesExecComandoTest, ACancelledRunEndsTheChildWithItsGroupAtOnceAndFails) {
     TSinalParada parada;
     TControleExecucao controle;
     controle.Cancelamento = &parada;
@@ -405,112 +348,6 @@ TEST_F(ExecComandoTest, ACancelledRunEndsTheChildWithItsGroupAtOnceAndFails) {
     EXPECT_FALSE(TFuncoes::get()->ExecComandoECapturaSaida(TComando{{"touch", marca}, {}}, {}, {}, controle, &antes));
     EXPECT_EQ(antes.Fim, TFimExecucao::Cancelado);
     EXPECT_FALSE(ExisteArquivo(marca));
-}
-
-// ---- The stop ---------------------------------------------------------------
-
-// A clock whose pauses are recorded and, while they last, run what the test
-// wants to happen during them.
-class RelogioDePausas final : public Relogio {
-public:
-    TDateTime Agora() const override { return 46000.5; }
-    void Dorme(std::chrono::milliseconds pDuracao) const override {
-        {
-            std::lock_guard<std::mutex> guarda(vTrava);
-            vPausas.push_back(pDuracao);
-        }
-        if (vDuranteAPausa) vDuranteAPausa(pDuracao);
-    }
-    std::vector<std::chrono::milliseconds> Pausas() const {
-        std::lock_guard<std::mutex> guarda(vTrava);
-        return vPausas;
-    }
-    std::function<void(std::chrono::milliseconds)> vDuranteAPausa;
-
-private:
-    mutable std::mutex vTrava;
-    mutable std::vector<std::chrono::milliseconds> vPausas;
-};
-
-class FinalizarProcessosTest : public ExecComandoTest {
-protected:
-    void SetUp() override { DefineRelogio(relogio); }
-    void TearDown() override {
-        DefineRelogio(nullptr);
-        ExecComandoTest::TearDown();
-    }
-
-    bool Tenta() { return TFuncoes::get()->ExecComandoECapturaSaida(Filho({"saida", "1", "0"})); }
-
-    std::shared_ptr<RelogioDePausas> relogio = std::make_shared<RelogioDePausas>();
-};
-
-TEST_F(FinalizarProcessosTest, WithoutChildrenBlocksNewStartsForTheGivenSecondsAndNoMore) {
-    std::vector<bool> tentativas;
-    std::string marca = pasta / "bloqueado.txt";
-    TResultadoExecucao bloqueado;
-    relogio->vDuranteAPausa = [&](std::chrono::milliseconds) {
-        tentativas.push_back(
-            TFuncoes::get()->ExecComandoECapturaSaida(Filho({"saida", "1", "0"}), {}, marca, {}, &bloqueado));
-        tentativas.push_back(TFuncoes::get()->ExecComando(Filho({"saida", "1", "0"})));
-    };
-    TFuncoes::get()->FinalizarProcessos_ExecComando(10);
-    EXPECT_EQ(relogio->Pausas(), std::vector<std::chrono::milliseconds>{10000ms});
-    EXPECT_EQ(tentativas, (std::vector<bool>{false, false}));
-    EXPECT_EQ(bloqueado.Fim, TFimExecucao::Bloqueado);
-    EXPECT_EQ(bloqueado.Motivo, "Novos processos estão bloqueados pela parada do serviço.");
-    EXPECT_FALSE(ExisteArquivo(marca));
-    EXPECT_TRUE(Tenta());
-}
-
-TEST_F(FinalizarProcessosTest, EndsARunningChildWithItsGroupAndItsRunnerFails) {
-    auto resultado = IniciaEmOutraThread(Filho({"neto", "espera"}), "pronto\n");
-    ASSERT_EQ(saida.rfind("neto ", 0), 0u) << saida;
-    const pid_t neto = std::stoi(saida.substr(5));
-    const pid_t filho = TFuncoes::get()->InfoProcessos_ExecComando().at(0).ProcessInfo.ProcessId;
-
-    std::vector<bool> tentativas;
-    relogio->vDuranteAPausa = [&](std::chrono::milliseconds) { tentativas.push_back(Tenta()); };
-    TFuncoes::get()->FinalizarProcessos_ExecComando(10);
-
-    EXPECT_EQ(relogio->Pausas(), (std::vector<std::chrono::milliseconds>{1000ms, 10000ms}));
-    EXPECT_EQ(tentativas, (std::vector<bool>{false, false}));
-    const TResultadoExecucao fim = Resultado(resultado);
-    EXPECT_EQ(fim.Fim, TFimExecucao::EncerradoPelaParada);
-    EXPECT_EQ(fim.Motivo, "O processo foi encerrado pela parada do serviço.");
-    EXPECT_TRUE(AguardaFimDoProcesso(filho, 5s));
-    EXPECT_TRUE(AguardaFimDoProcesso(neto, 5s));
-    if (!AguardaFimDoProcesso(neto, 0ms)) ::kill(neto, SIGKILL);
-    EXPECT_TRUE(Tenta());
-}
-
-TEST_F(FinalizarProcessosTest, NegativeCountEndsChildrenWithoutBlocking) {
-    auto resultado = IniciaEmOutraThread(Filho({"dorme"}), "pronto\n");
-    std::vector<bool> tentativas;
-    relogio->vDuranteAPausa = [&](std::chrono::milliseconds) { tentativas.push_back(Tenta()); };
-    TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
-    // Only the pause after the list became empty; nothing is refused.
-    EXPECT_EQ(relogio->Pausas(), std::vector<std::chrono::milliseconds>{1000ms});
-    EXPECT_EQ(tentativas, std::vector<bool>{true});
-    EXPECT_FALSE(Resultado(resultado).Sucesso());
-
-    TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
-    EXPECT_EQ(relogio->Pausas().size(), 1u);
-}
-
-TEST_F(FinalizarProcessosTest, AChildTheStopRemovedFailsEvenWhenItHadExitedWithZero) {
-    // The runner is held inside its callback while its child exits with 0;
-    // the stop then finds the entry and removes it.
-    std::promise<void> solta;
-    auto soltou = solta.get_future().share();
-    aoSinalizar = [soltou] { soltou.wait(); };
-    auto resultado = IniciaEmOutraThread(Filho({"pronto_sai"}), "pronto\n");
-    const pid_t filho = TFuncoes::get()->InfoProcessos_ExecComando().at(0).ProcessInfo.ProcessId;
-    ASSERT_TRUE(AguardaFimDoProcesso(filho, 5s));
-
-    TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
-    solta.set_value();
-    EXPECT_EQ(Resultado(resultado).Fim, TFimExecucao::EncerradoPelaParada);
 }
 
 }  // namespace

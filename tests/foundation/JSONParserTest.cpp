@@ -59,7 +59,7 @@ TEST(JSONParserTest, FailuresGiveEmptyTextOrZero) {
     EXPECT_EQ(fundo.TamanhoLista(), 1);
 }
 
-TEST(FeriadoNacionalTest, ListFromAJsonArray) {
+TEST(JSONParserTest, ListFromAJsonArray) {
     const auto lista = TFeriadoNacionalList::From(
         R"([{"date":"2026-01-01","name":"Confraternização mundial","type":"national"},)"
         R"({"date":"2026-04-21","name":"Tiradentes"},)"
@@ -77,7 +77,7 @@ TEST(FeriadoNacionalTest, ListFromAJsonArray) {
     EXPECT_EQ(TFeriadoNacionalList::From("lixo")->Count(), 0);
 }
 
-TEST(MensagemUtilFMXTest, EveryBoxAnswersTrueWithoutAScreen) {
+TEST(JSONParserTest, EveryBoxAnswersTrueWithoutAScreen) {
     EXPECT_TRUE(TMensagemUtilFMX::Alerta("a"));
     EXPECT_TRUE(TMensagemUtilFMX::Erro("e"));
     EXPECT_TRUE(TMensagemUtilFMX::Informacao("i"));

@@ -7,7 +7,7 @@
 namespace tv {
 namespace {
 
-TEST(ClientDataSet, RowsAppendedInMemoryAreWalkedLikeAQuerysRows) {
+TEST(ClientDataSetTest, RowsAppendedInMemoryAreWalkedLikeAQuerysRows) {
     TClientDataSet tabela;
     EXPECT_THROW(tabela.CreateDataSet(), EDatabaseError);  // no field defined
     tabela.FieldDefs() = {{"ID_FUNC", TFieldType::ftString, 100}, {"PERMISSAO", TFieldType::ftInteger}};

@@ -5,7 +5,7 @@
 namespace tv {
 namespace {
 
-TEST(SqlCaminho, CaminhoSemServidorVaiAoServidorLocalOsDemaisFicamComoEstao) {
+TEST(SqlCaminhoTest, APathWithoutAServerGoesToTheLocalServerTheOthersStayAsTheyAre) {
     const struct {
         const char* caminho;
         const char* esperado;

@@ -18,7 +18,7 @@ using teste::BancoTeste;
 using teste::LoginTeste;
 using teste::Valor;
 
-TEST(SqlConexao, AbreFechaEReabre) {
+TEST(SqlConexaoTest, OpensClosesAndReopens) {
     BancoTeste banco;
     TSQLConnection conexao(banco.Parametros());
     EXPECT_FALSE(conexao.Connected());
@@ -34,7 +34,7 @@ TEST(SqlConexao, AbreFechaEReabre) {
     EXPECT_NE(Valor(conexao, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), primeira);
 }
 
-TEST(SqlConexao, CaminhoSemServidorPassaPeloServidorLocalNuncaPeloMotorEmbutido) {
+TEST(SqlConexaoTest, APathWithoutAServerGoesThroughTheLocalServerNeverTheEmbeddedEngine) {
     BancoTeste banco;
     ASSERT_EQ(banco.Parametros().Database.front(), '/');  // a bare path, as a caller would give it
     auto conexao = banco.NovaConexao();
@@ -47,7 +47,7 @@ TEST(SqlConexao, CaminhoSemServidorPassaPeloServidorLocalNuncaPeloMotorEmbutido)
     EXPECT_FALSE(consulta.FieldByName("MON$REMOTE_PROCESS").IsNull());
 }
 
-TEST(SqlConexao, FalhaDeLigacaoTrazOTextoDoFirebirdESemASenha) {
+TEST(SqlConexaoTest, AConnectFailureCarriesFirebirdsTextAndNotThePassword) {
     BancoTeste banco;
     struct Caso {
         const char* nome;
@@ -85,7 +85,7 @@ TEST(SqlConexao, FalhaDeLigacaoTrazOTextoDoFirebirdESemASenha) {
 // A server that takes the socket and never answers fails the open when the
 // time-out ends, as a time-out; a port where nothing listens fails at once,
 // as before.
-TEST(SqlConexao, ServidorQueNaoRespondeEsgotaOTempoDeConexao) {
+TEST(SqlConexaoTest, AServerThatDoesNotAnswerRunsOutTheConnectTimeOut) {
     int portaFechada = 0;
     {
         const teste::ServidorTcpFalso encerrado(teste::ServidorTcpFalso::TComportamento::ParaDeLer);
@@ -118,7 +118,7 @@ TEST(SqlConexao, ServidorQueNaoRespondeEsgotaOTempoDeConexao) {
     }
 }
 
-TEST(SqlConexao, CloneConnectionAbreOutraLigacaoComOsMesmosParametros) {
+TEST(SqlConexaoTest, CloneConnectionOpensAnotherConnectionWithTheSameParameters) {
     BancoTeste banco;
     auto clone = banco.Conexao().CloneConnection();
     ASSERT_TRUE(clone->Connected());
@@ -128,7 +128,7 @@ TEST(SqlConexao, CloneConnectionAbreOutraLigacaoComOsMesmosParametros) {
     EXPECT_FALSE(clone->CloneConnection()->Connected());
 }
 
-TEST(SqlConexao, CriaBancoComPaginaCharsetEDialetoEDescartaOArquivo) {
+TEST(SqlConexaoTest, CreatesADatabaseWithPageCharsetAndDialectAndDropsTheFile) {
     for (const int dialeto : {3, 1}) {
         teste::PastaTemporaria pasta(true);
         // A UTF-8 path reaches the server as it is written.
@@ -163,7 +163,7 @@ TEST(SqlConexao, CriaBancoComPaginaCharsetEDialetoEDescartaOArquivo) {
     }
 }
 
-TEST(SqlConexao, DescarteFalhaEnquantoOutraLigacaoUsaOBanco) {
+TEST(SqlConexaoTest, DropFailsWhileAnotherConnectionUsesTheDatabase) {
     BancoTeste banco;
     auto outra = banco.NovaConexao();
     EXPECT_THROW(banco.Conexao().DropDatabase(), ESQLError);
@@ -171,7 +171,7 @@ TEST(SqlConexao, DescarteFalhaEnquantoOutraLigacaoUsaOBanco) {
     outra->Close();
 }
 
-TEST(SqlConexao, LigacoesDistintasEmThreadsDistintasAoMesmoTempo) {
+TEST(SqlConexaoTest, DistinctConnectionsOnDistinctThreadsAtTheSameTime) {
     BancoTeste banco;
     banco.Executa("CREATE TABLE T (ID INTEGER, THREAD_ID INTEGER)");
     constexpr int Threads = 6, Insercoes = 20;

@@ -40,7 +40,9 @@ protected:
     TSQLQuery q{&banco.Conexao()};
 };
 
-TEST_F(SqlConsulta, NomeRepetidoLigaOMesmoValorSemDiferencaDeCaixa) {
+using SqlConsultaTest = SqlConsulta;
+
+TEST_F(SqlConsultaTest, ARepeatedNameBindsTheSameValueWhateverItsCase) {
     q.SetSQL("INSERT INTO T (A, B, S) VALUES (:Valor, :VALOR, :s)");
     q.ParamByName("valor").AsInteger(7);
     q.ParamByName("S").AsString("x");
@@ -53,7 +55,7 @@ TEST_F(SqlConsulta, NomeRepetidoLigaOMesmoValorSemDiferencaDeCaixa) {
     EXPECT_EQ(Linhas(), (Linhas_{"7|7|x", "8|8|-"}));
 }
 
-TEST_F(SqlConsulta, FiltroOpcionalComParametroNuloOuComValor) {
+TEST_F(SqlConsultaTest, OptionalFilterWithANullOrAValuedParameter) {
     banco.Executa("INSERT INTO T (A) VALUES (1)");
     banco.Executa("INSERT INTO T (A) VALUES (2)");
     q.SetSQL("SELECT COUNT(*) FROM T WHERE :A IS NULL OR A = :A");
@@ -65,7 +67,7 @@ TEST_F(SqlConsulta, FiltroOpcionalComParametroNuloOuComValor) {
     EXPECT_EQ(q.Fields(0).AsInteger(), 1);
 }
 
-TEST_F(SqlConsulta, TextosIdentificadoresEComentariosComDoisPontosFicamComoEscritos) {
+TEST_F(SqlConsultaTest, TextsIdentifiersAndCommentsWithAColonStayAsWritten) {
     q.SetSQL(
         "INSERT INTO T (A, S, \"C:Y\") /* :Y */ VALUES (:A, ':X -- /* nada */', 'c:y') -- :Z\n"
         "RETURNING S, \"C:Y\"");
@@ -76,7 +78,7 @@ TEST_F(SqlConsulta, TextosIdentificadoresEComentariosComDoisPontosFicamComoEscri
     EXPECT_EQ(q.FieldByName("c:y").AsString(), "c:y");
 }
 
-TEST_F(SqlConsulta, ParametroSemValorEhErroQueONomeiaENadaExecuta) {
+TEST_F(SqlConsultaTest, AParameterWithoutAValueIsAnErrorNamingItAndNothingRuns) {
     q.SetSQL("INSERT INTO T (A, B) VALUES (:A, :B)");
     q.ParamByName("A").AsInteger(1);
     try {
@@ -90,7 +92,7 @@ TEST_F(SqlConsulta, ParametroSemValorEhErroQueONomeiaENadaExecuta) {
     EXPECT_TRUE(Linhas().empty());
 }
 
-TEST_F(SqlConsulta, SetSQLEsqueceValoresEAddSQLMantem) {
+TEST_F(SqlConsultaTest, SetSQLForgetsValuesAndAddSQLKeepsThem) {
     q.SetSQL("INSERT INTO T (A) VALUES (:A)");
     q.ParamByName("A").AsInteger(5);
     q.AddSQL("RETURNING ID");
@@ -102,7 +104,7 @@ TEST_F(SqlConsulta, SetSQLEsqueceValoresEAddSQLMantem) {
     EXPECT_EQ(Linhas(), (Linhas_{"5|-1|-"}));
 }
 
-TEST_F(SqlConsulta, ReturningLidoComoCampoPorExecSQLOuOpen) {
+TEST_F(SqlConsultaTest, ReturningReadAsAFieldByExecSQLOrOpen) {
     q.SetSQL("INSERT INTO T (S) VALUES (:S) RETURNING ID, S");
     q.ParamByName("S").AsString("primeiro");
     q.ExecSQL();
@@ -116,7 +118,7 @@ TEST_F(SqlConsulta, ReturningLidoComoCampoPorExecSQLOuOpen) {
     EXPECT_EQ(q.FieldByName("S").AsString(), "segundo");
 }
 
-TEST_F(SqlConsulta, TextoSemParametrosDadosCorreComoEscrito) {
+TEST_F(SqlConsultaTest, TextWithoutGivenParametersRunsAsWritten) {
     // PSQL with variables of its own: no value given, so nothing is rewritten.
     banco.Executa(
         "CREATE TRIGGER T_BI FOR T BEFORE INSERT AS DECLARE DOBRO INTEGER; "
@@ -135,7 +137,7 @@ TEST_F(SqlConsulta, TextoSemParametrosDadosCorreComoEscrito) {
     EXPECT_EQ(Linhas(), (Linhas_{"5|10|-", "6|12|:X"}));
 }
 
-TEST_F(SqlConsulta, ComandoSemLinhasRecusadoPorOpenAntesDeCorrer) {
+TEST_F(SqlConsultaTest, AStatementWithoutRowsIsRefusedByOpenBeforeRunning) {
     q.SetSQL("INSERT INTO T (A) VALUES (1)");
     EXPECT_THROW(q.Open(), EDatabaseError);
     EXPECT_TRUE(Linhas().empty());
@@ -148,7 +150,7 @@ TEST_F(SqlConsulta, ComandoSemLinhasRecusadoPorOpenAntesDeCorrer) {
     EXPECT_THROW(semConexao.Open(), EDatabaseError);
 }
 
-TEST_F(SqlConsulta, ExecSQLDevolveLinhasAfetadas) {
+TEST_F(SqlConsultaTest, ExecSQLReturnsTheRowsAffected) {
     banco.Executa("INSERT INTO T (A) SELECT 1 FROM RDB$RELATIONS ROWS 3");
     const struct {
         const char* sql;
@@ -167,7 +169,7 @@ TEST_F(SqlConsulta, ExecSQLDevolveLinhasAfetadas) {
     }
 }
 
-TEST_F(SqlConsulta, NavegacaoPelasLinhasECampos) {
+TEST_F(SqlConsultaTest, NavigationThroughRowsAndFields) {
     banco.Executa("INSERT INTO T (A, S) VALUES (1, 'um')");
     banco.Executa("INSERT INTO T (A, S) VALUES (2, 'dois')");
     q.SetSQL("SELECT T.A, T.S, U.A FROM T JOIN T U ON U.ID = T.ID ORDER BY T.A");
@@ -202,7 +204,7 @@ TEST_F(SqlConsulta, NavegacaoPelasLinhasECampos) {
     EXPECT_THROW(q.FieldByName("A"), EDatabaseError);
 }
 
-TEST_F(SqlConsulta, ErrosTrazemOTextoCompletoEOsCodigosDoFirebird) {
+TEST_F(SqlConsultaTest, ErrorsCarryFirebirdsFullTextAndCodes) {
     banco.Executa("INSERT INTO T (ID, A) VALUES (1, 1)");
     // The server names these in UTF-8 and quotes the value in WIN1252.
     banco.Executa("CREATE TABLE \"TABELAÇ\" (\"NOMEÇ\" VARCHAR(10) NOT NULL PRIMARY KEY)");

@@ -14,15 +14,15 @@ namespace {
 using teste::BancoTeste;
 using teste::Valor;
 
-class SqlCursor : public ::testing::Test {
+class SqlCursorTest : public ::testing::Test {
 protected:
-    SqlCursor() {
+    SqlCursorTest() {
         banco.Executa("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))");
         banco.Executa("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 5) DO BEGIN "
                       "INSERT INTO T VALUES (:I, 'linha ' || :I); I = I + 1; END END");
         anexo = Valor(banco.Conexao(), "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     }
-    ~SqlCursor() override { outra->Close(); }
+    ~SqlCursorTest() override { outra->Close(); }
 
     // What the server shows of the main connection, seen from another one.
     int TransacoesAbertas() {
@@ -44,7 +44,7 @@ protected:
     TSQLQuery q{&banco.Conexao()};
 };
 
-TEST_F(SqlCursor, UmaLinhaQueFalhaSoLevantaQuandoAConsultaChegaNela) {
+TEST_F(SqlCursorTest, ARowThatFailsOnlyRaisesWhenTheQueryReachesIt) {
     q.SetSQL("SELECT ID, 10 / (3 - ID) AS X FROM T ORDER BY ID");
     q.Open();
     EXPECT_EQ(q.FieldByName("X").AsInteger(), 5);
@@ -61,7 +61,7 @@ TEST_F(SqlCursor, UmaLinhaQueFalhaSoLevantaQuandoAConsultaChegaNela) {
     EXPECT_EQ(TransacoesAbertas(), 0);
 }
 
-TEST_F(SqlCursor, TransacaoAutomaticaDuraEnquantoHaLinhasPorLer) {
+TEST_F(SqlCursorTest, TheAutomaticTransactionLastsWhileRowsRemainToRead) {
     struct Caso {
         const char* nome;
         const char* sql;
@@ -85,7 +85,7 @@ TEST_F(SqlCursor, TransacaoAutomaticaDuraEnquantoHaLinhasPorLer) {
     EXPECT_EQ(TransacoesAbertas(), 0);
 }
 
-TEST_F(SqlCursor, FimDaTransacaoExplicitaInterrompeALeituraSemPerderALinhaAtual) {
+TEST_F(SqlCursorTest, EndingTheExplicitTransactionStopsTheReadWithoutLosingTheCurrentRow) {
     for (const bool confirma : {true, false}) {
         TSQLConnection& conexao = banco.Conexao();
         conexao.StartTransaction();
@@ -111,7 +111,7 @@ TEST_F(SqlCursor, FimDaTransacaoExplicitaInterrompeALeituraSemPerderALinhaAtual)
     }
 }
 
-TEST_F(SqlCursor, ComandoPreparadoUmaVezEnquantoOTextoNaoMuda) {
+TEST_F(SqlCursorTest, AStatementIsPreparedOnceWhileItsTextDoesNotChange) {
     q.SetSQL("UPDATE T SET NOME = :NOME WHERE ID = :ID /* preparado-1 */");
     std::string primeiro;
     for (int id = 1; id <= 3; ++id) {
@@ -138,7 +138,7 @@ TEST_F(SqlCursor, ComandoPreparadoUmaVezEnquantoOTextoNaoMuda) {
               "nova 1|nova 2|nova 3|de novo|linha 5");
 }
 
-TEST_F(SqlCursor, DefinicaoDeDadosLiberaOsComandosOciososDaConexao) {
+TEST_F(SqlCursorTest, DataDefinitionReleasesTheConnectionsIdleStatements) {
     banco.Executa("CREATE TABLE U (ID INTEGER)");
     TSQLQuery insercao(&banco.Conexao());
     insercao.SetSQL("INSERT INTO U SELECT ID FROM T WHERE ID > :ID");
@@ -154,7 +154,7 @@ TEST_F(SqlCursor, DefinicaoDeDadosLiberaOsComandosOciososDaConexao) {
 }
 
 // More rows than the client asks the server for at a time.
-TEST_F(SqlCursor, ExecuteDirectCorreUmBlocoSelecionavelAteOFim) {
+TEST_F(SqlCursorTest, ExecuteDirectRunsASelectableBlockToTheEnd) {
     banco.Conexao().ExecuteDirect(
         "EXECUTE BLOCK RETURNS (I INTEGER) AS BEGIN I = 10; WHILE (I < 20010) DO BEGIN I = I + 1; "
         "INSERT INTO T VALUES (:I, 'bloco'); SUSPEND; END END");

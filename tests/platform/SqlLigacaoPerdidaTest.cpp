@@ -17,10 +17,10 @@ using teste::DerrubaAnexo;
 
 bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
 
-class SqlLigacaoPerdida : public ::testing::Test {
+class SqlLigacaoPerdidaTest : public ::testing::Test {
 protected:
-    SqlLigacaoPerdida() { banco.Executa("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)"); }
-    ~SqlLigacaoPerdida() override { conexao->Close(); }
+    SqlLigacaoPerdidaTest() { banco.Executa("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)"); }
+    ~SqlLigacaoPerdidaTest() override { conexao->Close(); }
 
     void Insere(int pId) {
         insercao.ParamByName("ID").AsInteger(pId);
@@ -39,7 +39,7 @@ protected:
     void SetUp() override { insercao.SetSQL("INSERT INTO T (ID) VALUES (:ID)"); }
 };
 
-TEST_F(SqlLigacaoPerdida, ComandoFalhaUmaVezEAConexaoAbreDeNovo) {
+TEST_F(SqlLigacaoPerdidaTest, AStatementFailsOnceAndTheConnectionOpensAgain) {
     Insere(1);  // prepared on the attachment about to go
     TSQLQuery leitura(conexao.get());
     leitura.SetSQL("SELECT A.RDB$TYPE FROM RDB$TYPES A CROSS JOIN RDB$TYPES B");
@@ -67,7 +67,7 @@ TEST_F(SqlLigacaoPerdida, ComandoFalhaUmaVezEAConexaoAbreDeNovo) {
     EXPECT_EQ(Ids(), "1,4");
 }
 
-TEST_F(SqlLigacaoPerdida, CursorAbertoFalhaAoSeguirQuandoOAnexoCai) {
+TEST_F(SqlLigacaoPerdidaTest, AnOpenCursorFailsToMoveOnWhenTheAttachmentDrops) {
     TSQLQuery leitura(conexao.get());
     leitura.SetSQL("SELECT A.RDB$TYPE FROM RDB$TYPES A CROSS JOIN RDB$TYPES B");
     leitura.Open();
@@ -83,7 +83,7 @@ TEST_F(SqlLigacaoPerdida, CursorAbertoFalhaAoSeguirQuandoOAnexoCai) {
     EXPECT_FALSE(conexao->Connected());
 }
 
-TEST_F(SqlLigacaoPerdida, TransacaoPerdidaFalhaComErroClaroAteSerEncerrada) {
+TEST_F(SqlLigacaoPerdidaTest, ALostTransactionFailsWithAClearErrorUntilItIsEnded) {
     for (const bool confirma : {true, false}) {
         SCOPED_TRACE(confirma ? "Commit" : "Rollback");
         banco.Executa("DELETE FROM T");

@@ -7,7 +7,7 @@ namespace {
 
 using Nomes = std::vector<std::string>;
 
-TEST(SqlTextoParametros, TrocaNomesPorPosicoesForaDeTextosIdentificadoresEComentarios) {
+TEST(SqlTextoParametrosTest, ReplacesNamesByPositionsOutsideTextsIdentifiersAndComments) {
     const struct {
         const char* sql;
         const char* texto;
@@ -37,7 +37,7 @@ TEST(SqlTextoParametros, TrocaNomesPorPosicoesForaDeTextosIdentificadoresEComent
     }
 }
 
-TEST(SqlTextoParametros, TrocaSoOsParametros) {
+TEST(SqlTextoParametrosTest, ReplacesOnlyTheParameters) {
     const auto troca = [](const std::string& pNome) {
         return pNome == "A" ? std::string("CAST(:A AS X)") : ":" + pNome;
     };
@@ -45,7 +45,7 @@ TEST(SqlTextoParametros, TrocaSoOsParametros) {
               "SELECT ':a' /* :a */ FROM T WHERE A = CAST(:A AS X) AND B = :B OR C = CAST(:A AS X)");
 }
 
-TEST(SqlTextoParametros, NomesDistintosNaOrdemDoPrimeiroUso) {
+TEST(SqlTextoParametrosTest, DistinctNamesInTheOrderOfFirstUse) {
     EXPECT_EQ(NomesDosParametros("SELECT :B, :a, :b, ':C' FROM T WHERE D = :d"), (Nomes{"B", "A", "D"}));
 }
 

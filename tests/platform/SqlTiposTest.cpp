@@ -35,7 +35,7 @@ std::string TextoLongo(std::size_t pTamanho) {
     return texto;
 }
 
-TEST(SqlTipos, CadaTipoVaiEVoltaPelosParametrosEComoNulo) {
+TEST(SqlTiposTest, EachTypeRoundTripsThroughTheParametersAndAsNull) {
     const struct {
         const char* tipo;
         std::function<void(TParam&)> define;
@@ -138,7 +138,7 @@ TEST(SqlTipos, CadaTipoVaiEVoltaPelosParametrosEComoNulo) {
     }
 }
 
-TEST(SqlTipos, GettersConvertemEntreTipos) {
+TEST(SqlTiposTest, GettersConvertBetweenTypes) {
     using Verifica = std::function<void(const TField&)>;
     const struct {
         const char* expressao;
@@ -234,7 +234,7 @@ TEST(SqlTipos, GettersConvertemEntreTipos) {
     }
 }
 
-TEST(SqlTipos, TextoGravadoEmWin1252LidoDeVoltaEmUtf8) {
+TEST(SqlTiposTest, TextStoredInWin1252IsReadBackInUtf8) {
     BancoTeste banco;
     banco.Executa("CREATE TABLE T (ID INTEGER, S VARCHAR(20), U VARCHAR(20) CHARACTER SET UTF8)");
     TSQLQuery q(&banco.Conexao());
@@ -266,7 +266,7 @@ TEST(SqlTipos, TextoGravadoEmWin1252LidoDeVoltaEmUtf8) {
     outra->Close();
 }
 
-TEST(SqlTipos, TextoSemFormaEmWin1252EhRecusadoSemGravarNada) {
+TEST(SqlTiposTest, TextWithNoWin1252FormIsRefusedAndNothingIsStored) {
     BancoTeste banco;
     banco.Executa("CREATE TABLE T (S VARCHAR(20), M BLOB SUB_TYPE TEXT)");
     TSQLQuery q(&banco.Conexao());
@@ -286,7 +286,7 @@ TEST(SqlTipos, TextoSemFormaEmWin1252EhRecusadoSemGravarNada) {
     EXPECT_EQ(q.Fields(0).AsInteger(), 0);
 }
 
-TEST(SqlTipos, BlobDeTextoLongoVaiEVoltaEmSegmentos) {
+TEST(SqlTiposTest, ALongTextBlobRoundTripsInSegments) {
     BancoTeste banco;
     banco.Executa(
         "CREATE TABLE T (ID INTEGER, M BLOB SUB_TYPE TEXT, MU BLOB SUB_TYPE TEXT CHARACTER SET UTF8, "

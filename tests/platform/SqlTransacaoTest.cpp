@@ -13,9 +13,9 @@ namespace {
 
 using teste::BancoTeste;
 
-class SqlTransacao : public ::testing::Test {
+class SqlTransacaoTest : public ::testing::Test {
 protected:
-    SqlTransacao() { banco.Executa("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))"); }
+    SqlTransacaoTest() { banco.Executa("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))"); }
 
     static int Linhas(TSQLConnection& pConexao) {
         TSQLQuery consulta(&pConexao);
@@ -35,7 +35,7 @@ protected:
     BancoTeste banco;
 };
 
-TEST_F(SqlTransacao, SemTransacaoExplicitaCadaComandoConfirmaSozinho) {
+TEST_F(SqlTransacaoTest, WithoutAnExplicitTransactionEachStatementCommitsOnItsOwn) {
     auto outra = banco.NovaConexao();
     banco.Executa("INSERT INTO T (ID) VALUES (1)");
     EXPECT_EQ(Linhas(*outra), 1);
@@ -43,7 +43,7 @@ TEST_F(SqlTransacao, SemTransacaoExplicitaCadaComandoConfirmaSozinho) {
     outra->Close();
 }
 
-TEST_F(SqlTransacao, TransacaoExplicitaSoApareceParaOutrosAoConfirmar) {
+TEST_F(SqlTransacaoTest, AnExplicitTransactionIsSeenByOthersOnlyOnCommit) {
     auto outra = banco.NovaConexao();
     TSQLConnection& conexao = banco.Conexao();
     conexao.StartTransaction();
@@ -57,7 +57,7 @@ TEST_F(SqlTransacao, TransacaoExplicitaSoApareceParaOutrosAoConfirmar) {
     outra->Close();
 }
 
-TEST_F(SqlTransacao, RollbackEFechamentoDescartamATransacaoExplicita) {
+TEST_F(SqlTransacaoTest, RollbackAndCloseDiscardTheExplicitTransaction) {
     TSQLConnection& conexao = banco.Conexao();
     conexao.StartTransaction();
     conexao.ExecuteDirect("INSERT INTO T (ID) VALUES (1)");
@@ -72,7 +72,7 @@ TEST_F(SqlTransacao, RollbackEFechamentoDescartamATransacaoExplicita) {
     EXPECT_EQ(Linhas(conexao), 0);
 }
 
-TEST_F(SqlTransacao, ComandoQueFalhaNaoDeixaNadaNemTransacaoAberta) {
+TEST_F(SqlTransacaoTest, AFailingStatementLeavesNothingAndNoOpenTransaction) {
     TSQLConnection& conexao = banco.Conexao();
     conexao.ExecuteDirect("INSERT INTO T (ID) VALUES (3)");
     // Rows 1 and 2 go in before row 3 collides with the key.
@@ -92,7 +92,7 @@ TEST_F(SqlTransacao, ComandoQueFalhaNaoDeixaNadaNemTransacaoAberta) {
     EXPECT_EQ(Linhas(conexao), 2);
 }
 
-TEST_F(SqlTransacao, UsoForaDeOrdemDasTransacoesEhRecusado) {
+TEST_F(SqlTransacaoTest, OutOfOrderUseOfTransactionsIsRefused) {
     TSQLConnection& conexao = banco.Conexao();
     EXPECT_THROW(conexao.Commit(), EDatabaseError);
     EXPECT_THROW(conexao.Rollback(), EDatabaseError);
@@ -107,7 +107,7 @@ TEST_F(SqlTransacao, UsoForaDeOrdemDasTransacoesEhRecusado) {
     EXPECT_THROW(fechada.StartTransaction(), EDatabaseError);
 }
 
-TEST_F(SqlTransacao, BloqueioEsperaOuFalhaConformeWaitOnLocks) {
+TEST_F(SqlTransacaoTest, ALockWaitsOrFailsAsWaitOnLocksSays) {
     banco.Executa("INSERT INTO T (ID, NOME) VALUES (1, 'original')");
     TSQLConnection& dono = banco.Conexao();
     dono.StartTransaction();

@@ -8,7 +8,7 @@
 namespace tv {
 namespace {
 
-TEST(TextoWin1252, ConverteNosDoisSentidos) {
+TEST(TextoWin1252Test, ConvertsBothWays) {
     const struct {
         const char* utf8;
         const char* win1252;
@@ -25,7 +25,7 @@ TEST(TextoWin1252, ConverteNosDoisSentidos) {
     }
 }
 
-TEST(TextoWin1252, TodoByteVoltaIgualInclusiveOsSemCaractere) {
+TEST(TextoWin1252Test, EveryByteComesBackTheSameIncludingThoseWithoutACharacter) {
     std::string todos;
     for (int c = 1; c < 256; ++c) todos.push_back(static_cast<char>(c));
     const std::string utf8 = Win1252ParaUtf8(todos);
@@ -35,7 +35,7 @@ TEST(TextoWin1252, TodoByteVoltaIgualInclusiveOsSemCaractere) {
 
 // The server's error texts put names of the metadata in UTF-8 and values in
 // WIN1252 into one message.
-TEST(TextoWin1252, TextoMistoLeCadaParteNaSuaForma) {
+TEST(TextoWin1252Test, MixedTextReadsEachPartInItsOwnForm) {
     const struct {
         const char* nome;
         std::string bytes;
@@ -55,7 +55,7 @@ TEST(TextoWin1252, TextoMistoLeCadaParteNaSuaForma) {
     for (const auto& caso : casos) EXPECT_EQ(TextoMistoParaUtf8(caso.bytes), caso.utf8) << caso.nome;
 }
 
-TEST(TextoWin1252, TextoSemFormaEmWin1252OuUtf8InvalidoFalhaComClareza) {
+TEST(TextoWin1252Test, TextWithNoWin1252FormOrInvalidUtf8FailsClearly) {
     const struct {
         std::string texto;
         const char* trecho;
