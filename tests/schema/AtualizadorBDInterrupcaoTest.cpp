@@ -9,131 +9,13 @@
 // did not repair. TIDEVAULT_VARRE_INTERRUPCOES=1 also runs the sweep, which
 // kills the update after each of its commits in turn, from each start (some
 // ten minutes on this machine: it is not part of the normal run).
-#include <signal.h>
+#include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <map>
-#include <sstream>
-#include <thread>
-
-#include "AtualizadorBDFixture.h"
-#include "BancoAntigo.h"
-#include "platform/ProcessoFilho.h"
-#include "schema/PontosAtualizacao.h"
-#include "support/ProgramasDeTeste.h"
+#include "ApoioInterrupcao.h"
 
 namespace tv::teste {
 
 namespace {
-
-namespace P = PontosAtualizacao;
-
-struct TPartidaMorta {
-    bool Parou = false;  // stopped at the point and killed there
-    std::string Saida;
-};
-
-// Runs the update in a child process that stops at the pVez-th pass of
-// pPonto with pObjeto (see atualizacao_interrompida) and kills it there; a
-// child that does not stop runs to its end.
-TPartidaMorta AtualizacaoMortaNoPonto(BancoDescartavel& pBanco, const std::string& pPonto, const std::string& pObjeto,
-                                      int pVez) {
-    TPartidaMorta partida;
-    std::string erro;
-    auto filho = TProcessoFilho::Inicia(TComando{{ProgramaDeTeste("atualizacao_interrompida"), pBanco.Caminho(),
-                                                  pPonto, pObjeto, std::to_string(pVez)},
-                                                 {}},
-                                        TProcessoFilho::TSaida::Capturada, &erro);
-    if (!filho) {
-        ADD_FAILURE() << "atualizacao_interrompida não iniciou: " << erro;
-        return partida;
-    }
-    char bloco[4096];
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (partida.Saida.find('\n', partida.Saida.find("parada ")) == std::string::npos &&
-           std::chrono::steady_clock::now() < limite) {
-        const long lidos = filho->LeSaida(bloco, sizeof bloco, std::chrono::milliseconds(1000));
-        if (lidos < 0) break;
-        partida.Saida.append(bloco, static_cast<std::size_t>(lidos));
-    }
-    partida.Parou = partida.Saida.rfind("parada " + pPonto + " ", 0) == 0;
-    filho->Encerra();
-    const TFimProcesso fim = filho->Recolhe();
-    if (partida.Parou) {
-        EXPECT_TRUE(fim.PorSinal && fim.Codigo == SIGKILL) << partida.Saida;
-    } else {
-        EXPECT_EQ(partida.Saida.rfind("concluida\n", 0), 0u) << partida.Saida;
-    }
-
-    // The server ends the killed attachment (and rolls back its open
-    // transaction) once it sees the connection gone; the next start comes
-    // after that, as a service restarted by its manager would.
-    TSQLQuery outras(&pBanco.Conexao());
-    outras.SetSQL("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
-                  "MON$SYSTEM_FLAG = 0");
-    for (const auto fimEspera = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
-        outras.Open();
-        const bool sozinho = outras.Fields(0).AsInteger() == 0;
-        outras.Close();
-        if (sozinho) break;
-        if (std::chrono::steady_clock::now() > fimEspera) {
-            ADD_FAILURE() << "a conexão da partida morta não terminou no servidor";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return partida;
-}
-
-// The lines that only one of two dumps has, each with its count.
-std::string DiferencaDeLinhas(const std::string& pObtido, const std::string& pEsperado) {
-    std::map<std::string, int> contagem;
-    std::string linha;
-    for (std::istringstream obtido(pObtido); std::getline(obtido, linha);) ++contagem[linha];
-    for (std::istringstream esperado(pEsperado); std::getline(esperado, linha);) --contagem[linha];
-    std::string diferenca;
-    for (const auto& [texto, saldo] : contagem)
-        if (saldo != 0) diferenca += (saldo > 0 ? "+ " : "- ") + texto + "\n";
-    return diferenca;
-}
-
-enum class TInicio {
-    Novo,           // an empty database
-    Versao2702,     // a v.27.02 service database (BancoAntigo.h)
-    EsquemaAntigo,  // a mix of older layouts (BancoAntigo.h)
-};
-
-void PrintTo(TInicio pInicio, std::ostream* pSaida) {
-    *pSaida << (pInicio == TInicio::Novo ? "Novo" : pInicio == TInicio::Versao2702 ? "Versao2702" : "EsquemaAntigo");
-}
-
-class InterrupcaoTeste : public AtualizadorBDTeste {
-protected:
-    void PreparaInicio(TInicio pInicio, BancoTeste& pBanco) {
-        if (pInicio == TInicio::Versao2702) {
-            ASSERT_EQ(Atualiza(pBanco), "");
-            EnvelheceAte2702(pBanco);
-        } else if (pInicio == TInicio::EsquemaAntigo) {
-            MontaEsquemaAntigo(pBanco);
-        }
-    }
-    // The whole database as one uninterrupted update from the same start
-    // leaves it.
-    std::string DumpDeReferencia(TInicio pInicio) {
-        if (pInicio == TInicio::Novo)
-            return SemCaixaDoAs(LeArquivo(std::string(TIDEVAULT_SOURCE_DIR) + "/tests/schema/esquema-servico.txt"));
-        BancoTeste referencia;
-        PreparaInicio(pInicio, referencia);
-        EXPECT_EQ(Atualiza(referencia), "");
-        return Dump(referencia);
-    }
-    std::string Dump(BancoDescartavel& pBanco) {
-        TOpcoesDump opcoes;
-        opcoes.Substituicoes = SubstituicoesSenhas();
-        return SemCaixaDoAs(DumpEsquema(pBanco.Conexao(), opcoes));
-    }
-};
 
 struct TPontoDeMorte {
     const char* Nome;
@@ -172,9 +54,9 @@ const TPontoDeMorte PontosDeMorte[] = {
     {"PrimeiraConfirmacao", TInicio::Novo, P::TransacaoConfirmada, "*"},
 };
 
-class AtualizacaoInterrompida : public InterrupcaoTeste, public ::testing::WithParamInterface<TPontoDeMorte> {};
+class AtualizadorBDInterrupcaoTest : public InterrupcaoTeste, public ::testing::WithParamInterface<TPontoDeMorte> {};
 
-TEST_P(AtualizacaoInterrompida, ProximaPartidaDeixaOBancoDeUmaAtualizacaoInteira) {
+TEST_P(AtualizadorBDInterrupcaoTest, TheNextStartLeavesTheDatabaseOfAWholeUpdate) {
     const TPontoDeMorte& ponto = GetParam();
     PreparaInicio(ponto.Inicio, vBanco);
     ASSERT_TRUE(AtualizacaoMortaNoPonto(vBanco, ponto.Ponto, ponto.Objeto, 1).Parou);
@@ -196,33 +78,8 @@ TEST_P(AtualizacaoInterrompida, ProximaPartidaDeixaOBancoDeUmaAtualizacaoInteira
         EXPECT_EQ(Valor(std::string("SELECT COUNT(*) FROM ") + tabela + " WHERE ID <= 0"), "0") << tabela;
 }
 
-INSTANTIATE_TEST_SUITE_P(PontosDeMorte, AtualizacaoInterrompida, ::testing::ValuesIn(PontosDeMorte),
+INSTANTIATE_TEST_SUITE_P(PontosDeMorte, AtualizadorBDInterrupcaoTest, ::testing::ValuesIn(PontosDeMorte),
                          [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
-
-class VarreduraDeInterrupcoes : public InterrupcaoTeste, public ::testing::WithParamInterface<TInicio> {};
-
-TEST_P(VarreduraDeInterrupcoes, MortaDepoisDeCadaConfirmacao) {
-    const char* pedido = std::getenv("TIDEVAULT_VARRE_INTERRUPCOES");
-    if (!pedido || std::string(pedido) != "1") GTEST_SKIP() << "TIDEVAULT_VARRE_INTERRUPCOES=1 roda a varredura";
-    const std::string referencia = DumpDeReferencia(GetParam());
-    int confirmacoes = 0;
-    for (int vez = 1;; ++vez) {
-        BancoTeste banco;
-        PreparaInicio(GetParam(), banco);
-        if (!AtualizacaoMortaNoPonto(banco, P::TransacaoConfirmada, "*", vez).Parou) break;
-        confirmacoes = vez;
-        const std::string erros = Atualiza(banco);
-        const std::string diferenca = DiferencaDeLinhas(Dump(banco), referencia);
-        if (!erros.empty() || !diferenca.empty())
-            ADD_FAILURE() << "morta depois da confirmação " << vez << ":\n" << erros << "\n" << diferenca;
-    }
-    EXPECT_GT(confirmacoes, 0);
-    std::cout << confirmacoes << " pontos de morte\n";
-}
-
-INSTANTIATE_TEST_SUITE_P(Inicios, VarreduraDeInterrupcoes,
-                         ::testing::Values(TInicio::Novo, TInicio::Versao2702, TInicio::EsquemaAntigo),
-                         [](const auto& pInfo) { return ::testing::PrintToString(pInfo.param); });
 
 }  // namespace
 

@@ -19,7 +19,9 @@ namespace tv::teste {
 using ::testing::ElementsAre;
 
 
-TEST_F(AtualizadorBDTeste, BancoAntigoChegaAoMesmoEsquemaSemPerderLinhas) {
+using AtualizadorBDMigracaoTest = AtualizadorBDTeste;
+
+TEST_F(AtualizadorBDMigracaoTest, AnOldDatabaseReachesTheSameSchemaWithoutLosingRows) {
     MontaEsquemaAntigo(vBanco);
     ASSERT_TRUE(TAtualizadorBDService::VerificaVersaoBD(&vBanco.Conexao()));
 
@@ -92,7 +94,7 @@ TEST_F(AtualizadorBDTeste, BancoAntigoChegaAoMesmoEsquemaSemPerderLinhas) {
     EXPECT_EQ(DumpEsquema(vBanco.Conexao()), depois);
 }
 
-TEST_F(AtualizadorBDTeste, MovimentoDasRestauracoesAceitaONomeAntigoComErro) {
+TEST_F(AtualizadorBDMigracaoTest, TheRestoresMoveAcceptsTheOldMisspelledName) {
     vBanco.Executa("CREATE TABLE RESTORIES_EXECUCAO (ID INTEGER NOT NULL, ID_BACKUP INTEGER, ID_RESTORE_CLOUD INTEGER, "
                    "STATUS INTEGER, STATUS_TRANSF INTEGER, DATA_INICIO TIMESTAMP, DATA_FIM TIMESTAMP, NOME_ARQUIVO "
                    "VARCHAR(100), NOME_BANCO VARCHAR(100), OBSERVACAO BLOB SUB_TYPE 1)");
@@ -103,7 +105,7 @@ TEST_F(AtualizadorBDTeste, MovimentoDasRestauracoesAceitaONomeAntigoComErro) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RESTORIES_EXECUCAO'"), "0");
 }
 
-TEST_F(AtualizadorBDTeste, MovimentoQueFalhaNaoPerdeNemDuplicaLinhas) {
+TEST_F(AtualizadorBDMigracaoTest, AFailingMoveNeitherLosesNorDuplicatesRows) {
     vBanco.Executa("CREATE TABLE BACKUP_EXECUCAO (ID INTEGER NOT NULL, ID_BACKUP INTEGER, ID_DESTINO INTEGER, "
                    "STATUS INTEGER, NOMEARQUIVO VARCHAR(100))");
     vBanco.Executa("INSERT INTO BACKUP_EXECUCAO VALUES (1, 1, 1, 7, 'a1.zip')");
@@ -131,7 +133,7 @@ TEST_F(AtualizadorBDTeste, MovimentoQueFalhaNaoPerdeNemDuplicaLinhas) {
     EXPECT_EQ(Valor("SELECT LIST(ID || ':' || NOMEARQUIVO) FROM BACKUPS_EXECUCAO"), "1:a1.zip");
 }
 
-TEST_F(AtualizadorBDTeste, MovimentoEsperaPelaTabelaAtualQuandoAEstruturaFalha) {
+TEST_F(AtualizadorBDMigracaoTest, TheMoveWaitsForTheCurrentTableWhenTheStructureFails) {
     ASSERT_EQ(Atualiza(), "");
     EnvelheceAte2702(vBanco);
     // A company an older version saved without CNPJ: the column cannot take
@@ -164,7 +166,7 @@ TEST_F(AtualizadorBDTeste, MovimentoEsperaPelaTabelaAtualQuandoAEstruturaFalha) 
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM SCRIPTS WHERE SCRIPT STARTING WITH 'ATUALIZA TABELA '"), "2");
 }
 
-TEST_F(AtualizadorBDTeste, MovimentoQueFalhaDepoisDaCopiaReligaOsTriggersDaTabela) {
+TEST_F(AtualizadorBDMigracaoTest, AMoveThatFailsAfterTheCopyTurnsTheTablesTriggersBackOn) {
     // The current table carries a trigger of the operator's; the old table's
     // rows copy well, but the ID trigger cannot be made afterwards (another
     // table's trigger holds its name). Script INICIAL, which would fail on
@@ -211,7 +213,7 @@ private:
 
 }  // namespace
 
-TEST_F(AtualizadorBDTeste, DicionarioEscritoNaPastaCorrenteSoDuranteAEstrutura) {
+TEST_F(AtualizadorBDMigracaoTest, TheDictionaryIsWrittenInTheCurrentFolderOnlyDuringTheStructure) {
     PastaCorrente pasta;
     EscreveArquivo(pasta / "METADATA.XML", "<velho/>");
     std::string duranteAEstrutura;
@@ -225,7 +227,7 @@ TEST_F(AtualizadorBDTeste, DicionarioEscritoNaPastaCorrenteSoDuranteAEstrutura) 
     EXPECT_FALSE(std::filesystem::exists(pasta / "METADATA.XML"));
 }
 
-TEST_F(AtualizadorBDTeste, DicionarioNaoSegueLinkNemLeNomesDoArquivo) {
+TEST_F(AtualizadorBDMigracaoTest, TheDictionaryFollowsNoLinkAndReadsNoNamesFromTheFile) {
     PastaCorrente pasta;
     EscreveArquivo(pasta / "alvo.txt", "conteúdo do operador");
     std::filesystem::create_symlink(pasta / "alvo.txt", pasta / "METADATA.XML");

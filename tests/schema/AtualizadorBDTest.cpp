@@ -29,7 +29,9 @@ bool RegravaEsquema() {
 
 }  // namespace
 
-TEST_F(AtualizadorBDTeste, BancoNovoChegaAoEsquemaEAosRegistrosPadrao) {
+using AtualizadorBDTest = AtualizadorBDTeste;
+
+TEST_F(AtualizadorBDTest, ANewDatabaseReachesTheSchemaAndTheDefaultRecords) {
     ASSERT_TRUE(TAtualizadorBDService::VerificaVersaoBD(&vBanco.Conexao()));
     EXPECT_EQ(Atualiza(), "");
     EXPECT_FALSE(TAtualizadorBDService::VerificaErroEmSegundoPlano());
@@ -46,7 +48,7 @@ TEST_F(AtualizadorBDTeste, BancoNovoChegaAoEsquemaEAosRegistrosPadrao) {
     EXPECT_EQ(dump, LeArquivo(ArquivoEsquema));
 }
 
-TEST_F(AtualizadorBDTeste, SegundaExecucaoNaoMudaNada) {
+TEST_F(AtualizadorBDTest, ASecondRunChangesNothing) {
     ASSERT_EQ(Atualiza(), "");
     const std::string antes = DumpEsquema(vBanco.Conexao());
     // An equal stored version needs no update...
@@ -59,7 +61,7 @@ TEST_F(AtualizadorBDTeste, SegundaExecucaoNaoMudaNada) {
     EXPECT_NE(info.find("\"ATUALIZANDO SCRIPT 2808 - \""), std::string::npos);
 }
 
-TEST_F(AtualizadorBDTeste, VersaoDoBancoComparadaComADoPrograma) {
+TEST_F(AtualizadorBDTest, TheDatabaseVersionIsComparedWithTheProgramsVersion) {
     struct Caso {
         std::string Preparo;
         bool Desatualizado;
@@ -78,14 +80,14 @@ TEST_F(AtualizadorBDTeste, VersaoDoBancoComparadaComADoPrograma) {
     }
 }
 
-TEST_F(AtualizadorBDTeste, VersaoGravadaMaiorOuIgualFicaComoEsta) {
+TEST_F(AtualizadorBDTest, AStoredVersionThatIsHigherOrEqualStaysAsItIs) {
     vBanco.Executa("CREATE TABLE CONFIGURACOES (NOMECONFIG VARCHAR(100) NOT NULL, VALOR VARCHAR(500))");
     vBanco.Executa("INSERT INTO CONFIGURACOES VALUES ('VERSAO_SISTEMA', 'v.30.01ze0')");
     EXPECT_EQ(Atualiza(), "");
     EXPECT_EQ(Versao(), "v.30.01ze0");
 }
 
-TEST_F(AtualizadorBDTeste, FalhaDeUmPassoDeixaAVersaoSemGravarEAProximaPartidaRepete) {
+TEST_F(AtualizadorBDTest, AFailedStepLeavesTheVersionUnstoredAndTheNextStartRepeatsIt) {
     // An ERP-made trigger refuses the holidays of script 2312.
     vBanco.Executa("CREATE EXCEPTION E_RECUSA 'feriado recusado'");
     vBanco.Executa("CREATE TABLE FERIADOS (ID INTEGER NOT NULL, NOME VARCHAR(100) NOT NULL, DATA TIMESTAMP NOT NULL)");
@@ -111,7 +113,7 @@ TEST_F(AtualizadorBDTeste, FalhaDeUmPassoDeixaAVersaoSemGravarEAProximaPartidaRe
               "2");
 }
 
-TEST_F(AtualizadorBDTeste, ScriptsDepoisDeUmQueFalhaEsperamPorEleEValemNaOrdem) {
+TEST_F(AtualizadorBDTest, ScriptsAfterAFailingOneWaitForItAndApplyInOrder) {
     // Scripts 2304 and 2702 both set the ADMIN password: without the
     // setting 2304 needs, it fails, and 2702 must not run before it.
     const TDefinicoes definicoes = TDefinicoes::Le();
@@ -134,7 +136,7 @@ TEST_F(AtualizadorBDTeste, ScriptsDepoisDeUmQueFalhaEsperamPorEleEValemNaOrdem) 
 
 // An absent or empty stored password never reaches ADMIN: the script that
 // needs it fails, naming the setting, and runs again at the next update.
-TEST_F(AtualizadorBDTeste, DefinicaoAusenteFalhaOScriptQueAUsa) {
+TEST_F(AtualizadorBDTest, AMissingDefinitionFailsTheScriptThatUsesIt) {
     const auto& registro = TWindowsRegistryUtil::get();
     const std::vector<std::pair<const char*, std::function<void()>>> casos = {
         {"ausente", [&] { registro.DeleteValue(ChaveDefinicoes, "SenhaAdminScript2702"); }},
@@ -155,7 +157,7 @@ TEST_F(AtualizadorBDTeste, DefinicaoAusenteFalhaOScriptQueAUsa) {
 
 // One update reads the settings once; the next update reads them again and
 // writes what the store holds then.
-TEST_F(AtualizadorBDTeste, CadaAtualizacaoLeAsDefinicoesUmaVez) {
+TEST_F(AtualizadorBDTest, EachUpdateReadsTheDefinitionsOnce) {
     ContaAberturas leituras(vRegistro.Caminho());
     ASSERT_EQ(Atualiza(), "");
     EXPECT_EQ(leituras.Aberturas(), 1);
@@ -169,7 +171,7 @@ TEST_F(AtualizadorBDTeste, CadaAtualizacaoLeAsDefinicoesUmaVez) {
               "http://nuvem.exemplo:2020/qvxcloud");
 }
 
-TEST_F(AtualizadorBDTeste, TentativasDosPlanosCorrigidasUmaVezSo) {
+TEST_F(AtualizadorBDTest, ThePlansAttemptsAreCorrectedOnlyOnce) {
     ASSERT_EQ(Atualiza(), "");
     // A database from before those two steps: plans with 0 tries and long waits.
     vBanco.Executa("DELETE FROM SCRIPTS WHERE SCRIPT IN ('ATUALIZA TEMPO TENTATIVAS BACKUP', "
@@ -190,7 +192,7 @@ TEST_F(AtualizadorBDTeste, TentativasDosPlanosCorrigidasUmaVezSo) {
     EXPECT_EQ(Versao(), "v.29.07ze0");
 }
 
-TEST_F(AtualizadorBDTeste, CampoDaChaveEmUsoNaoEAlterado) {
+TEST_F(AtualizadorBDTest, AKeyFieldInUseIsNotAltered) {
     // USUARIOS_PERMISSOES.ID is in the key; a domain left behind on it
     // stays, since the key is built on it.
     vBanco.Executa("CREATE TABLE USUARIOS_PERMISSOES (ID INTEGER NOT NULL, CONSTRAINT PK_USUARIOS_PERMISSOES "
@@ -204,7 +206,7 @@ TEST_F(AtualizadorBDTeste, CampoDaChaveEmUsoNaoEAlterado) {
               "INTEIRO");
 }
 
-TEST_F(AtualizadorBDTeste, ChamadaComCallbacksDoChamadorNaoTocaAsListas) {
+TEST_F(AtualizadorBDTest, ACallWithTheCallersCallbacksDoesNotTouchTheLists) {
     ASSERT_EQ(Atualiza(), "");
     const std::string info = TAtualizadorBDService::RetornaMsgInfoEmSegundoPlano();
     std::vector<std::pair<std::string, int32_t>> mensagens;
@@ -216,21 +218,6 @@ TEST_F(AtualizadorBDTeste, ChamadaComCallbacksDoChamadorNaoTocaAsListas) {
     EXPECT_THAT(mensagens, ::testing::Contains(::testing::Pair("Validando Estrutura: SCRIPTS", 0)));
     EXPECT_THAT(mensagens, ::testing::Contains(::testing::Pair("Campo: VALOR Tabela: CONFIGURACOES", 1)));
     EXPECT_EQ(TAtualizadorBDService::RetornaMsgInfoEmSegundoPlano(), info);
-}
-
-TEST(AtualizadorBD, TextoDelimitadoComoAListaDeTextos) {
-    struct Caso {
-        std::vector<std::string> Itens;
-        std::string Esperado;
-    };
-    const Caso casos[] = {
-        {{}, ""},
-        {{""}, "\"\""},
-        {{"a", "", "b"}, "a//b"},
-        {{"Script 2312 - Exceção: x"}, "\"Script 2312 - Exceção: x\""},
-        {{"a/b", "c\"d", "e\rf", "sem_brancos"}, "\"a/b\"/\"c\"\"d\"/\"e\rf\"/sem_brancos"},
-    };
-    for (const Caso& caso : casos) EXPECT_EQ(TextoDelimitado(caso.Itens, '/'), caso.Esperado);
 }
 
 }  // namespace tv::teste

@@ -52,7 +52,7 @@ protected:
     TConstraintDao dao{&banco.Conexao()};
 };
 
-TEST_F(ConstraintDaoTest, LeAChavePrimariaEmOrdemDeChaveQualquerQueSejaOTipoPedido) {
+TEST_F(ConstraintDaoTest, ReadsThePrimaryKeyInKeyOrderWhateverTheTypeAskedFor) {
     const struct {
         std::string tabela;
         TpConstraint tipo;
@@ -81,13 +81,13 @@ TEST_F(ConstraintDaoTest, LeAChavePrimariaEmOrdemDeChaveQualquerQueSejaOTipoPedi
         EXPECT_EQ(dao.getConstraint(tabela, TpConstraint::tpPrimaryKey), nullptr) << tabela;
 }
 
-TEST_F(ConstraintDaoTest, ExistePorNomeEmQualquerTabela) {
+TEST_F(ConstraintDaoTest, ExistsByNameInAnyTable) {
     for (const char* nome : {"PK_EMPRESA", "pk_item", "FK_ITEM_EMPRESA", "UNQ_EMPRESA_NOME", "Ck_Item_Valor"})
         EXPECT_TRUE(dao.Existe(nome)) << nome;
     for (const char* nome : {"PK_NOTAS", "", "X' OR '1'='1"}) EXPECT_FALSE(dao.Existe(nome)) << nome;
 }
 
-TEST_F(ConstraintDaoTest, CriaConstraintsQueOServidorFazValer) {
+TEST_F(ConstraintDaoTest, CreatesConstraintsTheServerEnforces) {
     dao.criaConstraint("empresa", "unq_empresa_codigo", "codigo", TpConstraint::tpUniqueKey);
     dao.criaConstraint("NOTAS", "PK_NOTAS", " texto ", TpConstraint::tpPrimaryKey);
     dao.criaConstraint("EMPRESA", "CK_EMPRESA_CODIGO", "codigo > 0 AND nome <> 'x''y'", TpConstraint::tpCheck);
@@ -106,7 +106,7 @@ TEST_F(ConstraintDaoTest, CriaConstraintsQueOServidorFazValer) {
     EXPECT_TRUE(Executou("INSERT INTO EMPRESA (ID, CODIGO, NOME) VALUES (5, 9, 'D')"));
 }
 
-TEST_F(ConstraintDaoTest, FalhasDeCriacaoTrazemAFraseEOMotivo) {
+TEST_F(ConstraintDaoTest, CreationFailuresCarryThePhraseAndTheReason) {
     const struct {
         std::string tabela, nome, campos;
         TpConstraint tipo;
@@ -147,7 +147,7 @@ TEST_F(ConstraintDaoTest, FalhasDeCriacaoTrazemAFraseEOMotivo) {
     EXPECT_FALSE(dao.Existe("CK1"));
 }
 
-TEST_F(ConstraintDaoTest, DeletaSoOQueExiste) {
+TEST_F(ConstraintDaoTest, DeletesOnlyWhatExists) {
     dao.Deletar("item", "ck_item_valor");
     EXPECT_FALSE(dao.Existe("CK_ITEM_VALOR"));
     EXPECT_TRUE(Executou("INSERT INTO EMPRESA (ID, CODIGO, NOME) VALUES (1, 1, 'A')"));
@@ -170,7 +170,7 @@ TEST_F(ConstraintDaoTest, DeletaSoOQueExiste) {
     EXPECT_TRUE(dao.Existe("FK_ITEM_EMPRESA"));
 }
 
-TEST_F(ConstraintDaoTest, MudancasEntramNaTransacaoAbertaPeloChamador) {
+TEST_F(ConstraintDaoTest, ChangesJoinTheTransactionTheCallerOpened) {
     banco.Conexao().StartTransaction();
     dao.Deletar("ITEM", "FK_ITEM_EMPRESA");
     dao.criaConstraint("NOTAS", "PK_NOTAS", "TEXTO", TpConstraint::tpPrimaryKey);
@@ -181,7 +181,7 @@ TEST_F(ConstraintDaoTest, MudancasEntramNaTransacaoAbertaPeloChamador) {
     EXPECT_FALSE(dao.Existe("PK_NOTAS"));
 }
 
-TEST_F(ConstraintDaoTest, TriggerFeitaPorDDLNaTabelaCerta) {
+TEST_F(ConstraintDaoTest, TriggerMadeByDDLOnTheRightTable) {
     EXPECT_TRUE(dao.ExisteTrigger("EMPRESA_BI", "EMPRESA"));
     EXPECT_TRUE(dao.ExisteTrigger("empresa_bi", "Empresa"));
     EXPECT_FALSE(dao.ExisteTrigger("EMPRESA_BI", "ITEM"));
@@ -189,7 +189,7 @@ TEST_F(ConstraintDaoTest, TriggerFeitaPorDDLNaTabelaCerta) {
     EXPECT_FALSE(dao.ExisteTrigger("EMPRESA_BI' OR '1'='1", "EMPRESA"));
 }
 
-TEST_F(ConstraintDaoTest, ConexaoFechadaDaAFraseDeCadaOperacao) {
+TEST_F(ConstraintDaoTest, AClosedConnectionGivesThePhraseOfEachOperation) {
     banco.Conexao().Close();
     const std::pair<std::string, std::function<void()>> casos[] = {
         {"Erro ao obter constraint da tabela empresa.\r", [&] { dao.getConstraint("empresa", TpConstraint::tpPrimaryKey); }},

@@ -9,7 +9,7 @@ namespace {
 
 using Nomes = std::vector<std::string>;
 
-TEST(TipoConstraint, PalavrasSQL) {
+TEST(ConstraintTest, SQLWords) {
     const std::pair<TpConstraint, const char*> casos[] = {
         {TpConstraint::tpPrimaryKey, "PRIMARY KEY"}, {TpConstraint::tpForeingKey, "FOREIGN KEY"},
         {TpConstraint::tpUniqueKey, "UNIQUE"},       {TpConstraint::tpCheck, "CHECK"},
@@ -25,7 +25,7 @@ TEST(TipoConstraint, PalavrasSQL) {
     EXPECT_EQ(static_cast<int>(TpConstraint::tpNenhum), 5);
 }
 
-TEST(Constraint, CamposEmMaiusculasSemRepeticao) {
+TEST(ConstraintTest, FieldsInUpperCaseWithoutRepetition) {
     TConstraint c(TpConstraint::tpUniqueKey);
     EXPECT_EQ(c.Tipo(), TpConstraint::tpUniqueKey);
     EXPECT_EQ(c.Nome(), "");
@@ -46,7 +46,7 @@ TEST(Constraint, CamposEmMaiusculasSemRepeticao) {
     EXPECT_EQ(c.CamposLista(), (Nomes{"ID"}));
 }
 
-TEST(Constraint, ListaDadaDiretamenteTambemComparaSemCaixa) {
+TEST(ConstraintTest, AListGivenDirectlyAlsoComparesIgnoringCase) {
     TConstraint c;
     EXPECT_EQ(c.Tipo(), TpConstraint::tpNenhum);
     c.SetCamposLista({"Id", "nome"});
@@ -56,7 +56,7 @@ TEST(Constraint, ListaDadaDiretamenteTambemComparaSemCaixa) {
     EXPECT_EQ(c.CamposLista(), (Nomes{"Id"}));
 }
 
-TEST(Constraint, CamposComSeparadorOuBrancoFicamEntreAspas) {
+TEST(ConstraintTest, FieldsWithASeparatorOrBlankAreQuoted) {
     TConstraint c;
     c.SetCamposLista({"A", "B C", "D,E", "F\"G", ""});
     EXPECT_EQ(c.Campos(), "A,\"B C\",\"D,E\",\"F\"\"G\",");

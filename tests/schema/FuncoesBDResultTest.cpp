@@ -7,7 +7,7 @@ namespace {
 
 using funcoesbd::TResult;
 
-TEST(FuncoesBDResult, ConversoesPeloTextoDoValor) {
+TEST(FuncoesBDResultTest, ConversionsThroughTheValuesText) {
     const TDateTime data = EncodeDate(2024, 2, 29);
     const TDateTime dataHora = EncodeDateTime(2024, 2, 29, 13, 45, 10, 0);
     const struct {
@@ -57,7 +57,7 @@ TEST(FuncoesBDResult, ConversoesPeloTextoDoValor) {
     }
 }
 
-TEST(FuncoesBDResult, DataSemAHora) {
+TEST(FuncoesBDResultTest, DateWithoutTheTime) {
     EXPECT_DOUBLE_EQ(TResult(TValor(TValorDataHora{EncodeDateTime(2024, 2, 29, 13, 45, 10, 0)})).AsDate(),
                      EncodeDate(2024, 2, 29));
     EXPECT_DOUBLE_EQ(TResult(TValor(std::string("45351.75"))).AsDate(), 45351);

@@ -22,7 +22,7 @@ void Define(const std::string& pNome, const std::string& pValor) {
     TWindowsRegistryUtil::get().WriteString(Definicoes, pNome, pValor);
 }
 
-TEST(FuncoesBDServidor, FirebirdRodandoPelosNomesDeProcessoConfigurados) {
+TEST(FuncoesBDServidorTest, FirebirdRunningByTheConfiguredProcessNames) {
     {
         teste::RegistroTeste registro;  // the installation defaults
         EXPECT_EQ(TWindowsRegistryUtil::get().ReadString(Definicoes, "ProcessosFirebird"), "firebird,fbguard");
@@ -52,7 +52,7 @@ TEST(FuncoesBDServidor, FirebirdRodandoPelosNomesDeProcessoConfigurados) {
     }
 }
 
-TEST(FuncoesBDServidor, VersaoNoTextoDeVersaoDoFirebird) {
+TEST(FuncoesBDServidorTest, VersionInFirebirdsVersionText) {
     const std::pair<std::string, std::string> casos[] = {
         {"Firebird TCP/IP server version LI-V3.0.11.33637 Firebird 3.0\n", "3.0.11.33637"},
         {"gbak:gbak version WI-V2.5.9.27139 Firebird 2.5", "2.5.9.27139"},
@@ -70,7 +70,7 @@ TEST(FuncoesBDServidor, VersaoNoTextoDeVersaoDoFirebird) {
     for (const auto& [saida, versao] : casos) EXPECT_EQ(TFuncoesBD::VersaoDaSaidaFirebird(saida), versao) << saida;
 }
 
-TEST(FuncoesBDServidor, VersaoInstaladaVemDoProgramaDoServidor) {
+TEST(FuncoesBDServidorTest, TheInstalledVersionComesFromTheServerProgram) {
     teste::RegistroTeste registro;
     const std::string versao = TFuncoesBD::RetornaVersaoFB();
     // The same server the local connections reach.
@@ -84,7 +84,7 @@ TEST(FuncoesBDServidor, VersaoInstaladaVemDoProgramaDoServidor) {
     EXPECT_EQ(std::count(versao.begin(), versao.end(), '.'), 3) << versao;
 }
 
-TEST(FuncoesBDServidor, VersaoDeOutroProgramaOuNenhuma) {
+TEST(FuncoesBDServidorTest, VersionOfAnotherProgramOrNone) {
     teste::RegistroTeste registro;
     teste::PastaTemporaria pasta;
     const auto Programa = [&](const std::string& pNome, const std::string& pCorpo) {
@@ -108,13 +108,13 @@ TEST(FuncoesBDServidor, VersaoDeOutroProgramaOuNenhuma) {
     }
 }
 
-TEST(FuncoesBDServidor, NomeDaMaquinaComAte15Caracteres) {
+TEST(FuncoesBDServidorTest, MachineNameWithUpTo15Characters) {
     char nome[256] = {};
     ASSERT_EQ(::gethostname(nome, sizeof nome - 1), 0);
     EXPECT_EQ(TFuncoesBD::NomeMaquina(), std::string(nome).substr(0, 15));
 }
 
-TEST(FuncoesBDServidor, ChecagensDeVersaoNaOrdem) {
+TEST(FuncoesBDServidorTest, VersionChecksInOrder) {
     const std::string servidorLocal =
         "O Firebird instalado neste computador, é incompatível com o Firebird instalado no servidor!\r"
         "Solicitamos que entre em contato com o suporte para adequação do sistema.";
@@ -150,7 +150,7 @@ TEST(FuncoesBDServidor, ChecagensDeVersaoNaOrdem) {
     }
 }
 
-TEST(FuncoesBDServidor, VerificaVersaoContraEsteServidor) {
+TEST(FuncoesBDServidorTest, VerificaVersaoAgainstThisServer) {
     teste::RegistroTeste registro;
     teste::BancoTeste banco;
     // This machine runs a 3.0 server with its program installed: the last check holds.

@@ -45,7 +45,7 @@ protected:
 
 // ---- Attachments ----------------------------------------------------------
 
-TEST_F(FuncoesBDTest, SemCondicaoListaTodasAsConexoesEFechaAQueRecebeu) {
+TEST_F(FuncoesBDTest, WithoutAConditionListsEveryConnectionAndClosesTheOneItGot) {
     const std::string eu = CaminhoExecutavelDoProcesso(::getpid());
     auto propria = Outra();
     const Linhas linhas = TFuncoesBD::getUsuariosConectados(propria.get(), "  ");
@@ -63,7 +63,7 @@ TEST_F(FuncoesBDTest, SemCondicaoListaTodasAsConexoesEFechaAQueRecebeu) {
     EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Maquina:  | Aplicativo: "), linhas.end());
 }
 
-TEST_F(FuncoesBDTest, ErroNaConsultaPassaInalteradoEAConexaoFicaFechada) {
+TEST_F(FuncoesBDTest, AnErrorInTheQueryPassesUnchangedAndTheConnectionStaysClosed) {
     auto propria = Outra();
     EXPECT_THROW(TFuncoesBD::getUsuariosConectados(propria.get(), "NAOEXISTE = 1"), ESQLError);
     EXPECT_FALSE(propria->Connected());
@@ -89,7 +89,7 @@ private:
     std::unique_ptr<TProcessoFilho> vIsql;  // ended with its group when the test ends
 };
 
-TEST_F(FuncoesBDTest, OutroProgramaApareceEProgramasIgnoradosNao) {
+TEST_F(FuncoesBDTest, AnotherProgramShowsAndIgnoredProgramsDoNot) {
     const std::string eu = CaminhoExecutavelDoProcesso(::getpid());
     const std::string isql = "/usr/bin/isql-fb";
     OutroProgramaConectado outro(banco);
@@ -130,7 +130,7 @@ TEST_F(FuncoesBDTest, OutroProgramaApareceEProgramasIgnoradosNao) {
 
 // ---- Metadata and values --------------------------------------------------
 
-TEST_F(FuncoesBDTest, ExecutaScriptComoEscrito) {
+TEST_F(FuncoesBDTest, ExecutaScriptRunsAsWritten) {
     EXPECT_TRUE(TFuncoesBD::ExecutaScript(conexao, " \r\n "));
     EXPECT_TRUE(TFuncoesBD::ExecutaScript(
         conexao, "CREATE TRIGGER NOTAS_BI FOR NOTAS BEFORE INSERT AS DECLARE X INTEGER; BEGIN X = 1; NEW.NUMERO = :X; END"));
@@ -139,7 +139,7 @@ TEST_F(FuncoesBDTest, ExecutaScriptComoEscrito) {
     EXPECT_THROW(TFuncoesBD::ExecutaScript(conexao, "CREATE TABLE"), ESQLError);
 }
 
-TEST_F(FuncoesBDTest, ExistenciaDeTabelaECampo) {
+TEST_F(FuncoesBDTest, ExistenceOfTableAndField) {
     const struct {
         std::string tabela, campo;
         bool tabelaExiste, campoExiste;
@@ -157,7 +157,7 @@ TEST_F(FuncoesBDTest, ExistenciaDeTabelaECampo) {
     }
 }
 
-TEST_F(FuncoesBDTest, GeneratorLidoSemMudarOuIncrementado) {
+TEST_F(FuncoesBDTest, GeneratorReadUnchangedOrIncremented) {
     EXPECT_EQ(TFuncoesBD::RetornaValorGenerator(conexao, "G_EMPRESA", true), 0);
     EXPECT_EQ(TFuncoesBD::RetornaValorGenerator(conexao, "g_empresa", false), 1);
     EXPECT_EQ(TFuncoesBD::RetornaValorGenerator(conexao, "G_EMPRESA", false), 2);
@@ -182,7 +182,7 @@ TEST_F(FuncoesBDTest, GeneratorLidoSemMudarOuIncrementado) {
     EXPECT_EQ(TFuncoesBD::RetornaValorGenerator(conexao, "G_EMPRESA", true), 2);
 }
 
-TEST_F(FuncoesBDTest, ValorDaTabelaPorParametrosTipados) {
+TEST_F(FuncoesBDTest, TableValueByTypedParameters) {
     const TValor um = std::int64_t{1};
     const TValor data = TValorDataHora{EncodeDate(2024, 2, 29)};
     const struct {
@@ -217,7 +217,7 @@ TEST_F(FuncoesBDTest, ValorDaTabelaPorParametrosTipados) {
     EXPECT_TRUE(TFuncoesBD::RetornaValorTabela(conexao, "EMPRESA", "ATIVO", {"ID"}, {um}, {"I"}).AsBoolean());
 }
 
-TEST_F(FuncoesBDTest, ValorDaTabelaRecusaEntradaErrada) {
+TEST_F(FuncoesBDTest, TableValueRefusesAWrongInput) {
     const TValor um = std::int64_t{1};
     const struct {
         std::string tabela, retorno;
@@ -248,7 +248,7 @@ TEST_F(FuncoesBDTest, ValorDaTabelaRecusaEntradaErrada) {
     }
 }
 
-TEST_F(FuncoesBDTest, ExisteRegistroPeloPrimeiroParametro) {
+TEST_F(FuncoesBDTest, RecordExistsByTheFirstParameter) {
     EXPECT_TRUE(TFuncoesBD::ExisteRegistro(conexao, "EMPRESA", {"ID"}, {std::int64_t{1}}, {"I"}));
     EXPECT_TRUE(TFuncoesBD::ExisteRegistro(conexao, "empresa", {"NOME", "ATIVO"}, {std::string("D'Avila"), std::string("N")},
                                            {"S", "S"}));
@@ -263,7 +263,7 @@ TEST_F(FuncoesBDTest, ExisteRegistroPeloPrimeiroParametro) {
     }
 }
 
-TEST_F(FuncoesBDTest, ChavePrimariaPelaDaoDeConstraints) {
+TEST_F(FuncoesBDTest, PrimaryKeyThroughTheConstraintsDao) {
     EXPECT_EQ(TFuncoesBD::getConstraint(conexao, " ", TpConstraint::tpPrimaryKey), nullptr);
     EXPECT_EQ(TFuncoesBD::getConstraint(conexao, "NOTAS", TpConstraint::tpPrimaryKey), nullptr);
     const auto pk = TFuncoesBD::getConstraint(conexao, "item", TpConstraint::tpUniqueKey);
@@ -283,7 +283,7 @@ TEST_F(FuncoesBDTest, ChavePrimariaPelaDaoDeConstraints) {
     }
 }
 
-TEST_F(FuncoesBDTest, ComandosDeInsercaoEAtualizacaoPelasColunas) {
+TEST_F(FuncoesBDTest, InsertAndUpdateStatementsFromTheColumns) {
     const struct {
         std::string tabela, insercao, atualizacao;
     } casos[] = {

@@ -8,7 +8,7 @@
 namespace tv {
 namespace {
 
-TEST(IdentificadorSQL, FormaRegularDoFirebird) {
+TEST(IdentificadorSQLTest, FirebirdsRegularForm) {
     const struct {
         std::string nome;
         bool valido;
@@ -46,7 +46,7 @@ TEST(IdentificadorSQL, FormaRegularDoFirebird) {
     EXPECT_EQ(ExigeIdentificadorMaiusculo("mvIntegGeral"), "MVINTEGGERAL");
 }
 
-TEST(IdentificadorSQL, ListaDeCamposSeparadaPorVirgulas) {
+TEST(IdentificadorSQLTest, CommaSeparatedFieldList) {
     using Nomes = std::vector<std::string>;
     EXPECT_EQ(ExigeListaIdentificadores("ID"), (Nomes{"ID"}));
     EXPECT_EQ(ExigeListaIdentificadores(" ID , EmpresaId,X "), (Nomes{"ID", "EmpresaId", "X"}));
@@ -56,7 +56,7 @@ TEST(IdentificadorSQL, ListaDeCamposSeparadaPorVirgulas) {
         EXPECT_THROW(ExigeListaIdentificadores(lista), EIdentificadorSQL) << lista;
 }
 
-TEST(IdentificadorSQL, MensagemNomeiaOValorRecusado) {
+TEST(IdentificadorSQLTest, TheMessageNamesTheRefusedValue) {
     try {
         ExigeIdentificador("T X");
         ADD_FAILURE() << "aceitou";
@@ -65,7 +65,7 @@ TEST(IdentificadorSQL, MensagemNomeiaOValorRecusado) {
     }
 }
 
-TEST(IdentificadorSQL, LiteralVoltaDoServidorComoFoiEscrito) {
+TEST(IdentificadorSQLTest, ALiteralComesBackFromTheServerAsWritten) {
     EXPECT_EQ(LiteralSQL(""), "''");
     EXPECT_EQ(LiteralSQL("D'AVILA"), "'D''AVILA'");
     EXPECT_THROW(LiteralSQL(std::string("a\0b", 3)), EIdentificadorSQL);
@@ -79,7 +79,7 @@ TEST(IdentificadorSQL, LiteralVoltaDoServidorComoFoiEscrito) {
     }
 }
 
-TEST(IdentificadorSQL, ApararTiraBrancosEControlesDasPontas) {
+TEST(IdentificadorSQLTest, TrimmingRemovesBlanksAndControlsFromTheEnds) {
     EXPECT_EQ(Apara("PK_EMPRESA                     "), "PK_EMPRESA");
     EXPECT_EQ(Apara(" \t\r\nX Y\n"), "X Y");
     EXPECT_EQ(Apara("   "), "");

@@ -18,9 +18,9 @@ std::string Lista(const std::string& pPrefixo, int pFim, const std::string& pSuf
 
 }  // namespace
 
-class IntegracaoAtualizacaoTeste : public PrimitivasTeste {
+class IntegracaoAtualizacaoTest : public PrimitivasTeste {
 protected:
-    IntegracaoAtualizacaoTeste() {
+    IntegracaoAtualizacaoTest() {
         CriaLogIntegracao(vBanco);
         vBanco.Executa("CREATE FUNCTION STRLEN (S VARCHAR(60)) RETURNS INTEGER AS BEGIN RETURN CHAR_LENGTH(S); END");
         vBanco.Executa("CREATE TABLE PARATLM (INTEGGERAL INTEGER)");
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(IntegracaoAtualizacaoTeste, TriggersReescritosComAChaveETextosEntreAspasSimples) {
+TEST_F(IntegracaoAtualizacaoTest, TriggersRewrittenWithTheKeyAndTextsInSingleQuotes) {
     TabelaIntegrada("CLIENTE", "ID INTEGER NOT NULL, EMPRESAID INTEGER NOT NULL, NOME VARCHAR(20)");
     vUtil.AtualizaTriggersOffline("CLIENTE", "ID, EMPRESAID");
     vBanco.Executa("INSERT INTO CLIENTE VALUES (1, 10, 'ana')");
@@ -68,7 +68,7 @@ TEST_F(IntegracaoAtualizacaoTeste, TriggersReescritosComAChaveETextosEntreAspasS
     EXPECT_FALSE(vBanco.Conexao().InTransaction());
 }
 
-TEST_F(IntegracaoAtualizacaoTeste, CorpoDaAlteracaoConformeATabela) {
+TEST_F(IntegracaoAtualizacaoTest, TheAlterationsBodyFollowsTheTable) {
     TabelaIntegrada("OCITENS", "ID INTEGER NOT NULL, ITEM INTEGER NOT NULL");
     TabelaIntegrada("PEDIDOC", "ID INTEGER NOT NULL, FLAGINTEGRACAO VARCHAR(1), CODCLIENTE INTEGER");
     vBanco.Executa("INSERT INTO OCITENS VALUES (1, 1)");
@@ -89,7 +89,7 @@ TEST_F(IntegracaoAtualizacaoTeste, CorpoDaAlteracaoConformeATabela) {
     EXPECT_TRUE(vErros.empty());
 }
 
-TEST_F(IntegracaoAtualizacaoTeste, ListaVaziaNadaFazEMaisDeDezChavesUsaAsDezPrimeiras) {
+TEST_F(IntegracaoAtualizacaoTest, AnEmptyListDoesNothingAndMoreThanTenKeysUseTheFirstTen) {
     TabelaIntegrada("LARGA", Lista("K", 11, " INTEGER") + ", ID INTEGER");
     vUtil.AtualizaTriggersOffline("LARGA", " , ");
     EXPECT_FALSE(vBanco.Conexao().InTransaction());
@@ -101,7 +101,7 @@ TEST_F(IntegracaoAtualizacaoTeste, ListaVaziaNadaFazEMaisDeDezChavesUsaAsDezPrim
     EXPECT_THAT(Log(), ElementsAre("I|LARGA|0|1|2|3|4|5|6|7|8|9|"));
 }
 
-TEST_F(IntegracaoAtualizacaoTeste, SoOsTriggersExistentesSaoReescritos) {
+TEST_F(IntegracaoAtualizacaoTest, OnlyTheExistingTriggersAreRewritten) {
     TabelaIntegrada("PARCIAL", "ID INTEGER NOT NULL", "_INC");
     vUtil.AtualizaTriggersOffline("PARCIAL", "ID");
     EXPECT_EQ(Coluna("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'PARCIAL'"),
@@ -110,7 +110,7 @@ TEST_F(IntegracaoAtualizacaoTeste, SoOsTriggersExistentesSaoReescritos) {
     EXPECT_THAT(Log(), ElementsAre("I|PARCIAL|3|"));
 }
 
-TEST_F(IntegracaoAtualizacaoTeste, SequenciaDeChavesAntigasDoEncerraERodada) {
+TEST_F(IntegracaoAtualizacaoTest, TheOldKeysSequenceOfTheEndsIsRun) {
     vBanco.Executa("CREATE TABLE ENCERRA (A INTEGER)");
     vBanco.Executa("INSERT INTO MVINTEGGERAL (ACAO, TABELA, CHAVE0, CHAVE1, CHAVE2) VALUES ('I', 'ENCERRA', 'AAAA', 'BBBBBB', 'CC')");
     vBanco.Executa("INSERT INTO MVINTEGGERAL (ACAO, TABELA, CHAVE0, CHAVE1, CHAVE2) VALUES ('I', 'ENCERRA', 'CC', 'AAAA', 'BBBBBB')");
@@ -120,7 +120,7 @@ TEST_F(IntegracaoAtualizacaoTeste, SequenciaDeChavesAntigasDoEncerraERodada) {
     EXPECT_TRUE(vErros.empty());
 }
 
-TEST_F(IntegracaoAtualizacaoTeste, ChaveSequenciaQueFalhaERelatadaComATabela) {
+TEST_F(IntegracaoAtualizacaoTest, AFailingKeySequenceIsReportedWithTheTable) {
     vBanco.Executa("DROP FUNCTION STRLEN");
     vBanco.Executa("CREATE TABLE VENDPDV (A INTEGER)");
     EXPECT_ANY_THROW(vUtil.AtualizaTriggersOffline("VENDPDV", "A"));
@@ -129,7 +129,7 @@ TEST_F(IntegracaoAtualizacaoTeste, ChaveSequenciaQueFalhaERelatadaComATabela) {
     EXPECT_FALSE(vBanco.Conexao().InTransaction());
 }
 
-TEST_F(IntegracaoAtualizacaoTeste, ChaveDeIntegracaoLigadaDuranteAsAlteracoesDeDados) {
+TEST_F(IntegracaoAtualizacaoTest, TheIntegrationKeyIsOnDuringTheDataChanges) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER, INTEG INTEGER)");
     vBanco.Executa("CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN NEW.INTEG = (SELECT INTEGGERAL FROM PARATLM); END");
     EXPECT_TRUE(vUtil.fbAtualizaDados("I", "T", "ID", "1"));
@@ -137,7 +137,7 @@ TEST_F(IntegracaoAtualizacaoTeste, ChaveDeIntegracaoLigadaDuranteAsAlteracoesDeD
     EXPECT_EQ(Valor("SELECT INTEGGERAL FROM PARATLM"), "0");
 }
 
-TEST_F(IntegracaoAtualizacaoTeste, AlteracaoQueFalhaReligaOsTriggersEDesligaAChave) {
+TEST_F(IntegracaoAtualizacaoTest, AFailingChangeTurnsTheTriggersBackOnAndTheKeyOff) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER)");
     vBanco.Executa("INSERT INTO T VALUES (1)");
     vBanco.Executa("CREATE TRIGGER T_BU FOR T BEFORE UPDATE AS BEGIN END");
@@ -148,7 +148,7 @@ TEST_F(IntegracaoAtualizacaoTeste, AlteracaoQueFalhaReligaOsTriggersEDesligaACha
     EXPECT_FALSE(vBanco.Conexao().InTransaction());
 }
 
-TEST_F(IntegracaoAtualizacaoTeste, ChavePrimariaQueCresceCompletaOLogEReescreveOsTriggers) {
+TEST_F(IntegracaoAtualizacaoTest, AGrowingPrimaryKeyCompletesTheLogAndRewritesTheTriggers) {
     TabelaIntegrada("CLIENTE", "ID INTEGER NOT NULL, EMPRESAID INTEGER DEFAULT 1 NOT NULL, NOME VARCHAR(20)");
     vBanco.Executa("ALTER TABLE CLIENTE ADD CONSTRAINT PK_CLIENTE PRIMARY KEY (ID)");
     vBanco.Executa("INSERT INTO CLIENTE VALUES (1, 10, 'ana')");

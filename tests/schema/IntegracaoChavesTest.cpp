@@ -100,7 +100,7 @@ protected:
     };
 };
 
-TEST_F(IntegracaoChavesTest, ChaveNovaVemDaLinhaRegistradaOuDoPadraoDoCampo) {
+TEST_F(IntegracaoChavesTest, TheNewKeyComesFromTheRecordedRowOrTheFieldsDefault) {
     ASSERT_EQ(Log(), logInicial);
     const struct {
         std::string chave;
@@ -138,7 +138,7 @@ TEST_F(IntegracaoChavesTest, ChaveNovaVemDaLinhaRegistradaOuDoPadraoDoCampo) {
     }
 }
 
-TEST_F(IntegracaoChavesTest, TriggersRecriadasGravamAChaveNova) {
+TEST_F(IntegracaoChavesTest, RecreatedTriggersStoreTheNewKey) {
     const Linhas antes = Fontes("CLIENTE");
     dao.atualizaIntegracaoNovosCamposPK("CLIENTE", "ID,EMPRESAID");
     const std::string chamada = "PGRAVA_MVINTEGGERAL('%s', 'CLIENTE', %s.ID, %s.EMPRESAID, '', '', '', '', '', '', '', ''); ";
@@ -162,7 +162,7 @@ TEST_F(IntegracaoChavesTest, TriggersRecriadasGravamAChaveNova) {
     EXPECT_EQ(Log(), (Linhas{"I|CLIENTE|4|40|", "A|CLIENTE|4|40|", "E|CLIENTE|4|40|"}));
 }
 
-TEST_F(IntegracaoChavesTest, NadaMudaQuandoNaoHaOQueIntegrar) {
+TEST_F(IntegracaoChavesTest, NothingChangesWhenThereIsNothingToIntegrate) {
     CriaTabelaIntegrada("LARGA", "ID INTEGER NOT NULL, " + Lista("C", 0, 11, " INTEGER"), "ID");
     banco.Executa("INSERT INTO LARGA (ID) VALUES (1)");
     const struct {
@@ -195,19 +195,7 @@ TEST_F(IntegracaoChavesTest, NadaMudaQuandoNaoHaOQueIntegrar) {
     }
 }
 
-TEST(IntegracaoChavesSemTriggers, BancoSemIntegracaoFicaComoEsta) {
-    // The service's own kind of database: no log table, no triggers.
-    teste::BancoTeste banco;
-    banco.Executa("CREATE TABLE PLANOS (ID INTEGER NOT NULL, EMPRESAID INTEGER, CONSTRAINT PK_PLANOS PRIMARY KEY (ID))");
-    TConstraintDao dao(&banco.Conexao());
-    EXPECT_NO_THROW(dao.atualizaIntegracaoNovosCamposPK("PLANOS", "ID,EMPRESAID"));
-    TSQLQuery q(&banco.Conexao());
-    q.SetSQL("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'PLANOS'");
-    q.Open();
-    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
-}
-
-TEST_F(IntegracaoChavesTest, CorpoDeAlteracaoConformeATabela) {
+TEST_F(IntegracaoChavesTest, AlterationBodyFollowsTheTable) {
     CriaTabelaIntegrada("OCITENS", "ID INTEGER NOT NULL, RENEWAL INTEGER DEFAULT 0 NOT NULL", "ID");
     CriaTabelaIntegrada("PEDIDOC",
                         "ID INTEGER NOT NULL, EMPRESAID INTEGER DEFAULT 0 NOT NULL, FLAGINTEGRACAO CHAR(1), "
@@ -256,7 +244,7 @@ TEST_F(IntegracaoChavesTest, CorpoDeAlteracaoConformeATabela) {
     EXPECT_EQ(Log(), (Linhas{"E|OCITENS|1|5|", "I|OCITENS|1|6|"}));
 }
 
-TEST_F(IntegracaoChavesTest, FalhaAoRecriarTriggersDesfeitaPeloChamador) {
+TEST_F(IntegracaoChavesTest, AFailureRecreatingTriggersIsUndoneByTheCaller) {
     // An MVGERAL without the columns its update trigger refers to.
     CriaTabelaIntegrada("MVGERAL", "CODEMPRESA INTEGER NOT NULL, CODPROD INTEGER DEFAULT 0 NOT NULL", "CODEMPRESA");
     banco.Executa("INSERT INTO MVGERAL (CODEMPRESA, CODPROD) VALUES (1, 2)");
@@ -275,7 +263,7 @@ TEST_F(IntegracaoChavesTest, FalhaAoRecriarTriggersDesfeitaPeloChamador) {
     EXPECT_EQ(Fontes("MVGERAL"), fontes);
 }
 
-TEST_F(IntegracaoChavesTest, SemTransacaoDoChamadorUmaFalhaNaoDeixaATabelaSemTriggers) {
+TEST_F(IntegracaoChavesTest, WithoutTheCallersTransactionAFailureLeavesNoTableWithoutTriggers) {
     CriaTabelaIntegrada("MVGERAL", "CODEMPRESA INTEGER NOT NULL, CODPROD INTEGER DEFAULT 0 NOT NULL", "CODEMPRESA");
     banco.Executa("INSERT INTO MVGERAL (CODEMPRESA, CODPROD) VALUES (1, 2)");
     const Linhas log = Log(), fontes = Fontes("MVGERAL");
@@ -297,7 +285,7 @@ TEST_F(IntegracaoChavesTest, SemTransacaoDoChamadorUmaFalhaNaoDeixaATabelaSemTri
     outra->Close();
 }
 
-TEST_F(IntegracaoChavesTest, NomesForaDaFormaSaoRecusadosAntesDeQualquerMudanca) {
+TEST_F(IntegracaoChavesTest, NamesOutOfFormAreRefusedBeforeAnyChange) {
     for (const auto& [tabela, chave] : std::vector<std::pair<std::string, std::string>>{
              {"CLIENTE; DROP TABLE MVINTEGGERAL", "ID,EMPRESAID"},
              {"CLIENTE", "ID,EMPRESAID) --"},

@@ -22,14 +22,14 @@ std::string ListaPK(const IXMLTabelaType& pTabela) {
     return lista;
 }
 
-TEST(DicionarioDeDados, CopiaEmbutidaIgualAoArquivo) {
+TEST(MetaDataReaderTest, TheEmbeddedCopyEqualsTheFile) {
     const std::string arquivo = teste::LeArquivo(ArquivoDicionario);
     ASSERT_FALSE(arquivo.empty());
     EXPECT_EQ(std::string(RecursoMetadataXML()), arquivo);
     EXPECT_EQ(CarregaDicionarioDeDados(ArquivoDicionario).Tabelas().Count(), 17);
 }
 
-TEST(DicionarioDeDados, FormaDoDocumento) {
+TEST(MetaDataReaderTest, ShapeOfTheDocument) {
     const std::string_view texto = RecursoMetadataXML();
     EXPECT_EQ(texto.substr(0, texto.find('\r')), "<?xml version=\"1.0\"?>");
     for (const char c : texto) ASSERT_LT(static_cast<unsigned char>(c), 128u) << "caractere fora do ASCII";
@@ -37,7 +37,7 @@ TEST(DicionarioDeDados, FormaDoDocumento) {
     EXPECT_EQ(CarregaDicionarioDeDadosEmbutido().Version(), "1.0");
 }
 
-TEST(DicionarioDeDados, TabelasCamposChavesEIndices) {
+TEST(MetaDataReaderTest, TablesFieldsKeysAndIndexes) {
     struct Tabela {
         std::string Nome, Descricao;
         int Campos;
@@ -100,7 +100,7 @@ TEST(DicionarioDeDados, TabelasCamposChavesEIndices) {
                 ElementsAre("Identificador unico", "Nome do feriado", "Data do Feriado"));
 }
 
-TEST(DicionarioDeDados, ElementosEAtributosAusentesLidosComoVazios) {
+TEST(MetaDataReaderTest, MissingElementsAndAttributesReadAsEmpty) {
     const IXMLTabelasType tabelas = CarregaDicionarioDeDadosDoTexto(
                                         "<DicionarioDeDados><Tabelas><Tabela><Campos><Campo Nome=\"A\"/><Outro/>"
                                         "<Campo/></Campos></Tabela><Lixo/></Tabelas></DicionarioDeDados>")
@@ -118,7 +118,7 @@ TEST(DicionarioDeDados, ElementosEAtributosAusentesLidosComoVazios) {
     EXPECT_EQ(CarregaDicionarioDeDadosDoTexto("<DicionarioDeDados/>").Tabelas().Count(), 0);
 }
 
-TEST(DicionarioDeDados, VisaoSobreviveAoDocumentoDeOrigem) {
+TEST(MetaDataReaderTest, TheViewOutlivesItsSourceDocument) {
     IXMLCampoType campo;
     {
         const IXMLDicionarioDeDadosType dicionario =
@@ -130,7 +130,7 @@ TEST(DicionarioDeDados, VisaoSobreviveAoDocumentoDeOrigem) {
     EXPECT_EQ(campo.Valor_Defaut(), "0");
 }
 
-TEST(DicionarioDeDados, DocumentoInvalidoERecusado) {
+TEST(MetaDataReaderTest, AnInvalidDocumentIsRefused) {
     for (const char* texto : {"", "<DicionarioDeDados>", "<Outro/>", "texto", "<DicionarioDeDados></Tabelas>"}) {
         try {
             CarregaDicionarioDeDadosDoTexto(texto);

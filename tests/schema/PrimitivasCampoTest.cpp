@@ -7,7 +7,9 @@ namespace tv::teste {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-TEST_F(PrimitivasTeste, CampoComDominioInexistenteERelatadoSemLancarENaoTocaOCampo) {
+using PrimitivasCampoTest = PrimitivasTeste;
+
+TEST_F(PrimitivasCampoTest, AFieldWithAMissingDomainIsReportedWithoutRaisingAndTheFieldIsLeftAlone) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER)");
     EXPECT_FALSE(vUtil.AtualizaCampoTabela("T", "NOME", "NAOEXISTE", "", "", "", ""));
     EXPECT_THAT(vMensagens, ElementsAre(Pair("Campo: NOME Tabela: T", 1),
@@ -17,7 +19,7 @@ TEST_F(PrimitivasTeste, CampoComDominioInexistenteERelatadoSemLancarENaoTocaOCam
     EXPECT_EQ(Dominio("T", "NOME"), "<sem linha>");
 }
 
-TEST_F(PrimitivasTeste, TabelaNovaNasceComOPrimeiroCampoSemDefaultEOsSeguintesComDefault) {
+TEST_F(PrimitivasCampoTest, ANewTableIsBornWithTheFirstFieldWithoutDefaultAndTheNextOnesWithDefault) {
     EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "ID", "INTEIRO", "NOT NULL", "7", "", ""));
     EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "ATIVO", "INTEIRO", "", "1", "", ""));
     EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR10", "NOT NULL", "", "", ""));
@@ -27,7 +29,7 @@ TEST_F(PrimitivasTeste, TabelaNovaNasceComOPrimeiroCampoSemDefaultEOsSeguintesCo
     EXPECT_TRUE(vErros.empty());
 }
 
-TEST_F(PrimitivasTeste, CampoNovoComDefaultPreencheAsLinhasAntigasComOsTriggersDesligados) {
+TEST_F(PrimitivasCampoTest, ANewFieldWithADefaultFillsTheOldRowsWithTheTriggersOff) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER)");
     vBanco.Executa("CREATE TABLE CONTA (N INTEGER)");
     vBanco.Executa("INSERT INTO CONTA VALUES (0)");
@@ -47,55 +49,7 @@ TEST_F(PrimitivasTeste, CampoNovoComDefaultPreencheAsLinhasAntigasComOsTriggersD
     EXPECT_TRUE(vErros.empty());
 }
 
-struct CasoNotNull {
-    std::string Nome;
-    std::string Criacao;  // the column as it stands
-    bool ComNulos;
-    std::string Desejado;  // "NOT NULL" or ""
-    std::string Padrao;
-    bool AlteraNotNull;
-    std::string NotNullFinal;
-    std::string Valores;  // the column's values after the call, by ID
-    bool Falha;
-};
-
-void PrintTo(const CasoNotNull& pCaso, std::ostream* pSaida) { *pSaida << pCaso.Nome; }
-
-class PrimitivasNotNullTeste : public PrimitivasTeste, public ::testing::WithParamInterface<CasoNotNull> {};
-
-TEST_P(PrimitivasNotNullTeste, AjustaONotNullSoComOPedidoEPreencheOsNulosAntes) {
-    const CasoNotNull& caso = GetParam();
-    vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR10 " + caso.Criacao + ")");
-    vBanco.Executa("INSERT INTO T VALUES (1, 'um')");
-    if (caso.ComNulos) vBanco.Executa("INSERT INTO T VALUES (2, NULL)");
-
-    bool lancou = false;
-    try {
-        vUtil.fbAtualizaEstruturaCampo("T", "NOME", "VARCHAR10", caso.Desejado, caso.Padrao, caso.AlteraNotNull, "",
-                                       "");
-    } catch (const std::exception&) {
-        lancou = true;
-    }
-
-    EXPECT_EQ(lancou, caso.Falha);
-    EXPECT_EQ(!vErros.empty(), caso.Falha);
-    EXPECT_EQ(NotNull("T", "NOME"), caso.NotNullFinal);
-    std::string valores;
-    for (const auto& v : Coluna("SELECT NOME FROM T ORDER BY ID")) valores += v + ";";
-    EXPECT_EQ(valores, caso.Valores);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Casos, PrimitivasNotNullTeste,
-    ::testing::Values(
-        CasoNotNull{"SemPedidoFicaComoEsta", "", true, "NOT NULL", "x", false, "", "um;<null>;", false},
-        CasoNotNull{"PedidoComDefaultPreencheEAplica", "", true, "NOT NULL", "x", true, "NOT NULL", "um;x;", false},
-        CasoNotNull{"PedidoSemNulosAplica", "", false, "NOT NULL", "", true, "NOT NULL", "um;", false},
-        CasoNotNull{"PedidoComNulosSemDefaultFalha", "", true, "NOT NULL", "", true, "", "um;<null>;", true},
-        CasoNotNull{"RetiraONotNull", "NOT NULL", false, "", "", true, "", "um;", false}),
-    [](const auto& info) { return info.param.Nome; });
-
-TEST_F(PrimitivasTeste, NotNullQueFalhaERelatadoNosTitulosInternoEExterno) {
+TEST_F(PrimitivasCampoTest, AFailingNotNullIsReportedInTheInternalAndExternalTitles) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR10)");
     vBanco.Executa("INSERT INTO T VALUES (1, NULL)");
     EXPECT_ANY_THROW(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR10", "NOT NULL", "", "", ""));
@@ -105,7 +59,7 @@ TEST_F(PrimitivasTeste, NotNullQueFalhaERelatadoNosTitulosInternoEExterno) {
     EXPECT_FALSE(vBanco.Conexao().InTransaction());
 }
 
-TEST_F(PrimitivasTeste, DominioErradoETrocadoEONotNullFicaParaAProxima) {
+TEST_F(PrimitivasCampoTest, AWrongDomainIsReplacedAndNotNullWaitsForTheNextRun) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR(10))");
     vBanco.Executa("INSERT INTO T VALUES (1, 'abc')");
     EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR100", "NOT NULL", "", "", ""));
@@ -117,14 +71,14 @@ TEST_F(PrimitivasTeste, DominioErradoETrocadoEONotNullFicaParaAProxima) {
     EXPECT_TRUE(vErros.empty());
 }
 
-TEST_F(PrimitivasTeste, DominioQueEstreitariaOCampoERelatado) {
+TEST_F(PrimitivasCampoTest, ADomainThatWouldNarrowTheFieldIsReported) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR100)");
     EXPECT_ANY_THROW(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR10", "", "", "", ""));
     EXPECT_THAT(Titulos(), ElementsAre("fbAtualizaEstruturaCampo TAB:T CAMP:NOME", "AtualizaEstruturaCampo:T|NOME"));
     EXPECT_EQ(Dominio("T", "NOME"), "VARCHAR100");
 }
 
-TEST_F(PrimitivasTeste, DescricoesSaoGravadasPorComentario) {
+TEST_F(PrimitivasCampoTest, DescriptionsAreStoredAsComments) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER)");
     EXPECT_TRUE(vUtil.AtualizaCampoTabela("T", "NOME", "VARCHAR10", "", "", "Tabela T", "Nome d'ele"));
     EXPECT_EQ(Valor("SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'"), "Tabela T");

@@ -11,7 +11,9 @@ namespace tv::teste {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-TEST_F(PrimitivasTeste, VerificaExistenciaDeCadaTipo) {
+using PrimitivasDiversasTest = PrimitivasTeste;
+
+TEST_F(PrimitivasDiversasTest, ChecksTheExistenceOfEachKind) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER NOT NULL, NOME VARCHAR(10), A INTEGER)");
     vBanco.Executa("CREATE INDEX IX_T ON T (NOME)");
     vBanco.Executa("ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID)");
@@ -50,7 +52,7 @@ TEST_F(PrimitivasTeste, VerificaExistenciaDeCadaTipo) {
             << static_cast<int>(caso.Tipo) << " " << caso.Nome << " " << caso.Nome2 << " " << caso.Valor;
 }
 
-TEST_F(PrimitivasTeste, ConsultasDeValorDominioEScripts) {
+TEST_F(PrimitivasDiversasTest, ValueDomainAndScriptQueries) {
     vBanco.Executa("CREATE TABLE SCRIPTS (SCRIPT VARCHAR(60) NOT NULL PRIMARY KEY)");
     vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR10)");
     vBanco.Executa("INSERT INTO T VALUES (1, 'um')");
@@ -74,7 +76,7 @@ TEST_F(PrimitivasTeste, ConsultasDeValorDominioEScripts) {
     EXPECT_FALSE(vBanco.Conexao().InTransaction());
 }
 
-TEST_F(PrimitivasTeste, GeneratorNuncaEBaixado) {
+TEST_F(PrimitivasDiversasTest, AGeneratorIsNeverLowered) {
     struct Caso {
         int64_t Atual;
         int32_t Pedido;
@@ -95,7 +97,7 @@ TEST_F(PrimitivasTeste, GeneratorNuncaEBaixado) {
     EXPECT_TRUE(vErros.empty());
 }
 
-TEST_F(PrimitivasTeste, TriggerCriadoAlteradoEApagado) {
+TEST_F(PrimitivasDiversasTest, TriggerCreatedAlteredAndDropped) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR(10))");
     EXPECT_TRUE(vUtil.fbAtualizaTrigger("T", "T_BI0", TTipoTrigger::ttDrop, ""));
     EXPECT_TRUE(vUtil.fbAtualizaTrigger("T", "T_BI0", TTipoTrigger::ttBeforeInsert,
@@ -114,7 +116,7 @@ TEST_F(PrimitivasTeste, TriggerCriadoAlteradoEApagado) {
     EXPECT_TRUE(vErros.empty());
 }
 
-TEST_F(PrimitivasTeste, AlteracoesDeDadosPorTipo) {
+TEST_F(PrimitivasDiversasTest, DataChangesByKind) {
     vBanco.Executa("CREATE TABLE T (ID INTEGER, NOME VARCHAR(20))");
     vBanco.Executa("CREATE TABLE U (ID INTEGER, NOME VARCHAR(20))");
     vBanco.Executa("INSERT INTO U VALUES (9, 'nove')");
@@ -135,7 +137,7 @@ TEST_F(PrimitivasTeste, AlteracoesDeDadosPorTipo) {
 
 // A name that is not a Firebird identifier never reaches the server: the
 // primitive reports it and raises, and the database is as it was.
-TEST_F(PrimitivasTeste, NomeInvalidoERelatadoENuncaExecutado) {
+TEST_F(PrimitivasDiversasTest, AnInvalidNameIsReportedAndNeverRun) {
     vBanco.Executa("CREATE TABLE VITIMA (ID INTEGER)");
     vBanco.Executa("INSERT INTO VITIMA VALUES (1)");
     const std::string nomes[] = {"VITIMA; DROP TABLE VITIMA", "X' OR '1'='1", "T (A INTEGER)", "", "1ABC",
@@ -173,7 +175,7 @@ TEST_F(PrimitivasTeste, NomeInvalidoERelatadoENuncaExecutado) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0"), "0");
 }
 
-TEST_F(PrimitivasTeste, TransacaoQueNaoPodeComecarLevantaAFraseFixa) {
+TEST_F(PrimitivasDiversasTest, ATransactionThatCannotStartRaisesTheFixedPhrase) {
     vBanco.Conexao().Close();
     try {
         vUtil.IniciaTransacao();
@@ -182,40 +184,6 @@ TEST_F(PrimitivasTeste, TransacaoQueNaoPodeComecarLevantaAFraseFixa) {
         EXPECT_THAT(e.what(), ::testing::StartsWith("Não foi possível iniciar a transação. \r"));
     }
     vBanco.Conexao().Open();
-}
-
-TEST(UtilsAtualizaBD, SubstituiTexto) {
-    struct Caso {
-        std::string Texto, Busca, Troca;
-        bool MantemTamanho;
-        std::string Esperado;
-    };
-    const Caso casos[] = {
-        {" I D , EMP ", " ", "", false, "ID,EMP"},
-        {"aXbXc", "X", "--", false, "a--b--c"},
-        {"abc", "", "x", false, "abc"},
-        {"a  b", " ", "", false, "ab"},
-        {"xaabb", "ab", "", false, "x"},  // the join "a" + "b" is removed again
-        {"1ab2", "ab", "Z", true, "1Z 2"},
-        {"1ab2345", "ab", "WXYZ", true, "1WXYZ45"},
-    };
-    for (const Caso& caso : casos)
-        EXPECT_EQ(TUtilsAtualizaBD::SubstituiTexto(caso.Texto, caso.Busca, caso.Troca, caso.MantemTamanho),
-                  caso.Esperado)
-            << caso.Texto;
-}
-
-TEST(UtilsAtualizaBD, TraduzErroDuplicidadeNasDuasRedacoesDoServidor) {
-    const std::string traduzida = "Existem registros duplicados em relação a chave primaria da tabela T1";
-    EXPECT_EQ(TUtilsAtualizaBD::TraduzErroDuplicidade(
-                  "T1", "attempt to store duplicate value (visible to active transactions) in unique index \"PK_T1\""),
-              traduzida);
-    EXPECT_EQ(TUtilsAtualizaBD::TraduzErroDuplicidade(
-                  "T1", "violation of PRIMARY or UNIQUE KEY constraint \"PK_T1\" on table \"T1\""),
-              traduzida);
-    EXPECT_EQ(TUtilsAtualizaBD::TraduzErroDuplicidade("T1", "outro erro"), "outro erro");
-    EXPECT_EQ(TUtilsAtualizaBD::IIF(true, "NOT NULL", ""), "NOT NULL");
-    EXPECT_EQ(TUtilsAtualizaBD::IIF(false, "NOT NULL", ""), "");
 }
 
 }  // namespace tv::teste

@@ -9,7 +9,7 @@
 namespace tv {
 namespace {
 
-TEST(TextoSQL, PecasAceitasERecusadas) {
+TEST(TextoSQLTest, AcceptedAndRefusedPieces) {
     struct Caso {
         std::function<void(std::string_view)> Verifica;
         std::string Texto;
@@ -47,7 +47,7 @@ TEST(TextoSQL, PecasAceitasERecusadas) {
     }
 }
 
-TEST(TextoSQL, SeparaListaEMaiusculas) {
+TEST(TextoSQLTest, SplitsListsAndUpperCases) {
     EXPECT_EQ(SeparaLista(""), std::vector<std::string>{});
     EXPECT_EQ(SeparaLista(" a , b,,c "), (std::vector<std::string>{"a", "b", "", "c"}));
     EXPECT_EQ(SeparaLista("a b", ' '), (std::vector<std::string>{"a", "b"}));
