@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(CaminhoCompleto, UmPlanoDesteMinutoTerminaConcluidoRegistradoEORestauraComAsMesmasLinhas) {
+TEST(CaminhoCompletoTest, APlanOfThisMinuteEndsCompletedRecordedAndItsRestoreHasTheSameRows) {
     InstalacaoServico instalacao;
     ServidorSmtpFalso smtp(ServidorSmtpFalso::TSeguranca::StartTls, "avisos", "senha-smtp");
     instalacao.ConfiguraEmail(smtp.Porta(), "avisos", "senha-smtp", smtp.ArquivoCA(), "operador@teste.local");

@@ -134,7 +134,7 @@ void PrintTo(const Falha& pFalha, std::ostream* pSaida) { *pSaida << pFalha.Nome
 
 class FalhasTest : public ::testing::TestWithParam<Falha> {};
 
-TEST_P(FalhasTest, TerminaSemNadaPerdido) {
+TEST_P(FalhasTest, EndsWithNothingLost) {
     const Falha& falha = GetParam();
     InstalacaoServico instalacao(falha.Opcoes);
     if (falha.Prepara) falha.Prepara(instalacao);
@@ -151,8 +151,7 @@ TEST_P(FalhasTest, TerminaSemNadaPerdido) {
     EXPECT_EQ(instalacao.AguardaFim(60s), 0) << instalacao.Saida();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tabela, FalhasTest,
+INSTANTIATE_TEST_SUITE_P(Tabela, FalhasTest,
     ::testing::Values(
         // gbak dies by SIGKILL in the middle of each attempt.
         Falha{"GbakMortoNoMeio", {}, UsaGbakFalso,

@@ -32,7 +32,7 @@ void VerificaFimDoLog(const InstalacaoServico& pInstalacao) {
     EXPECT_TRUE(Contem(linhas.back(), "**** Log finalizado ****")) << linhas.back();
 }
 
-TEST(InicioParada, IniciaOsTemporizadoresEParaComSigtermOuSigint) {
+TEST(InicioParadaTest, StartsTheTimersAndStopsOnSigtermOrSigint) {
     for (const int sinal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sinal);
         InstalacaoServico instalacao;
@@ -44,7 +44,7 @@ TEST(InicioParada, IniciaOsTemporizadoresEParaComSigtermOuSigint) {
     }
 }
 
-TEST(InicioParada, AtualizaUmBancoDoServicoNovoAntesDeIniciar) {
+TEST(InicioParadaTest, UpdatesANewServiceDatabaseBeforeStarting) {
     OpcoesInstalacao opcoes;
     opcoes.BancoServicoVazio = true;
     InstalacaoServico instalacao(opcoes);
@@ -62,7 +62,7 @@ TEST(InicioParada, AtualizaUmBancoDoServicoNovoAntesDeIniciar) {
     EXPECT_EQ(instalacao.AguardaFim(30s), 0);
 }
 
-TEST(InicioParada, UmaAtualizacaoQueFalhaEncerraComFalhaEORegistraNoLog) {
+TEST(InicioParadaTest, AFailingUpdateEndsWithAFailureAndLogsIt) {
     OpcoesInstalacao opcoes;
     opcoes.BancoServicoVazio = true;
     InstalacaoServico instalacao(opcoes);
@@ -83,7 +83,7 @@ TEST(InicioParada, UmaAtualizacaoQueFalhaEncerraComFalhaEORegistraNoLog) {
     EXPECT_TRUE(Contem(instalacao.LinhasLog().back(), "**** Log finalizado ****"));
 }
 
-TEST(InicioParada, SemArquivoIniEncerraComErroDeConfiguracao) {
+TEST(InicioParadaTest, WithoutAnIniFileEndsWithAConfigurationError) {
     InstalacaoServico instalacao;
     std::filesystem::remove(instalacao.Pasta() + "VandoroTidevault.ini");
     instalacao.Inicia(AmbienteRapido());
@@ -93,7 +93,7 @@ TEST(InicioParada, SemArquivoIniEncerraComErroDeConfiguracao) {
     EXPECT_FALSE(std::filesystem::exists(instalacao.Pasta() + "VandoroTidevault.ini")) << "nothing creates the INI";
 }
 
-TEST(InicioParada, OutroNomeDoProgramaEncerraComErroDeConfiguracao) {
+TEST(InicioParadaTest, AnotherProgramNameEndsWithAConfigurationError) {
     InstalacaoServico instalacao;
     const std::string outro = instalacao.Pasta() + "servicovandorotidevault";
     std::filesystem::copy_file(instalacao.Programa(), outro);
@@ -105,7 +105,7 @@ TEST(InicioParada, OutroNomeDoProgramaEncerraComErroDeConfiguracao) {
                        "Nome da aplicação está inválido."));
 }
 
-TEST(InicioParada, UmaSegundaInstanciaDaMesmaInstalacaoEncerraEAPrimeiraSegue) {
+TEST(InicioParadaTest, ASecondInstanceOfTheSameInstallationEndsAndTheFirstGoesOn) {
     InstalacaoServico instalacao;
     instalacao.Inicia(AmbienteRapido());
     ASSERT_TRUE(instalacao.AguardaNoLog("O serviço Vandoro Tide Vault foi inicializado.", 30s));
@@ -125,7 +125,7 @@ TEST(InicioParada, UmaSegundaInstanciaDaMesmaInstalacaoEncerraEAPrimeiraSegue) {
     }
 }
 
-TEST(InicioParada, OProgramaQueVaiParaOperadorNaoLeOsAjustesDeTeste) {
+TEST(InicioParadaTest, TheProgramThatShipsToTheOperatorDoesNotReadTheTestSettings) {
     // The knobs of the test copy are compiled out of the program that ships.
     const std::string programa = LeArquivo(TIDEVAULT_PROGRAMA_PRODUCAO);
     ASSERT_FALSE(programa.empty());

@@ -24,7 +24,7 @@ size_t Ocorrencias(const std::string& pTexto, const std::string& pTrecho) {
     return quantas;
 }
 
-TEST(ServidorFirebird, ParadoNaPartidaEIniciado12sDepoisOProgramaEsperaTresVezesESegue) {
+TEST(ServidorFirebirdTest, StoppedAtStartAndStarted12sLaterTheProgramWaitsThreeTimesAndGoesOn) {
     InstalacaoServico instalacao;
     ServidorFirebirdDeVolta deVolta;
     ParaServidorFirebird();
@@ -40,7 +40,7 @@ TEST(ServidorFirebird, ParadoNaPartidaEIniciado12sDepoisOProgramaEsperaTresVezes
     EXPECT_EQ(instalacao.AguardaFim(60s), 0) << instalacao.Saida();
 }
 
-TEST(ServidorFirebird, ReiniciadoNoMeioDeUmBackupNadaSePerdeEOProgramaSegue) {
+TEST(ServidorFirebirdTest, RestartedInTheMiddleOfABackupNothingIsLostAndTheProgramGoesOn) {
     InstalacaoServico instalacao;
     instalacao.Configura("CAMINHOGBAK", ProgramaDeTeste("gbak"));
     instalacao.AgendaParaEsteMinuto();

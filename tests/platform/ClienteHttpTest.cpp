@@ -316,7 +316,7 @@ TEST(ClienteHttpTest, ReplyBodiesAreBounded) {
 }
 
 // A download into a file that holds an older version.
-class RespostaEmArquivoTest : public ::testing::Test {
+class ClienteHttpTest : public ::testing::Test {
 protected:
     PastaTemporaria pasta;
     ServidorReceptor servidor;
@@ -327,7 +327,7 @@ protected:
 
 // A download goes to disk as it arrives, not through memory, and replaces
 // the file only once complete.
-TEST_F(RespostaEmArquivoTest, AReplyBodyGoesToTheFileAsItArrives) {
+TEST_F(ClienteHttpTest, AReplyBodyGoesToTheFileAsItArrives) {
     TRequisicaoHttp requisicao;
     requisicao.Url = servidor.Url("/duas-partes?bytes=" + std::to_string(1 * MiB));
     requisicao.ArquivoResposta = destino;
@@ -359,7 +359,7 @@ TEST_F(RespostaEmArquivoTest, AReplyBodyGoesToTheFileAsItArrives) {
 // A reply that is not a whole 200 one leaves the file as it was: another
 // status (its body stays in Corpo), a body too large, a folder that is not
 // there.
-TEST_F(RespostaEmArquivoTest, TheFileIsLeftAsItWasWhenTheReplyFails) {
+TEST_F(ClienteHttpTest, TheFileIsLeftAsItWasWhenTheReplyFails) {
     TRequisicaoHttp requisicao;
     requisicao.ArquivoResposta = destino;
 

@@ -171,7 +171,7 @@ TEST_F(ClienteSmtpTest, FailuresCarryTheirKindAndTheServersReason) {
     }
 }
 
-TEST(EnderecoEmailTest, OnlyPlainLocalAtDomainAddressesAreValid) {
+TEST(ClienteSmtpTest, OnlyPlainLocalAtDomainAddressesAreValid) {
     const std::string local64(64, 'a'), rotulo63(63, 'b');
     const std::vector<std::pair<std::string, bool>> casos = {
         {"ana@empresa.test", true},

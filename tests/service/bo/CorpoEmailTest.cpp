@@ -59,7 +59,7 @@ std::string ComPreheader(const std::string& pPreheader) {
     return std::regex_replace(Abertura, std::regex("\\{PRE\\}"), pPreheader);
 }
 
-TEST(CorpoEmail, CadaAvisoEntreOInicioEORodape) {
+TEST(CorpoEmailTest, EachNoticeBetweenTheStartAndTheFooter) {
     const TEmpresa empresa = Empresa();
     struct Caso {
         std::string nome;
@@ -141,7 +141,7 @@ TEST(CorpoEmail, CadaAvisoEntreOInicioEORodape) {
         << "the double blank is part of the text";
 }
 
-TEST(CorpoEmail, CabecaERodape) {
+TEST(CorpoEmailTest, HeaderAndFooter) {
     const std::string inicio = Normaliza(MontaInicioHTML());
     EXPECT_EQ(inicio.substr(0, 15), "<!doctype html>");
     for (const char* parte :
@@ -164,7 +164,7 @@ TEST(CorpoEmail, CabecaERodape) {
 
 // A failure text comes from gbak, a server or an exception: it must reach the
 // reader as text, never as markup, and as valid UTF-8.
-TEST(CorpoEmail, TextoDeExcecaoEscapado) {
+TEST(CorpoEmailTest, ExceptionTextIsEscaped) {
     TExecucaoBackup execucao = Execucao(0);
     execucao.Observacao = "Falha: <script>alert(\"x\")</script> & 'aspas' \xE9 fim";
     const std::string corpo = MontaCorpoEmailFalha(nullptr, Plano(""), execucao, Rodape);
@@ -186,7 +186,7 @@ TEST(CorpoEmail, TextoDeExcecaoEscapado) {
         EXPECT_EQ(EscapaHTML(caso.entrada), caso.saida) << caso.entrada;
 }
 
-TEST(CorpoEmail, UsuariosConectados) {
+TEST(CorpoEmailTest, ConnectedUsers) {
     const std::string adiado =
         Normaliza(MontaLinhasUsuariosConectados(Plano(""), {"SYSDBA <10.0.0.5>", "ANA"}, "14:30"));
     EXPECT_EQ(adiado,

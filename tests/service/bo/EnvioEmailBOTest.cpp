@@ -35,7 +35,7 @@ const std::string Remetente = "backup@empresa.test";
 const std::vector<std::string> Avisos = {"ana@empresa.test", "bia@empresa.test"};
 const std::vector<std::string> Suporte = {"suporte@qvx.test", "resp@cliente.test"};
 
-class EnvioEmail : public ::testing::Test {
+class EnvioEmailBOTest : public ::testing::Test {
 protected:
     void SetUp() override {
         teste::InstalaChaveCriptografiaPadrao();
@@ -89,7 +89,7 @@ protected:
     TExecucaoBackup execucao;
 };
 
-TEST_F(EnvioEmail, AvisosDepoisSuporteComStartTlsEOLoginSoDepoisDoTls) {
+TEST_F(EnvioEmailBOTest, NoticesThenSupportWithStartTlsAndTheLoginOnlyAfterTls) {
     ServidorSmtpFalso servidor(TSegurancaFalso::StartTls, Usuario, Senha);
     Conta(servidor, true);
     teste::CapturaLog log;
@@ -154,7 +154,7 @@ TEST_F(EnvioEmail, AvisosDepoisSuporteComStartTlsEOLoginSoDepoisDoTls) {
     EXPECT_NE(sucesso.Corpo.find("<td align=\"left\">Nenhum</td>"), std::string::npos);
 }
 
-TEST_F(EnvioEmail, SemTlsNasDefinicoesOLoginVaiEmClaro) {
+TEST_F(EnvioEmailBOTest, WithoutTlsInTheSettingsTheLoginGoesInClear) {
     ServidorSmtpFalso servidor(TSegurancaFalso::Nenhuma, Usuario, Senha);
     Conta(servidor, false);
 
@@ -189,7 +189,7 @@ TEST_F(EnvioEmail, SemTlsNasDefinicoesOLoginVaiEmClaro) {
 }
 
 // A notice a setting holds back opens no connection at all.
-TEST_F(EnvioEmail, ChaveDesligadaNaoAbreConexao) {
+TEST_F(EnvioEmailBOTest, ASwitchedOffKeyOpensNoConnection) {
     teste::ServidorTcpFalso escuta(teste::ServidorTcpFalso::TComportamento::ParaDeLer);
     Conta(escuta.Porta(), true, Senha, "");
     Define("ENVIAEMAILSUCESSO", "0");
@@ -212,7 +212,7 @@ TEST_F(EnvioEmail, ChaveDesligadaNaoAbreConexao) {
 // What each failure leaves: an Erro line with the reason, the reason in
 // UltimoErro, the counter of unsent mails as it was unless the notice list got
 // the mail, and nothing sent after a failed send.
-TEST_F(EnvioEmail, FalhasDeEnvio) {
+TEST_F(EnvioEmailBOTest, SendingFailures) {
     ServidorSmtpFalso servidor(TSegurancaFalso::StartTls, Usuario, Senha, {Suporte[1]});
     int fechada;
     {
@@ -298,7 +298,7 @@ TEST_F(EnvioEmail, FalhasDeEnvio) {
 // local@domain is left out with an Erro line quoting it escaped; the others
 // get the mail, and no value reaches the dialogue or the header as a command
 // or a line of its own. With no valid address left the send fails.
-TEST_F(EnvioEmail, EnderecoInvalidoFicaDeForaEOsOutrosRecebem) {
+TEST_F(EnvioEmailBOTest, AnInvalidAddressIsLeftOutAndTheOthersReceive) {
     ServidorSmtpFalso servidor(TSegurancaFalso::StartTls, Usuario, Senha);
     Conta(servidor, true);
     const std::string assunto = "Tide Vault: Alerta de Falha";
@@ -400,7 +400,7 @@ TEST_F(EnvioEmail, EnderecoInvalidoFicaDeForaEOsOutrosRecebem) {
     }
 }
 
-TEST_F(EnvioEmail, EmailDeTesteSoParaOsAvisos) {
+TEST_F(EnvioEmailBOTest, TestEmailOnlyToTheNotices) {
     ServidorSmtpFalso servidor(TSegurancaFalso::Nenhuma, Usuario, Senha);
     Conta(servidor.Porta() + 1, true, Senha, "");  // the test's port and TLS flag replace these
     TEnvioEmailBO bo(&banco.Conexao());
@@ -419,17 +419,6 @@ TEST_F(EnvioEmail, EmailDeTesteSoParaOsAvisos) {
     EXPECT_FALSE(bo.EnvioEmailTeste(servidor.Porta(), true, retorno)) << "the server offers no STARTTLS";
     EXPECT_FALSE(retorno.empty());
     EXPECT_EQ(retorno.find(Senha), std::string::npos);
-}
-
-TEST(EnvioEmailBO, ExigeUmaConexao) {
-    try {
-        TEnvioEmailBO bo(nullptr);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "Não foi possível criar EnvioEmailBO\rMotivo: É necessário fornecer uma conexão com o banco de "
-                     "dados");
-    }
 }
 
 }  // namespace

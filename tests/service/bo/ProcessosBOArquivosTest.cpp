@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PassosArquivo : public PassosBackup {
+class ProcessosBOArquivosTest : public PassosBackup {
 protected:
-    PassosArquivo() : execucao(NovaExecucao()) {
+    ProcessosBOArquivosTest() : execucao(NovaExecucao()) {
         fs::create_directories(tmp);
         id = execucao->NomeArquivo.substr(0, execucao->NomeArquivo.find('.'));
         std::ofstream(tmp + execucao->NomeBackup) << std::string(100000, 'B');
@@ -39,7 +39,7 @@ protected:
     std::string id;
 };
 
-TEST_F(PassosArquivo, ZipIsTriedFourTimesAndAnAbortOrTheStopEndsItAtOnce) {
+TEST_F(ProcessosBOArquivosTest, ZipIsTriedFourTimesAndAnAbortOrTheStopEndsItAtOnce) {
     const struct {
         const char* Nome;
         bool PastaNoDestino;  // the archive's name is taken by a folder with files in it
@@ -80,7 +80,7 @@ TEST_F(PassosArquivo, ZipIsTriedFourTimesAndAnAbortOrTheStopEndsItAtOnce) {
     }
 }
 
-TEST_F(PassosArquivo, ZipWithoutItsBackupEndsAtOnceWithoutAnErrorRow) {
+TEST_F(ProcessosBOArquivosTest, ZipWithoutItsBackupEndsAtOnceWithoutAnErrorRow) {
     fs::remove(tmp + execucao->NomeBackup);
     TProcessosBO passos(&banco.Conexao());
     EXPECT_FALSE(passos.CompactaArquivo(execucao.get()));
@@ -88,7 +88,7 @@ TEST_F(PassosArquivo, ZipWithoutItsBackupEndsAtOnceWithoutAnErrorRow) {
     EXPECT_EQ(Acoes(), std::vector<std::string>{"Início"});
 }
 
-TEST_F(PassosArquivo, EncryptionFailuresKeepTheZipAndLeaveAnErrorRow) {
+TEST_F(ProcessosBOArquivosTest, EncryptionFailuresKeepTheZipAndLeaveAnErrorRow) {
     TProcessosBO passos(&banco.Conexao());
     ASSERT_TRUE(passos.CompactaArquivo(execucao.get())) << passos.UltimoErro();
     const std::string zip = tmp + id + ".zip";
@@ -114,7 +114,7 @@ TEST_F(PassosArquivo, EncryptionFailuresKeepTheZipAndLeaveAnErrorRow) {
     EXPECT_TRUE(passos.UltimoErro().starts_with("Falha no processo de criptografia: ")) << passos.UltimoErro();
 }
 
-TEST_F(PassosArquivo, TheRestoreSideRefusesOtherFilesAndMissingArchives) {
+TEST_F(ProcessosBOArquivosTest, TheRestoreSideRefusesOtherFilesAndMissingArchives) {
     TProcessosBO passos(&banco.Conexao());
     const std::string restauracao = tmp + "Restore/";
     TExecucaoRestore restore;

@@ -43,9 +43,9 @@ gid_t GidFirebird() {
     return usuario ? usuario->pw_gid : 0;
 }
 
-using CaminhoBackup = PassosBackup;
+using ProcessosBOCaminhoTest = PassosBackup;
 
-TEST_F(CaminhoBackup, ADatabaseGoesThroughEveryStepAndTheRestoreSideBringsBackEveryRow) {
+TEST_F(ProcessosBOCaminhoTest, ADatabaseGoesThroughEveryStepAndTheRestoreSideBringsBackEveryRow) {
     ASSERT_NE(UidFirebird(), 0u) << "the Firebird server's user is needed";
     TProcessosBO passos(&banco.Conexao());
     auto execucao = NovaExecucao();

@@ -2,6 +2,8 @@
 // printing Firebird 3's own texts, the real gbak on a missing database, the
 // login kept off the command line of a running gbak, and the stop ending it.
 #include <gtest/gtest.h>
+
+#include "service/bo/ApoioFerramentasFalsas.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -22,8 +24,6 @@
 
 namespace tv::teste {
 namespace {
-
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string LeProc(pid_t pPid, const char* pArquivo) {
@@ -78,14 +78,9 @@ public:
     const pid_t Gbak;
 };
 
-int Contagem(const std::vector<AtividadeLida>& pAtividades, const std::string& pAcao) {
-    return static_cast<int>(std::count_if(pAtividades.begin(), pAtividades.end(),
-                                          [&](const AtividadeLida& a) { return a.Acao == pAcao; }));
-}
-
-class FerramentasFalsas : public PassosBackup {
+class ProcessosBOFerramentasTest : public PassosBackup {
 protected:
-    FerramentasFalsas() { UsaGbakFalso(); }
+    ProcessosBOFerramentasTest() { UsaGbakFalso(); }
 
     PastaTemporaria pastaRegistro;
     const std::string registroGbak = pastaRegistro / "gbak.txt";
@@ -94,7 +89,7 @@ protected:
     VariavelAmbiente gfixRegistro{"TIDEVAULT_FALSO_GFIX_REGISTRO", registroGfix};
 };
 
-TEST_F(FerramentasFalsas, BackupIsTriedUpToFourTimesAndACorruptDatabaseEndsItAtOnce) {
+TEST_F(ProcessosBOFerramentasTest, BackupIsTriedUpToFourTimesAndACorruptDatabaseEndsItAtOnce) {
     const struct {
         const char* Nome;
         const char* Saida;
@@ -164,7 +159,7 @@ TEST_F(FerramentasFalsas, BackupIsTriedUpToFourTimesAndACorruptDatabaseEndsItAtO
     }
 }
 
-TEST_F(FerramentasFalsas, LocalDatabasesAreBackedUpByTheServerOthersThroughTheRemoteProtocol) {
+TEST_F(ProcessosBOFerramentasTest, LocalDatabasesAreBackedUpByTheServerOthersThroughTheRemoteProtocol) {
     const TParametrosConexao login = LoginTeste();
     const struct {
         const char* Nome;
@@ -204,7 +199,7 @@ TEST_F(FerramentasFalsas, LocalDatabasesAreBackedUpByTheServerOthersThroughTheRe
 }
 
 // The login of a running gbak: in its environment, not in its command line.
-TEST_F(FerramentasFalsas, ARunningGbakHoldsThePasswordOnlyInItsEnvironment) {
+TEST_F(ProcessosBOFerramentasTest, ARunningGbakHoldsThePasswordOnlyInItsEnvironment) {
     VariavelAmbiente espera("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "60000");
     const std::string senha = LoginTeste().Password;
     ASSERT_FALSE(senha.empty());
@@ -230,7 +225,7 @@ TEST_F(FerramentasFalsas, ARunningGbakHoldsThePasswordOnlyInItsEnvironment) {
 
 // The worker's stop (the cancellation) and the service stop (the runner
 // ending its children) end a running gbak, and no attempt follows.
-TEST_F(FerramentasFalsas, TheStopEndsARunningGbakAndNoAttemptFollows) {
+TEST_F(ProcessosBOFerramentasTest, TheStopEndsARunningGbakAndNoAttemptFollows) {
     VariavelAmbiente espera("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "60000");
     const struct {
         const char* Nome;
@@ -267,7 +262,7 @@ TEST_F(FerramentasFalsas, TheStopEndsARunningGbakAndNoAttemptFollows) {
     }
 }
 
-TEST_F(FerramentasFalsas, GfixVerdictsAndItsOneAttempt) {
+TEST_F(ProcessosBOFerramentasTest, GfixVerdictsAndItsOneAttempt) {
     const struct {
         const char* Saida;
         bool Resultado;
@@ -312,7 +307,7 @@ TEST_F(FerramentasFalsas, GfixVerdictsAndItsOneAttempt) {
     }
 }
 
-TEST_F(FerramentasFalsas, StepsThatCannotStartEndAtOnceWithoutAnErrorRow) {
+TEST_F(ProcessosBOFerramentasTest, StepsThatCannotStartEndAtOnceWithoutAnErrorRow) {
     const std::string outraPasta = pastaRegistro / "sem-ferramentas/gbak";
     const struct {
         const char* Nome;
@@ -356,7 +351,7 @@ TEST_F(FerramentasFalsas, StepsThatCannotStartEndAtOnceWithoutAnErrorRow) {
     }
 }
 
-TEST_F(FerramentasFalsas, RestoreVerdictsAndItsChecks) {
+TEST_F(ProcessosBOFerramentasTest, RestoreVerdictsAndItsChecks) {
     auto execucao = NovaExecucao();
     const std::string id = execucao->NomeArquivo.substr(0, execucao->NomeArquivo.find('.'));
     const struct {
@@ -409,7 +404,7 @@ TEST_F(FerramentasFalsas, RestoreVerdictsAndItsChecks) {
 
 // A work name that would reach outside the work folder (a plan's unique id
 // holding a path) is refused before any tool runs.
-TEST_F(FerramentasFalsas, AWorkNameHoldingAPathIsRefused) {
+TEST_F(ProcessosBOFerramentasTest, AWorkNameHoldingAPathIsRefused) {
     const int32_t plano = dados.Plano(erp.Caminho(), [&](TPlanoBackup& p) {
         p.EmpresaID = empresa;
         p.UniqueID = "../../fora";
@@ -424,30 +419,6 @@ TEST_F(FerramentasFalsas, AWorkNameHoldingAPathIsRefused) {
     EXPECT_TRUE(Chamadas(registroGbak).empty());
     EXPECT_TRUE(Chamadas(registroGfix).empty());
     EXPECT_FALSE(fs::exists(pastaServidor / "fora")) << "nothing written outside the work folder";
-}
-
-// The real gbak on a database that is not there: four attempts, one error row.
-TEST_F(PassosBackup, AMissingDatabaseFailsAfterFourAttemptsWithOneErrorRow) {
-    const TParametrosConexao login = LoginTeste();
-    const int32_t plano = dados.Plano(pastaServidor / "nao-existe.fdb", [&](TPlanoBackup& p) {
-        p.EmpresaID = empresa;
-        p.UsuarioBD = login.User_Name;
-        p.SenhaBD = TCriptografia::get().encriptaString(login.Password, 30);
-    });
-    auto execucao = NovaExecucao(plano);
-    TProcessosBO passos(&banco.Conexao());
-    EXPECT_FALSE(passos.RealizaBackup(execucao.get()));
-    EXPECT_EQ(passos.UltimoErro(),
-              "Falha no processo de backup GBAK. Tentativa: 4. Motivo: Não foi possível realizar o backup do banco de "
-              "dados (GBAK).\rO arquivo de banco de dados, \"" +
-                  pastaServidor / "nao-existe.fdb" + "\", está sendo utilizado por outro aplicativo/processo.");
-    EXPECT_TRUE(passos.ArquivoBancoIndisponivel());
-    EXPECT_FALSE(passos.ArquivoBancoCorrompido());
-    const auto atividades = Atividades(plano);
-    EXPECT_EQ(Contagem(atividades, "Início"), 4);
-    EXPECT_EQ(Contagem(atividades, "Erro"), 1);
-    EXPECT_EQ(Contagem(atividades, "Conclusão"), 0);
-    EXPECT_FALSE(fs::exists(tmp + execucao->NomeBackup));
 }
 
 }  // namespace

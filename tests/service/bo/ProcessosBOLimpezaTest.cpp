@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 const std::string A = "4321_plano-2_09062026101500";
 const std::string B = "4321_plano-7_01062026080000";
 
-class LimpezaTrabalho : public PassosBackup {
+class ProcessosBOLimpezaTest : public PassosBackup {
 protected:
-    LimpezaTrabalho() {
+    ProcessosBOLimpezaTest() {
         fs::create_directories(restauracao);
         DefineRelogio(std::make_shared<RelogioFalso>(EncodeDateTime(2026, 6, 10, 0, 1, 0, 0)));
     }
@@ -57,7 +57,7 @@ protected:
     const TDateTime antigo = EncodeDateTime(2026, 5, 20, 9, 0, 0, 0);
 };
 
-TEST_F(LimpezaTrabalho, OldWorkFilesGoEveryDayAndNothingElse) {
+TEST_F(ProcessosBOLimpezaTest, OldWorkFilesGoEveryDayAndNothingElse) {
     const struct {
         std::string Nome;
         TDateTime Quando;
@@ -116,7 +116,7 @@ TEST_F(LimpezaTrabalho, OldWorkFilesGoEveryDayAndNothingElse) {
         EXPECT_EQ(restoreRestantes.count(caso.Nome), caso.Apagado ? 0u : 1u) << caso.Nome;
 }
 
-TEST_F(LimpezaTrabalho, ARunsCleanUpTakesThatRunsFilesOnly) {
+TEST_F(ProcessosBOLimpezaTest, ARunsCleanUpTakesThatRunsFilesOnly) {
     const std::string contemA = "1" + A;  // another identifier that holds A's text
     const struct {
         std::string Nome;
@@ -162,7 +162,7 @@ TEST_F(LimpezaTrabalho, ARunsCleanUpTakesThatRunsFilesOnly) {
     }
 }
 
-TEST_F(LimpezaTrabalho, ARestoresCleanUpKeepsTheRunsBackupAndRestoredDatabases) {
+TEST_F(ProcessosBOLimpezaTest, ARestoresCleanUpKeepsTheRunsBackupAndRestoredDatabases) {
     const struct {
         const char* Nome;
         std::string NomeArquivo;

@@ -22,20 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using RegistrosPassos = PassosBackup;
+using ProcessosBORegistrosTest = PassosBackup;
 
-TEST(ProcessosBOTest, ANullConnectionIsRefused) {
-    try {
-        TProcessosBO passos(nullptr);
-        FAIL() << "no exception";
-    } catch (const Exception& E) {
-        EXPECT_STREQ(E.what(),
-                     "Não foi possível criar o ProcessosBO.\rMotivo: É necessário fornecer uma conexão com o banco de "
-                     "dados!");
-    }
-}
-
-TEST_F(RegistrosPassos, ARunIsSavedAndMirroredToTheCloudAndFailuresStayInTheLog) {
+TEST_F(ProcessosBORegistrosTest, ARunIsSavedAndMirroredToTheCloudAndFailuresStayInTheLog) {
     TExecucaoBackupDAO execucoes(&banco.Conexao());
     const auto lida = [&](int32_t pID) { return execucoes.Retorna(TCondicao(" ID = " + std::to_string(pID))); };
 
@@ -90,7 +79,7 @@ TEST_F(RegistrosPassos, ARunIsSavedAndMirroredToTheCloudAndFailuresStayInTheLog)
     EXPECT_EQ(lida(id)->Observacao, "Sem nuvem");
 }
 
-TEST_F(RegistrosPassos, TheFailureAcknowledgementIsResetOnlyByTheFirstFailureAfterASuccess) {
+TEST_F(ProcessosBORegistrosTest, TheFailureAcknowledgementIsResetOnlyByTheFirstFailureAfterASuccess) {
     using S = TStatusExecucao;
     const struct {
         const char* Nome;
@@ -162,7 +151,7 @@ private:
     std::unique_ptr<TProcessoFilho> vIsql;
 };
 
-TEST_F(RegistrosPassos, OtherProgramsAttachedAreFoundAndAFailedCheckNeverMeansNobody) {
+TEST_F(ProcessosBORegistrosTest, OtherProgramsAttachedAreFoundAndAFailedCheckNeverMeansNobody) {
     TPlanoBackupDAO planos(&banco.Conexao());
     const auto plano = planos.Retorna(TCondicao(" ID = " + std::to_string(planoErp)));
     ASSERT_TRUE(plano);

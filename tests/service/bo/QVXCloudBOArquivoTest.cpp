@@ -26,14 +26,14 @@ std::vector<JsonFalso> Corpos(const ServidorNuvemFalso& pNuvem, const std::strin
     return corpos;
 }
 
-class ArquivoNuvem : public RegrasNuvem {
+class QVXCloudBOArquivoTest : public RegrasNuvem {
 protected:
     TQVXCloudBO bo{&banco.Conexao()};
 };
 
 // ---- Join and confirmation ------------------------------------------------------
 
-TEST_F(ArquivoNuvem, UnificaAsPartesEConfirmaDepoisDoMerge) {
+TEST_F(QVXCloudBOArquivoTest, JoinsThePartsAndConfirmsAfterTheMerge) {
     auto execucao = Execucao("novo.qvx");
     Arquivo("novo.001", "primeira parte, ", true);
     Arquivo("novo.002", "segunda parte", true);
@@ -56,7 +56,7 @@ TEST_F(ArquivoNuvem, UnificaAsPartesEConfirmaDepoisDoMerge) {
               (JsonFalso{{"nomeArquivo", "novo.qvx"}, {"cnpj", CnpjNuvem}, {"md5", execucao->MD5}, {"thread", false}}));
 }
 
-TEST_F(ArquivoNuvem, UnificacaoRecusadaOuSemResposta) {
+TEST_F(QVXCloudBOArquivoTest, JoinRefusedOrUnanswered) {
     auto execucao = Execucao("novo.qvx");
     EXPECT_FALSE(bo.UnificaBackupServidor(execucao.get(), "", ""));
     EXPECT_EQ(bo.UltimoErro(), "\rPartes do arquivo novo.qvx não encontradas.") << "the run's name when none given";
@@ -77,7 +77,7 @@ TEST_F(ArquivoNuvem, UnificacaoRecusadaOuSemResposta) {
     EXPECT_EQ(bo.UltimoErro(), "");
 }
 
-TEST_F(ArquivoNuvem, ConfirmacaoComparaOMD5DoArquivoLocal) {
+TEST_F(QVXCloudBOArquivoTest, ConfirmationComparesTheMD5OfTheLocalFile) {
     struct Caso {
         const char* Nome;
         std::string Arquivo;  // asked for
@@ -128,7 +128,7 @@ TEST_F(ArquivoNuvem, ConfirmacaoComparaOMD5DoArquivoLocal) {
 
 // ---- Registration ------------------------------------------------------------------
 
-TEST_F(ArquivoNuvem, RegistroTentaCincoVezesComPausasDeUmSegundo) {
+TEST_F(QVXCloudBOArquivoTest, RegistrationTriesFiveTimesWithOneSecondPauses) {
     struct Caso {
         const char* Nome;
         std::optional<FalhaInjetada> Falha;
@@ -159,7 +159,7 @@ TEST_F(ArquivoNuvem, RegistroTentaCincoVezesComPausasDeUmSegundo) {
     }
 }
 
-TEST_F(ArquivoNuvem, RegistroLevaOsDadosDaExecucaoEGuardaOIdDaNuvem) {
+TEST_F(QVXCloudBOArquivoTest, RegistrationCarriesTheRunsDataAndKeepsTheCloudId) {
     Define("PERMITE_BKP_FERIADO", "0");
     dados.Agendamento(plano, TTipoAgendamentoBkp::taDiario, 0, 3, "22:00");
     const JsonFalso resposta = {{"retornoStatus", nullptr},
@@ -196,7 +196,7 @@ TEST_F(ArquivoNuvem, RegistroLevaOsDadosDaExecucaoEGuardaOIdDaNuvem) {
 
 // ---- Cloud log -----------------------------------------------------------------------
 
-TEST_F(ArquivoNuvem, LogDaExecucaoEspelhaOStatus) {
+TEST_F(QVXCloudBOArquivoTest, TheRunsLogMirrorsTheStatus) {
     struct Caso {
         TStatusExecucao Status;
         TStatusTransferencia Transferencia;
@@ -233,7 +233,7 @@ TEST_F(ArquivoNuvem, LogDaExecucaoEspelhaOStatus) {
     EXPECT_FALSE(bo.RegistraLog(nullptr));
 }
 
-TEST_F(ArquivoNuvem, LogDeEventoVaiPelaPrimeiraEmpresa) {
+TEST_F(QVXCloudBOArquivoTest, TheEventLogGoesThroughTheFirstCompany) {
     EmpresaNaNuvem("22333444000155", "conta-segunda", "senha-segunda");
     ASSERT_TRUE(bo.RegistraLog("ERRO-ATUALIZACAO-AUTO-BD", "Falha no script 12.", TStatusExecucao::seErro))
         << bo.UltimoErro();
@@ -253,7 +253,7 @@ TEST_F(ArquivoNuvem, LogDeEventoVaiPelaPrimeiraEmpresa) {
 
 // ---- Daily plan report -------------------------------------------------------------
 
-TEST_F(ArquivoNuvem, RelatorioDiarioUmPedidoPorEmpresaComSoOsSeusPlanos) {
+TEST_F(QVXCloudBOArquivoTest, DailyReportOneRequestPerCompanyWithOnlyItsPlans) {
     const int32_t segunda = EmpresaNaNuvem("22333444000155", "conta-segunda", "senha-segunda");
     EmpresaNaNuvem("33444555000166", "conta-terceira", "senha-terceira");  // no plans: no report
     dados.Plano("/erp/padaria2.fdb", [&](TPlanoBackup& p) {
@@ -297,7 +297,7 @@ TEST_F(ArquivoNuvem, RelatorioDiarioUmPedidoPorEmpresaComSoOsSeusPlanos) {
 
 // ---- Look-ups ------------------------------------------------------------------------
 
-TEST_F(ArquivoNuvem, ListaDeBackupsPorEmpresaOuPorPlano) {
+TEST_F(QVXCloudBOArquivoTest, ListOfBackupsByCompanyOrByPlan) {
     BackupNaNuvem(CnpjNuvem, "plano-1", "a.qvx", "2026-01-01 00:00:00", 10);
     BackupNaNuvem(CnpjNuvem, "plano-9", "b.qvx", "2026-01-02 00:00:00", 10);
     auto nomes = [](const cloud::TListaBackup& pLista) {
@@ -321,7 +321,7 @@ TEST_F(ArquivoNuvem, ListaDeBackupsPorEmpresaOuPorPlano) {
     EXPECT_EQ(Pedidos("/api/listaBackups"), 0u);
 }
 
-TEST_F(ArquivoNuvem, PlanoPorCnpj) {
+TEST_F(QVXCloudBOArquivoTest, PlanByCnpj) {
     const auto local = TEmpresaBO(&banco.Conexao()).RetornaEmpresa(empresa);
     auto plano = bo.RetornaPlanoPorCnpj(*local);
     ASSERT_NE(plano, nullptr);
@@ -341,7 +341,7 @@ TEST_F(ArquivoNuvem, PlanoPorCnpj) {
     }
 }
 
-TEST_F(ArquivoNuvem, EnderecoDaNuvemLidoDaConfiguracao) {
+TEST_F(QVXCloudBOArquivoTest, TheCloudAddressIsReadFromTheSettings) {
     EXPECT_EQ(bo.getURL(), nuvem.Url());
     banco.Executa("DELETE FROM CONFIGURACOES WHERE NOMECONFIG = 'URLQVXCLOUD'");
     EXPECT_EQ(bo.getURL(), nuvem.Url()) << "read once and kept";
@@ -354,7 +354,7 @@ TEST_F(ArquivoNuvem, EnderecoDaNuvemLidoDaConfiguracao) {
 
 // ---- Secrets ------------------------------------------------------------------------------
 
-TEST_F(ArquivoNuvem, NenhumaSenhaNoLog) {
+TEST_F(QVXCloudBOArquivoTest, NoPasswordInTheLog) {
     CapturaLog log;
     nuvem.DefineDadosConta(CnpjNuvem, {{"senhaUpload", SenhaUpload}, {"usuarioUpload", "envio"}});
     ASSERT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
@@ -375,7 +375,7 @@ TEST_F(ArquivoNuvem, NenhumaSenhaNoLog) {
 
 // ---- Operations without a caller in the service -----------------------------------------
 
-TEST_F(ArquivoNuvem, RestauracaoRegistradaEConfirmada) {
+TEST_F(QVXCloudBOArquivoTest, RestoreRecordedAndConfirmed) {
     TExecucaoRestore restauracao;
     restauracao.ID_Backup = plano;
     restauracao.Inicio = EncodeDateTime(2026, 6, 10, 9, 0, 0, 0);
@@ -396,7 +396,7 @@ TEST_F(ArquivoNuvem, RestauracaoRegistradaEConfirmada) {
     EXPECT_FALSE(bo.RegistraRestore(nullptr));
 }
 
-TEST_F(ArquivoNuvem, TerceiroEmailNaoEnviadoVaiParaOLogDaNuvem) {
+TEST_F(QVXCloudBOArquivoTest, TheThirdUnsentEmailGoesToTheCloudLog) {
     TConfiguracoesDAO configuracoes(&banco.Conexao());
     configuracoes.ZeraEmailsNaoEnviados();
     for (int i = 1; i <= 3; ++i) {
@@ -411,7 +411,7 @@ TEST_F(ArquivoNuvem, TerceiroEmailNaoEnviadoVaiParaOLogDaNuvem) {
     EXPECT_EQ(corpo["log"]["tipo"], "ERRO");
 }
 
-TEST_F(ArquivoNuvem, TokenEPlanoAvulso) {
+TEST_F(QVXCloudBOArquivoTest, TokenAndSeparatePlan) {
     EXPECT_FALSE(bo.getToken(empresa).empty());
     nuvem.InjetaFalha("/oauth/token", Responde(401));
     EXPECT_EQ(bo.getToken(empresa), "");

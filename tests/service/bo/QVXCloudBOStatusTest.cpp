@@ -17,7 +17,7 @@ namespace {
 
 const std::string SemStatus = "Sem resposta do servidor ao tentar consultar status.";
 
-class StatusNuvem : public RegrasNuvem {
+class QVXCloudBOStatusTest : public RegrasNuvem {
 protected:
     TQVXCloudBO bo{&banco.Conexao()};
 };
@@ -31,7 +31,7 @@ struct CasoDisponibilidade {
     std::vector<long long> Pausas;    // ms
 };
 
-TEST_F(StatusNuvem, DisponibilidadeComOStatusFalhandoKVezes) {
+TEST_F(QVXCloudBOStatusTest, AvailabilityWithTheStatusFailingKTimes) {
     const std::vector<CasoDisponibilidade> casos = {
         {"answers at once", Vezes(Responde(404), 0), true, 1, {}},
         {"3 no-replies: the first sync's 4th attempt", Vezes(Responde(404), 3), true, 4, {}},
@@ -54,7 +54,7 @@ TEST_F(StatusNuvem, DisponibilidadeComOStatusFalhandoKVezes) {
     }
 }
 
-TEST_F(StatusNuvem, SincronizacaoDevolveOStatusECopiaOsDadosDaConta) {
+TEST_F(QVXCloudBOStatusTest, SynchronisationReturnsTheStatusAndCopiesTheAccountData) {
     nuvem.DefineEspacoAdicional(CnpjNuvem, 12.5);
     nuvem.DefineDadosConta(CnpjNuvem, {{"emailSuporte", "suporte@qvx.test"},
                                        {"emailRespCliente", ""},
@@ -88,7 +88,7 @@ TEST_F(StatusNuvem, SincronizacaoDevolveOStatusECopiaOsDadosDaConta) {
     EXPECT_EQ(nuvem.UsuarioDoToken(token), UsuarioNuvem);
 }
 
-TEST_F(StatusNuvem, SenhaDeUploadDaNuvemEGuardadaCifradaNuncaEmClaro) {
+TEST_F(QVXCloudBOStatusTest, TheCloudUploadPasswordIsStoredEncryptedNeverInClear) {
     const std::string senha = "Envio-ç-2026";
     nuvem.DefineDadosConta(CnpjNuvem, {{"usuarioUpload", "envio"}, {"senhaUpload", senha}});
     ASSERT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
@@ -112,7 +112,7 @@ TEST_F(StatusNuvem, SenhaDeUploadDaNuvemEGuardadaCifradaNuncaEmClaro) {
     EXPECT_EQ(TCriptografia::get().decriptaString(empresas.RetornaEmpresa(empresa)->SenhaUpload), "outra");
 }
 
-TEST_F(StatusNuvem, SincronizacaoQueResponderDepoisDeUmaFalhaGuardaOMotivo) {
+TEST_F(QVXCloudBOStatusTest, ASynchronisationThatAnswersAfterAFailureKeepsTheReason) {
     nuvem.InjetaFalha("/api/consultarStatus", Responde(401));
     EXPECT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
     EXPECT_EQ(bo.UltimoErro(), SemStatus);
@@ -126,14 +126,14 @@ TEST_F(StatusNuvem, SincronizacaoQueResponderDepoisDeUmaFalhaGuardaOMotivo) {
     EXPECT_FALSE(erro);
 }
 
-TEST_F(StatusNuvem, SincronizacaoCujaPrimeiraTentativaLevantaTentaUmaVezSo) {
+TEST_F(QVXCloudBOStatusTest, ASynchronisationWhoseFirstAttemptRaisesTriesOnlyOnce) {
     nuvem.InjetaFalha("/api/consultarStatus", Responde(500, R"({"error":"fora do ar"})"));
     EXPECT_EQ(bo.SincronizarQVXCloud(empresa), nullptr);
     EXPECT_EQ(bo.UltimoErro(), SemStatus);
     EXPECT_EQ(Pedidos("/api/consultarStatus"), 1u);
 }
 
-TEST_F(StatusNuvem, SemEmpresaLocalNaoHaSincronizacao) {
+TEST_F(QVXCloudBOStatusTest, WithoutALocalCompanyThereIsNoSynchronisation) {
     EXPECT_EQ(bo.SincronizarQVXCloud(9999), nullptr);
     EXPECT_EQ(bo.UltimoErro(), "");
     EXPECT_EQ(Pedidos("/api/consultarStatus"), 0u);
@@ -141,7 +141,7 @@ TEST_F(StatusNuvem, SemEmpresaLocalNaoHaSincronizacao) {
 
 // A refused status tells the server's reasons when the cloud knows the
 // company, and otherwise why the company check failed.
-TEST_F(StatusNuvem, StatusRecusadoTrazOsMotivosDoServidor) {
+TEST_F(QVXCloudBOStatusTest, ARefusedStatusCarriesTheServersReasons) {
     struct Caso {
         const char* Nome;
         std::vector<std::string> Mensagens;
@@ -184,7 +184,7 @@ TEST_F(StatusNuvem, StatusRecusadoTrazOsMotivosDoServidor) {
     }
 }
 
-TEST_F(StatusNuvem, VerificaCadastraEmpresaCadastraQuemANuvemNaoConhece) {
+TEST_F(QVXCloudBOStatusTest, VerificaCadastraEmpresaRegistersWhomTheCloudDoesNotKnow) {
     EXPECT_TRUE(bo.VerificaCadastraEmpresa(empresa)) << "known by its CNPJ";
     EXPECT_EQ(Pedidos("/api/cadastrarEmpresa"), 0u);
 
@@ -229,7 +229,7 @@ TEST_F(StatusNuvem, VerificaCadastraEmpresaCadastraQuemANuvemNaoConhece) {
 // The space check, one row per edge: plan size and use at the cloud, the
 // archive, the alert settings; the answer, EspacoDisponivel, the flags and
 // whether the low-space notice went out.
-TEST_F(StatusNuvem, EspacoDisponivelEAvisoDeEspacoBaixo) {
+TEST_F(QVXCloudBOStatusTest, AvailableSpaceAndTheLowSpaceNotice) {
     struct Caso {
         const char* Nome;
         JsonFalso Plano;
@@ -285,7 +285,7 @@ TEST_F(StatusNuvem, EspacoDisponivelEAvisoDeEspacoBaixo) {
     }
 }
 
-TEST_F(StatusNuvem, EspacoComStatusQueNuncaResponde) {
+TEST_F(QVXCloudBOStatusTest, SpaceWithAStatusThatNeverAnswers) {
     nuvem.InjetaFalha("/api/consultarStatus", Vezes(Responde(404), -1));
     bool erro = false, vazio = false;
     EXPECT_FALSE(bo.VerificaEspacoDisponivel(empresa, 1024, erro, vazio));

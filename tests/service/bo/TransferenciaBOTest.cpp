@@ -131,7 +131,9 @@ protected:
 
 // ---- Parts and join ------------------------------------------------------------
 
-TEST_F(Upload, PartsAreSentOneAtATimeCheckedAndJoined) {
+using TransferenciaBOTest = Upload;
+
+TEST_F(TransferenciaBOTest, PartsAreSentOneAtATimeCheckedAndJoined) {
     struct Caso {
         const char* Nome;
         int64_t Tamanho;
@@ -214,7 +216,7 @@ TEST_F(Upload, PartsAreSentOneAtATimeCheckedAndJoined) {
 // would wait for ever; a link, through which the part would overwrite a
 // file elsewhere) goes before the part is written: the parts are sent, the
 // file a link points to stays as it is.
-TEST_F(Upload, WhateverStandsAtAPartsNameGoesFirst) {
+TEST_F(TransferenciaBOTest, WhateverStandsAtAPartsNameGoesFirst) {
     const teste::PastaTemporaria fora;
     const std::string foraArquivo = fora / "fora.txt";
     const std::string foraFifo = fora / "fora.fifo";
@@ -252,7 +254,7 @@ TEST_F(Upload, WhateverStandsAtAPartsNameGoesFirst) {
 // A part that goes from the work folder while it is sent (removed by hand,
 // or by a program that clears folders) is written again from the archive
 // for the next attempt, not looked for where it was.
-TEST_F(Upload, APartThatGoesWhileItIsSentIsWrittenAgain) {
+TEST_F(TransferenciaBOTest, APartThatGoesWhileItIsSentIsWrittenAgain) {
     auto execucao = Arquivo("sumiu.qvx", 5 * MiB / 2);
     const std::string parte1 = trabalho / NomeParteUpload("sumiu.qvx", 1);
     FalhaInjetada falha = Responde(500);
@@ -272,7 +274,7 @@ TEST_F(Upload, APartThatGoesWhileItIsSentIsWrittenAgain) {
     EXPECT_TRUE(Partes().empty());
 }
 
-TEST_F(Upload, AnInterruptedUploadGoesOnFromTheFirstPartTheCloudLacks) {
+TEST_F(TransferenciaBOTest, AnInterruptedUploadGoesOnFromTheFirstPartTheCloudLacks) {
     struct Caso {
         const char* Nome;
         int32_t Parte, Total;             // the run's stored progress
@@ -318,7 +320,7 @@ TEST_F(Upload, AnInterruptedUploadGoesOnFromTheFirstPartTheCloudLacks) {
 
 // ---- Parts the cloud did not keep, and the merge ------------------------------
 
-TEST_F(Upload, APartAcceptedButNotKeptIsSentAgain) {
+TEST_F(TransferenciaBOTest, APartAcceptedButNotKeptIsSentAgain) {
     struct Caso {
         const char* Nome;
         int Descartadas;
@@ -355,7 +357,7 @@ TEST_F(Upload, APartAcceptedButNotKeptIsSentAgain) {
     EXPECT_EQ(atividades.back(), "Erro: Arquivo temporário D2.001 não localizado no servidor.");
 }
 
-TEST_F(Upload, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverPrunes) {
+TEST_F(TransferenciaBOTest, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverPrunes) {
     struct Caso {
         const char* Nome;
         int Merges;           // "MERGE." answers before the archive is confirmed; -1: forever
@@ -395,7 +397,7 @@ TEST_F(Upload, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverPrunes) {
     EXPECT_EQ(NomesNaNuvem(), antes);
 }
 
-TEST_F(Upload, ARefusedJoinEndsTheUploadAndDeletesNothing) {
+TEST_F(TransferenciaBOTest, ARefusedJoinEndsTheUploadAndDeletesNothing) {
     CopiasAntigas(6);
     const auto antes = NomesNaNuvem();
     nuvem.InjetaFalha("/api/upload/joint", Recusa({"Partes incompletas."}));
@@ -415,7 +417,7 @@ TEST_F(Upload, ARefusedJoinEndsTheUploadAndDeletesNothing) {
 
 // ---- Failures of the transfer --------------------------------------------------
 
-TEST_F(Upload, ServerErrorsAndResetsEndAfterFourAttemptsWithTheirTexts) {
+TEST_F(TransferenciaBOTest, ServerErrorsAndResetsEndAfterFourAttemptsWithTheirTexts) {
     struct Caso {
         const char* Nome;
         bool EmPartes;
@@ -466,7 +468,7 @@ TEST_F(Upload, ServerErrorsAndResetsEndAfterFourAttemptsWithTheirTexts) {
     }
 }
 
-TEST_F(Upload, AFailureThatPassesIsRetriedAndLogged) {
+TEST_F(TransferenciaBOTest, AFailureThatPassesIsRetriedAndLogged) {
     teste::CapturaLog captura;
     nuvem.InjetaFalha("/api/upload/partial", teste::ReiniciaNoEnvio(64 * 1024));
     auto execucao = Arquivo("T.qvx", 5 * MiB / 2);
@@ -480,50 +482,9 @@ TEST_F(Upload, AFailureThatPassesIsRetriedAndLogged) {
         << captura.Texto();
 }
 
-TEST(TraduzErroSocket, EachTransportFailureOfTheSystemGetsItsText) {
-    using transferencia::MensagemFalhaUpload;
-    const std::vector<std::pair<TFalhaTransporte, std::string>> casos = {
-        {TFalhaTransporte::ConexaoAbortada,
-         "Não foi possível realizar upload: Conexão interrompida pelo cliente, verifique a estabilidade da conexão."},
-        {TFalhaTransporte::ConexaoReiniciada, TextoReinicio},
-        {TFalhaTransporte::TempoEsgotado,
-         "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},
-        {TFalhaTransporte::NomeNaoResolvido,
-         "Não foi possível conectar ao sevidor.Reconfigure o módulo Backup para revalidação da disponibilidade dos "
-         "links obrigatórios."},
-        {TFalhaTransporte::ConexaoRecusada, "Failed to connect to 127.0.0.1 port 9: Connection refused"},
-        {TFalhaTransporte::Arquivo, "Failed to connect to 127.0.0.1 port 9: Connection refused"},
-    };
-    for (const auto& [tipo, esperado] : casos) {
-        const EFalhaTransporteHttp falha("Failed to connect to 127.0.0.1 port 9: Connection refused", tipo);
-        EXPECT_EQ(TTransferenciaBO::TraduzErroSocket(MensagemFalhaUpload(falha)), esperado)
-            << static_cast<int>(tipo);
-    }
-    EXPECT_EQ(MensagemFalhaUpload(Exception("10054 bytes")), "10054 bytes") << "only a transport failure is numbered";
-}
-
-TEST(TraduzErroSocket, EachSocketNumberHasItsText) {
-    const std::vector<std::pair<std::string, std::string>> casos = {
-        {"Socket Error # 10053\r\nSoftware caused connection abort",
-         "Não foi possível realizar upload: Conexão interrompida pelo cliente, verifique a estabilidade da conexão."},
-        {"Socket Error # 10054\r\nConnection reset by peer", TextoReinicio},
-        {"Socket Error # 10060\r\nTimed out",
-         "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},
-        {"Socket Error # 11004\r\nCould not resolve host",
-         "Não foi possível conectar ao sevidor.Reconfigure o módulo Backup para revalidação da disponibilidade dos "
-         "links obrigatórios."},
-        // The last of the table that the text holds wins.
-        {"10060 after 10053",
-         "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},
-        {"Falha ao realizar upload: HTTP/1.1 500 Internal Server Error",
-         "Falha ao realizar upload: HTTP/1.1 500 Internal Server Error"},
-    };
-    for (const auto& [texto, esperado] : casos) EXPECT_EQ(TTransferenciaBO::TraduzErroSocket(texto), esperado) << texto;
-}
-
 // ---- Space ---------------------------------------------------------------------
 
-TEST_F(Upload, SpaceIsCheckedAndFreedThroughTheCloudRules) {
+TEST_F(TransferenciaBOTest, SpaceIsCheckedAndFreedThroughTheCloudRules) {
     const std::string semEspaco =
         "Sem espaço diponível no QVX Cloud para o backup Banco da Padaria. Tamanho necessário: 2.00 MB";
     struct Caso {
@@ -592,7 +553,7 @@ TEST_F(Upload, SpaceIsCheckedAndFreedThroughTheCloudRules) {
     }
 }
 
-TEST_F(Upload, AStatusThatStaysUnreadableEndsTheUpload) {
+TEST_F(TransferenciaBOTest, AStatusThatStaysUnreadableEndsTheUpload) {
     nuvem.InjetaFalha("/api/consultarStatus", Vezes(Responde(404), -1));
     for (bool emPartes : {false, true}) {
         SCOPED_TRACE(emPartes ? "in parts" : "whole");
@@ -611,7 +572,7 @@ TEST_F(Upload, AStatusThatStaysUnreadableEndsTheUpload) {
 
 // ---- The slow-upload notice ----------------------------------------------------
 
-TEST_F(Upload, AnUploadSlowerThanTheSettingSendsTheNotice) {
+TEST_F(TransferenciaBOTest, AnUploadSlowerThanTheSettingSendsTheNotice) {
     const auto smtp = LigaAvisos();
     Define("TEMPOUPQVX", "5");
     const std::string aviso = "O tempo de upload para o QVXCloud está superior a 5 minutos. Isto pode indicar um "
@@ -652,7 +613,7 @@ TEST_F(Upload, AnUploadSlowerThanTheSettingSendsTheNotice) {
 
 // ---- Proxy and secrets ---------------------------------------------------------
 
-TEST_F(Upload, UploadsGoThroughTheProxyAndNoPasswordReachesTheLog) {
+TEST_F(TransferenciaBOTest, UploadsGoThroughTheProxyAndNoPasswordReachesTheLog) {
     const std::string senhaProxy = "Pr0xy-S3nha!";
     // The proxy settings live in the one PARALOGIN row of the database.
     banco.Executa("UPDATE PARALOGIN SET UTILIZAPROXY = 'S', PROXY = '127.0.0.1', PORTAPROXY = " +
@@ -685,7 +646,7 @@ TEST_F(Upload, UploadsGoThroughTheProxyAndNoPasswordReachesTheLog) {
 
 // ---- Stop ----------------------------------------------------------------------
 
-TEST_F(Upload, TheStopEndsAnUploadWhereItStands) {
+TEST_F(TransferenciaBOTest, TheStopEndsAnUploadWhereItStands) {
     // Whole: the stop comes while the body is being sent.
     auto inteiro = Arquivo("C1.qvx", 16 * MiB);
     bo.TransfereArquivoHTTP(plano, inteiro.get(), [&](TObject*, TModoTrabalhoHttp, int64_t pEnviados) {
@@ -711,17 +672,6 @@ TEST_F(Upload, TheStopEndsAnUploadWhereItStands) {
     EXPECT_EQ(partes->Upload_Parcial_Part, 2);
     EXPECT_TRUE(Partes().empty());
     EXPECT_TRUE(nuvem.Requisicoes("/api/upload/joint").empty());
-}
-
-TEST(TransferenciaBO, NeedsAConnection) {
-    try {
-        TTransferenciaBO bo(nullptr, nullptr, nullptr);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "Não foi possível criar o TransferenciaBO.\rMotivo: É necessário fornecer uma conexão com o "
-                     "banco de dados");
-    }
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 namespace tv::teste {
 namespace {
 
-class AgendaBackup : public FilasDeBackup {
+class AgendaBackupTest : public FilasDeBackup {
 protected:
-    AgendaBackup() { FechaPortao(); }
+    AgendaBackupTest() { FechaPortao(); }
 
     // Runs one tick at pAnterior (none when 0) and one at pAgora with a fresh
     // controller; the entries (by label) the second tick made runs of.
@@ -51,7 +51,7 @@ protected:
     std::map<int32_t, std::string> rotulos;  // entry id -> "dd hh:nn"
 };
 
-TEST_F(AgendaBackup, EntradasDevidasViramExecucoes) {
+TEST_F(AgendaBackupTest, DueEntriesBecomeRuns) {
     const TDateTime quarta = Momento(2026, 6, 10), quinta = Momento(2026, 6, 11);
     for (const char* h : {"09:58", "10:00", "10:01", "10:02", "10:03", "10:04", "23:59"})
         rotulos[Entrada(plano, quarta, h)] = std::string("10 ") + h;
@@ -85,7 +85,7 @@ TEST_F(AgendaBackup, EntradasDevidasViramExecucoes) {
     }
 }
 
-TEST_F(AgendaBackup, ExecucaoNovaESalvaNaFilaESoACabecaEsperaOPortao) {
+TEST_F(AgendaBackupTest, ANewRunIsSavedInTheQueueAndOnlyTheHeadWaitsForTheGate) {
     const int32_t outro = OutroPlano("/erp/outro.fdb");
     const int32_t entrada = Entrada(plano, Momento(2026, 6, 10), "10:00");
     Entrada(outro, Momento(2026, 6, 10), "10:00");
@@ -114,7 +114,7 @@ TEST_F(AgendaBackup, ExecucaoNovaESalvaNaFilaESoACabecaEsperaOPortao) {
     }));
 }
 
-TEST_F(AgendaBackup, AvisoDeUmaHoraEDePlanoDesativado) {
+TEST_F(AgendaBackupTest, OneHourNoticeAndDisabledPlanNotice) {
     const auto smtp = LigaAvisos();
     Define("ALERTABKPPARALISADOCICLO", "1");
     banco.Executa("UPDATE BACKUPS SET ALERTAINICIO = 1 WHERE ID = " + std::to_string(plano));

@@ -22,9 +22,9 @@ namespace {
 using TS = TStatusExecucao;
 using TT = TStatusTransferencia;
 
-class PontaAPonta : public FilasDeBackup {
+class PontaAPontaTest : public FilasDeBackup {
 protected:
-    PontaAPonta() {
+    PontaAPontaTest() {
         // gbak restores through the server, whose user writes the scratch
         // database into the work folder.
         ::chmod(trabalho.Caminho().c_str(), 0777);
@@ -71,7 +71,7 @@ protected:
     int32_t planoErp = 0;
 };
 
-TEST_F(PontaAPonta, PlanoAgendadoPassaPorTodosOsStatusAteConcluido) {
+TEST_F(PontaAPontaTest, AScheduledPlanGoesThroughEveryStatusUntilCompleted) {
     const auto smtp = LigaAvisos();
     Define("ENVIAEMAILSUCESSO", "1");
     CriaControladores();
@@ -109,7 +109,7 @@ TEST_F(PontaAPonta, PlanoAgendadoPassaPorTodosOsStatusAteConcluido) {
     EXPECT_NE(CorposRecebidos(*smtp)[0].find("Banco do Caixa"), std::string::npos);
 }
 
-TEST_F(PontaAPonta, NuvemFalhandoComUmaTentativaFalhaUmaVezComUmAviso) {
+TEST_F(PontaAPontaTest, AFailingCloudWithOneAttemptFailsOnceWithOneNotice) {
     const auto smtp = LigaAvisos();
     PermiteTentativas(planoErp, 1, 0);
     Define("UPLOADHTTP", "0");

@@ -49,7 +49,7 @@ Resultado Simula(TDateTime pAnterior, TDateTime pAgora, const std::vector<std::s
     return r;
 }
 
-TEST(JanelaAgenda, EntradasDevidasEAvisosPorTick) {
+TEST(RegrasFilaTest, DueEntriesAndNoticesPerTick) {
     const std::vector<std::string> todas = {"09:58", "10:00", "10:01", "10:02", "10:03", "10:04",
                                             "11:00", "11:01", "11:03", "23:59", "00:00", "00:01",
                                             "00:30", "01:00"};
@@ -102,7 +102,7 @@ TEST(JanelaAgenda, EntradasDevidasEAvisosPorTick) {
     }
 }
 
-TEST(JanelaAgenda, HorarioQueNaoEHoraNuncaEDevido) {
+TEST(RegrasFilaTest, ATimeThatIsNoTimeIsNeverDue) {
     const TJanelaAgenda janela = JanelaDoTick(0, Momento(2026, 3, 10, 0, 0, 5));
     const TDiaDaJanela dia = DiasDaJanela(janela).front();
     EXPECT_EQ(ClassificaEntrada(janela, dia, "00:00"), TSituacaoEntrada::Devida);
@@ -110,13 +110,13 @@ TEST(JanelaAgenda, HorarioQueNaoEHoraNuncaEDevido) {
         EXPECT_EQ(ClassificaEntrada(janela, dia, horario), TSituacaoEntrada::Nenhuma) << horario;
 }
 
-TEST(JanelaAgenda, MesmoMinutoComparaDataEMinuto) {
+TEST(RegrasFilaTest, SameMinuteComparesDateAndMinute) {
     EXPECT_TRUE(MesmoMinuto(Momento(2026, 3, 10, 10, 0, 1), Momento(2026, 3, 10, 10, 0, 59)));
     EXPECT_FALSE(MesmoMinuto(Momento(2026, 3, 10, 10, 0, 59), Momento(2026, 3, 10, 10, 1, 0)));
     EXPECT_FALSE(MesmoMinuto(Momento(2026, 3, 9, 10, 0), Momento(2026, 3, 10, 10, 0)));
 }
 
-TEST(RegraTentativa, MomentoEHoraDaNovaTentativa) {
+TEST(RegrasFilaTest, MomentAndTimeOfTheNextAttempt) {
     struct Caso {
         const char* nome;
         TDateTime falha;
@@ -147,7 +147,7 @@ TEST(RegraTentativa, MomentoEHoraDaNovaTentativa) {
     }
 }
 
-TEST(RegraTentativa, DevidaNoPrimeiroTickEmOuDepoisDoMomento) {
+TEST(RegrasFilaTest, DueOnTheFirstTickAtOrAfterTheMoment) {
     struct Caso {
         const char* nome;
         TDateTime momento, tick;
@@ -165,7 +165,7 @@ TEST(RegraTentativa, DevidaNoPrimeiroTickEmOuDepoisDoMomento) {
     for (const auto& c : casos) EXPECT_EQ(TentativaDevida(c.momento, c.tick), c.devida) << c.nome;
 }
 
-TEST(PlanoFila, DecisoesDeUmaPassagem) {
+TEST(RegrasFilaTest, DecisionsOfOnePass) {
     using D = TDestinoTentativa;
     using C = TAcaoCabeca;
     const TDateTime agora = Momento(2026, 3, 10, 10, 11, 5);

@@ -17,7 +17,9 @@ namespace {
 using TS = TStatusExecucao;
 using TT = TStatusTransferencia;
 
-TEST_F(FilasDeBackup, StatusNaoVaiAoBancoEmEstagioDeBackup) {
+using StatusOrigemTest = FilasDeBackup;
+
+TEST_F(StatusOrigemTest, TheStatusDoesNotReachADatabaseInTheBackupStage) {
     const auto livre = BancoErp(), doPrograma = BancoErp(), reservado = BancoErp(), comprimindo = BancoErp();
     const int32_t planoLivre = PlanoDoErp(*livre);
     const int32_t planoDoPrograma = PlanoDoErp(*doPrograma);
@@ -39,24 +41,6 @@ TEST_F(FilasDeBackup, StatusNaoVaiAoBancoEmEstagioDeBackup) {
 
     backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
     EXPECT_EQ(StatusNoErp(*reservado), "I:0") << "once the reservation ended";
-}
-
-TEST(ReservasOrigem, ReservaEsperaAEscritaEmCursoEBarraANova) {
-    TReservasOrigem reservas;
-    ASSERT_TRUE(reservas.IniciaEscrita("/erp/a.fdb"));
-    auto reservou = std::async(std::launch::async, [&] { return reservas.Reserva("/erp/a.fdb "); });
-    EXPECT_EQ(reservou.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
-        << "a write-back is running";
-    EXPECT_TRUE(reservas.IniciaEscrita("/erp/b.fdb")) << "another database";
-    reservas.FimEscrita("/erp/b.fdb");
-    reservas.FimEscrita("/erp/a.fdb");
-    TReservasOrigem::TReserva reserva = reservou.get();
-    EXPECT_TRUE(reservas.Reservado("/erp/a.fdb"));
-    EXPECT_FALSE(reservas.IniciaEscrita("/erp/a.fdb"));
-    reserva.Libera();
-    EXPECT_FALSE(reservas.Reservado("/erp/a.fdb"));
-    EXPECT_TRUE(reservas.IniciaEscrita("/erp/a.fdb"));
-    reservas.FimEscrita("/erp/a.fdb");
 }
 
 }  // namespace

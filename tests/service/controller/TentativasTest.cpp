@@ -31,7 +31,9 @@ protected:
     }
 };
 
-TEST_F(Tentativas, RecuperacaoDasLinhasDeixadasEmCadaStatus) {
+using TentativasTest = Tentativas;
+
+TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
     const int32_t comTentativas = plano;
     PermiteTentativas(comTentativas, 3, 2);
     const int32_t semTentativas = OutroPlano("/erp/sem-tentativas.fdb");
@@ -131,7 +133,7 @@ TEST_F(Tentativas, RecuperacaoDasLinhasDeixadasEmCadaStatus) {
     EXPECT_EQ(Execucao(execucaoPortao)->Status, TS::seBackup) << "the desktop program's run";
 }
 
-TEST_F(Tentativas, MomentoDaTentativaComDataEPrazoPadrao) {
+TEST_F(TentativasTest, AttemptMomentWithDateAndDefaultDelay) {
     PermiteTentativas(plano, 2, 0);
     const int32_t id = dados.Execucao(plano, TS::seCompactacao, TT::stNull);
     Hora(Momento(2026, 6, 10, 10, 5, 30));
@@ -147,7 +149,7 @@ TEST_F(Tentativas, MomentoDaTentativaComDataEPrazoPadrao) {
     EXPECT_EQ(IdsTrabalhadores(backup->Retrato()), std::vector<int32_t>{id});
 }
 
-TEST_F(Tentativas, TentativaDas2359CorreDepoisDaLacunaDaMeiaNoite) {
+TEST_F(TentativasTest, TheAttemptOf2359RunsAfterTheMidnightGap) {
     const int32_t id = dados.Execucao(plano, TS::seTransferencia, TT::stEmTransferencia, [](TExecucaoBackup& e) {
         e.Backup_Manual = true;  // the recovery leaves it to this test
         e.Tentativa = 1;
@@ -174,7 +176,7 @@ TEST_F(Tentativas, TentativaDas2359CorreDepoisDaLacunaDaMeiaNoite) {
     EXPECT_EQ(IdsTrabalhadores(backup->Retrato()), std::vector<int32_t>{id});
 }
 
-TEST_F(Tentativas, TentativaDuplicadaDoBackupTerminaComErroEAviso) {
+TEST_F(TentativasTest, ADuplicateBackupAttemptEndsWithAnErrorAndANotice) {
     const auto smtp = LigaAvisos();
     PermiteTentativas(plano, 3, 2);
     const int32_t antiga = dados.Execucao(plano, TS::seCompactacao, TT::stNull);
@@ -196,7 +198,7 @@ TEST_F(Tentativas, TentativaDuplicadaDoBackupTerminaComErroEAviso) {
     EXPECT_EQ(smtp->Mensagens().size(), 1u) << "the failure notice";
 }
 
-TEST_F(Tentativas, TentativaDuplicadaDaTransferenciaEsperaAOutraTerminar) {
+TEST_F(TentativasTest, ADuplicateTransferAttemptWaitsForTheOtherToEnd) {
     PermiteTentativas(plano, 3, 2);
     Arquivo("primeira.qvx", std::string(3000, 'a'), false);
     const int32_t primeira = dados.Execucao(plano, TS::seTransferencia, TT::stEmTransferencia,

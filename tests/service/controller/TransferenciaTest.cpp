@@ -4,6 +4,8 @@
 // running after the wait or a failed upload never delete an old copy).
 #include <gtest/gtest.h>
 
+#include "service/controller/ApoioTransferencia.h"
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -13,53 +15,9 @@
 namespace tv::teste {
 namespace {
 
-using TS = TStatusExecucao;
-using TT = TStatusTransferencia;
+using TransferenciaTest = Transferencia;
 
-class Transferencia : public FilasDeBackup {
-protected:
-    Transferencia() {
-        banco.Executa("UPDATE BACKUPS SET BACKUPSANTIGOS = " +
-                      std::to_string(static_cast<int>(TQuantidadeBackups::qb3)) + " WHERE ID = " +
-                      std::to_string(plano));
-        BackupNaNuvem(CnpjNuvem, "plano-1", "antigo-1.qvx", "2026-06-01 10:00:00", 10);
-        BackupNaNuvem(CnpjNuvem, "plano-1", "antigo-2.qvx", "2026-06-02 10:00:00", 10);
-        BackupNaNuvem(CnpjNuvem, "plano-1", "antigo-3.qvx", "2026-06-03 10:00:00", 10);
-        // An archive of three parts of 1 MiB and a bit.
-        conteudo = std::string(3 * 1024 * 1024 + 100, 'x');
-        for (size_t i = 0; i < conteudo.size(); i += 7) conteudo[i] = static_cast<char>('a' + i % 23);
-        Arquivo("novo.qvx", conteudo, false);
-    }
-
-    // The fixture's archive handed over and transferred once.
-    int32_t Transfere() {
-        TExecucaoBackup execucao;
-        execucao.ID = dados.Execucao(plano, TS::seCriptografia, TT::stNull);
-        execucao.ID_Backup = plano;
-        execucao.ID_Agendamento = 9;
-        execucao.NomeArquivo = "novo.qvx";
-        execucao.TamanhoArquivoEmBytes = static_cast<int64_t>(conteudo.size());
-        execucao.Tamanho_Arquivo = conteudo.size() / 1024.0;
-        execucao.Senha_Criptografia = SenhaArquivo;
-        execucao.Tentativa = 4;
-        execucao.Observacao = "não vai junto";
-        CriaControladores();
-        EXPECT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
-        transferencia->VerificaFilaTransferencia();
-        AguardaTrabalhadores();
-        return execucao.ID;
-    }
-
-    std::vector<std::string> Caminhos() const {
-        std::vector<std::string> caminhos;
-        for (const auto& r : nuvem.Requisicoes()) caminhos.push_back(r.Caminho);
-        return caminhos;
-    }
-
-    std::string conteudo;
-};
-
-TEST_F(Transferencia, CopiaEntregueAFilaDeTransferencia) {
+TEST_F(TransferenciaTest, TheCopyIsHandedToTheTransferQueue) {
     TExecucaoBackup execucao;
     execucao.ID = dados.Execucao(plano, TS::seCriptografia, TT::stNull);
     execucao.ID_Backup = plano;
@@ -88,78 +46,6 @@ TEST_F(Transferencia, CopiaEntregueAFilaDeTransferencia) {
     EXPECT_EQ(execucao.Status, TS::seNull) << "the run handed over stays the caller's, unchanged";
     EXPECT_EQ(transferencia->Retrato().Fila.size(), 2u);
 }
-
-struct CasoCopias {
-    const char* nome;
-    bool emPartes;
-    std::function<void(ServidorNuvemFalso&)> falha;
-    TS status;
-    std::vector<std::string> naNuvem;  // the plan's copies listed at the end, sorted
-};
-
-void PrintTo(const CasoCopias& pCaso, std::ostream* pSaida) { *pSaida << pCaso.nome; }
-
-class CopiasAntigas : public Transferencia, public ::testing::WithParamInterface<CasoCopias> {};
-
-TEST_P(CopiasAntigas, SoSaemDepoisDaConfirmacao) {
-    const CasoCopias& c = GetParam();
-    Define("UPLOADHTTP", c.emPartes ? "1" : "0");
-    if (c.falha) c.falha(nuvem);
-    nuvem.LimpaRequisicoes();
-    const int32_t id = Transfere();
-
-    EXPECT_EQ(Execucao(id)->Status, c.status) << Execucao(id)->Observacao;
-    auto nomes = NomesNaNuvem();
-    std::sort(nomes.begin(), nomes.end());
-    EXPECT_EQ(nomes, c.naNuvem);
-    const auto caminhos = Caminhos();
-    const auto exclusao = std::find(caminhos.begin(), caminhos.end(), "/api/excluiArquivo");
-    const auto registro = std::find(caminhos.begin(), caminhos.end(), "/api/registrarBackup");
-    if (c.status != TS::seConcluido) {
-        EXPECT_EQ(registro, caminhos.end());
-        for (const auto& r : nuvem.Requisicoes("/api/excluiArquivo"))
-            EXPECT_EQ(r.Corpo.find("antigo-"), std::string::npos) << r.Corpo;
-        return;
-    }
-    // The old copy goes between the MD5 confirmation of the whole archive
-    // and its registration.
-    ASSERT_NE(exclusao, caminhos.end());
-    ASSERT_NE(registro, caminhos.end());
-    const auto requisicoes = nuvem.Requisicoes();
-    const auto confirmacao = std::find_if(requisicoes.rbegin(), requisicoes.rend(), [](const auto& r) {
-        return r.Caminho == "/api/arquivoExiste" && r.Corpo.find("\"novo.qvx\"") != std::string::npos;
-    });
-    ASSERT_NE(confirmacao, requisicoes.rend());
-    EXPECT_LT(requisicoes.rend() - confirmacao - 1, exclusao - caminhos.begin());
-    EXPECT_LT(exclusao, registro);
-    EXPECT_EQ(nuvem.Requisicoes("/api/excluiArquivo").size(), 1u);
-}
-
-FalhaInjetada Sempre(FalhaInjetada pFalha) {
-    pFalha.Vezes = -1;
-    return pFalha;
-}
-
-const std::vector<std::string> TresAntigas = {"antigo-1.qvx", "antigo-2.qvx", "antigo-3.qvx"};
-const std::vector<std::string> DuasAntigasENova = {"antigo-2.qvx", "antigo-3.qvx", "novo.qvx"};
-
-INSTANTIATE_TEST_SUITE_P(
-    Transferencia, CopiasAntigas,
-    ::testing::Values(
-        CasoCopias{"JuncaoRecusada", true,
-                   [](ServidorNuvemFalso& n) {
-                       n.InjetaFalha("/api/upload/joint",
-                                     Sempre(Responde(200, R"({"sucesso":false,"mensagens":["Junção recusada."]})")));
-                   },
-                   TS::seErro, TresAntigas},
-        CasoCopias{"JuncaoEmCursoDepoisDaEspera", true, [](ServidorNuvemFalso& n) { n.DefineRespostasMerge(-1); },
-                   TS::seErro, TresAntigas},
-        CasoCopias{"EnvioInteiroRecusado", false,
-                   [](ServidorNuvemFalso& n) { n.InjetaFalha("/api/upload", Sempre(Responde(500))); }, TS::seErro,
-                   TresAntigas},
-        CasoCopias{"EmPartesConfirmado", true, {}, TS::seConcluido, DuasAntigasENova},
-        CasoCopias{"InteiroConfirmado", false, {}, TS::seConcluido, DuasAntigasENova}),
-    [](const ::testing::TestParamInfo<CasoCopias>& pInfo) { return std::string(pInfo.param.nome); });
 
 }  // namespace
 }  // namespace tv::teste

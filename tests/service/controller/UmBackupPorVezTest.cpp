@@ -20,16 +20,16 @@ namespace {
 
 using TS = TStatusExecucao;
 
-class UmBackupPorVez : public FilasDeBackup {
+class UmBackupPorVezTest : public FilasDeBackup {
 protected:
-    UmBackupPorVez() {
+    UmBackupPorVezTest() {
         Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
         planoA = OutroPlano("/erp/a.fdb", [](TPlanoBackup& p) { p.UniqueID = "plano-a"; });
         planoB = OutroPlano("/erp/b.fdb", [](TPlanoBackup& p) { p.UniqueID = "plano-b"; });
         Entrada(planoA, Momento(2026, 6, 10), "10:00");
         Entrada(planoB, Momento(2026, 6, 10), "10:00");
     }
-    ~UmBackupPorVez() override {
+    ~UmBackupPorVezTest() override {
         LiberaControladores();
         unsetenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS");
     }
@@ -45,7 +45,7 @@ protected:
     int32_t planoA = 0, planoB = 0;
 };
 
-TEST_F(UmBackupPorVez, SegundoSoComecaDepoisDaEntregaDoPrimeiro) {
+TEST_F(UmBackupPorVezTest, TheSecondStartsOnlyAfterTheFirstIsHandedOver) {
     setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "400", 1);
     CriaControladores();
     Hora(Momento(2026, 6, 10, 10, 0, 5));
@@ -97,7 +97,7 @@ TEST_F(UmBackupPorVez, SegundoSoComecaDepoisDaEntregaDoPrimeiro) {
 }
 
 // The service's own queues, as the host stops them.
-TEST_F(UmBackupPorVez, ParadaEncerraOGbakEDeixaAExecucaoParaOProximoInicio) {
+TEST_F(UmBackupPorVezTest, TheStopEndsGbakAndLeavesTheRunForTheNextStart) {
     setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000", 1);
     const auto smtp = LigaAvisos();
     EXPECT_TRUE(ParaFilas(std::chrono::seconds(1))) << "nothing made, nothing to stop";

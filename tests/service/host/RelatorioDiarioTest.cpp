@@ -24,7 +24,7 @@ struct Caso {
 
 class RelatorioDiarioTest : public ::testing::TestWithParam<Caso> {};
 
-TEST_P(RelatorioDiarioTest, ReportaQuandoODiaNaoEHojeEGravaHoje) {
+TEST_P(RelatorioDiarioTest, ReportsWhenTheDayIsNotTodayAndStoresToday) {
     const Caso& caso = GetParam();
     teste::PastaTemporaria pasta;
     const std::string ini = pasta / "VandoroTidevault.ini";
@@ -39,8 +39,7 @@ TEST_P(RelatorioDiarioTest, ReportaQuandoODiaNaoEHojeEGravaHoje) {
 
 const std::string Outras = "; gravado pelo programa de configuração\r\n[BANCO]\r\nCAMINHO=/dados/erp.fdb\r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, RelatorioDiarioTest,
+INSTANTIATE_TEST_SUITE_P(Casos, RelatorioDiarioTest,
     ::testing::Values(
         Caso{"Hoje", Outras + "[SISTEMA]\r\nDATAVERIFICACAOATIVO=10/05/2024\r\nOUTRA=1\r\n", false,
              Outras + "[SISTEMA]\r\nDATAVERIFICACAOATIVO=10/05/2024\r\nOUTRA=1\r\n"},
@@ -59,23 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"ChaveEmOutraCaixa", "[sistema]\ndataVerificacaoAtivo=10/05/2024\n", false,
              "[sistema]\ndataVerificacaoAtivo=10/05/2024\n"}),
     [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
-
-TEST(RelatorioDiario, UmRelatorioQueFalhaTemSeuMotivoNoLogEAindaGravaHoje) {
-    teste::PastaTemporaria pasta;
-    const std::string ini = pasta / "VandoroTidevault.ini";
-    teste::EscreveArquivo(ini, "[SISTEMA]\nDATAVERIFICACAOATIVO=09/05/2024\n");
-    teste::CapturaLog log;
-
-    EXPECT_TRUE(ReportaPlanosUmaVezAoDia(ini, Hoje, [] { throw std::runtime_error("nuvem fora do ar"); }));
-
-    EXPECT_EQ(teste::LeArquivo(ini), "[SISTEMA]\nDATAVERIFICACAOATIVO=10/05/2024\n");
-    const std::vector<teste::LinhaLog> esperadas{
-        {"ERRO", "TVandoroTidevaultService",
-         "Erro ao tentar atualizar o webservice quanto aos Backups Ativos.\rMotivo: nuvem fora do ar"}};
-    EXPECT_EQ(log.Linhas("TVandoroTidevaultService"), esperadas);
-    // Later the same day: no second report.
-    EXPECT_FALSE(ReportaPlanosUmaVezAoDia(ini, Hoje + 0.5, [] { FAIL() << "reported twice in one day"; }));
-}
 
 }  // namespace
 }  // namespace tv

@@ -3,6 +3,8 @@
 // thread, and the orderly stop.
 #include <gtest/gtest.h>
 
+#include "service/host/ApoioServicoPrincipal.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -24,11 +26,6 @@ namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
-using teste::LinhaLog;
-using teste::TarefasFalsas;
-
-const TDateTime Agora = EncodeDateTime(2024, 5, 10, 8, 0, 0, 0);
-const std::string Classe = "TVandoroTidevaultService";
 
 // Moves the fake clock from one awaited moment to the next, up to pFim,
 // letting the timer thread fire its events and wait again each time. The
@@ -50,99 +47,7 @@ void AvancaAte(const teste::RelogioFalso& pRelogio, TInstante pFim, TarefasFalsa
     }
 }
 
-class ServicoPrincipalTest : public ::testing::Test {
-protected:
-    void EscreveIni(const std::string& pDia) {
-        teste::EscreveArquivo(pasta / "VandoroTidevault.ini", "[SISTEMA]\nDATAVERIFICACAOATIVO=" + pDia + "\n");
-    }
-
-    teste::GuardaRelogio relogio{Agora};
-    teste::PastaTemporaria pasta;
-    TarefasFalsas tarefas;
-};
-
-struct CasoTimers {
-    const char* Nome;
-    std::string DiaIni;
-    std::chrono::milliseconds DuracaoRelatorio;
-    int Ate;  // seconds after the start
-    std::vector<std::pair<int, std::string>> Esperados;
-};
-
-class TimersDoServicoTest : public ServicoPrincipalTest, public ::testing::WithParamInterface<CasoTimers> {};
-
-TEST_P(TimersDoServicoTest, DisparamNosPrimeirosIntervalosDepoisNosPeriodosSemSeAcumular) {
-    const CasoTimers& caso = GetParam();
-    EscreveIni(caso.DiaIni);
-    tarefas.DuracaoRelatorio = caso.DuracaoRelatorio;
-    TVandoroTidevaultService servico(tarefas, pasta.Caminho());
-    const TInstante inicio = relogio->Continuo();
-
-    std::vector<TarefasFalsas::Registro> esperados;
-    for (const auto& [segundos, nome] : caso.Esperados)
-        esperados.push_back({nome, inicio + std::chrono::seconds(segundos)});
-    std::sort(esperados.begin(), esperados.end());
-
-    ASSERT_TRUE(servico.ServiceStart().Prossegue);
-    AvancaAte(*relogio, inicio + std::chrono::seconds(caso.Ate), &tarefas, esperados);
-
-    const auto registros = tarefas.Registros(esperados.size());
-    ASSERT_EQ(registros.size(), esperados.size());
-    for (size_t i = 0; i < esperados.size(); ++i) {
-        EXPECT_EQ(registros[i].Nome, esperados[i].Nome) << i;
-        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(registros[i].Momento - inicio).count(),
-                  std::chrono::duration_cast<std::chrono::seconds>(esperados[i].Momento - inicio).count())
-            << esperados[i].Nome << " #" << i;
-    }
-
-    servico.ServiceStop();
-    relogio->AvancaSegundos(600);
-    // A timer still running would fire within milliseconds of the clock's
-    // move; a second of real time is ample to see it.
-    EXPECT_EQ(tarefas.Registros(esperados.size() + 1, 1s).size(), esperados.size()) << "an event fired after the stop";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Casos, TimersDoServicoTest,
-    ::testing::Values(
-        // Today's report already made: 2/5/5 s, then 30/60/60 s.
-        CasoTimers{"SemRelatorio",
-                   "10/05/2024",
-                   0ms,
-                   130,
-                   {{2, "status"},
-                    {5, "backup"},
-                    {5, "transferencia"},
-                    {32, "status"},
-                    {62, "status"},
-                    {65, "backup"},
-                    {65, "transferencia"},
-                    {92, "status"},
-                    {122, "status"},
-                    {125, "backup"},
-                    {125, "transferencia"}}},
-        // The first backup event reports the plans for 90 s on the timer
-        // thread: the transfer event due at 5 s and the status events due at
-        // 32, 62 and 92 s fire once each when it ends; then every timer keeps
-        // its period (status from its first event, the others from the end
-        // of theirs), and the report is not made again that day.
-        CasoTimers{"RelatorioDe90Segundos",
-                   "09/05/2024",
-                   90s,
-                   190,
-                   {{2, "status"},
-                    {5, "relatorio"},
-                    {95, "backup"},
-                    {95, "transferencia"},
-                    {95, "status"},
-                    {122, "status"},
-                    {152, "status"},
-                    {155, "backup"},
-                    {155, "transferencia"},
-                    {182, "status"}}}),
-    [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
-
-TEST_F(ServicoPrincipalTest, AParadaEncerraOsProcessosParaOsTrabalhadoresEEscreveALinhaFinal) {
+TEST_F(ServicoPrincipalTest, TheStopEndsTheProcessesStopsTheWorkersAndWritesTheLastLine) {
     EscreveIni("10/05/2024");
     TVandoroTidevaultService servico(tarefas, pasta.Caminho());
     ASSERT_TRUE(servico.ServiceStart().Prossegue);
@@ -159,7 +64,7 @@ TEST_F(ServicoPrincipalTest, AParadaEncerraOsProcessosParaOsTrabalhadoresEEscrev
     EXPECT_EQ(log.Linhas(Classe), esperadas);
 }
 
-TEST_F(ServicoPrincipalTest, UmTiqueQueNaoTerminaNaoSeguraAParadaAlemDoLimite) {
+TEST_F(ServicoPrincipalTest, ATickThatDoesNotEndHoldsTheStopNoLongerThanTheLimit) {
     EscreveIni("10/05/2024");
     TSinalParada libera;
     class TarefasPresas : public TarefasFalsas {
@@ -200,149 +105,7 @@ TEST_F(ServicoPrincipalTest, UmTiqueQueNaoTerminaNaoSeguraAParadaAlemDoLimite) {
     EXPECT_EQ(log.Linhas(Classe), esperadas);
 }
 
-// ---- Start --------------------------------------------------------------------
-
-const std::string Observacao =
-    "O processo de atualização automática não foi finalizado corretamente, pois ocorreram falhas durante a "
-    "atualização automática da base de dados. Motivo: ";
-
-struct CasoInicio {
-    const char* Nome;
-    std::function<void(TarefasFalsas&)> Ajusta;
-    bool ComIni;
-    bool Prossegue;
-    int Codigo;
-    int Atualizacoes;
-    std::vector<std::pair<std::string, std::string>> LogsNuvem;
-    std::vector<LinhaLog> Linhas;  // of the service's class, sorted
-    int SegundosDePausa;           // on the process clock before the process ends
-};
-
-class InicioDoServicoTest : public ServicoPrincipalTest, public ::testing::WithParamInterface<CasoInicio> {};
-
-TEST_P(InicioDoServicoTest, RegistraOMotivoEEncerraComOCodigoDoCaso) {
-    const CasoInicio& caso = GetParam();
-    if (caso.ComIni) EscreveIni("10/05/2024");
-    caso.Ajusta(tarefas);
-    TVandoroTidevaultService servico(tarefas, pasta.Caminho());
-    teste::CapturaLog log;
-    const TInstante antes = relogio->Continuo();
-
-    const TDesfechoInicio desfecho = servico.ServiceStart();
-
-    EXPECT_EQ(desfecho.Prossegue, caso.Prossegue);
-    EXPECT_EQ(desfecho.Codigo, caso.Codigo);
-    EXPECT_EQ(tarefas.Atualizacoes, caso.Atualizacoes);
-    EXPECT_EQ(tarefas.LogsNuvem, caso.LogsNuvem);
-    if (!caso.Prossegue) {
-        EXPECT_EQ(relogio->Continuo() - antes, std::chrono::seconds(caso.SegundosDePausa));
-    }
-    servico.ServiceStop();
-    auto linhas = log.Linhas(Classe);
-    std::erase_if(linhas, [](const LinhaLog& l) { return l.Texto == "O serviço Vandoro Tide Vault foi parado."; });
-    auto esperadas = caso.Linhas;
-    std::sort(esperadas.begin(), esperadas.end());
-    EXPECT_EQ(linhas, esperadas);
-}
-
-const LinhaLog Rodando{"DEBUG", Classe, "O sistema do Firebird está em execução."};
-const LinhaLog VerificandoIni{"DEBUG", Classe, "Verificando arquivo INI 'VandoroTidevault.ini'"};
-const LinhaLog VerificandoVersao{"DEBUG", Classe, "Verificando versão do sistema no banco de dados."};
-const LinhaLog Inicializado{"DEBUG", Classe, "O serviço Vandoro Tide Vault foi inicializado."};
-const LinhaLog FalhasAtualizacao{"ERRO", Classe,
-                                 "Ocorreram falhas durante a atualização automática da base de dados. Em caso de "
-                                 "dúvidas, entre em contato com o suporte técnico."};
-
-INSTANTIATE_TEST_SUITE_P(
-    Casos, InicioDoServicoTest,
-    ::testing::Values(
-        CasoInicio{"BancoEmDia",
-                   [](TarefasFalsas&) {},
-                   true,
-                   true,
-                   0,
-                   0,
-                   {},
-                   {Rodando, VerificandoIni, VerificandoVersao, Inicializado},
-                   0},
-        CasoInicio{"BancoAtualizado",
-                   [](TarefasFalsas& t) { t.Desatualizado = true; },
-                   true,
-                   true,
-                   0,
-                   1,
-                   {},
-                   {Rodando, VerificandoIni, VerificandoVersao,
-                    {"INFO", Classe, "Atualização da base de dados concluída com sucesso. \rO serviço será reiniciado."},
-                    Inicializado},
-                   0},
-        CasoInicio{"FirebirdParado",
-                   [](TarefasFalsas& t) { t.Rodando = false; },
-                   true,
-                   false,
-                   codigo_saida::Falha,
-                   0,
-                   {},
-                   {{"ERRO", Classe, "O sistema do Firebird não está em execução."}},
-                   0},
-        CasoInicio{"SemIniPrimeiraInicializacao",
-                   [](TarefasFalsas& t) { t.Desatualizado = true; },
-                   false,
-                   false,
-                   codigo_saida::Configuracao,
-                   0,
-                   {},
-                   {Rodando, VerificandoIni,
-                    {"DEBUG", Classe,
-                     "Arquivo INI 'VandoroTidevault.ini' não localizado. O sistema entrará em modo de primeira "
-                     "inicialização."},
-                    {"ERRO", Classe,
-                     "Foi identificado que esta é a primeira inicialização do sistema. O Serviço Vandoro Tide Vault "
-                     "será finalizado."}},
-                   0},
-        CasoInicio{"AtualizacaoComFalhas",
-                   [](TarefasFalsas& t) {
-                       t.Desatualizado = true;
-                       t.ErrosAtualizacao = "Script 2304/\"Senha ausente\"";
-                   },
-                   true,
-                   false,
-                   codigo_saida::Falha,
-                   1,
-                   {{"ERRO-ATUALIZACAO-AUTO-BD", Observacao + "Script 2304/\"Senha ausente\""}},
-                   {Rodando, VerificandoIni, VerificandoVersao, FalhasAtualizacao},
-                   2},
-        CasoInicio{"AtualizacaoLancaELogNaNuvemFalha",
-                   [](TarefasFalsas& t) {
-                       t.Desatualizado = true;
-                       t.AtualizacaoLanca = "conexão perdida";
-                       t.LogNuvemLanca = "Falha ao consultar API: tempo esgotado";
-                   },
-                   true,
-                   false,
-                   codigo_saida::Falha,
-                   1,
-                   {{"EXCEPTION-ATUALIZACAO-AUTO-BD", Observacao + "conexão perdida"}},
-                   {Rodando, VerificandoIni, VerificandoVersao,
-                    {"ERRO", Classe,
-                     "Erro inesperado durante a atualização automática da base de dados. Motivo: conexão perdida"},
-                    {"ERRO", Classe,
-                     "Não foi possível enviar o registro de log para o QVX Cloud. Motivo: Falha ao consultar API: "
-                     "tempo esgotado"}},
-                   2},
-        CasoInicio{"VersaoIlegivel",
-                   [](TarefasFalsas& t) { t.VerificacaoLanca = true; },
-                   true,
-                   false,
-                   codigo_saida::Falha,
-                   0,
-                   {},
-                   {Rodando, VerificandoIni, VerificandoVersao,
-                    {"ERRO", Classe, "Falha ao iniciar o serviço. Motivo: conexão recusada"}},
-                   0}),
-    [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
-
-TEST_F(ServicoPrincipalTest, OLogDaNuvemLevaNoMaximo5000Caracteres) {
+TEST_F(ServicoPrincipalTest, TheCloudLogTakesAtMost5000Characters) {
     EscreveIni("10/05/2024");
     tarefas.Desatualizado = true;
     std::string longo;

@@ -393,21 +393,5 @@ TEST_F(AtualizacaoAutomaticaTest, ProgramVersionInTheIniFile) {
     servico->AtualizaVersaoSistemaINI(vPasta / "nao-existe/x.ini");  // ignored
 }
 
-TEST(NomeArquivoDaUrlTest, OnlyABaseNameBecomesALocalName) {
-    const std::vector<std::pair<std::string, std::string>> casos = {
-        {"https://h/a/b.zip?x=1#f", "b.zip"},
-        {"https://h/a/nome%20com%20espaco.zip", "nome com espaco.zip"},
-        {"https://h/a/..%2F..%2Fetc%2Fpasswd", "passwd"},
-        {"https://h/a/x%5C..%5Cy.exe", "y.exe"},
-        {"https://h/a/", ""},
-        {"https://h/a/..", ""},
-        {"https://h/a/%2e%2e", ""},
-        {"https://h/a/.?x=/b", ""},
-        {"https://h/a/b%00c", ""},
-        {"https://h", "h"},
-    };
-    for (const auto& [url, nome] : casos) EXPECT_EQ(NomeArquivoDaUrl(url), nome) << url;
-}
-
 }  // namespace
 }  // namespace tv::ws

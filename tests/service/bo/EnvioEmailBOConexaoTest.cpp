@@ -1,0 +1,41 @@
+// The e-mail notices against a real SMTP server: who receives what, in which
+// transaction, over which security, how the message decodes, and what a
+// failure leaves behind (log line, counter of unsent mails, UltimoErro).
+#include "service/bo/EnvioEmailBO.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "data/SessaoBkp.h"
+#include "data/dao/EmpresaDAO.h"
+#include "fakes/ServidorSmtpFalso.h"
+#include "fakes/ServidorTcpFalso.h"
+#include "platform/Excecao.h"
+#include "support/ApoioDados.h"
+#include "support/BancoServico.h"
+#include "support/CapturaLog.h"
+#include "support/ChaveCriptografiaPadrao.h"
+#include "support/DadosServico.h"
+#include "support/DecodificaEmail.h"
+#include "support/RegistroTeste.h"
+#include "ApoioEmail.h"
+
+namespace tv {
+namespace {
+
+TEST(EnvioEmailBOConexaoTest, RequiresAConnection) {
+    try {
+        TEnvioEmailBO bo(nullptr);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Não foi possível criar EnvioEmailBO\rMotivo: É necessário fornecer uma conexão com o banco de "
+                     "dados");
+    }
+}
+
+}  // namespace
+}  // namespace tv

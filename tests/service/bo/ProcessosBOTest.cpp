@@ -1,0 +1,35 @@
+// The records of the backup steps (a run saved and mirrored to the cloud,
+// the failure acknowledgement) and the check for other programs attached to
+// the ERP database before gfix.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "data/SessaoBkp.h"
+#include "data/dao/ExecucaoDAO.h"
+#include "data/dao/PlanoBackupDAO.h"
+#include "foundation/Criptografia.h"
+#include "platform/ProcessoFilho.h"
+#include "platform/SqlConsulta.h"
+#include "service/bo/ApoioProcessos.h"
+#include "service/bo/ProcessosBO.h"
+#include "support/CapturaLog.h"
+
+namespace tv::teste {
+namespace {
+
+TEST(ProcessosBOTest, ANullConnectionIsRefused) {
+    try {
+        TProcessosBO passos(nullptr);
+        FAIL() << "no exception";
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(),
+                     "Não foi possível criar o ProcessosBO.\rMotivo: É necessário fornecer uma conexão com o banco de "
+                     "dados!");
+    }
+}
+
+}  // namespace
+}  // namespace tv::teste

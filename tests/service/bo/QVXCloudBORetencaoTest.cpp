@@ -1,0 +1,61 @@
+// The cloud rules that delete stored copies: freeing space for an archive,
+// deleting one file, and the retention by keep-count.
+#include "service/bo/QVXCloudBO.h"
+
+#include <gtest/gtest.h>
+
+#include "service/bo/ApoioCopiasNuvem.h"
+
+#include <optional>
+
+#include "platform/Excecao.h"
+#include "service/bo/ApoioNuvem.h"
+
+namespace tv::teste {
+namespace {
+
+// ---- Retention ----------------------------------------------------------------
+
+struct CasoRetencao {
+    const char* Nome;
+    TQuantidadeBackups Quantidade;
+    std::vector<Guardado> DoPlano;
+    std::vector<Guardado> DeOutroPlano;
+    std::vector<std::string> Excluidos;
+};
+
+void PrintTo(const CasoRetencao& pCaso, std::ostream* pSaida) { *pSaida << pCaso.Nome; }
+
+class QVXCloudBORetencaoTest : public CopiasNuvem, public ::testing::WithParamInterface<CasoRetencao> {};
+
+INSTANTIATE_TEST_SUITE_P(Casos, QVXCloudBORetencaoTest,
+    ::testing::Values(
+        CasoRetencao{"keep 5, 5 listed: the oldest goes, 4 stay", TQuantidadeBackups::qb5, Copias(5), {}, {"p1.qvx"}},
+        CasoRetencao{"keep 5, 4 listed: nothing", TQuantidadeBackups::qb5, Copias(4), {}, {}},
+        CasoRetencao{"keep all, 10 listed: nothing", TQuantidadeBackups::qbTodos, Copias(10), {}, {}},
+        CasoRetencao{"keep 3, 6 listed: 4 go, oldest first", TQuantidadeBackups::qb3, Copias(6), {},
+                     {"p1.qvx", "p2.qvx", "p3.qvx", "p4.qvx"}},
+        CasoRetencao{"keep 3, the two oldest share a date: the one listed first",
+                     TQuantidadeBackups::qb3,
+                     {{"x.qvx", "2026-05-01 03:00:00", 1}, {"y.qvx", "2026-05-01 03:00:00", 1},
+                      {"z.qvx", "2026-05-02 03:00:00", 1}},
+                     {},
+                     {"x.qvx"}},
+        CasoRetencao{"another plan's copies are neither counted nor deleted", TQuantidadeBackups::qb3, Copias(2),
+                     Copias(5, "outro"), {}}));
+
+TEST_P(QVXCloudBORetencaoTest, KeepsNMinusOneBeforeTheRegistration) {
+    const auto& caso = GetParam();
+    Guarda(caso.DoPlano);
+    Guarda(caso.DeOutroPlano, "plano-de-outro");
+    banco.Executa("UPDATE BACKUPS SET BACKUPSANTIGOS = " + std::to_string(static_cast<int>(caso.Quantidade)) +
+                  " WHERE ID = " + std::to_string(plano));
+    auto execucao = Confirmada(bo);
+
+    EXPECT_TRUE(bo.ControlaNumeroBkpsServidor(execucao.get())) << bo.UltimoErro();
+    EXPECT_EQ(Excluidos(nuvem), caso.Excluidos);
+    EXPECT_EQ(NomesNaNuvem().size(), caso.DoPlano.size() + caso.DeOutroPlano.size() - caso.Excluidos.size());
+}
+
+}  // namespace
+}  // namespace tv::teste

@@ -1,0 +1,39 @@
+// The upload of an archive to the fake cloud, whole and in parts: the parts
+// and their join, resuming an interrupted upload, parts the cloud accepted
+// but did not keep, the merge wait and its bound, a refused join, transport
+// failures and their texts, a server that always fails, the space rules
+// before an upload, the slow-upload notice, the proxy, and the stop.
+#include "service/bo/TransferenciaBO.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "data/SessaoBkp.h"
+#include "data/dao/ExecucaoDAO.h"
+#include "foundation/Criptografia.h"
+#include "foundation/FilesUtil.h"
+#include "service/bo/ApoioNuvem.h"
+#include "service/bo/QVXCloudBO.h"
+#include "service/bo/TransferenciaBOApoio.h"
+#include "support/ArquivosDeTeste.h"
+#include "support/CapturaLog.h"
+
+namespace tv {
+namespace {
+
+TEST(TransferenciaBOConexaoTest, NeedsAConnection) {
+    try {
+        TTransferenciaBO bo(nullptr, nullptr, nullptr);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Não foi possível criar o TransferenciaBO.\rMotivo: É necessário fornecer uma conexão com o "
+                     "banco de dados");
+    }
+}
+
+}  // namespace
+}  // namespace tv

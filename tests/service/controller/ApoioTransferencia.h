@@ -1,0 +1,61 @@
+#pragma once
+// APOIO
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+
+#include "service/controller/ApoioFilas.h"
+
+namespace tv::teste {
+namespace {
+
+using TS = TStatusExecucao;
+using TT = TStatusTransferencia;
+
+class Transferencia : public FilasDeBackup {
+protected:
+    Transferencia() {
+        banco.Executa("UPDATE BACKUPS SET BACKUPSANTIGOS = " +
+                      std::to_string(static_cast<int>(TQuantidadeBackups::qb3)) + " WHERE ID = " +
+                      std::to_string(plano));
+        BackupNaNuvem(CnpjNuvem, "plano-1", "antigo-1.qvx", "2026-06-01 10:00:00", 10);
+        BackupNaNuvem(CnpjNuvem, "plano-1", "antigo-2.qvx", "2026-06-02 10:00:00", 10);
+        BackupNaNuvem(CnpjNuvem, "plano-1", "antigo-3.qvx", "2026-06-03 10:00:00", 10);
+        // An archive of three parts of 1 MiB and a bit.
+        conteudo = std::string(3 * 1024 * 1024 + 100, 'x');
+        for (size_t i = 0; i < conteudo.size(); i += 7) conteudo[i] = static_cast<char>('a' + i % 23);
+        Arquivo("novo.qvx", conteudo, false);
+    }
+
+    // The fixture's archive handed over and transferred once.
+    int32_t Transfere() {
+        TExecucaoBackup execucao;
+        execucao.ID = dados.Execucao(plano, TS::seCriptografia, TT::stNull);
+        execucao.ID_Backup = plano;
+        execucao.ID_Agendamento = 9;
+        execucao.NomeArquivo = "novo.qvx";
+        execucao.TamanhoArquivoEmBytes = static_cast<int64_t>(conteudo.size());
+        execucao.Tamanho_Arquivo = conteudo.size() / 1024.0;
+        execucao.Senha_Criptografia = SenhaArquivo;
+        execucao.Tentativa = 4;
+        execucao.Observacao = "não vai junto";
+        CriaControladores();
+        EXPECT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
+        transferencia->VerificaFilaTransferencia();
+        AguardaTrabalhadores();
+        return execucao.ID;
+    }
+
+    std::vector<std::string> Caminhos() const {
+        std::vector<std::string> caminhos;
+        for (const auto& r : nuvem.Requisicoes()) caminhos.push_back(r.Caminho);
+        return caminhos;
+    }
+
+    std::string conteudo;
+};
+
+}  // namespace
+}  // namespace tv::teste

@@ -1,0 +1,48 @@
+#pragma once
+// APOIO
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "platform/SinalParada.h"
+#include "platform/Texto.h"
+#include "service/host/CodigosSaida.h"
+#include "service/host/ServicoPrincipal.h"
+#include "service/host/TarefasFalsas.h"
+#include "support/CapturaLog.h"
+#include "support/PastaTemporaria.h"
+#include "support/RelogioFalso.h"
+
+namespace tv {
+namespace {
+using teste::LinhaLog;
+using teste::TarefasFalsas;
+
+const TDateTime Agora = EncodeDateTime(2024, 5, 10, 8, 0, 0, 0);
+const std::string Classe = "TVandoroTidevaultService";
+
+class ServicoPrincipalTest : public ::testing::Test {
+protected:
+    void EscreveIni(const std::string& pDia) {
+        teste::EscreveArquivo(pasta / "VandoroTidevault.ini", "[SISTEMA]\nDATAVERIFICACAOATIVO=" + pDia + "\n");
+    }
+
+    teste::GuardaRelogio relogio{Agora};
+    teste::PastaTemporaria pasta;
+    TarefasFalsas tarefas;
+};
+
+// ---- Start --------------------------------------------------------------------
+
+const std::string Observacao =
+    "O processo de atualização automática não foi finalizado corretamente, pois ocorreram falhas durante a "
+    "atualização automática da base de dados. Motivo: ";
+
+}  // namespace
+}  // namespace tv

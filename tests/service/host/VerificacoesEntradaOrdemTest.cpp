@@ -1,0 +1,56 @@
+// The start-up checks over a played machine: each row sets one fault (or
+// none) and says how the start must end, with which log lines.
+#include <gtest/gtest.h>
+
+#include "service/host/ApoioVerificacoesEntrada.h"
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/Funcoes.h"
+#include "platform/SinalParada.h"
+#include "service/host/AmbienteEntradaSistema.h"
+#include "service/host/CodigosSaida.h"
+#include "service/host/VerificacoesEntrada.h"
+#include "support/CapturaLog.h"
+#include "support/PastaTemporaria.h"
+#include "support/ProgramasDeTeste.h"
+#include "support/RelogioFalso.h"
+
+namespace tv {
+namespace {
+
+TEST(VerificacoesEntradaOrdemTest, ChecksTheFailuresInOrderAndStopsAtTheFirst) {
+    // A wrong name stops before anything else is asked.
+    AmbienteFalso ambiente;
+    ambiente.Nome = "outro";
+    ambiente.FalhasAteRodar = -1;
+    ambiente.Instancias = 3;
+    EXPECT_FALSE(VerificaEntrada(ambiente, "/opt/vault/").Prossegue);
+    EXPECT_EQ(ambiente.Verificacoes, 0);
+    EXPECT_TRUE(ambiente.Pausas.empty());
+}
+
+TEST(VerificacoesEntradaOrdemTest, AStopDuringTheWaitEndsWithoutAFailure) {
+    class AmbienteParado : public AmbienteFalso {
+        bool Pausa(std::chrono::milliseconds pDuracao) override {
+            AmbienteFalso::Pausa(pDuracao);
+            return Pausas.size() == 2;
+        }
+    } ambiente;
+    ambiente.FalhasAteRodar = -1;
+    const TDesfechoInicio desfecho = VerificaEntrada(ambiente, "/opt/vault/");
+    EXPECT_FALSE(desfecho.Prossegue);
+    EXPECT_EQ(desfecho.Codigo, codigo_saida::Normal);
+    EXPECT_EQ(ambiente.Verificacoes, 2);
+}
+
+}  // namespace
+}  // namespace tv
