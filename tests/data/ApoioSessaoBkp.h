@@ -1,5 +1,7 @@
 #pragma once
-// APOIO
+// What the session tests share: the session fixture on a service database
+// and a statement run on a connection of its own.
+// Each test file that includes it gets its own copy (anonymous namespace).
 #include "data/SessaoBkp.h"
 
 #include <gtest/gtest.h>

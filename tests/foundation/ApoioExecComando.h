@@ -1,5 +1,7 @@
 #pragma once
-// APOIO
+// What the process runner tests share: the fixture, a child command of the
+// test helper program and a file check.
+// Each test file that includes it gets its own copy (anonymous namespace).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,6 @@
 #pragma once
-// APOIO
+// What the archive cipher tests share: the key type and the FIPS-197 test key.
+// Each test file that includes it gets its own copy (anonymous namespace).
 #include "service/bo/CifraArquivoBackup.h"
 
 #include <fcntl.h>

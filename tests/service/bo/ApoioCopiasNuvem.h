@@ -1,5 +1,7 @@
 #pragma once
-// APOIO
+// What the cloud copy tests share: stored copies, the deletions the fake cloud
+// saw and the fixture of the cloud copy rules.
+// Each test file that includes it gets its own copy (anonymous namespace).
 #include "service/bo/QVXCloudBO.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #pragma once
-// APOIO
+// What the backup step tests share: counting the activity rows of one action.
+// Each test file that includes it gets its own copy (anonymous namespace).
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,5 +1,7 @@
 #pragma once
-// APOIO
+// What the transfer queue tests share: the transfer fixture on the backup
+// queues and the status aliases.
+// Each test file that includes it gets its own copy (anonymous namespace).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
-// APOIO
+// What the service host tests share: the fixed moment, the log texts and the
+// fixture of the service object with fake tasks.
+// Each test file that includes it gets its own copy (anonymous namespace).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
-// APOIO
+// What the start check tests share: the fake start environment and its
+// program name and version.
+// Each test file that includes it gets its own copy (anonymous namespace).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
