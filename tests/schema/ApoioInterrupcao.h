@@ -81,7 +81,7 @@ TPartidaMorta AtualizacaoMortaNoPonto(BancoDescartavel& pBanco, const std::strin
 }
 
 // The lines that only one of two dumps has, each with its count.
-std::string DiferencaDeLinhas(const std::string& pObtido, const std::string& pEsperado) {
+inline std::string DiferencaDeLinhas(const std::string& pObtido, const std::string& pEsperado) {
     std::map<std::string, int> contagem;
     std::string linha;
     for (std::istringstream obtido(pObtido); std::getline(obtido, linha);) ++contagem[linha];
@@ -98,7 +98,7 @@ enum class TInicio {
     EsquemaAntigo,  // a mix of older layouts (BancoAntigo.h)
 };
 
-void PrintTo(TInicio pInicio, std::ostream* pSaida) {
+inline void PrintTo(TInicio pInicio, std::ostream* pSaida) {
     *pSaida << (pInicio == TInicio::Novo ? "Novo" : pInicio == TInicio::Versao2702 ? "Versao2702" : "EsquemaAntigo");
 }
 

@@ -48,7 +48,7 @@ protected:
 const Guardado A{"a.qvx", "2026-01-10 08:00:00", 30}, B{"b.qvx", "2026-02-10 08:00:00", 30},
     C{"c.qvx", "2026-03-10 08:00:00", 30};
 
-std::vector<Guardado> Copias(int pQuantas, const std::string& pPrefixo = "p") {
+inline std::vector<Guardado> Copias(int pQuantas, const std::string& pPrefixo = "p") {
     std::vector<Guardado> copias;
     // Listed newest first, so the list order is not the deletion order.
     for (int i = pQuantas; i >= 1; --i)
