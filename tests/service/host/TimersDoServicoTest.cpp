@@ -27,26 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Moves the fake clock from one awaited moment to the next, up to pFim,
-// letting the timer thread fire its events and wait again each time. The
-// ticks run on threads of their own: before the next move, it waits until
-// the records that pEsperados holds up to that moment were made, so each
-// tick records the moment its event fired.
-void AvancaAte(const teste::RelogioFalso& pRelogio, TInstante pFim, TarefasFalsas* pTarefas = nullptr,
-               const std::vector<TarefasFalsas::Registro>& pEsperados = {}) {
-    for (;;) {
-        ASSERT_TRUE(pRelogio.AguardaEsperas(1));
-        if (pTarefas) {
-            const auto agora = pRelogio.Continuo();
-            pTarefas->Registros(std::count_if(pEsperados.begin(), pEsperados.end(),
-                                              [&](const auto& r) { return r.Momento <= agora; }));
-        }
-        const auto proximo = pRelogio.ProximoDespertar();
-        if (!proximo || *proximo > pFim) return;
-        pRelogio.Avanca(*proximo - pRelogio.Continuo());
-    }
-}
-
 struct CasoTimers {
     const char* Nome;
     std::string DiaIni;
