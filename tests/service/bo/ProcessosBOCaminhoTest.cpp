@@ -150,7 +150,7 @@ TEST_F(ProcessosBOCaminhoTest, ADatabaseGoesThroughEveryStepAndTheRestoreSideBri
 // restore's database: the server opens the name as it finds it, so it
 // would wait for ever on a FIFO and follow a link out of the work folder.
 // Such an entry goes first; the file a link points to stays as it is.
-TEST_F(CaminhoBackup, WhateverStandsAtTheNamesGbakWritesGoesFirst) {
+TEST_F(ProcessosBOCaminhoTest, WhateverStandsAtTheNamesGbakWritesGoesFirst) {
     const std::string fora = pastaServidor / "fora.fbk";  // where the server could write
     const std::string foraFifo = pastaServidor / "fora.fifo";
     const std::string foraArquivo = pastaServidor / "fora.txt";

@@ -21,16 +21,16 @@ namespace {
 
 using TS = TStatusExecucao;
 
-class AnexoPerdido : public FilasDeBackup {
+class AnexoPerdidoTest : public FilasDeBackup {
 protected:
-    AnexoPerdido() {
+    AnexoPerdidoTest() {
         Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
         registroGbak = trabalho.Caminho() + "/registro-gbak.txt";
         setenv("TIDEVAULT_FALSO_GBAK_REGISTRO", registroGbak.c_str(), 1);
         setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "150", 1);
         setenv("TIDEVAULT_FALSO_GBAK_SAIDA", "banco_ausente", 1);
     }
-    ~AnexoPerdido() override {
+    ~AnexoPerdidoTest() override {
         LiberaControladores();
         for (const char* variavel :
              {"TIDEVAULT_FALSO_GBAK_REGISTRO", "TIDEVAULT_FALSO_GBAK_ESPERA_MS", "TIDEVAULT_FALSO_GBAK_SAIDA"})
@@ -68,7 +68,7 @@ protected:
     std::string registroGbak;
 };
 
-TEST_F(AnexoPerdido, ExecucaoTerminaOndeEstaEOPortaoNaoFicaFechado) {
+TEST_F(AnexoPerdidoTest, TheRunEndsWhereItStandsAndTheGateDoesNotStayShut) {
     const auto smtp = LigaAvisos();
     struct Caso {
         const char* nome;
@@ -135,7 +135,7 @@ TEST_F(AnexoPerdido, ExecucaoTerminaOndeEstaEOPortaoNaoFicaFechado) {
 // The stop while the worker waits for the database: the worker ends at
 // once and leaves the row where it stands, in the backup stage, for the next
 // start's recovery, which gives it its attempt.
-TEST_F(AnexoPerdido, AParadaDuranteAEsperaDeixaALinhaParaARecuperacao) {
+TEST_F(AnexoPerdidoTest, AStopDuringTheWaitLeavesTheRowForTheNextStartsRecovery) {
     const int32_t planoCaso = OutroPlano("/erp/parada.fdb");
     PermiteTentativas(planoCaso, 3, 1);
     Entrada(planoCaso, Momento(2026, 6, 10), "10:00");
