@@ -1,6 +1,6 @@
-// Schedule entries: the next run an entry computes from a given moment or the
-// clock, and the queries of due and next entries, with "now" given by a
-// fixed clock.
+// The next run a schedule entry computes, weekly and yearly, from a given
+// moment or from a fixed clock, and the manual date, which keeps its value
+// even in the past.
 #include "data/model/Agendamento.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-// Schedule entries: the next run an entry computes from a given moment or the
-// clock, and the queries of due and next entries, with "now" given by a
-// fixed clock.
+// Schedule entries in the service database: the day's entries and a plan's
+// next ones (an unreadable entry never stops the others), holidays by day
+// and the national ones, and the plans' destinations and source, with "now"
+// given by a fixed clock.
 #include "data/model/Agendamento.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// Run records, their lazy plan, the activity rows, the summary row written
-// into an ERP database, and the queue list of runs.
+// The list of runs a queue holds: a run is found and removed as itself,
+// never mistaken for another run of the same plan.
 #include "data/model/BackupExecucao.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-// Run records, their lazy plan, the activity rows, the summary row written
-// into an ERP database, and the queue list of runs.
+// Run records: their plan read on demand on a connection of its own, the
+// activity rows and their queries, the counters and lists of the runs, the
+// remark of any size, and the summary row written into an ERP database.
 #include "data/model/BackupExecucao.h"
 
 #include <gtest/gtest.h>

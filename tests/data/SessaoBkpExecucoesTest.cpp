@@ -1,5 +1,7 @@
-// The session: settings snapshot and its reload rules, work folders, the
-// unfinished runs and the one-backup gate.
+// The session's list of unfinished runs and the one-backup gate: a failed
+// read keeps the gate shut, an older rebuild never replaces a newer one, one
+// state is seen while another connection changes the running backup, and
+// threads use the session at once.
 #include "data/SessaoBkp.h"
 
 #include <gtest/gtest.h>

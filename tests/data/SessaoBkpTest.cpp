@@ -1,5 +1,6 @@
-// The session: settings snapshot and its reload rules, work folders, the
-// unfinished runs and the one-backup gate.
+// The session's settings snapshot: each key's field and rule, the proxy,
+// the reload rules and a change made during a load, the work folders, and
+// the user and permissions.
 #include "data/SessaoBkp.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// The session: settings snapshot and its reload rules, work folders, the
-// unfinished runs and the one-backup gate.
+// The session is one per process.
 #include "data/SessaoBkp.h"
 
 #include <gtest/gtest.h>

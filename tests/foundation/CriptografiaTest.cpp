@@ -1,3 +1,5 @@
+// The text scrambler with the default key: golden vectors, lengths and odd
+// texts, random round trips, and its decimal-code and Base64 MIME forms.
 #include "foundation/Criptografia.h"
 
 #include <gtest/gtest.h>

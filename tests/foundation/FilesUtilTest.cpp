@@ -1,3 +1,6 @@
+// The file helpers on real files: splitting into parts and joining them,
+// locks, MD5 texts agreeing with the system tools, a FIFO never waited on,
+// and a file's local modification date.
 #include "foundation/FilesUtil.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Ending the runner's children at a stop: each running child ends with its
+// group and its run fails, and new starts are blocked for the given seconds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// The process runner on real children: output capture, exit codes, the
+// arguments and environment a child gets, refused output paths, what a child
+// leaves running, the time limit and the cancel.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 

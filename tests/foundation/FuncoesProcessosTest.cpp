@@ -1,3 +1,6 @@
+// The process functions that need no particular process: counting while
+// processes come and go, and the window and service operations' neutral
+// answers.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>

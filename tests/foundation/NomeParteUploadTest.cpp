@@ -1,3 +1,5 @@
+// The name of an upload part: the file's extension becomes the part's
+// number, three digits at least.
 #include "foundation/FilesUtil.h"
 
 #include <fcntl.h>

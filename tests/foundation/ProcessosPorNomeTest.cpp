@@ -1,3 +1,5 @@
+// Processes found by their full executable name, and ending one by its pid
+// with its whole tree.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>

@@ -1,3 +1,6 @@
+// The HTTP client against local servers: a large multipart upload in flat
+// memory, the caller's stop, the kind of each transport fault, bounded reply
+// bodies and a file part that cannot be read whole.
 #include "platform/ClienteHttp.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,7 @@
+// The SMTP client against the fake SMTP server: delivery over each security
+// with the login only after TLS, the message as written, failures with
+// their kind and the server's reason, and addresses refused before any
+// connection.
 #include "platform/ClienteSmtp.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,8 @@
 // and their state, recorded scripts.
 //
 // The table pins the kill points that once left a database the next start
-// did not repair. TIDEVAULT_VARRE_INTERRUPCOES=1 also runs the sweep, which
-// kills the update after each of its commits in turn, from each start (some
-// ten minutes on this machine: it is not part of the normal run).
+// did not repair; the sweep that kills the update after each of its commits
+// runs apart, only when asked for.
 #include <gtest/gtest.h>
 
 #include "ApoioInterrupcao.h"

@@ -1,5 +1,7 @@
-// An update killed after each of its commits, from every kind of start:
-// the next start always leaves the database of a whole update.
+// An update killed after each of its commits in turn, from every kind of
+// start: the next start always leaves the database of a whole update. Some
+// ten minutes on this machine, so it runs only with
+// TIDEVAULT_VARRE_INTERRUPCOES=1.
 #include <gtest/gtest.h>
 
 #include "ApoioInterrupcao.h"

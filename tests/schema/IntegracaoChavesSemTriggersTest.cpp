@@ -1,6 +1,5 @@
-// The integration-key upkeep on a small ERP-like database: key tables with
-// their three logging triggers, the log table MVINTEGGERAL and a stand-in
-// for the ERP's PGRAVA_MVINTEGGERAL that simply records each call.
+// The integration-key upkeep on a database without integration (no log
+// table, no triggers): it leaves the database as it is.
 #include <gtest/gtest.h>
 
 #include "TesteSobreBanco.h"

@@ -1,5 +1,6 @@
-// Tables and fields brought to their wanted domain, NOT NULL flag and
-// default, on a real database.
+// Tables and fields brought to their wanted domain, default and
+// description on a real database, and a NOT NULL that fails reported in
+// both titles.
 #include "PrimitivasFixture.h"
 
 namespace tv::teste {

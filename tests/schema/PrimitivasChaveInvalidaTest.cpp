@@ -1,5 +1,5 @@
-// Indexes, primary keys, unique and foreign-key constraints brought to their
-// wanted fields, on a real database.
+// A primary key over rows that refuse it (duplicates, nulls): reported
+// with the reason, with no key left and no transaction open.
 #include "PrimitivasFixture.h"
 
 namespace tv::teste {

@@ -1,6 +1,6 @@
-// Existence tests, generators, triggers, data changes, the applied-script
-// record, the refusal of bad names and the small helpers of the DDL
-// primitives.
+// The other DDL primitives on a real database: existence checks,
+// generators, triggers, data changes, value, domain and script queries,
+// the refusal of bad names, and a transaction that cannot start.
 #include <functional>
 
 #include "PrimitivasFixture.h"

@@ -1,5 +1,5 @@
-// Indexes, primary keys, unique and foreign-key constraints brought to their
-// wanted fields, on a real database.
+// Primary keys, unique and foreign-key constraints brought to their wanted
+// fields on a real database, and an index that cannot be rebuilt.
 #include "PrimitivasFixture.h"
 
 namespace tv::teste {

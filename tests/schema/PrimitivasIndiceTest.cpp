@@ -1,5 +1,5 @@
-// Indexes, primary keys, unique and foreign-key constraints brought to their
-// wanted fields, on a real database.
+// Indexes on a real database: one is rebuilt only when its fields differ,
+// and a new one is made unique, descending or plain.
 #include "PrimitivasFixture.h"
 
 namespace tv::teste {

@@ -1,5 +1,5 @@
-// Tables and fields brought to their wanted domain, NOT NULL flag and
-// default, on a real database.
+// The NOT NULL flag of a field, as a table of cases on a real database:
+// set only when asked, with the nulls filled first.
 #include "PrimitivasFixture.h"
 
 namespace tv::teste {

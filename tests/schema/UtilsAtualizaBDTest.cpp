@@ -1,6 +1,5 @@
-// Existence tests, generators, triggers, data changes, the applied-script
-// record, the refusal of bad names and the small helpers of the DDL
-// primitives.
+// The text helpers of the schema update: replacing text, and the
+// duplicate-key error in both wordings of the server.
 #include <functional>
 
 #include "PrimitivasFixture.h"

@@ -1,6 +1,5 @@
-// Plan rules: the summary status of a plan's latest run, its next run around
-// holidays with a fixed "now", its last complete run, the write-back of the
-// summary into each ERP database, and the one-hour notice.
+// The plan rules that need no database: the summary status of a run's two
+// statuses, and the refusal of a missing connection.
 #include "service/bo/BackupBO.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-// The encrypted archive: AES-128 itself (FIPS-197), the block layout with
-// n = S mod 16 in the final block, round trips across the buffer boundary,
-// the key setting, and what decryption refuses.
+// The archive key setting: archives of every plan open with the
+// installation's key, and a missing or malformed setting fails naming it,
+// never showing it.
 #include "service/bo/CifraArquivoBackup.h"
 
 #include <fcntl.h>

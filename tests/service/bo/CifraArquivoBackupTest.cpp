@@ -1,6 +1,7 @@
 // The encrypted archive: AES-128 itself (FIPS-197), the block layout with
 // n = S mod 16 in the final block, round trips across the buffer boundary,
-// the key setting, and what decryption refuses.
+// progress, what decryption refuses, odd and changing sources, failed
+// writes, and private output.
 #include "service/bo/CifraArquivoBackup.h"
 
 #include <fcntl.h>

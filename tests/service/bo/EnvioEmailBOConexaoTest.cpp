@@ -1,6 +1,4 @@
-// The e-mail notices against a real SMTP server: who receives what, in which
-// transaction, over which security, how the message decodes, and what a
-// failure leaves behind (log line, counter of unsent mails, UltimoErro).
+// The e-mail notices' business object is never made without a connection.
 #include "service/bo/EnvioEmailBO.h"
 
 #include <gtest/gtest.h>

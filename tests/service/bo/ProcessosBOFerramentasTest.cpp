@@ -1,6 +1,6 @@
 // The tool steps' attempts and verdicts, with the fake gbak and gfix
-// printing Firebird 3's own texts, the real gbak on a missing database, the
-// login kept off the command line of a running gbak, and the stop ending it.
+// printing Firebird 3's own texts, the login kept off the command line of a
+// running gbak, the stop ending it, and work names holding a path.
 #include <gtest/gtest.h>
 
 #include "service/bo/ApoioFerramentasFalsas.h"

@@ -1,6 +1,5 @@
-// The tool steps' attempts and verdicts, with the fake gbak and gfix
-// printing Firebird 3's own texts, the real gbak on a missing database, the
-// login kept off the command line of a running gbak, and the stop ending it.
+// The backup step with the real gbak on a database that does not exist:
+// four attempts, then one error row.
 #include <gtest/gtest.h>
 
 #include "service/bo/ApoioFerramentasFalsas.h"

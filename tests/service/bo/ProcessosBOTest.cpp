@@ -1,6 +1,4 @@
-// The records of the backup steps (a run saved and mirrored to the cloud,
-// the failure acknowledgement) and the check for other programs attached to
-// the ERP database before gfix.
+// The backup steps' business object is never made without a connection.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,5 +1,7 @@
-// The cloud rules that delete stored copies: freeing space for an archive,
-// deleting one file, and the retention by keep-count.
+// The cloud rules that delete stored copies, beyond their tables of cases:
+// freeing space with a status that never answers or a failing deletion,
+// the deletion notice, deleting one file with each reply of the server,
+// and the retention after confirmation, with its notice and failure.
 #include "service/bo/QVXCloudBO.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// The cloud rules that delete stored copies: freeing space for an archive,
-// deleting one file, and the retention by keep-count.
+// Freeing space in the cloud for an archive, as a table of cases: old
+// copies are deleted, oldest first, only when deleting them makes room.
 #include "service/bo/QVXCloudBO.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-// The cloud rules that delete stored copies: freeing space for an archive,
-// deleting one file, and the retention by keep-count.
+// The retention by keep-count, as a table of cases: before the new archive
+// is registered, the plan's oldest copies go until one fewer than the count
+// is left; other plans' copies are never counted.
 #include "service/bo/QVXCloudBO.h"
 
 #include <gtest/gtest.h>

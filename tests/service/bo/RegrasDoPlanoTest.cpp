@@ -1,6 +1,7 @@
-// Plan rules: the summary status of a plan's latest run, its next run around
-// holidays with a fixed "now", its last complete run, the write-back of the
-// summary into each ERP database, and the one-hour notice.
+// Plan rules on the service database: the summary status of a plan's latest
+// run, its next run around holidays with a fixed "now", its last complete
+// run, the write-back of the summary into each ERP database (a locked row
+// there holds nothing up), and the one-hour notice.
 #include "service/bo/BackupBO.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,4 @@
-// The upload of an archive to the fake cloud, whole and in parts: the parts
-// and their join, resuming an interrupted upload, parts the cloud accepted
-// but did not keep, the merge wait and its bound, a refused join, transport
-// failures and their texts, a server that always fails, the space rules
-// before an upload, the slow-upload notice, the proxy, and the stop.
+// The upload's business object is never made without a connection.
 #include "service/bo/TransferenciaBO.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The upload of an archive to the fake cloud, whole and in parts: the parts
 // and their join, resuming an interrupted upload, parts the cloud accepted
-// but did not keep, the merge wait and its bound, a refused join, transport
-// failures and their texts, a server that always fails, the space rules
-// before an upload, the slow-upload notice, the proxy, and the stop.
+// but did not keep, the merge wait and its bound, a refused join, server
+// errors and resets, the space rules before an upload, the slow-upload
+// notice, the proxy, and the stop.
 #include "service/bo/TransferenciaBO.h"
 
 #include <gtest/gtest.h>

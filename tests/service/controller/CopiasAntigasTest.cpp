@@ -1,7 +1,7 @@
-// The transfer worker against the fake cloud: the hand-over's copy, and old
-// copies pruned only after the new archive is confirmed by its MD5, between
-// the confirmation and the registration (a refused join, a merge still
-// running after the wait or a failed upload never delete an old copy).
+// Old copies in the cloud pruned only after the new archive is confirmed by
+// its MD5, between the confirmation and the registration (a refused join, a
+// merge still running after the wait or a failed upload never delete an old
+// copy).
 #include <gtest/gtest.h>
 
 #include "service/controller/ApoioTransferencia.h"

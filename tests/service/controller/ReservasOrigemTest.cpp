@@ -1,7 +1,5 @@
-// The status tick: every active plan's summary status in its own ERP
-// database, except databases in a backup stage (the desktop program's, as
-// the runs table shows it, and those a worker of this process reserved),
-// whose attachment check must not see the tick; and the reservation itself.
+// The reservation of an ERP database for a backup stage: it waits for the
+// status write under way there and bars a new one until it is freed.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The status tick: every active plan's summary status in its own ERP
 // database, except databases in a backup stage (the desktop program's, as
 // the runs table shows it, and those a worker of this process reserved),
-// whose attachment check must not see the tick; and the reservation itself.
+// whose attachment check must not see the tick.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,7 +1,5 @@
-// The transfer worker against the fake cloud: the hand-over's copy, and old
-// copies pruned only after the new archive is confirmed by its MD5, between
-// the confirmation and the registration (a refused join, a merge still
-// running after the wait or a failed upload never delete an old copy).
+// The transfer worker against the fake cloud: the backup's copy is handed
+// to the transfer queue.
 #include <gtest/gtest.h>
 
 #include "service/controller/ApoioTransferencia.h"

@@ -1,5 +1,6 @@
-// The start-up checks over a played machine: each row sets one fault (or
-// none) and says how the start must end, with which log lines.
+// The machine the start-up checks read: the pause runs on the process
+// clock and ends with the stop, and instances are counted by full path,
+// never by name.
 #include <gtest/gtest.h>
 
 #include "service/host/ApoioVerificacoesEntrada.h"

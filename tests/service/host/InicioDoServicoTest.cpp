@@ -1,6 +1,6 @@
-// The service host under a fake clock: the start's checks and its update of
-// the service database, the three timers and the daily report on the timer
-// thread, and the orderly stop.
+// The service start under a fake clock, as a table of cases: its checks and
+// its update of the service database, each failure logged with its reason
+// and the start ended with the case's code.
 #include <gtest/gtest.h>
 
 #include "service/host/ApoioServicoPrincipal.h"

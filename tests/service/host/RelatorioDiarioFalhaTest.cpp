@@ -1,5 +1,5 @@
-// The daily plan report's rules in the INI file: which day texts make it
-// run, what is written back, and that every other line stays as it was.
+// A daily plan report that fails: its reason goes to the log and today is
+// still stored, so it is not tried again that day.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
-// The service host under a fake clock: the start's checks and its update of
-// the service database, the three timers and the daily report on the timer
-// thread, and the orderly stop.
+// The service host under a fake clock: the orderly stop, a tick that does
+// not end holding the stop no longer than the limit, and the bound of the
+// cloud log.
 #include <gtest/gtest.h>
 
 #include "service/host/ApoioServicoPrincipal.h"

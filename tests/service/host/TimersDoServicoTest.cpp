@@ -1,6 +1,6 @@
-// The service host under a fake clock: the start's checks and its update of
-// the service database, the three timers and the daily report on the timer
-// thread, and the orderly stop.
+// The service's three timers and the daily report on the timer thread,
+// under a fake clock: each fires at its first interval, then at its period,
+// never piling up.
 #include <gtest/gtest.h>
 
 #include "service/host/ApoioServicoPrincipal.h"

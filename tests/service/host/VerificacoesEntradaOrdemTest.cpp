@@ -1,5 +1,5 @@
-// The start-up checks over a played machine: each row sets one fault (or
-// none) and says how the start must end, with which log lines.
+// The start-up checks run in order and stop at the first failure; a stop
+// during the wait ends them without one.
 #include <gtest/gtest.h>
 
 #include "service/host/ApoioVerificacoesEntrada.h"

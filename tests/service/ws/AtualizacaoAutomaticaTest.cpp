@@ -1,6 +1,7 @@
 // The self-update: version checks through both services, downloads over
-// https from the fake server, unpacking, and the install that happens only
-// for a signed program.
+// https from the fake server, unpacking, the install that happens only for
+// a signed program, the registration failure logged without the login, and
+// the program's version folder and INI entry.
 #include "service/ws/AtualizacaoAutomatica.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
-// The self-update: version checks through both services, downloads over
-// https from the fake server, unpacking, and the install that happens only
-// for a signed program.
+// The local name of a downloaded file: only the base name of a URL becomes
+// one, never a path.
 #include "service/ws/AtualizacaoAutomatica.h"
 
 #include <gtest/gtest.h>
