@@ -17,16 +17,14 @@
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
 #include "support/DadosServico.h"
+#include "support/Momento.h"
 #include "support/RelogioFalso.h"
 
 namespace tv {
 namespace {
 using teste::GuardaRelogio;
+using teste::Momento;
 using TA = TTipoAgendamentoBkp;
-
-TDateTime Momento(int a, int m, int d, int h = 0, int n = 0, int s = 0, int z = 0) {
-    return EncodeDateTime(a, m, d, h, n, s, z);
-}
 
 std::string Texto(TDateTime pValor) {
     return pValor == 0 ? "0" : FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", pValor);

@@ -18,6 +18,7 @@
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
 #include "support/DadosServico.h"
+#include "support/Momento.h"
 #include "support/RelogioFalso.h"
 
 namespace tv {
@@ -25,11 +26,8 @@ namespace {
 
 using teste::BancoServico;
 using teste::GuardaRelogio;
+using teste::Momento;
 using TA = TTipoAgendamentoBkp;
-
-TDateTime Momento(int a, int m, int d, int h = 0, int n = 0, int s = 0, int z = 0) {
-    return EncodeDateTime(a, m, d, h, n, s, z);
-}
 
 // A service database with plans and schedule entries of the tests' own.
 class AgendamentoTest : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "support/ChaveCriptografiaPadrao.h"
 #include "support/DadosServico.h"
 #include "support/DecodificaEmail.h"
+#include "support/Momento.h"
 #include "support/RegistroTeste.h"
 #include "support/RelogioFalso.h"
 #include "ApoioEmail.h"
@@ -31,8 +32,7 @@ namespace {
 using SE = TStatusExecucao;
 using ST = TStatusTransferencia;
 using TA = TTipoAgendamentoBkp;
-
-TDateTime Momento(int a, int m, int d, int h = 0, int n = 0) { return EncodeDateTime(a, m, d, h, n, 0, 0); }
+using teste::Momento;
 
 std::string Texto(TDateTime pValor) { return pValor == 0 ? "0" : FormatDateTime("yyyy-mm-dd hh:nn:ss", pValor); }
 

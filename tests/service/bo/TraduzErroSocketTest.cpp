@@ -20,9 +20,8 @@
 
 namespace tv {
 namespace {
-const std::string TextoReinicio =
-    "Não foi possível realizar upload: Conexão interrompida pelo servidor por inatividade do cliente, verifique a "
-    "estabilidade da conexão.";
+
+using teste::TextoReinicio;
 
 TEST(TraduzErroSocketTest, EachTransportFailureOfTheSystemGetsItsText) {
     using transferencia::MensagemFalhaUpload;

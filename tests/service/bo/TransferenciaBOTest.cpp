@@ -36,12 +36,10 @@ using teste::FalhaInjetada;
 using teste::JsonFalso;
 using teste::Recusa;
 using teste::Responde;
+using teste::TextoReinicio;
 using teste::Vezes;
 
 constexpr int64_t MiB = 1048576;
-const std::string TextoReinicio =
-    "Não foi possível realizar upload: Conexão interrompida pelo servidor por inatividade do cliente, verifique a "
-    "estabilidade da conexão.";
 const std::string TextoParada = "Transferência interrompida pela parada do serviço.";
 
 std::vector<long long> Repete(std::initializer_list<long long> pPausas, int pVezes) {

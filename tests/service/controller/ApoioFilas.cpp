@@ -9,8 +9,6 @@
 
 namespace tv::teste {
 
-TDateTime Momento(int a, int m, int d, int h, int n, int s) { return EncodeDateTime(a, m, d, h, n, s, 0); }
-
 FilasDeBackup::FilasDeBackup() {
     Hora(Momento(2026, 6, 10, 9, 0));
     planoPortao = dados.Plano("/erp/do-programa.fdb", [&](TPlanoBackup& p) { p.EmpresaID = empresa; });

@@ -16,10 +16,9 @@
 #include "service/controller/BackupController.h"
 #include "service/controller/TransfController.h"
 #include "support/BancoTeste.h"
+#include "support/Momento.h"
 
 namespace tv::teste {
-
-TDateTime Momento(int a, int m, int d, int h = 0, int n = 0, int s = 0);
 
 class FilasDeBackup : public RegrasNuvem {
 protected:

@@ -10,11 +10,12 @@
 #include "service/controller/JanelaAgenda.h"
 #include "service/controller/PlanoFila.h"
 #include "service/controller/RegraTentativa.h"
+#include "support/Momento.h"
 
 namespace tv {
 namespace {
 
-TDateTime Momento(int a, int m, int d, int h = 0, int n = 0, int s = 0) { return EncodeDateTime(a, m, d, h, n, s, 0); }
+using teste::Momento;
 
 std::string Texto(TDateTime pValor) { return FormatDateTime("yyyy-mm-dd hh:nn", pValor); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "service/host/ApoioRelatorioDiario.h"
 #include "service/host/RelatorioDiario.h"
 #include "support/CapturaLog.h"
 #include "support/PastaTemporaria.h"
@@ -13,7 +14,7 @@
 namespace tv {
 namespace {
 
-const TDateTime Hoje = EncodeDateTime(2024, 5, 10, 8, 30, 0, 0);
+using teste::Hoje;
 
 struct Caso {
     const char* Nome;
