@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "data/bo/FeriadoBO.h"
 #include "data/dao/AgendamentoDAO.h"
@@ -33,14 +35,14 @@ std::string Texto(TDateTime pValor) {
 TEST(AgendamentoDataTest, NextRunByTheClock) {
     // 2024-03-13 is a Wednesday (Dia 3).
     struct Caso {
-        const char* nome;
+        std::string nome;
         TA tipo;
         int mes, dia;
         const char* horario;
         TDateTime agora;
         TDateTime esperado;
     };
-    const std::vector<Caso> casos = {
+    std::vector<Caso> casos = {
         {"quarta 10:00 lida na quarta às 10:00:59", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 13, 10, 0, 59),
          Momento(2024, 3, 13, 10)},
         {"lida às 10:01: próxima quarta", TA::taDiario, 0, 3, "10:00", Momento(2024, 3, 13, 10, 1),
@@ -60,23 +62,26 @@ TEST(AgendamentoDataTest, NextRunByTheClock) {
          Momento(2024, 6, 15, 8, 15)},
         {"um milissegundo depois é o ano seguinte", TA::taMensal, 5, 14, "08:15", Momento(2024, 6, 15, 8, 15, 0, 1),
          Momento(2025, 6, 15, 8, 15)},
-        {"último dia de fevereiro em ano bissexto", TA::taMensal, 1, 31, "22:00", Momento(2024, 1, 10),
-         Momento(2024, 2, 29, 22)},
-        {"último dia de fevereiro em ano comum", TA::taMensal, 1, 31, "22:00", Momento(2025, 1, 10),
-         Momento(2025, 2, 28, 22)},
-        {"último dia passado: o do ano seguinte", TA::taMensal, 1, 31, "22:00", Momento(2025, 3, 1),
-         Momento(2026, 2, 28, 22)},
-        {"último dia passado antes de ano bissexto", TA::taMensal, 1, 31, "22:00", Momento(2027, 3, 1),
-         Momento(2028, 2, 29, 22)},
-        {"29 de fevereiro em ano comum: último dia do mês", TA::taMensal, 1, 28, "22:00", Momento(2025, 1, 10),
-         Momento(2025, 2, 28, 22)},
-        {"29 de fevereiro passado: o do ano bissexto seguinte", TA::taMensal, 1, 28, "22:00", Momento(2027, 3, 1),
-         Momento(2028, 2, 29, 22)},
         {"31 de abril: 30 de abril", TA::taMensal, 3, 30, "01:00", Momento(2025, 1, 10), Momento(2025, 4, 30, 1)},
         {"mês 12 não existe", TA::taMensal, 12, 1, "01:00", Momento(2025, 1, 10), 0},
         {"mensal com horário inválido", TA::taMensal, 3, 1, "xx", Momento(2025, 1, 10), 0},
         {"a cada hora", TA::taCadaHora, 0, 0, "10:00", Momento(2025, 1, 10), 0},
     };
+    // The 29th and the 31st of February both fall on the month's last day:
+    // the 29th in a leap year, the 28th in any other.
+    const struct {
+        const char* nome;
+        TDateTime agora, esperado;
+    } fevereiro[] = {
+        {"em ano bissexto", Momento(2024, 1, 10), Momento(2024, 2, 29, 22)},
+        {"em ano comum", Momento(2025, 1, 10), Momento(2025, 2, 28, 22)},
+        {"passado: o do ano seguinte", Momento(2025, 3, 1), Momento(2026, 2, 28, 22)},
+        {"passado antes de ano bissexto: o do ano bissexto", Momento(2027, 3, 1), Momento(2028, 2, 29, 22)},
+    };
+    for (const int dia : {28, 31})
+        for (const auto& f : fevereiro)
+            casos.push_back({std::to_string(dia + 1) + " de fevereiro " + f.nome, TA::taMensal, 1, dia, "22:00",
+                             f.agora, f.esperado});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         GuardaRelogio relogio(c.agora);
