@@ -18,6 +18,7 @@
 #include "support/ApoioDados.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
+#include "support/MensagemDaRecusa.h"
 #include "support/RelogioFalso.h"
 
 namespace tv {
@@ -301,15 +302,7 @@ TEST(CadastrosTest, RequireAConnection) {
         {[] { TEmpresaBO bo(nullptr); }, "Não foi possível criar EmpresaBO." + motivo},
         {[] { TUsuarioBO bo(nullptr); }, "Não foi possível criar UsuarioBO." + motivo},
     };
-    for (const auto& [cria, mensagem] : casos) {
-        SCOPED_TRACE(mensagem);
-        try {
-            cria();
-            ADD_FAILURE() << "não levantou";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.what(), mensagem);
-        }
-    }
+    for (const auto& [cria, mensagem] : casos) EXPECT_EQ(teste::MensagemDaRecusaComo<Exception>(cria), mensagem);
 }
 
 TEST(CadastrosTest, ListOwnsItsItems) {

@@ -1,7 +1,10 @@
 #pragma once
 // The message an operation under test was refused with: the text of the
-// EInOutError it raised, or "aceito" when it raised nothing, so a table of
-// refusals compares whole messages. Any other exception goes on to the test.
+// exception it raised, or "aceito" when it raised nothing, so a table of
+// refusals compares whole messages. MensagemDaRecusa takes an EInOutError,
+// MensagemDaRecusaComo the class it is given (a business object made without
+// a connection raises a plain Exception); any other exception goes on to the
+// test.
 #include <functional>
 #include <string>
 
@@ -9,13 +12,18 @@
 
 namespace tv::teste {
 
-inline std::string MensagemDaRecusa(const std::function<void()>& pOperacao) {
+template <class TExcecao>
+std::string MensagemDaRecusaComo(const std::function<void()>& pOperacao) {
     try {
         pOperacao();
         return "aceito";
-    } catch (const EInOutError& E) {
+    } catch (const TExcecao& E) {
         return E.what();
     }
+}
+
+inline std::string MensagemDaRecusa(const std::function<void()>& pOperacao) {
+    return MensagemDaRecusaComo<EInOutError>(pOperacao);
 }
 
 }  // namespace tv::teste

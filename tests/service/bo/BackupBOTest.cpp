@@ -19,6 +19,7 @@
 #include "support/ChaveCriptografiaPadrao.h"
 #include "support/DadosServico.h"
 #include "support/DecodificaEmail.h"
+#include "support/MensagemDaRecusa.h"
 #include "support/RegistroTeste.h"
 #include "support/RelogioFalso.h"
 #include "ApoioEmail.h"
@@ -59,14 +60,8 @@ TEST(BackupBOTest, SummaryStatusOfARun) {
 }
 
 TEST(BackupBOTest, RequiresAConnection) {
-    try {
-        TBackupBO bo(nullptr);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "Não foi possível criar o BackupBO.\rMotivo: É necessário inforamr uma conexão com o banco de "
-                     "dados!");
-    }
+    EXPECT_EQ(teste::MensagemDaRecusaComo<Exception>([] { TBackupBO bo(nullptr); }),
+              "Não foi possível criar o BackupBO.\rMotivo: É necessário inforamr uma conexão com o banco de dados!");
 }
 
 }  // namespace

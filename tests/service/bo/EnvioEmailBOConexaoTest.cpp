@@ -18,6 +18,7 @@
 #include "support/ChaveCriptografiaPadrao.h"
 #include "support/DadosServico.h"
 #include "support/DecodificaEmail.h"
+#include "support/MensagemDaRecusa.h"
 #include "support/RegistroTeste.h"
 #include "ApoioEmail.h"
 
@@ -25,14 +26,8 @@ namespace tv {
 namespace {
 
 TEST(EnvioEmailBOConexaoTest, RequiresAConnection) {
-    try {
-        TEnvioEmailBO bo(nullptr);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "Não foi possível criar EnvioEmailBO\rMotivo: É necessário fornecer uma conexão com o banco de "
-                     "dados");
-    }
+    EXPECT_EQ(teste::MensagemDaRecusaComo<Exception>([] { TEnvioEmailBO bo(nullptr); }),
+              "Não foi possível criar EnvioEmailBO\rMotivo: É necessário fornecer uma conexão com o banco de dados");
 }
 
 }  // namespace

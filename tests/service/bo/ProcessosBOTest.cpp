@@ -14,19 +14,15 @@
 #include "service/bo/ApoioProcessos.h"
 #include "service/bo/ProcessosBO.h"
 #include "support/CapturaLog.h"
+#include "support/MensagemDaRecusa.h"
 
 namespace tv::teste {
 namespace {
 
 TEST(ProcessosBOTest, ANullConnectionIsRefused) {
-    try {
-        TProcessosBO passos(nullptr);
-        FAIL() << "no exception";
-    } catch (const Exception& E) {
-        EXPECT_STREQ(E.what(),
-                     "Não foi possível criar o ProcessosBO.\rMotivo: É necessário fornecer uma conexão com o banco de "
-                     "dados!");
-    }
+    EXPECT_EQ(MensagemDaRecusaComo<Exception>([] { TProcessosBO passos(nullptr); }),
+              "Não foi possível criar o ProcessosBO.\rMotivo: É necessário fornecer uma conexão com o banco de "
+              "dados!");
 }
 
 }  // namespace

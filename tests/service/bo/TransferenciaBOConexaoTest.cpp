@@ -16,19 +16,15 @@
 #include "service/bo/TransferenciaBOApoio.h"
 #include "support/ArquivosDeTeste.h"
 #include "support/CapturaLog.h"
+#include "support/MensagemDaRecusa.h"
 
 namespace tv {
 namespace {
 
 TEST(TransferenciaBOConexaoTest, NeedsAConnection) {
-    try {
-        TTransferenciaBO bo(nullptr, nullptr, nullptr);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "Não foi possível criar o TransferenciaBO.\rMotivo: É necessário fornecer uma conexão com o "
-                     "banco de dados");
-    }
+    EXPECT_EQ(teste::MensagemDaRecusaComo<Exception>([] { TTransferenciaBO bo(nullptr, nullptr, nullptr); }),
+              "Não foi possível criar o TransferenciaBO.\rMotivo: É necessário fornecer uma conexão com o banco de "
+              "dados");
 }
 
 }  // namespace
