@@ -1,6 +1,7 @@
 #include "support/ArquivosDeTeste.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,6 +109,14 @@ void EsvaziaFifo(const std::string& pFifo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::close(fifo);
+}
+
+void DefineAlteracao(const std::string& pCaminho, TDateTime pQuando) {
+    const auto segundos =
+        std::chrono::duration_cast<std::chrono::seconds>(ParaTimePoint(pQuando).time_since_epoch()).count();
+    const timespec tempos[2] = {{segundos, 0}, {segundos, 0}};
+    if (::utimensat(AT_FDCWD, pCaminho.c_str(), tempos, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("utimensat: " + pCaminho);
 }
 
 }  // namespace tv::teste

@@ -3,9 +3,12 @@
 // (which no compressor shrinks) and text records of the kind a business
 // database holds (names, addresses, codes, dates and amounts; deflate shrinks
 // them about 4 to 6 times). Both are the same for the same seed. Also the
-// release of whoever waits on a FIFO a test left at a name.
+// release of whoever waits on a FIFO a test left at a name, and the moment a
+// file was last written, set as the clean-ups read it.
 #include <cstdint>
 #include <string>
+
+#include "platform/DateTime.h"
 
 namespace tv::teste {
 
@@ -24,5 +27,9 @@ void RegistraTamanhoZip(const std::string& pZip, uint32_t pTamanho);
 // own writer, or a server thread): the FIFO is opened both ways and read out
 // for a while. Nothing happens when pFifo cannot be opened.
 void EsvaziaFifo(const std::string& pFifo);
+
+// Sets the last write (and access) of the entry at pCaminho to pQuando, a
+// link itself rather than its target. Raises std::runtime_error on failure.
+void DefineAlteracao(const std::string& pCaminho, TDateTime pQuando);
 
 }  // namespace tv::teste

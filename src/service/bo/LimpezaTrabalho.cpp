@@ -62,4 +62,27 @@ bool AlteradoAntesDoDia(const std::string& pCaminho, TDateTime pAgora) {
     return data <= pAgora - 1.0;
 }
 
+namespace {
+
+// The identifier without its company code: the plan's UniqueID and the
+// run's start.
+std::string ChaveDoIdentificador(const std::string& pIdentificador) {
+    return pIdentificador.substr(pIdentificador.find('_') + 1);
+}
+
+}  // namespace
+
+void TTrabalhosPendentes::Adiciona(const std::string& pNomeArquivo, const std::string& pUniqueID,
+                                   TDateTime pInicio) {
+    // The identifier is the archive's name up to its first ".".
+    const std::string doNome = pNomeArquivo.substr(0, pNomeArquivo.find('.'));
+    if (IdentificadorTrabalhoValido(doNome)) vChaves.insert(ChaveDoIdentificador(doNome));
+    if (!pUniqueID.empty())
+        vChaves.insert(ChaveDoIdentificador(IdentificadorTrabalho(0, pUniqueID, pInicio)));
+}
+
+bool TTrabalhosPendentes::Pendente(const TArquivoTrabalho& pArquivo) const {
+    return vChaves.count(ChaveDoIdentificador(pArquivo.Identificador)) > 0;
+}
+
 }  // namespace tv

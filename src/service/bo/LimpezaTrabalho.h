@@ -10,6 +10,7 @@
 // a file held locked by another process (the upload holds its archive) is
 // never taken for an old one.
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -31,5 +32,25 @@ int ApagaArquivosTrabalho(const std::string& pPasta, bool pMantemBancos, const T
 // False for a file that is locked or cannot be read, or whose date does not
 // read back.
 bool AlteradoAntesDoDia(const std::string& pCaminho, TDateTime pAgora);
+
+// The runs not finished yet, whose work files the daily clean-up spares
+// whatever their age: a copy that waits past midnight for another transfer
+// attempt, or whose test restore or zip goes on after midnight, still needs
+// them. A run is known by the last two parts of its work identifier, its
+// plan's UniqueID and its start, so a company code changed meanwhile still
+// finds its files. Not thread-safe; made and read by one clean-up.
+class TTrabalhosPendentes {
+public:
+    // A run: its archive name (NomeArquivo, may be empty or from an earlier
+    // attempt), and, when its plan is known (pUniqueID not empty), the
+    // plan's UniqueID and the run's start, from which its files are named
+    // before the archive name is stored.
+    void Adiciona(const std::string& pNomeArquivo, const std::string& pUniqueID, TDateTime pInicio);
+    // Whether the work file belongs to one of the runs added.
+    bool Pendente(const TArquivoTrabalho& pArquivo) const;
+
+private:
+    std::set<std::string> vChaves;  // UniqueID + "_" + start as DDMMYYYYHHNNSS
+};
 
 }  // namespace tv

@@ -130,7 +130,9 @@ public:
 
     // Deletes this service's work files in TMP and in the restore folder
     // last written before today (scratch databases of the restore folder
-    // are kept).
+    // are kept), except those of a run not finished yet (a row of
+    // BACKUPS_EXECUCAO neither concluded nor failed). When the runs cannot
+    // be read, deletes nothing and logs the failure at Erro.
     void LimpaArquivosAntigosPastaTMP();
     // Deletes the work files of one run in TMP.
     void LimpaArquivosExecucaoBackupPastaTMP(TExecucaoBackup* pExecucaoBackup);

@@ -1,7 +1,7 @@
 // The clean-ups delete this service's work files only, by their names: old
-// ones every day, one run's after its transfer, one restore's after it.
-// Each table holds look-alikes an operator or another program could have
-// left in the folder.
+// ones every day (never those of a run not finished yet), one run's after
+// its transfer, one restore's after it. Each table holds look-alikes an
+// operator or another program could have left in the folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -10,11 +10,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <vector>
 
+#include "data/dao/PlanoBackupDAO.h"
 #include "platform/Relogio.h"
 #include "service/bo/ApoioProcessos.h"
+#include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/ProcessosBO.h"
+#include "support/ArquivosDeTeste.h"
+#include "support/CapturaLog.h"
 #include "support/RelogioFalso.h"
 
 namespace tv::teste {
@@ -37,13 +43,7 @@ protected:
         std::ofstream(pCaminho) << "conteudo";
         Data(pCaminho, pQuando);
     }
-    static void Data(const std::string& pCaminho, TDateTime pQuando) {
-        const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(
-                                  ParaTimePoint(pQuando).time_since_epoch())
-                                  .count();
-        const timespec tempos[2] = {{segundos, 0}, {segundos, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, pCaminho.c_str(), tempos, AT_SYMLINK_NOFOLLOW), 0) << pCaminho;
-    }
+    static void Data(const std::string& pCaminho, TDateTime pQuando) { DefineAlteracao(pCaminho, pQuando); }
     // The names left in pPasta.
     static std::set<std::string> Restantes(const std::string& pPasta) {
         std::set<std::string> nomes;
@@ -114,6 +114,87 @@ TEST_F(ProcessosBOLimpezaTest, OldWorkFilesGoEveryDayAndNothingElse) {
     const auto restoreRestantes = Restantes(restauracao);
     for (const auto& caso : casosRestore)
         EXPECT_EQ(restoreRestantes.count(caso.Nome), caso.Apagado ? 0u : 1u) << caso.Nome;
+}
+
+// A run's work files of yesterday, and whether the daily clean-up leaves
+// them, by the run's row.
+struct ArquivosDeExecucao {
+    const char* Nome;
+    std::optional<TStatusExecucao> Status;  // none: no row (orphan files)
+    TStatusTransferencia Transf;
+    bool ArquivoNaLinha;  // the row holds the archive's name
+    int32_t CodigoQVX;    // company code in the files' names
+    TDateTime Inicio;
+    bool Mantidos;
+};
+
+TEST_F(ProcessosBOLimpezaTest, TheDailyCleanUpSparesTheFilesOfRunsNotFinished) {
+    using TS = TStatusExecucao;
+    using TT = TStatusTransferencia;
+    const auto inicio = [](int h, int n, int ms) { return EncodeDateTime(2026, 6, 9, h, n, 0, ms); };
+    const ArquivosDeExecucao casos[] = {
+        {"waiting for another transfer attempt", TS::seFilaTransferencia, TT::stAdicionado, true, 4321,
+         inicio(23, 0, 0), true},
+        {"in transfer", TS::seTransferencia, TT::stEmTransferencia, true, 4321, inicio(22, 0, 0), true},
+        {"zip going on after midnight (row without the archive's name)", TS::seCompactacao, TT::stNull, false, 4321,
+         inicio(23, 30, 999), true},
+        {"in the backup stage, files under another company code", TS::seBackup, TT::stNull, false, 77,
+         inicio(23, 40, 0), true},
+        {"back in the backup retry queue", TS::seAdicionado, TT::stNull, true, 4321, inicio(21, 0, 0), true},
+        {"concluded", TS::seConcluido, TT::stConcluido, true, 4321, inicio(20, 0, 0), false},
+        {"failed", TS::seErro, TT::stErro, true, 4321, inicio(19, 0, 0), false},
+        {"failed in the backup stage", TS::seErro, TT::stNull, false, 4321, inicio(18, 0, 0), false},
+        {"orphan files", std::nullopt, TT::stNull, false, 4321, inicio(17, 0, 0), false},
+    };
+    const std::string uniqueID = TPlanoBackupDAO(&banco.Conexao())
+                                     .Retorna(" ID = " + std::to_string(planoErp))
+                                     ->UniqueID;
+    const TDateTime ontem2300 = EncodeDateTime(2026, 6, 9, 23, 0, 0, 0);
+    std::vector<std::pair<const ArquivosDeExecucao*, std::vector<std::string>>> arquivos;
+    for (const auto& caso : casos) {
+        const std::string id = IdentificadorTrabalho(caso.CodigoQVX, uniqueID, caso.Inicio);
+        const std::vector<std::string> nomes = {"BACKUP_" + id + ".FBK", "RESTORE_TMP_" + id + ".FB",
+                                                "output_gbak_backup_" + id + ".tmp", id + ".zip", id + ".qvx",
+                                                id + ".001"};
+        for (const auto& nome : nomes) Arquivo(tmp + nome, ontem2300);
+        arquivos.emplace_back(&caso, nomes);
+        if (caso.Status)
+            dados.Execucao(planoErp, *caso.Status, caso.Transf, [&](TExecucaoBackup& e) {
+                e.Inicio = caso.Inicio;
+                if (caso.ArquivoNaLinha) e.NomeArquivo = id + ".qvx";
+            });
+    }
+    // Today's files of a finished run stay as before.
+    const std::string hoje = IdentificadorTrabalho(4321, uniqueID, hoje0000);
+    Arquivo(tmp + hoje + ".qvx", hoje0000);
+    dados.Execucao(planoErp, TS::seConcluido, TT::stConcluido, [&](TExecucaoBackup& e) { e.Inicio = hoje0000; });
+
+    TProcessosBO(&banco.Conexao()).LimpaArquivosAntigosPastaTMP();
+
+    const auto restantes = Restantes(tmp);
+    for (const auto& [caso, nomes] : arquivos)
+        for (const auto& nome : nomes) EXPECT_EQ(restantes.count(nome), caso->Mantidos ? 1u : 0u) << caso->Nome << ": " << nome;
+    EXPECT_EQ(restantes.count(hoje + ".qvx"), 1u);
+}
+
+TEST_F(ProcessosBOLimpezaTest, RunsThatCannotBeReadLeaveEveryFile) {
+    const std::string id = "4321_plano-9_09062026230000";
+    const std::vector<std::string> nomes = {"BACKUP_" + id + ".FBK", id + ".qvx", id + ".001"};
+    for (const auto& nome : nomes) Arquivo(tmp + nome, antigo);
+    Arquivo(restauracao + id + ".zip", antigo);
+    banco.Executa("DROP TABLE BACKUPS_EXECUCAO");
+
+    CapturaLog log;
+    TProcessosBO(&banco.Conexao()).LimpaArquivosAntigosPastaTMP();
+
+    const auto restantes = Restantes(tmp);
+    for (const auto& nome : nomes) EXPECT_EQ(restantes.count(nome), 1u) << nome;
+    EXPECT_TRUE(fs::exists(restauracao + id + ".zip"));
+    bool registrado = false;
+    for (const auto& linha : log.Linhas("TProcessosBO"))
+        registrado |= linha.Nivel == "ERRO" &&
+                      linha.Texto.starts_with("Falha ao limpar arquivos antigos da pasta temporária: ");
+    EXPECT_TRUE(registrado) << log.Texto();
 }
 
 TEST_F(ProcessosBOLimpezaTest, ARunsCleanUpTakesThatRunsFilesOnly) {

@@ -2,12 +2,17 @@
 // process left in each status (the desktop program's manual runs left
 // alone), the moment of the attempt with its date (10:05:30 with 0 minutes
 // gives 10:11; 23:59 still runs after a tick gap across midnight), and the
-// duplicate rule of each queue.
+// duplicate rule of each queue; an attempt due after midnight still finds
+// the archive the day's first scheduler tick would have taken for old.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "data/dao/PlanoBackupDAO.h"
+#include "service/bo/ArquivosTrabalho.h"
 #include "service/controller/ApoioFilas.h"
+#include "support/ArquivosDeTeste.h"
 
 namespace tv::teste {
 namespace {
@@ -174,6 +179,34 @@ TEST_F(TentativasTest, TheAttemptOf2359RunsAfterTheMidnightGap) {
     Hora(Momento(2026, 6, 11, 0, 1, 40));
     backup->VerificaFilaBackup();
     EXPECT_EQ(IdsTrabalhadores(backup->Retrato()), std::vector<int32_t>{id});
+}
+
+TEST_F(TentativasTest, ATransferAttemptAfterMidnightFindsItsArchive) {
+    PermiteTentativas(plano, 3, 30);
+    const std::string uniqueID = TPlanoBackupDAO(&banco.Conexao()).Retorna(" ID = " + std::to_string(plano))->UniqueID;
+    const std::string arquivo = IdentificadorTrabalho(4321, uniqueID, Momento(2026, 6, 9, 23, 0, 0)) + ".qvx";
+    Arquivo(arquivo, std::string(3000, 'a'), false);
+    DefineAlteracao(trabalho / arquivo, Momento(2026, 6, 9, 23, 40, 0));
+    const int32_t id = dados.Execucao(plano, TS::seTransferencia, TT::stEmTransferencia, [&](TExecucaoBackup& e) {
+        e.Inicio = Momento(2026, 6, 9, 23, 0, 0);
+        e.NomeArquivo = arquivo;
+    });
+    Hora(Momento(2026, 6, 9, 23, 41, 0));
+    CriaControladores();  // the failed transfer is due again at 00:12
+    ASSERT_EQ(Execucao(id)->HoraTentativa, "00:12");
+
+    Hora(Momento(2026, 6, 10, 0, 5, 0));
+    backup->VerificaFilaBackup();  // the day's first clean-up
+    EXPECT_TRUE(std::filesystem::exists(trabalho / arquivo));
+
+    Hora(Momento(2026, 6, 10, 0, 12, 1));
+    transferencia->VerificaFilaTransferencia();
+    AguardaTrabalhadores();
+    const auto linha = Execucao(id);
+    EXPECT_EQ(linha->Status, TS::seConcluido) << linha->Observacao;
+    EXPECT_EQ(linha->Status_Transf, TT::stConcluido);
+    EXPECT_EQ(linha->Tentativa, 1);
+    EXPECT_FALSE(std::filesystem::exists(trabalho / arquivo)) << "the concluded run's files go";
 }
 
 TEST_F(TentativasTest, ADuplicateBackupAttemptEndsWithAnErrorAndANotice) {
