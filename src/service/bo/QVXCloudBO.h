@@ -52,6 +52,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/bo/EmpresaBO.h"
 #include "data/dao/ConfiguracoesDAO.h"
@@ -117,7 +118,8 @@ public:
     // deleting can make room: the archive must fit the storage plan, and fit
     // the free space plus what the copies that may go hold (all but the one
     // that would be left; sizes as registered). The last copy is never
-    // deleted. False with the reason in UltimoErro otherwise (a status that
+    // deleted; a name listed twice is one stored file (the cloud deletes by
+    // name). False with the reason in UltimoErro otherwise (a status that
     // stays unreadable: "Tempo de espera esgotado, não foi possível consultar
     // a API. Motivo:" + reason; no plan after 3 look-ups 1000 ms apart:
     // "Cliente sem plano vinculado." + reason). Null run or plan: false.
@@ -136,9 +138,12 @@ public:
     // the oldest (earliest "data"; of equal dates the one listed first),
     // with a notice when the plan's AlertaExclusaoAntigos is set. It leaves
     // N - 1 copies listed: the run's own archive is registered afterwards
-    // (RegistraBackup) and brings the plan back to N. True when the plan is
-    // within its count (always for a plan that keeps all copies, and when
-    // the cloud gives no list); false when a deletion fails.
+    // (RegistraBackup) and brings the plan back to N. Only the plan's stored
+    // files are counted and deleted: a name listed twice is one file (as old
+    // as its latest listing); the run's own archive, and copies the list
+    // marks as another plan's, are never counted nor deleted. True when the
+    // plan is within its count (always for a plan that keeps all copies, and
+    // when the cloud gives no list); false when a deletion fails.
     //
     // REQUIRES: the run's archive is confirmed at the cloud by MD5 through
     // this same object: ConfirmaBackup(pExecucao, "" or its NomeArquivo)
@@ -258,9 +263,9 @@ private:
     bool AvaliaEspaco(int32_t pEmpresaID, double pTamanhoMB, double pUtilizadoMB, double pNecessarioMB);
     // The company's storage plan by look-up, up to 3 times 1000 ms apart.
     std::unique_ptr<cloud::TPlano> BuscaPlanoComTentativas(int32_t pEmpresaID, const std::string& pUniqueID);
-    // Deletes the oldest backup of the list (see ControlaNumeroBkpsServidor).
-    bool ExcluiMaisAntigo(int32_t pEmpresaID, const cloud::TListaBackup& pLista, const std::string& pMotivo,
-                          bool pEnviaEmail);
+    // Deletes the oldest of the listed copies (see ControlaNumeroBkpsServidor).
+    bool ExcluiMaisAntigo(int32_t pEmpresaID, const std::vector<const cloud::TBackup*>& pCopias,
+                          const std::string& pMotivo, bool pEnviaEmail);
     // A notice for the company on a connection of its own; a failure is
     // logged, never raised.
     void EnviaNotificacao(int32_t pEmpresaID, const std::string& pTexto);

@@ -2,6 +2,7 @@
 // the retention by keep-count.
 #include <cmath>
 #include <exception>
+#include <map>
 #include <numeric>
 #include <vector>
 
@@ -18,22 +19,35 @@ namespace {
 
 constexpr double BytesPorMB = 1048576.0;
 
-// The listed backups in the order the rules delete them: the earliest "data"
-// first; of equal dates, the one listed first. A date the server sent in
-// another form raises (nothing is deleted on a guess).
-std::vector<const cloud::TBackup*> OrdemDeExclusao(const cloud::TListaBackup& pLista) {
-    std::vector<const cloud::TBackup*> ordem;
-    std::vector<TDateTime> datas;
+// The stored files a list shows, in list order. The cloud deletes by file
+// name, so a name listed twice is one file: it is counted once and is as
+// old as its latest listing (deleting it as an older copy would take the
+// newer one with it). A date the server sent in another form raises
+// (nothing is deleted on a guess).
+std::vector<const cloud::TBackup*> CopiasListadas(const cloud::TListaBackup& pLista) {
+    std::vector<const cloud::TBackup*> copias;
+    std::map<std::string, size_t> posicao;
     for (const auto& backup : pLista.backups()) {
         if (!backup) continue;
-        ordem.push_back(backup.get());
-        datas.push_back(backup->data());
+        const auto [achado, novo] = posicao.emplace(backup->nomeArquivo(), copias.size());
+        if (novo)
+            copias.push_back(backup.get());
+        else if (copias[achado->second]->data() < backup->data())
+            copias[achado->second] = backup.get();
     }
-    std::vector<size_t> indices(ordem.size());
+    return copias;
+}
+
+// The copies in the order the rules delete them: the earliest "data"
+// first; of equal dates, the one listed first.
+std::vector<const cloud::TBackup*> OrdemDeExclusao(std::vector<const cloud::TBackup*> pCopias) {
+    std::vector<TDateTime> datas;
+    for (const auto* copia : pCopias) datas.push_back(copia->data());
+    std::vector<size_t> indices(pCopias.size());
     std::iota(indices.begin(), indices.end(), 0);
     std::stable_sort(indices.begin(), indices.end(), [&](size_t a, size_t b) { return datas[a] < datas[b]; });
     std::vector<const cloud::TBackup*> ordenados;
-    for (size_t i : indices) ordenados.push_back(ordem[i]);
+    for (size_t i : indices) ordenados.push_back(pCopias[i]);
     return ordenados;
 }
 
@@ -160,17 +174,19 @@ bool TQVXCloudBO::LiberaEspacoBackup(TExecucaoBackup* pExecucao) {
         }
 
         const auto lista = RetornaListaBackup(empresaID, "");
-        if (!lista || lista->backups().empty()) return false;
-        if (lista->backups().size() == 1) {
+        if (!lista) return false;
+        const auto copias = CopiasListadas(*lista);
+        if (copias.empty()) return false;
+        if (copias.size() == 1) {
             vUltimoErro =
                 "Apenas um arquivo existente no servidor. O mesmo não pode ser excluído para liberar espaço.";
             return false;
         }
-        if (limite == 0) limite = lista->backups().size() - 1;
+        if (limite == 0) limite = copias.size() - 1;
         // Deleting pays only when it can make room: every copy but the one
         // that would be left, at its registered size (KB), must cover what
         // the free space lacks.
-        const auto ordem = OrdemDeExclusao(*lista);
+        const auto ordem = OrdemDeExclusao(copias);
         double excluivel = 0;
         for (size_t i = 0; i + 1 < ordem.size(); ++i) excluivel += ordem[i]->tamanhoArquivo() / 1024.0;
         if (excluidos >= limite) {
@@ -183,7 +199,7 @@ bool TQVXCloudBO::LiberaEspacoBackup(TExecucaoBackup* pExecucao) {
                           ", backups antigos que podem ser excluídos " + MB(excluivel) + ".";
             return false;
         }
-        if (!ExcluiMaisAntigo(empresaID, *lista,
+        if (!ExcluiMaisAntigo(empresaID, copias,
                               "Foi excluido o backup mais antigo para liberação de espaço para novo backup.", true))
             return false;
         ++excluidos;
@@ -212,9 +228,9 @@ bool TQVXCloudBO::ExcluiAquivoServidor(int32_t pEmpresaID, const std::string& pA
     return true;
 }
 
-bool TQVXCloudBO::ExcluiMaisAntigo(int32_t pEmpresaID, const cloud::TListaBackup& pLista, const std::string& pMotivo,
-                                   bool pEnviaEmail) {
-    const auto ordem = OrdemDeExclusao(pLista);
+bool TQVXCloudBO::ExcluiMaisAntigo(int32_t pEmpresaID, const std::vector<const cloud::TBackup*>& pCopias,
+                                   const std::string& pMotivo, bool pEnviaEmail) {
+    const auto ordem = OrdemDeExclusao(pCopias);
     if (ordem.empty()) return false;
     const cloud::TBackup& antigo = *ordem.front();
     return ExcluiAquivoServidor(pEmpresaID, antigo.nomeArquivo(), FormatDateTime("dd/mm/yyyy hh:nn:ss", antigo.data()),
@@ -235,7 +251,15 @@ bool TQVXCloudBO::ControlaNumeroBkpsServidor(TExecucaoBackup* pExecucao) {
         const auto lista = RetornaListaBackup(plano->EmpresaID, plano->UniqueID);
         LogArquivo().Debug(this, "Manter Backups no servidor: " + std::to_string(manter));
         if (!lista || manter == 0) return true;
-        const size_t quantidade = lista->backups().size();
+        // The plan's copies only: the cloud may list other plans' copies
+        // too, and the run's own archive (registered by an earlier attempt,
+        // or listed before its registration) is the copy being kept.
+        std::vector<const cloud::TBackup*> copias;
+        for (const auto* copia : CopiasListadas(*lista))
+            if (copia->nomeArquivo() != pExecucao->NomeArquivo &&
+                (copia->uniqueID().empty() || copia->uniqueID() == plano->UniqueID))
+                copias.push_back(copia);
+        const size_t quantidade = copias.size();
         if (quantidade <= static_cast<size_t>(manter - 1)) return true;
         if (limite == 0) limite = quantidade;
         if (excluidos >= limite) {
@@ -243,7 +267,7 @@ bool TQVXCloudBO::ControlaNumeroBkpsServidor(TExecucaoBackup* pExecucao) {
             return false;
         }
         LogArquivo().Debug(this, "Backups no servidor: " + std::to_string(quantidade));
-        if (!ExcluiMaisAntigo(plano->EmpresaID, *lista,
+        if (!ExcluiMaisAntigo(plano->EmpresaID, copias,
                               "Realizado exclusão de backup mais antigo conforme configuração: Manter últimos " +
                                   std::to_string(manter) + " arquivos.",
                               plano->AlertaExclusaoAntigos))

@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, QVXCloudBOLiberaEspacoTest,
                       "disponível 10.00 MB, backups antigos que podem ser excluídos 60.00 MB."},
         CasoLiberacao{"one stored copy is never deleted", 100, {{"a.qvx", A.Data, 95}}, 10, false, {},
                       "Apenas um arquivo existente no servidor. O mesmo não pode ser excluído para liberar espaço."},
+        CasoLiberacao{"one stored copy listed twice is never deleted", 100,
+                      {{"a.qvx", A.Data, 50}, {"a.qvx", B.Data, 50}}, 60, false, {},
+                      "Apenas um arquivo existente no servidor. O mesmo não pode ser excluído para liberar espaço."},
         CasoLiberacao{"no plan at the cloud", 0, {A, B, C}, 20, false, {}, "Cliente sem plano vinculado."}));
 
 TEST_P(QVXCloudBOLiberaEspacoTest, DeletesOnlyWhenDeletingFreesSpace) {
