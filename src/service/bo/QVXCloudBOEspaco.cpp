@@ -2,6 +2,7 @@
 // the retention by keep-count.
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -83,7 +84,10 @@ TQVXCloudBO::TConsultaEspaco TQVXCloudBO::ConsultaEspaco(int32_t pEmpresaID) {
 bool TQVXCloudBO::AvaliaEspaco(int32_t pEmpresaID, double pTamanhoMB, double pUtilizadoMB, double pNecessarioMB) {
     if (pUtilizadoMB > pTamanhoMB || pTamanhoMB - pUtilizadoMB < pNecessarioMB) return false;
     const double livre = pTamanhoMB - pUtilizadoMB;
-    vEspacoDisponivel = static_cast<int64_t>(livre);
+    // The plan's size is the server's number: one beyond any count of MB
+    // is held as the largest count (the conversion alone is undefined).
+    constexpr auto maior = std::numeric_limits<int64_t>::max();
+    vEspacoDisponivel = livre >= static_cast<double>(maior) ? maior : static_cast<int64_t>(livre);
     // The free share in whole percent (0.07 of the plan is 7, not
     // 7.000000000000001, so a percentage of 7 is reached).
     const long long parcela = pTamanhoMB > 0 ? std::llround(TFuncoes::Round(livre / pTamanhoMB, 2) * 100) : 0;

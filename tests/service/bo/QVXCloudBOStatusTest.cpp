@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "data/bo/EmpresaBO.h"
 #include "foundation/Criptografia.h"
 #include "platform/Excecao.h"
@@ -254,6 +256,8 @@ TEST_F(QVXCloudBOStatusTest, AvailableSpaceAndTheLowSpaceNotice) {
         {"exactly the room left", plano(100), 96, 4 * MB, false, 10, true, 4, false, false},
         {"a fraction of a MB free is 0 whole MB", plano(100), 99.5, 1024, false, 10, true, 0, false, false},
         {"more used than the plan", plano(100), 120, 0, false, 10, false, 0, false, false},
+        {"a plan beyond any count of MB: the largest count", plano(1e300), 0, MB, false, 10, true,
+         std::numeric_limits<int64_t>::max(), false, false},
         {"plan id 0", plano(100, 0), 0, MB, true, 10, false, 0, true, false},
         {"no plan", nullptr, 0, MB, true, 10, false, 0, true, false},
     };
