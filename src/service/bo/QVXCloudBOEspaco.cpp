@@ -23,13 +23,14 @@ constexpr double BytesPorMB = 1048576.0;
 // The stored files a list shows, in list order. The cloud deletes by file
 // name, so a name listed twice is one file: it is counted once and is as
 // old as its latest listing (deleting it as an older copy would take the
-// newer one with it). A date the server sent in another form raises
-// (nothing is deleted on a guess).
+// newer one with it). An entry without a name is no file it could delete.
+// A date the server sent in another form raises (nothing is deleted on a
+// guess).
 std::vector<const cloud::TBackup*> CopiasListadas(const cloud::TListaBackup& pLista) {
     std::vector<const cloud::TBackup*> copias;
     std::map<std::string, size_t> posicao;
     for (const auto& backup : pLista.backups()) {
-        if (!backup) continue;
+        if (!backup || backup->nomeArquivo().empty()) continue;
         const auto [achado, novo] = posicao.emplace(backup->nomeArquivo(), copias.size());
         if (novo)
             copias.push_back(backup.get());

@@ -2,7 +2,8 @@
 // is registered, the plan's oldest copies go until one fewer than the count
 // is left; other plans' copies are never counted, also when the cloud lists
 // them in the plan's list; the run's own archive is never counted nor
-// deleted; a name listed twice is one stored file.
+// deleted; a name listed twice is one stored file, and an entry without a
+// name none.
 #include "service/bo/QVXCloudBO.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,12 @@ INSTANTIATE_TEST_SUITE_P(Casos, QVXCloudBORetencaoTest,
                      {{"x.qvx", "2026-04-01 03:00:00", 1}, {"p1.qvx", "2026-05-01 03:00:00", 1},
                       {"p2.qvx", "2026-05-02 03:00:00", 1}, {"x.qvx", "2026-06-01 03:00:00", 1}},
                      {},
-                     {"p1.qvx"}}));
+                     {"p1.qvx"}},
+        CasoRetencao{"an entry without a file name is no stored copy", TQuantidadeBackups::qb3,
+                     {{"", "2026-04-01 03:00:00", 1}, {"p1.qvx", "2026-05-01 03:00:00", 1},
+                      {"p2.qvx", "2026-05-02 03:00:00", 1}},
+                     {},
+                     {}}));
 
 TEST_P(QVXCloudBORetencaoTest, KeepsNMinusOneBeforeTheRegistration) {
     const auto& caso = GetParam();
