@@ -77,9 +77,16 @@ bool TTransfThread::Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
         return false;
     }
     // The new archive is confirmed at the cloud: only now may an old copy
-    // go. A failed pruning is only logged, as the run's archive is safe.
-    if (!vQVXCloudBO->ControlaNumeroBkpsServidor(&execucao))
-        LogArquivo().Debug(this, "Falha ao excluir arquivos antigos no servidor." + vQVXCloudBO->UltimoErro());
+    // go. A failed pruning, raised ones too (the list failing in transport,
+    // a date in another form), is only logged, as the run's archive is safe
+    // and still has to be registered.
+    try {
+        if (!vQVXCloudBO->ControlaNumeroBkpsServidor(&execucao))
+            LogArquivo().Debug(this, "Falha ao excluir arquivos antigos no servidor." + vQVXCloudBO->UltimoErro());
+    } catch (const std::exception& e) {
+        LogArquivo().Erro(this,
+                          std::string("Ao validar número de backups no servidor o seguinte erro ocorreu: ") + e.what());
+    }
     if (!vQVXCloudBO->RegistraBackup(&execucao)) {
         vErro = "Não foi possível registrar o backup no QVXCloud.";
         return false;
