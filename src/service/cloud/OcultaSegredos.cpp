@@ -66,6 +66,21 @@ std::string OcultaSegredosJson(const std::string& pTexto) {
                 i = pTexto.find('"', fimValor);
                 continue;
             }
+            // A secret sent as a number (a server of another mind) is
+            // blanked as a text would be.
+            const auto numerico = [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == 'e' ||
+                       c == 'E';
+            };
+            if (j < pTexto.size() && (pTexto[j] == '-' || std::isdigit(static_cast<unsigned char>(pTexto[j]))) &&
+                Secreta(chave)) {
+                size_t fimValor = j;
+                while (fimValor < pTexto.size() && numerico(pTexto[fimValor])) ++fimValor;
+                saida.append(pTexto, copiado, j - copiado).append("\"\"");
+                copiado = fimValor;
+                i = pTexto.find('"', fimValor);
+                continue;
+            }
         }
         i = pTexto.find('"', fimChave);
     }

@@ -21,7 +21,10 @@ TEST(OcultaSegredosTest, BlanksTheSecretValuesAndKeepsEverythingElse) {
          R"({"\u0073enhaupload":"","pass\u0077ord" : "","access\u005Ftoken":""})"},
         {R"({"senha\/Cripto":"fica","senha\u0043ripto\u0041":"fica"})",
          R"({"senha\/Cripto":"fica","senha\u0043ripto\u0041":"fica"})"},
-        // Names that appear as values, and non-text values, are left alone.
+        // A secret a server sent as a number is a secret all the same.
+        {R"({"senhaUpload":123456,"x":1})", R"({"senhaUpload":"","x":1})"},
+        {R"({"password" : -1.5e3})", R"({"password" : ""})"},
+        // Names that appear as values, and other non-text values, are left alone.
         {R"({"nota":"senhaCripto","senhaCripto":null,"lista":["password","x"]})",
          R"({"nota":"senhaCripto","senhaCripto":null,"lista":["password","x"]})"},
         {R"({"observacao":"a \"senhaUpload\":\"zz\" b"})", R"({"observacao":"a \"senhaUpload\":\"zz\" b"})"},
