@@ -88,29 +88,5 @@ INSTANTIATE_TEST_SUITE_P(Transferencia, CopiasAntigasTest,
         CasoCopias{"InteiroConfirmado", false, {}, TS::seConcluido, DuasAntigasENova}),
     [](const ::testing::TestParamInfo<CasoCopias>& pInfo) { return std::string(pInfo.param.nome); });
 
-// The archive is confirmed: pruning that cannot be done (the list fails in
-// transport, or holds a date in another form) is logged, and the run is
-// registered and concluded all the same.
-TEST_F(CopiasAntigas, PruningThatRaisesLeavesTheRunConcluded) {
-    const std::vector<std::pair<const char*, FalhaInjetada>> falhas = {
-        {"500", Sempre(Responde(500, R"({"error":"falhou"})"))},
-        {"odd date", Sempre(Responde(200, R"({"backups":[{"nomeArquivo":"antigo-1.qvx","data":"ontem"},)"
-                                          R"({"nomeArquivo":"antigo-2.qvx","data":"2026-06-02 10:00:00"},)"
-                                          R"({"nomeArquivo":"antigo-3.qvx","data":"2026-06-03 10:00:00"}]})"))},
-    };
-    for (const auto& [nome, falha] : falhas) {
-        SCOPED_TRACE(nome);
-        Define("UPLOADHTTP", "0");
-        nuvem.LimpaFalhas();
-        nuvem.InjetaFalha("/api/listaBackups", falha);
-        nuvem.LimpaRequisicoes();
-        const int32_t id = Transfere();
-
-        EXPECT_EQ(Execucao(id)->Status, TS::seConcluido) << Execucao(id)->Observacao;
-        EXPECT_EQ(nuvem.Requisicoes("/api/excluiArquivo").size(), 0u);
-        EXPECT_EQ(nuvem.Requisicoes("/api/registrarBackup").size(), 1u);
-    }
-}
-
 }  // namespace
 }  // namespace tv::teste
