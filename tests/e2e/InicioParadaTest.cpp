@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "e2e/InstalacaoServico.h"
 #include "platform/ConteudoRegistro.h"
@@ -123,6 +127,38 @@ TEST(InicioParadaTest, ASecondInstanceOfTheSameInstallationEndsAndTheFirstGoesOn
         i->Sinaliza(SIGTERM);
         EXPECT_EQ(i->AguardaFim(30s), 0);
     }
+}
+
+TEST(InicioParadaTest, OfInstancesStartedAtTheSameMomentExactlyOneRuns) {
+    // Each sees the others among the running processes at its check: only
+    // one of them may take the installation.
+    InstalacaoServico instalacao;
+    const auto ambiente = Com(AmbienteRapido(), instalacao.AmbientePrograma());
+    constexpr int Quantas = 4;
+    std::vector<int> codigos(Quantas, -2);
+    std::atomic<int> terminadas{0};
+    std::vector<std::thread> inicios;
+    for (int i = 0; i < Quantas; ++i)
+        inicios.emplace_back([&, i] {
+            codigos[i] = ExecutaPrograma({instalacao.Programa()}, ambiente).Codigo;
+            ++terminadas;
+        });
+    for (const auto limite = std::chrono::steady_clock::now() + 30s;
+         terminadas < Quantas - 1 && std::chrono::steady_clock::now() < limite;)
+        std::this_thread::sleep_for(50ms);
+    // Started by none of the installation's own calls, so its log is read
+    // here.
+    bool iniciou = false;
+    for (const auto limite = std::chrono::steady_clock::now() + 30s;
+         !(iniciou = Contem(instalacao.Log(), "O serviço Vandoro Tide Vault foi inicializado.")) &&
+         std::chrono::steady_clock::now() < limite;)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(instalacao.ProcessosMarcados().size(), 1u);
+    for (const pid_t pid : instalacao.ProcessosMarcados()) ::kill(pid, SIGTERM);
+    for (auto& inicio : inicios) inicio.join();
+    EXPECT_TRUE(iniciou) << instalacao.Log();
+    std::sort(codigos.begin(), codigos.end());
+    EXPECT_EQ(codigos, (std::vector<int>{0, 1, 1, 1})) << instalacao.Log();
 }
 
 TEST(InicioParadaTest, TheProgramThatShipsToTheOperatorDoesNotReadTheTestSettings) {

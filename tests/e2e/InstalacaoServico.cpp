@@ -223,9 +223,7 @@ void InstalacaoServico::AgendaParaEsteMinuto() {
 
 void InstalacaoServico::Inicia(const std::vector<std::pair<std::string, std::string>>& pAmbiente,
                                std::optional<rlim_t> pLimiteArquivo) {
-    auto extras = pAmbiente;
-    extras.emplace_back(TRegistroArquivo::VariavelCaminho, vRegistro);
-    extras.emplace_back(VariavelMarca, vMarca);
+    const auto extras = Com(pAmbiente, AmbientePrograma());
     const std::vector<std::string> ambiente = Ambiente(extras);
     std::vector<char*> envp;
     for (const auto& item : ambiente) envp.push_back(const_cast<char*>(item.c_str()));
@@ -255,6 +253,10 @@ void InstalacaoServico::Inicia(const std::vector<std::pair<std::string, std::str
     ::close(descritor);
     if (pid < 0) throw std::runtime_error("fork");
     vPid = pid;
+}
+
+std::vector<std::pair<std::string, std::string>> InstalacaoServico::AmbientePrograma() const {
+    return {{TRegistroArquivo::VariavelCaminho, vRegistro}, {VariavelMarca, vMarca}};
 }
 
 bool InstalacaoServico::Rodando() {

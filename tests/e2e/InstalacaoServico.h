@@ -109,6 +109,9 @@ public:
     void Inicia(const std::vector<std::pair<std::string, std::string>>& pAmbiente = {},
                 std::optional<rlim_t> pLimiteArquivo = std::nullopt);
     pid_t Pid() const { return vPid; }
+    // The variables Inicia hands the program (its settings store and this
+    // installation's mark), for a start of the program made some other way.
+    std::vector<std::pair<std::string, std::string>> AmbientePrograma() const;
     bool Rodando();
     void Sinaliza(int pSinal);
     // Waits for the program's end; its exit code (-signal when a signal

@@ -25,9 +25,13 @@ public:
     bool ArquivoExiste(const std::string& pCaminho) override;
     // Raises Exception when TConexao could not write it (it logged why).
     void RegistraBanco(const std::string& pCaminho) override;
-    // Processes whose executable is this very file (by full path, so the
-    // 15-character process name never counts and copies of the program in
-    // other folders are other installations).
+    // 1 when this process takes the exclusive flock of its executable file
+    // (at the first call, kept until the process ends): of several started
+    // at the same moment one takes it, where counting the processes alone
+    // would let each see the others and all end. Otherwise the processes
+    // whose executable is this file (by full path, so the 15-character
+    // process name never counts and copies of the program in other folders
+    // are other installations).
     int32_t InstanciasEmExecucao() override;
 
 private:

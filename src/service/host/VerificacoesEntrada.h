@@ -12,7 +12,8 @@
 //      default file (<folder>Banco/VandoroBackup.FB) exists, its path is
 //      registered with an empty login;
 //   5. no other process runs this same executable (by its full path, so
-//      installations in other folders do not count each other).
+//      installations in other folders do not count each other; of several
+//      started at the same moment exactly one goes on).
 // The OpenSSL libraries that the original wrote beside its executable have
 // no counterpart here: the program uses the system's OpenSSL.
 //
