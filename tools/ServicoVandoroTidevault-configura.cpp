@@ -19,21 +19,32 @@
 // first 5 minutes after the join). Existing company and plan rows of the
 // same CNPJ and PATH are updated, never duplicated.
 //
+// Every value is checked before anything is written: a time that is not
+// HH:NN of a day (stored as HH:NN), a count that is not a whole number in
+// its range, or a CNPJ with other characters than letters, digits and
+// ". / -" (or longer than its column) ends the run with exit code 2 and a
+// line naming the option; a password missing from the environment, with 1.
+//
 // Passwords come from the environment, never the command line:
 //   TIDEVAULT_FB_USER / TIDEVAULT_FB_PASSWORD   the server's login, for the
 //                                               service database and PATH
 //   TIDEVAULT_SENHA_NUVEM                       the cloud account's password
+#include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "configuracao/ConfiguracaoInstalacao.h"
 #include "foundation/GlobalVAR.h"
 #include "foundation/LogArquivo.h"
+#include "platform/DateTime.h"
 #include "platform/PastaAplicacao.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
@@ -53,6 +64,40 @@ std::vector<std::string> Lista(const std::string& pTexto) {
     for (std::string item; std::getline(fluxo, item, ',');)
         if (!item.empty()) itens.push_back(item);
     return itens;
+}
+
+// A value of an option the tool cannot use.
+struct OpcaoInvalida : std::runtime_error {
+    OpcaoInvalida(const std::string& pOpcao, const std::string& pValor, const std::string& pRegra)
+        : std::runtime_error(pOpcao + ": valor inválido \"" + pValor + "\" (" + pRegra + ")") {}
+};
+
+// The time of a day as the schedule stores it, "HH:NN".
+std::string Horario(const std::string& pTexto) {
+    tv::TDateTime hora = 0;
+    if (!tv::TryStrToTime(pTexto, hora)) throw OpcaoInvalida("--horarios", pTexto, "use HH:MM, de 00:00 a 23:59");
+    return tv::FormatDateTime("hh:nn", hora);
+}
+
+int32_t Inteiro(const std::string& pOpcao, const std::string& pTexto, int32_t pMinimo, int32_t pMaximo) {
+    int32_t valor = 0;
+    const auto fim = pTexto.data() + pTexto.size();
+    const auto [ponteiro, erro] = std::from_chars(pTexto.data(), fim, valor);
+    if (erro != std::errc() || ponteiro != fim || valor < pMinimo || valor > pMaximo)
+        throw OpcaoInvalida(pOpcao, pTexto,
+                            "um número inteiro de " + std::to_string(pMinimo) + " a " + std::to_string(pMaximo));
+    return valor;
+}
+
+// The company's CNPJ (or CPF), with or without its punctuation; letters are
+// allowed, as in the alphanumeric CNPJ. The column holds 18 characters.
+const std::string& Cnpj(const std::string& pTexto) {
+    constexpr size_t TamanhoMaximo = 18;
+    bool valido = !pTexto.empty() && pTexto.size() <= TamanhoMaximo;
+    for (const char c : pTexto)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '/' && c != '-') valido = false;
+    if (!valido) throw OpcaoInvalida("--cnpj", pTexto, "letras, dígitos e . / -, até 18 caracteres");
+    return pTexto;
 }
 
 int Uso() {
@@ -81,8 +126,26 @@ int main(int argc, char** argv) {
         if (!opcoes.count(exigida)) return Uso();
     if (!opcoes.count("--horarios") && !opcoes.count("--a-cada")) return Uso();
 
+    namespace cfg = tv::configuracao;
+    std::vector<std::string> horarios;
+    int32_t minutos = 0, linhasExemplo = -1;
     try {
-        namespace cfg = tv::configuracao;
+        if (opcoes["--programa"].empty()) throw OpcaoInvalida("--programa", "", "a pasta do programa");
+        Cnpj(opcoes["--cnpj"]);
+        if (opcoes.count("--horarios"))
+            for (const auto& horario : Lista(opcoes["--horarios"])) horarios.push_back(Horario(horario));
+        if (opcoes.count("--horarios") && horarios.empty())
+            throw OpcaoInvalida("--horarios", opcoes["--horarios"], "use HH:MM, de 00:00 a 23:59");
+        if (opcoes.count("--a-cada") && !opcoes.count("--horarios"))
+            minutos = Inteiro("--a-cada", opcoes["--a-cada"], 1, 24 * 60);
+        if (opcoes.count("--cria-erp-exemplo"))
+            linhasExemplo = Inteiro("--cria-erp-exemplo", opcoes["--cria-erp-exemplo"], 0, 10000000);
+    } catch (const OpcaoInvalida& E) {
+        std::fprintf(stderr, "tidevault-configura: %s\n", E.what());
+        return 2;
+    }
+
+    try {
         tv::DefineGlobaisDoPrograma();
         tv::InicializaClienteFirebird();
         std::string programa = opcoes["--programa"];
@@ -92,6 +155,7 @@ int main(int argc, char** argv) {
 
         const std::string usuario = Ambiente("TIDEVAULT_FB_USER", "SYSDBA");
         const std::string senha = Ambiente("TIDEVAULT_FB_PASSWORD");
+        const std::string senhaNuvem = Ambiente("TIDEVAULT_SENHA_NUVEM");
         const tv::TParametrosConexao servico{programa + "Banco/VandoroBackup.FB", usuario, senha};
         if (cfg::CriaBancoSeAusente(servico)) std::printf("service database created: %s\n", servico.Database.c_str());
         cfg::RegistraBancoServico(servico);
@@ -100,7 +164,7 @@ int main(int argc, char** argv) {
         cfg::AtualizaEsquema(conexao);
 
         const tv::TParametrosConexao erp{opcoes["--erp"], usuario, senha};
-        if (opcoes.count("--cria-erp-exemplo") && cfg::CriaErpExemplo(erp, std::stoi(opcoes["--cria-erp-exemplo"])))
+        if (linhasExemplo >= 0 && cfg::CriaErpExemplo(erp, linhasExemplo))
             std::printf("sample ERP database created: %s\n", erp.Database.c_str());
 
         cfg::TContaNuvem conta;
@@ -108,7 +172,7 @@ int main(int argc, char** argv) {
         conta.Cnpj = opcoes["--cnpj"];
         conta.NomeEmpresa = opcoes.count("--empresa") ? opcoes["--empresa"] : "Empresa " + conta.Cnpj;
         conta.Usuario = opcoes["--usuario-nuvem"];
-        conta.Senha = Ambiente("TIDEVAULT_SENHA_NUVEM");
+        conta.Senha = senhaNuvem;
         const int32_t empresa = cfg::GravaEmpresa(conexao, conta);
         if (opcoes.count("--sem-email")) {
             cfg::GravaConfiguracao(conexao, "ENVIAEMAILNOTIFICACAO", "0");
@@ -120,12 +184,8 @@ int main(int argc, char** argv) {
         plano.Descricao = "Backup de " + erp.Database;
         plano.UniqueID = "plano-" + conta.Cnpj;
         plano.Origem = erp;
-        if (opcoes.count("--horarios")) {
-            plano.Horarios = Lista(opcoes["--horarios"]);
-        } else {
-            // The next whole minute at least 30 s away.
-            plano.Horarios = cfg::HorariosACada(tv::Now() + 90.0 / 86400.0, std::stoi(opcoes["--a-cada"]));
-        }
+        // Else the next whole minute at least 30 s away.
+        plano.Horarios = !horarios.empty() ? horarios : cfg::HorariosACada(tv::Now() + 90.0 / 86400.0, minutos);
         const int32_t id = cfg::GravaPlano(conexao, empresa, plano);
         conexao.Close();
         if (cfg::EscreveIniSeAusente(programa)) std::printf("INI file written: %sVandoroTidevault.ini\n", programa.c_str());

@@ -1,0 +1,123 @@
+// tidevault-configura as an operator runs it against the real Firebird
+// server: a value it cannot use is refused before anything is written, and a
+// run that fails leaves the installation as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ConteudoRegistro.h"
+#include "platform/RegistroArquivo.h"
+#include "support/BancoTeste.h"
+#include "support/ExecutaPrograma.h"
+#include "support/PastaTemporaria.h"
+#include "support/RegistroTeste.h"
+
+namespace tv::teste::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Argumentos = std::vector<std::pair<std::string, std::string>>;
+
+bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
+
+// A folder as the program's installation holds it before its first
+// configuration: Banco/ reachable by the server, the settings store with the
+// installation defaults.
+class Instalacao {
+public:
+    Instalacao() {
+        fs::create_directories(vPasta / "Banco");
+        fs::permissions(vPasta / "Banco", fs::perms::all);
+        TRegistroArquivo(Registro()).MesclaAusentes(TRegistroArquivo(CaminhoPadroesRegistro()).Le());
+    }
+
+    std::string Registro() const { return vPasta / "registry.json"; }
+    std::string Banco() const { return vPasta / "Banco/VandoroBackup.FB"; }
+    std::string Erp() const { return vPasta / "erp.fdb"; }
+
+    // Runs the tool with the options every run needs, those of pMais in
+    // place of the defaults, and the login and cloud password of pAmbiente.
+    ResultadoPrograma Configura(const Argumentos& pMais, Argumentos pAmbiente) const {
+        Argumentos opcoes{{"--programa", vPasta.Caminho()}, {"--erp", Erp()},
+                          {"--nuvem", "http://127.0.0.1:9"},  {"--cnpj", "11222333000181"},
+                          {"--usuario-nuvem", "conta"},       {"--horarios", "02:00"},
+                          {"--cria-erp-exemplo", "10"}};
+        for (const auto& [nome, valor] : pMais) {
+            std::erase_if(opcoes, [&](const auto& o) { return o.first == nome; });
+            if (!valor.empty() || nome == "--cnpj") opcoes.emplace_back(nome, valor);
+        }
+        std::vector<std::string> argv{TIDEVAULT_FERRAMENTA_CONFIGURA};
+        for (const auto& [nome, valor] : opcoes) {
+            argv.push_back(nome);
+            argv.push_back(valor);
+        }
+        pAmbiente.emplace_back(TRegistroArquivo::VariavelCaminho, Registro());
+        return ExecutaPrograma(argv, pAmbiente);
+    }
+
+    static Argumentos Ambiente() {
+        const auto login = LoginTeste();
+        return {{"TIDEVAULT_FB_USER", login.User_Name},
+                {"TIDEVAULT_FB_PASSWORD", login.Password},
+                {"TIDEVAULT_SENHA_NUVEM", "senha \"da' nuvem\n"}};
+    }
+
+    // The files of the folder (but the tool's own log) and of Banco/, with
+    // the settings store's text.
+    std::string Estado() const {
+        std::string estado;
+        for (const auto& nome : ConteudoPasta(vPasta.Caminho()))
+            if (nome != "log") estado += nome + "\n";
+        for (const auto& nome : ConteudoPasta(vPasta / "Banco")) estado += "Banco/" + nome + "\n";
+        return estado + LeArquivo(Registro());
+    }
+
+private:
+    PastaTemporaria vPasta{true, PastaDosBancosTeste()};
+};
+
+TEST(FerramentaConfiguraTest, RefusesAValueItCannotUseBeforeWritingAnything) {
+    struct Caso {
+        Argumentos Opcoes;
+        std::string Nomeada;  // what the error names
+    };
+    const std::vector<Caso> casos = {
+        {{{"--horarios", "25:00"}}, "--horarios"},
+        {{{"--horarios", "02:00,13:60"}}, "--horarios"},
+        {{{"--horarios", "duas"}}, "--horarios"},
+        {{{"--horarios", ""}, {"--a-cada", "abc"}}, "--a-cada"},
+        {{{"--horarios", ""}, {"--a-cada", "0"}}, "--a-cada"},
+        {{{"--cria-erp-exemplo", "muitas"}}, "--cria-erp-exemplo"},
+        {{{"--cnpj", "11 222 333/0001-81"}}, "--cnpj"},
+        {{{"--cnpj", "11222333000181'--"}}, "--cnpj"},
+        {{{"--cnpj", "1122233300018100000"}}, "--cnpj"},
+        {{{"--cnpj", ""}}, "--cnpj"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Opcoes.back().first + "=" + caso.Opcoes.back().second);
+        Instalacao instalacao;
+        const std::string antes = instalacao.Estado();
+        const auto resultado = instalacao.Configura(caso.Opcoes, Instalacao::Ambiente());
+        EXPECT_EQ(resultado.Codigo, 2) << resultado.Saida;
+        EXPECT_TRUE(Contem(resultado.Saida, caso.Nomeada)) << resultado.Saida;
+        EXPECT_EQ(instalacao.Estado(), antes);
+    }
+
+    // No cloud password in the environment.
+    Instalacao instalacao;
+    const std::string antes = instalacao.Estado();
+    auto ambiente = Instalacao::Ambiente();
+    ambiente.pop_back();
+    ambiente.emplace_back("TIDEVAULT_SENHA_NUVEM", "");
+    const auto resultado = instalacao.Configura({}, ambiente);
+    EXPECT_EQ(resultado.Codigo, 1) << resultado.Saida;
+    EXPECT_TRUE(Contem(resultado.Saida, "TIDEVAULT_SENHA_NUVEM")) << resultado.Saida;
+    EXPECT_EQ(instalacao.Estado(), antes);
+}
+
+}  // namespace
+}  // namespace tv::teste::e2e
