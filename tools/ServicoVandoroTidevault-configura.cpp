@@ -158,9 +158,11 @@ int main(int argc, char** argv) {
         const std::string senhaNuvem = Ambiente("TIDEVAULT_SENHA_NUVEM");
         const tv::TParametrosConexao servico{programa + "Banco/VandoroBackup.FB", usuario, senha};
         if (cfg::CriaBancoSeAusente(servico)) std::printf("service database created: %s\n", servico.Database.c_str());
-        cfg::RegistraBancoServico(servico);
         tv::TSQLConnection conexao(servico);
+        // Registered only once the login is known to open it: a wrong one
+        // would take the service's database away from a working service.
         conexao.Open();
+        cfg::RegistraBancoServico(servico);
         cfg::AtualizaEsquema(conexao);
 
         const tv::TParametrosConexao erp{opcoes["--erp"], usuario, senha};

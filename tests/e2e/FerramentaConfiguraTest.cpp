@@ -10,6 +10,7 @@
 
 #include "platform/ConteudoRegistro.h"
 #include "platform/RegistroArquivo.h"
+#include "platform/SqlConexao.h"
 #include "support/BancoTeste.h"
 #include "support/ExecutaPrograma.h"
 #include "support/PastaTemporaria.h"
@@ -117,6 +118,28 @@ TEST(FerramentaConfiguraTest, RefusesAValueItCannotUseBeforeWritingAnything) {
     EXPECT_EQ(resultado.Codigo, 1) << resultado.Saida;
     EXPECT_TRUE(Contem(resultado.Saida, "TIDEVAULT_SENHA_NUVEM")) << resultado.Saida;
     EXPECT_EQ(instalacao.Estado(), antes);
+}
+
+TEST(FerramentaConfiguraTest, AWrongLoginLeavesTheRegisteredServiceDatabaseAsItWas) {
+    Instalacao instalacao;
+    // Times as an operator may type them, stored as the schedule reads them;
+    // a CNPJ with letters.
+    const auto primeira = instalacao.Configura({{"--horarios", "2:0,13:05"}, {"--cnpj", "12.ABC.345/01DE-35"}},
+                                               Instalacao::Ambiente());
+    ASSERT_EQ(primeira.Codigo, 0) << primeira.Saida;
+    {
+        TSQLConnection conexao(LoginTeste(instalacao.Banco()));
+        conexao.Open();
+        EXPECT_EQ(Valor(conexao, "SELECT LIST(DISTINCT TRIM(HORARIO)) FROM AGENDAMENTOS"), "02:00,13:05");
+        EXPECT_EQ(Valor(conexao, "SELECT CNPJ FROM EMPRESA"), "12.ABC.345/01DE-35");
+    }
+
+    const std::string antes = instalacao.Estado();
+    auto ambiente = Instalacao::Ambiente();
+    ambiente[1].second = "não é a senha";
+    const auto resultado = instalacao.Configura({}, ambiente);
+    EXPECT_EQ(resultado.Codigo, 1) << resultado.Saida;
+    EXPECT_EQ(instalacao.Estado(), antes) << "the service would no longer reach its database";
 }
 
 }  // namespace
