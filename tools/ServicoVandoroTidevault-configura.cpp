@@ -169,6 +169,9 @@ int main(int argc, char** argv) {
         if (linhasExemplo >= 0 && cfg::CriaErpExemplo(erp, linhasExemplo))
             std::printf("sample ERP database created: %s\n", erp.Database.c_str());
 
+        // The company, the settings and the plan are written together or
+        // not at all: a plan the database refuses leaves the rows as they were.
+        conexao.StartTransaction();
         cfg::TContaNuvem conta;
         conta.Url = opcoes["--nuvem"];
         conta.Cnpj = opcoes["--cnpj"];
@@ -189,6 +192,7 @@ int main(int argc, char** argv) {
         // Else the next whole minute at least 30 s away.
         plano.Horarios = !horarios.empty() ? horarios : cfg::HorariosACada(tv::Now() + 90.0 / 86400.0, minutos);
         const int32_t id = cfg::GravaPlano(conexao, empresa, plano);
+        conexao.Commit();
         conexao.Close();
         if (cfg::EscreveIniSeAusente(programa)) std::printf("INI file written: %sVandoroTidevault.ini\n", programa.c_str());
         std::printf("plan %d backs up %s to %s at %zu time(s) a day\n", id, erp.Database.c_str(), conta.Url.c_str(),

@@ -142,5 +142,28 @@ TEST(FerramentaConfiguraTest, AWrongLoginLeavesTheRegisteredServiceDatabaseAsItW
     EXPECT_EQ(instalacao.Estado(), antes) << "the service would no longer reach its database";
 }
 
+TEST(FerramentaConfiguraTest, APlanItCannotWriteLeavesTheCompanyAndTheCloudAddressAsTheyWere) {
+    Instalacao instalacao;
+    ASSERT_EQ(instalacao.Configura({}, Instalacao::Ambiente()).Codigo, 0);
+    const std::string consulta =
+        "SELECT (SELECT LIST(NOME) FROM EMPRESA) || '|' || (SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = "
+        "'URLQVXCLOUD') || '|' || (SELECT COUNT(*) FROM BACKUPS) FROM RDB$DATABASE";
+    std::string antes;
+    {
+        TSQLConnection conexao(LoginTeste(instalacao.Banco()));
+        conexao.Open();
+        antes = Valor(conexao, consulta);
+    }
+    // An ERP path longer than the plan's column.
+    const auto resultado = instalacao.Configura(
+        {{"--erp", "/dados/" + std::string(600, 'e') + ".fdb"}, {"--empresa", "Outra"},
+         {"--nuvem", "http://127.0.0.1:8"}, {"--cria-erp-exemplo", ""}},
+        Instalacao::Ambiente());
+    EXPECT_EQ(resultado.Codigo, 1) << resultado.Saida;
+    TSQLConnection conexao(LoginTeste(instalacao.Banco()));
+    conexao.Open();
+    EXPECT_EQ(Valor(conexao, consulta), antes);
+}
+
 }  // namespace
 }  // namespace tv::teste::e2e
