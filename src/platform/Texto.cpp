@@ -142,6 +142,12 @@ std::string Utf32ParaUtf8(std::u32string_view pTexto) {
     return saida;
 }
 
+std::string PrimeirosCaracteres(const std::string& pTexto, size_t pQuantidade) {
+    const std::u32string caracteres = Utf8ParaUtf32(pTexto);
+    if (caracteres.size() <= pQuantidade) return pTexto;
+    return Utf32ParaUtf8(caracteres.substr(0, pQuantidade));
+}
+
 std::string Maiusculas(std::string_view pTexto) {
     std::u16string texto = Utf8ParaUtf16(pTexto);
     for (auto& c : texto) c = ParaMaiuscula(c);

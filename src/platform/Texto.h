@@ -35,6 +35,9 @@ std::string Utf16ParaUtf8(std::u16string_view pTexto);
 std::u32string Utf8ParaUtf32(std::string_view pTexto);
 // The reverse; a surrogate or a code above U+10FFFF becomes U+FFFD.
 std::string Utf32ParaUtf8(std::u32string_view pTexto);
+// The first pQuantidade characters of a UTF-8 text (the whole text when it
+// has no more), for a column or a message of limited length.
+std::string PrimeirosCaracteres(const std::string& pTexto, size_t pQuantidade);
 
 // Case mapping of ASCII and Latin-1 letters (enough for Portuguese: "Ç",
 // "É", "Ã"...); every other character is kept.

@@ -165,5 +165,17 @@ TEST(FerramentaConfiguraTest, APlanItCannotWriteLeavesTheCompanyAndTheCloudAddre
     EXPECT_EQ(Valor(conexao, consulta), antes);
 }
 
+TEST(FerramentaConfiguraTest, AnErpPathLongerThanThePlansDescriptionIsConfigured) {
+    Instalacao instalacao;
+    const std::string erp = "/dados/" + std::string(150, 'e') + ".fdb";
+    const auto resultado =
+        instalacao.Configura({{"--erp", erp}, {"--cria-erp-exemplo", ""}}, Instalacao::Ambiente());
+    ASSERT_EQ(resultado.Codigo, 0) << resultado.Saida;
+    TSQLConnection conexao(LoginTeste(instalacao.Banco()));
+    conexao.Open();
+    EXPECT_EQ(Valor(conexao, "SELECT TRIM(ORIGEM) FROM BACKUPS"), erp);
+    EXPECT_EQ(Valor(conexao, "SELECT DESCRICAO FROM BACKUPS"), ("Backup de " + erp).substr(0, 100));
+}
+
 }  // namespace
 }  // namespace tv::teste::e2e

@@ -27,6 +27,8 @@ namespace {
 
 // The cloud destination every plan sends its copies to (made by the updater).
 constexpr int32_t DestinoNuvem = 1;
+// Characters of a plan's description (BACKUPS.DESCRICAO).
+constexpr size_t TamanhoDescricaoPlano = 100;
 
 bool ArquivoExiste(const std::string& pCaminho) {
     struct stat info;
@@ -108,7 +110,8 @@ int32_t GravaPlano(TSQLConnection& pConexao, int32_t pEmpresa, const TPlanoConfi
         dao.Retorna(TCondicao(" TRIM(ORIGEM) = :PORIGEM").Parametro("PORIGEM", pPlano.Origem.Database));
     TPlanoBackup plano;
     if (existente) plano.ID = existente->ID;
-    plano.Descricao = pPlano.Descricao;
+    // "Backup de <path>" of a long path is cut to fit its column.
+    plano.Descricao = PrimeirosCaracteres(pPlano.Descricao, TamanhoDescricaoPlano);
     plano.UniqueID = existente && !existente->UniqueID.empty() ? existente->UniqueID : pPlano.UniqueID;
     plano.Origem = pPlano.Origem.Database;
     plano.UsuarioBD = pPlano.Origem.User_Name;

@@ -56,7 +56,7 @@ int32_t GravaEmpresa(TSQLConnection& pConexao, const TContaNuvem& pConta);
 void GravaConfiguracao(TSQLConnection& pConexao, const std::string& pNome, const std::string& pValor);
 
 struct TPlanoConfigurado {
-    std::string Descricao;
+    std::string Descricao;  // its first 100 characters are stored
     std::string UniqueID;
     TParametrosConexao Origem;  // the ERP database and its login (clear)
     bool VerificaDados = false;

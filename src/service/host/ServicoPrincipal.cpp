@@ -30,12 +30,6 @@ void ExecutaEvento(TObject* pOrigem, const char* pEvento, F pFuncao) {
     }
 }
 
-std::string PrimeirosCaracteres(const std::string& pTexto, size_t pQuantidade) {
-    const std::u32string caracteres = Utf8ParaUtf32(pTexto);
-    if (caracteres.size() <= pQuantidade) return pTexto;
-    return Utf32ParaUtf8(caracteres.substr(0, pQuantidade));
-}
-
 }  // namespace
 
 TVandoroTidevaultService::TVandoroTidevaultService(TTarefasServico& pTarefas, std::string pPastaAplicacao,
