@@ -97,6 +97,18 @@ TEST(InicioParadaTest, WithoutAnIniFileEndsWithAConfigurationError) {
     EXPECT_FALSE(std::filesystem::exists(instalacao.Pasta() + "VandoroTidevault.ini")) << "nothing creates the INI";
 }
 
+TEST(InicioParadaTest, ASettingsStoreItCannotReadEndsWithAConfigurationErrorAtOnce) {
+    // Not a wait for a Firebird server that runs, ended as a fault that may
+    // pass.
+    InstalacaoServico instalacao;
+    EscreveArquivo(instalacao.ArquivoRegistro(), "{ \"SOFTWARE\\\\QVX");
+    instalacao.Inicia(AmbienteRapido());
+    EXPECT_EQ(instalacao.AguardaFim(30s), 78) << instalacao.Log();
+    const std::string log = instalacao.Log();
+    EXPECT_TRUE(Contem(log, "ERRO   : [*] Sem acesso ao registro do Windows.")) << log;
+    EXPECT_FALSE(Contem(log, "Firebird não está em execução.")) << log;
+}
+
 TEST(InicioParadaTest, AnotherProgramNameEndsWithAConfigurationError) {
     InstalacaoServico instalacao;
     const std::string outro = instalacao.Pasta() + "servicovandorotidevault";

@@ -12,6 +12,7 @@
 #include "platform/Excecao.h"
 #include "platform/PastaAplicacao.h"
 #include "platform/ProcessosDoSistema.h"
+#include "platform/RegistroArquivo.h"
 #include "platform/Relogio.h"
 #include "schema/FuncoesBD.h"
 
@@ -24,6 +25,8 @@ std::string NomeDoModulo() { return RetornaNomeModulo(static_cast<TModuloSistema
 }  // namespace
 
 std::string TAmbienteEntradaSistema::NomeExecutavel() { return tv::NomeExecutavel(); }
+
+void TAmbienteEntradaSistema::LeRegistro() { TRegistroArquivo(TRegistroArquivo::CaminhoConfigurado()).Le(); }
 
 std::string TAmbienteEntradaSistema::VersaoFirebird() { return TFuncoesBD::RetornaVersaoFB(); }
 

@@ -18,6 +18,7 @@ public:
     explicit TAmbienteEntradaSistema(const TSinalParada& pParada) : vParada(pParada) {}
 
     std::string NomeExecutavel() override;
+    void LeRegistro() override;
     std::string VersaoFirebird() override;
     bool FirebirdRodando() override;
     bool Pausa(std::chrono::milliseconds pDuracao) override;

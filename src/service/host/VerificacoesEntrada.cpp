@@ -17,6 +17,14 @@ TDesfechoInicio Encerra(const std::string& pLinha, int pCodigo) {
     return {false, pCodigo};
 }
 
+TDesfechoInicio SemAcessoAoRegistro(const std::exception& E) {
+    LogArquivo().ErroExcecao(nullptr, E);
+    return Encerra("Sem acesso ao registro do Windows. Verifique se a aplicação está executando como "
+                   "Administrador." +
+                       Finalizada,
+                   codigo_saida::Configuracao);
+}
+
 // The number at pTexto[pPos], when there is one.
 std::optional<long> LeNumero(const std::string& pTexto, std::size_t& pPos) {
     const std::size_t inicio = pPos;
@@ -46,6 +54,12 @@ TDesfechoInicio VerificaEntrada(TAmbienteEntrada& pAmbiente, const std::string& 
                            "\". Defina o nome corretamente, ou não será possível utilizá-la." + Finalizada,
                        codigo_saida::Configuracao);
 
+    try {
+        pAmbiente.LeRegistro();
+    } catch (const std::exception& E) {
+        return SemAcessoAoRegistro(E);
+    }
+
     if (VersaoFirebirdInvalida(pAmbiente.VersaoFirebird()))
         return Encerra("Versão do Firebird inválida." + Finalizada, codigo_saida::Configuracao);
 
@@ -67,11 +81,7 @@ TDesfechoInicio VerificaEntrada(TAmbienteEntrada& pAmbiente, const std::string& 
         const std::string banco = pPastaAplicacao + CaminhoBancoPadrao;
         if (!pAmbiente.BancoRegistrado() && pAmbiente.ArquivoExiste(banco)) pAmbiente.RegistraBanco(banco);
     } catch (const std::exception& E) {
-        LogArquivo().ErroExcecao(nullptr, E);
-        return Encerra("Sem acesso ao registro do Windows. Verifique se a aplicação está executando como "
-                       "Administrador." +
-                           Finalizada,
-                       codigo_saida::Configuracao);
+        return SemAcessoAoRegistro(E);
     }
 
     if (pAmbiente.InstanciasEmExecucao() > 1)

@@ -2,6 +2,9 @@
 // The checks the program runs every time it starts, before the service host:
 //   1. the executable's name is exactly "ServicoVandoroTidevault"
 //      (compared with case; on this platform there is no ".exe");
+//   1a. the settings store can be read: the checks below read their
+//      settings from it, and a store that cannot be read would pass for a
+//      Firebird server that does not run;
 //   2. the installed Firebird server is not older than 2.5 (a version that
 //      cannot be read passes);
 //   3. the Firebird server process runs: checked, and while it does not,
@@ -49,6 +52,9 @@ public:
     virtual ~TAmbienteEntrada() = default;
     // File name of the running executable, without folder.
     virtual std::string NomeExecutavel() = 0;
+    // Reads the settings store (a missing one is empty); raises when it
+    // cannot be read.
+    virtual void LeRegistro() = 0;
     // The installed server's version "major.minor.release.build", or "".
     virtual std::string VersaoFirebird() = 0;
     virtual bool FirebirdRodando() = 0;

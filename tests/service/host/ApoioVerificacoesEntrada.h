@@ -34,6 +34,7 @@ public:
     int FalhasAteRodar = 0;  // failed checks before the server runs; -1: never
     bool Registrado = false;
     bool BancoExiste = true;
+    bool LeituraLanca = false;   // the store cannot be read at all
     bool RegistroLanca = false;  // the store raises on the look-up
     bool GravacaoLanca = false;  // ... or on the write
     int32_t Instancias = 1;
@@ -43,6 +44,9 @@ public:
     std::vector<std::string> Gravados;
 
     std::string NomeExecutavel() override { return Nome; }
+    void LeRegistro() override {
+        if (LeituraLanca) throw std::runtime_error("registro ilegível");
+    }
     std::string VersaoFirebird() override { return Versao; }
     bool FirebirdRodando() override {
         ++Verificacoes;

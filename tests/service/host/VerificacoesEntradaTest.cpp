@@ -100,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(Casos, VerificacoesEntradaTest,
         Caso{"ServidorNuncaRoda", [](AmbienteFalso& a) { a.FalhasAteRodar = -1; }, false, 1, SemFirebird, 30, {}},
         Caso{"BancoJaRegistrado", [](AmbienteFalso& a) { a.Registrado = true; }, true, 0, "", 0, {}},
         Caso{"BancoPadraoAusente", [](AmbienteFalso& a) { a.BancoExiste = false; }, true, 0, "", 0, {}},
+        Caso{"RegistroIlegivel",
+             [](AmbienteFalso& a) {
+                 a.LeituraLanca = true;
+                 a.Versao = "2.1.7.18553";
+                 a.FalhasAteRodar = -1;
+             },
+             false, 78, Registro, 0, {}},
         Caso{"RegistroLancaNaLeitura", [](AmbienteFalso& a) { a.RegistroLanca = true; }, false, 78, Registro, 0, {}},
         Caso{"RegistroLancaNaGravacao", [](AmbienteFalso& a) { a.GravacaoLanca = true; }, false, 78, Registro, 0,
              {}},
