@@ -19,6 +19,9 @@
 // first 5 minutes after the join). Existing company and plan rows of the
 // same CNPJ and PATH are updated, never duplicated.
 //
+// DIR, and PATH when it is a file of this machine given relative to the
+// current folder, are stored as absolute paths.
+//
 // Every value is checked before anything is written: a time that is not
 // HH:NN of a day (stored as HH:NN), a count that is not a whole number in
 // its range, or a CNPJ with other characters than letters, digits and
@@ -35,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -46,6 +50,7 @@
 #include "foundation/LogArquivo.h"
 #include "platform/DateTime.h"
 #include "platform/PastaAplicacao.h"
+#include "platform/SqlCaminho.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
 
@@ -100,6 +105,20 @@ const std::string& Cnpj(const std::string& pTexto) {
     return pTexto;
 }
 
+// The service and the Firebird server resolve a relative path from their own
+// folders: what is stored is resolved here, from the operator's.
+std::string CaminhoAbsoluto(const std::string& pCaminho) {
+    return std::filesystem::absolute(pCaminho).lexically_normal().string();
+}
+
+// A database path on this machine written relative to the current folder
+// (it has a "/"); a path on another host, or an alias of the server, stays.
+std::string CaminhoBancoAbsoluto(const std::string& pCaminho) {
+    const bool local = tv::CaminhoPeloServidor(pCaminho) == "localhost:" + pCaminho;
+    if (!local || pCaminho.front() == '/' || pCaminho.find('/') == std::string::npos) return pCaminho;
+    return CaminhoAbsoluto(pCaminho);
+}
+
 int Uso() {
     std::fprintf(stderr,
                  "usage: tidevault-configura --programa DIR --erp PATH --nuvem URL --cnpj CNPJ --usuario-nuvem USER\n"
@@ -131,6 +150,7 @@ int main(int argc, char** argv) {
     int32_t minutos = 0, linhasExemplo = -1;
     try {
         if (opcoes["--programa"].empty()) throw OpcaoInvalida("--programa", "", "a pasta do programa");
+        if (opcoes["--erp"].empty()) throw OpcaoInvalida("--erp", "", "o banco de dados do ERP");
         Cnpj(opcoes["--cnpj"]);
         if (opcoes.count("--horarios"))
             for (const auto& horario : Lista(opcoes["--horarios"])) horarios.push_back(Horario(horario));
@@ -148,7 +168,7 @@ int main(int argc, char** argv) {
     try {
         tv::DefineGlobaisDoPrograma();
         tv::InicializaClienteFirebird();
-        std::string programa = opcoes["--programa"];
+        std::string programa = CaminhoAbsoluto(opcoes["--programa"]);
         if (programa.back() != '/') programa += '/';
         // The tool's own log lines go beside the service's.
         tv::DefinePastaAplicacao(programa);
@@ -165,7 +185,7 @@ int main(int argc, char** argv) {
         cfg::RegistraBancoServico(servico);
         cfg::AtualizaEsquema(conexao);
 
-        const tv::TParametrosConexao erp{opcoes["--erp"], usuario, senha};
+        const tv::TParametrosConexao erp{CaminhoBancoAbsoluto(opcoes["--erp"]), usuario, senha};
         if (linhasExemplo >= 0 && cfg::CriaErpExemplo(erp, linhasExemplo))
             std::printf("sample ERP database created: %s\n", erp.Database.c_str());
 

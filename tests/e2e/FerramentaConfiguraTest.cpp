@@ -177,5 +177,24 @@ TEST(FerramentaConfiguraTest, AnErpPathLongerThanThePlansDescriptionIsConfigured
     EXPECT_EQ(Valor(conexao, "SELECT DESCRICAO FROM BACKUPS"), ("Backup de " + erp).substr(0, 100));
 }
 
+TEST(FerramentaConfiguraTest, RelativePathsAreRegisteredFromTheOperatorsFolder) {
+    // The service and the server resolve a relative path from their own
+    // folders, never from the one the tool ran in.
+    Instalacao instalacao;
+    const fs::path aqui = fs::current_path();
+    const std::string pasta = fs::relative(fs::path(instalacao.Banco()).parent_path().parent_path(), aqui).string();
+    const std::string erp = fs::relative(instalacao.Erp(), aqui).string();
+    ASSERT_EQ(pasta.front(), '.');
+    const auto resultado = instalacao.Configura({{"--programa", pasta}, {"--erp", erp}}, Instalacao::Ambiente());
+    ASSERT_EQ(resultado.Codigo, 0) << resultado.Saida;
+    const TConteudoRegistro registro = TRegistroArquivo(instalacao.Registro()).Le();
+    const TValorRegistro* caminho = registro.Valor("SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault", "CaminhoBD");
+    ASSERT_NE(caminho, nullptr);
+    EXPECT_EQ(caminho->Texto, instalacao.Banco());
+    TSQLConnection conexao(LoginTeste(instalacao.Banco()));
+    conexao.Open();
+    EXPECT_EQ(Valor(conexao, "SELECT TRIM(ORIGEM) FROM BACKUPS"), instalacao.Erp());
+}
+
 }  // namespace
 }  // namespace tv::teste::e2e
