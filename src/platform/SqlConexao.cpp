@@ -239,8 +239,9 @@ Firebird::IAttachment* TSQLConnection::AnexoParaComando() {
     return vAnexo;
 }
 
-Firebird::ITransaction* TSQLConnection::NovaTransacaoAutomatica() {
-    return NovaTransacao(TTransIsolationLevel::xilREADCOMMITTED, false);
+Firebird::ITransaction* TSQLConnection::NovaTransacaoAutomatica(bool pInstantanea) {
+    return NovaTransacao(pInstantanea ? TTransIsolationLevel::xilREPEATABLEREAD : TTransIsolationLevel::xilREADCOMMITTED,
+                         false);
 }
 
 void TSQLConnection::TerminaAutomatica(Firebird::ITransaction* pTransacao, bool pConfirma) {

@@ -15,7 +15,11 @@
 // while none is active runs in an automatic transaction of its own with the
 // read-committed options, committed when the statement is done: right after
 // it, or, for a select, when its rows have all been read or its query is
-// closed; a failed statement rolls it back. A select in the explicit
+// closed; a failed statement rolls it back. A select's automatic transaction
+// is a snapshot instead: under read committed, Firebird 3 may drop the BLOB
+// of a row the select just fetched as soon as another connection commits a
+// newer version of that row ("BLOB not found"); a snapshot keeps what it
+// sees until it ends. A select in the explicit
 // transaction ends with it: Commit and Rollback close the cursors of the
 // queries reading in it (their current row stays readable; moving on
 // raises).
@@ -157,9 +161,10 @@ private:
     Firebird::IAttachment* AnexoParaComando();
     // The explicit transaction, or null.
     Firebird::ITransaction* TransacaoExplicita() const { return vTransacao; }
-    // An automatic transaction (read committed), owned by the caller until it
-    // ends it with TerminaAutomatica.
-    Firebird::ITransaction* NovaTransacaoAutomatica();
+    // An automatic transaction (read committed, or a snapshot when
+    // pInstantanea), owned by the caller until it ends it with
+    // TerminaAutomatica.
+    Firebird::ITransaction* NovaTransacaoAutomatica(bool pInstantanea);
     // Commits (pConfirma) or rolls back an automatic transaction; a rollback
     // never raises. The interface is gone afterwards.
     void TerminaAutomatica(Firebird::ITransaction* pTransacao, bool pConfirma);

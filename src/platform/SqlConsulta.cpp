@@ -136,12 +136,21 @@ void TSQLQuery::Executa(bool pExigeRegistros) {
     vContagemPerdida = false;
     Firebird::ITransaction* transacao = vConexao->TransacaoExplicita();
     try {
-        if (!transacao) transacao = vAutomatica = vConexao->NovaTransacaoAutomatica();
+        // A select reads in a snapshot of its own (see SqlConexao.h); whether
+        // the statement is one is known once it is prepared.
+        const bool selecao = vComando && vComando->Texto() == texto && vComando->TemCursor();
+        if (!transacao) transacao = vAutomatica = vConexao->NovaTransacaoAutomatica(selecao);
         vConexao->Protegido([&] {
             if (vComando && vComando->Texto() != texto) vComando.reset();
             if (!vComando)
                 vComando = std::make_unique<fb::TComandoPreparado>(anexo, transacao, texto,
                                                                    static_cast<unsigned>(vConexao->DialetoAberto()));
+        });
+        if (vAutomatica && !selecao && vComando->TemCursor()) {
+            TerminaAutomatica(true);  // it only prepared the statement
+            transacao = vAutomatica = vConexao->NovaTransacaoAutomatica(true);
+        }
+        vConexao->Protegido([&] {
             if (pExigeRegistros && vComando->Campos().empty()) throw EDatabaseError("O comando não retorna registros");
             if (vComando->Ddl()) vConexao->LiberaComandosOciosos(this);
             fb::TMensagemEntrada mensagem = vComando->Mensagem(anexo, transacao, valores);
