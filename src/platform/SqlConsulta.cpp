@@ -1,6 +1,7 @@
 #include "platform/SqlConsulta.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/FirebirdCliente.h"
 #include "platform/SqlComando.h"
@@ -12,6 +13,33 @@
 #include "platform/TextoWin1252.h"
 
 namespace tv {
+
+namespace {
+
+// Whether a statement's text opens with SELECT or WITH (after blanks and
+// comments): the guess of whether it reads rows, made before it is prepared.
+bool PareceSelecao(std::string_view pTexto) {
+    std::size_t i = 0;
+    while (i < pTexto.size()) {
+        if (std::isspace(static_cast<unsigned char>(pTexto[i]))) {
+            ++i;
+        } else if (pTexto.substr(i, 2) == "--") {
+            const std::size_t fim = pTexto.find('\n', i);
+            i = fim == std::string_view::npos ? pTexto.size() : fim + 1;
+        } else if (pTexto.substr(i, 2) == "/*") {
+            const std::size_t fim = pTexto.find("*/", i + 2);
+            i = fim == std::string_view::npos ? pTexto.size() : fim + 2;
+        } else {
+            break;
+        }
+    }
+    std::size_t fim = i;
+    while (fim < pTexto.size() && std::isalpha(static_cast<unsigned char>(pTexto[fim]))) ++fim;
+    const std::string palavra = MaiusculasAscii(pTexto.substr(i, fim - i));
+    return palavra == "SELECT" || palavra == "WITH";
+}
+
+}  // namespace
 
 struct TSQLQuery::TCursorAberto {
     fb::Ref<Firebird::IResultSet> Cursor;
@@ -136,9 +164,11 @@ void TSQLQuery::Executa(bool pExigeRegistros) {
     vContagemPerdida = false;
     Firebird::ITransaction* transacao = vConexao->TransacaoExplicita();
     try {
-        // A select reads in a snapshot of its own (see SqlConexao.h); whether
-        // the statement is one is known once it is prepared.
-        const bool selecao = vComando && vComando->Texto() == texto && vComando->TemCursor();
+        // A select reads in a snapshot of its own (see SqlConexao.h). Whether
+        // the statement is one is known once it is prepared; before that, its
+        // text tells, and a wrong guess only costs another transaction.
+        const bool preparado = vComando && vComando->Texto() == texto;
+        const bool selecao = preparado ? vComando->TemCursor() : PareceSelecao(texto);
         if (!transacao) transacao = vAutomatica = vConexao->NovaTransacaoAutomatica(selecao);
         vConexao->Protegido([&] {
             if (vComando && vComando->Texto() != texto) vComando.reset();
@@ -146,9 +176,9 @@ void TSQLQuery::Executa(bool pExigeRegistros) {
                 vComando = std::make_unique<fb::TComandoPreparado>(anexo, transacao, texto,
                                                                    static_cast<unsigned>(vConexao->DialetoAberto()));
         });
-        if (vAutomatica && !selecao && vComando->TemCursor()) {
+        if (vAutomatica && selecao != vComando->TemCursor()) {
             TerminaAutomatica(true);  // it only prepared the statement
-            transacao = vAutomatica = vConexao->NovaTransacaoAutomatica(true);
+            transacao = vAutomatica = vConexao->NovaTransacaoAutomatica(vComando->TemCursor());
         }
         vConexao->Protegido([&] {
             if (pExigeRegistros && vComando->Campos().empty()) throw EDatabaseError("O comando não retorna registros");

@@ -23,7 +23,8 @@ using teste::BancoTeste;
 constexpr int Linhas = 8;
 constexpr int Leituras = 1500;
 
-class SqlBlobConcorrenteTest : public ::testing::Test {
+// The parameter: the text of a statement that reads every row.
+class SqlBlobConcorrenteTest : public ::testing::TestWithParam<const char*> {
 protected:
     SqlBlobConcorrenteTest() {
         banco.Executa("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOTA BLOB SUB_TYPE TEXT)");
@@ -47,13 +48,13 @@ protected:
     BancoTeste banco;
 };
 
-TEST_F(SqlBlobConcorrenteTest, ASelectOutsideATransactionReadsNotesBeingRewritten) {
+TEST_P(SqlBlobConcorrenteTest, AReadOutsideATransactionGetsNotesBeingRewritten) {
     std::atomic<bool> fim{false};
     std::thread escritor([&] { Reescreve(fim); });
     int falhas = 0;
     std::string primeira;
     TSQLQuery consulta(&banco.Conexao());
-    consulta.SetSQL("SELECT ID, NOTA FROM T ORDER BY ID");
+    consulta.SetSQL(GetParam());
     for (int i = 0; i < Leituras; ++i) {
         try {
             int vistas = 0;
@@ -70,6 +71,17 @@ TEST_F(SqlBlobConcorrenteTest, ASelectOutsideATransactionReadsNotesBeingRewritte
     escritor.join();
     EXPECT_EQ(falhas, 0) << "first failure: " << primeira;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Leituras, SqlBlobConcorrenteTest,
+    ::testing::Values("SELECT ID, NOTA FROM T ORDER BY ID",
+                      "/* notas */ -- todas\n select ID, NOTA from T order by ID",
+                      // Reads rows though its text does not say so before it
+                      // is prepared: the transaction is changed once it is
+                      // (the block hands out copies of the notes, so this one
+                      // reads as well without the change).
+                      "EXECUTE BLOCK RETURNS (ID INTEGER, NOTA BLOB SUB_TYPE TEXT) AS BEGIN "
+                      "FOR SELECT ID, NOTA FROM T ORDER BY ID INTO :ID, :NOTA DO SUSPEND; END"));
 
 }  // namespace
 }  // namespace tv
