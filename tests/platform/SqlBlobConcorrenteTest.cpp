@@ -77,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("SELECT ID, NOTA FROM T ORDER BY ID",
                       "/* notas */ -- todas\n select ID, NOTA from T order by ID",
                       // Reads rows though its text does not say so before it
-                      // is prepared: the transaction is changed once it is
-                      // (the block hands out copies of the notes, so this one
-                      // reads as well without the change).
+                      // is prepared: the transaction is changed once it is.
+                      // (Under read committed this one did not fail here
+                      // either; it checks that the changed transaction reads.)
                       "EXECUTE BLOCK RETURNS (ID INTEGER, NOTA BLOB SUB_TYPE TEXT) AS BEGIN "
                       "FOR SELECT ID, NOTA FROM T ORDER BY ID INTO :ID, :NOTA DO SUSPEND; END"));
 
