@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, FalhasTest,
               [](InstalacaoServico& i) {
                   EXPECT_EQ(i.Nuvem().Backups(i.Cnpj()).size(), 3u);
                   EXPECT_TRUE(i.AguardaNoLog("Falha no envio de email [Tide Vault: Conclusão de backup]. Motivo: ", 10s));
-                  EXPECT_TRUE(Contem(i.Log(), "Processo de backup concluído com sucesso.")) << i.Log();
+                  EXPECT_TRUE(i.AguardaNoLog("Processo de backup concluído com sucesso.", 10s)) << i.Log();
               }}),
     [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
 

@@ -54,8 +54,11 @@ TEST(InicioParadaTest, UpdatesANewServiceDatabaseBeforeStarting) {
     InstalacaoServico instalacao(opcoes);
     instalacao.Inicia(AmbienteRapido());
     ASSERT_TRUE(instalacao.AguardaNoLog("O serviço Vandoro Tide Vault foi inicializado.", 120s)) << instalacao.Log();
-    const std::string log = instalacao.Log();
-    EXPECT_TRUE(Contem(log, "Atualização da base de dados concluída com sucesso. \rO serviço será reiniciado."));
+    // Each log entry is written by a thread of its own, so an earlier entry
+    // may reach the file after a later one: waited for, not read once.
+    EXPECT_TRUE(instalacao.AguardaNoLog("Atualização da base de dados concluída com sucesso. \rO serviço será reiniciado.",
+                                        10s))
+        << instalacao.Log();
     auto conexao = instalacao.ConexaoServico();
     TSQLQuery qry(conexao.get());
     qry.SetSQL("SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'");
