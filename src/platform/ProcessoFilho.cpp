@@ -94,6 +94,11 @@ public:
             erro = posix_spawn_file_actions_adddup2(&vAcoes, pEscritaSaida, STDOUT_FILENO);
             if (!erro) erro = posix_spawn_file_actions_adddup2(&vAcoes, pEscritaSaida, STDERR_FILENO);
         }
+        // Only 0, 1 and 2 reach the child. Anything else open here (the
+        // Firebird client's authenticated attachments, a library's files, a
+        // descriptor another thread opened without O_CLOEXEC) stays with
+        // this process: the child runs a program named by a setting.
+        if (!erro) erro = posix_spawn_file_actions_addclosefrom_np(&vAcoes, STDERR_FILENO + 1);
         return erro;
     }
     const posix_spawnattr_t* Atributos() const { return &vAtributos; }

@@ -3,7 +3,9 @@
 // a command-line text: each element of Argumentos reaches the child as one
 // argv element exactly as written.
 //
-// Every child gets /dev/null as its standard input, this process's
+// Every child gets /dev/null as its standard input, no open descriptor
+// but its standard input, output and error (whatever this process or its
+// libraries opened, with or without O_CLOEXEC, stays here), this process's
 // environment plus the extra variables given (the Firebird tools get their
 // login this way, never on the command line), its own process group (so
 // that ending it also ends what it started), default signal dispositions and

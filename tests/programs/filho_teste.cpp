@@ -13,9 +13,13 @@
 //   neto espera|sai        starts a grandchild that waits to be killed (it
 //                          keeps the output open), writes "neto <pid>\n"
 //                          "pronto\n", then waits (espera) or exits 0 (sai)
+//   descritores            writes each descriptor it holds, one line
+//                          "<number> <what it names>" (the folder it lists
+//                          with left out), then exits 0
 //   neto escreve           the same with a grandchild that writes "x\n"
 //                          lines into the output until it is killed; the
 //                          child exits 0
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -84,6 +88,20 @@ int main(int argc, char** argv) {
     if (modo == "dorme") {
         Escreve(STDOUT_FILENO, "pronto\n");
         Espera();
+    }
+    if (modo == "descritores") {
+        DIR* pasta = ::opendir("/proc/self/fd");
+        if (!pasta) return 121;
+        std::string lista;
+        while (const dirent* entrada = ::readdir(pasta)) {
+            if (entrada->d_name[0] == '.' || std::atoi(entrada->d_name) == ::dirfd(pasta)) continue;
+            char alvo[4096] = {};
+            const ssize_t n = ::readlink(("/proc/self/fd/" + std::string(entrada->d_name)).c_str(), alvo, sizeof alvo - 1);
+            lista += std::string(entrada->d_name) + " " + (n > 0 ? std::string(alvo, static_cast<size_t>(n)) : "?") + "\n";
+        }
+        ::closedir(pasta);
+        Escreve(STDOUT_FILENO, lista);
+        return 0;
     }
     if (modo == "pronto_sai") {
         Escreve(STDOUT_FILENO, "pronto\n");
