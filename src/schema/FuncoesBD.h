@@ -45,7 +45,9 @@ public:
     // The installed server's version as "major.minor.release.build", read
     // from what ProgramaServidorFirebird prints for "-z" (run as a child
     // process through TFuncoes' runner); "" when the program is missing,
-    // fails or prints no version.
+    // fails or prints no version, and when it is not a trusted program
+    // (platform/ProgramaConfiavel.h: it is not run then, and an Alerta line
+    // says why).
     static std::string RetornaVersaoFB();
     // The computer name, at most 15 characters; "" when it cannot be read.
     static std::string NomeMaquina();

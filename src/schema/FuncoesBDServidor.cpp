@@ -6,7 +6,9 @@
 #include "foundation/Definicoes.h"
 #include "foundation/Funcoes.h"
 #include "foundation/InfoMaquina.h"
+#include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
+#include "platform/ProgramaConfiavel.h"
 #include "schema/FuncoesBD.h"
 #include "schema/IdentificadorSQL.h"
 
@@ -50,11 +52,21 @@ std::string TFuncoesBD::RetornaVersaoFB() {
     try {
         const std::string programa = TDefinicoes::Le().Texto(definicao::ProgramaServidorFirebird);
         if (Apara(programa).empty()) return {};
+        // Run as this service's user: only a program nobody else may change.
+        const TProgramaConfiavel confiavel = VerificaProgramaConfiavel(programa);
+        if (confiavel.Situacao == TProgramaConfiavel::TSituacao::Recusado) {
+            LogArquivo().Alerta(nullptr, "O programa do servidor Firebird (" + programa +
+                                             ") não foi executado por não ser seguro, e a versão do Firebird não "
+                                             "foi lida. Motivo: " +
+                                             confiavel.Motivo + ".");
+            return {};
+        }
+        if (confiavel.Situacao != TProgramaConfiavel::TSituacao::Aceito) return {};
         std::string saida;
         const auto guarda = [&saida](const std::string& pTexto) {
             if (saida.size() < SaidaMaxima) saida += pTexto;
         };
-        if (!TFuncoes::get()->ExecComandoECapturaSaida(TComando{{programa, "-z"}, {}}, guarda)) return {};
+        if (!TFuncoes::get()->ExecComandoECapturaSaida(TComando{{confiavel.Caminho, "-z"}, {}}, guarda)) return {};
         return VersaoDaSaidaFirebird(saida);
     } catch (...) {
         return {};

@@ -1,14 +1,18 @@
 // TFuncoesBD's view of the Firebird server on this machine: its process,
 // its version and the version checks.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "foundation/WindowsRegistry.h"
 #include "platform/Excecao.h"
 #include "platform/SqlConsulta.h"
 #include "schema/FuncoesBD.h"
 #include "support/BancoTeste.h"
+#include "support/CapturaLog.h"
 #include "support/ContaAberturas.h"
 #include "support/PastaTemporaria.h"
 #include "support/RegistroTeste.h"
@@ -105,6 +109,53 @@ TEST(FuncoesBDServidorTest, VersionOfAnotherProgramOrNone) {
     for (const auto& [programa, versao] : casos) {
         Define("ProgramaServidorFirebird", programa);
         EXPECT_EQ(TFuncoesBD::RetornaVersaoFB(), versao) << programa;
+    }
+}
+
+// The server program runs as the service's user: one that another account
+// could change is not run (its version is not read), and the log says why.
+TEST(FuncoesBDServidorTest, AServerProgramOthersCouldChangeIsNotRun) {
+    teste::RegistroTeste registro;
+    teste::PastaTemporaria pasta;
+    const std::string marca = pasta / "executou";
+    const auto Programa = [&](const std::string& pNome, mode_t pModo, uid_t pDono) {
+        const std::string caminho = pasta / pNome;
+        teste::EscreveArquivo(caminho, "#!/bin/sh\ntouch '" + marca +
+                                           "'\necho 'Firebird server version LI-V3.0.11.33637 Firebird 3.0'\n");
+        EXPECT_EQ(::chown(caminho.c_str(), pDono, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(::chmod(caminho.c_str(), pModo), 0);
+        return caminho;
+    };
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_TRUE(nobody);
+    const struct {
+        const char* Nome;
+        std::string Programa;
+        std::string Versao;
+        std::string Motivo;  // in the Alerta line
+    } casos[] = {
+        {"root's, 0755", Programa("bom", 0755, 0), "3.0.11.33637", ""},
+        {"another user's", Programa("de-nobody", 0755, nobody->pw_uid), "", "pertence ao usuário nobody"},
+        {"group-writable", Programa("grupo", 0775, 0), "", "pode ser alterado por outros usuários (permissões 0775)"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        std::filesystem::remove(marca);
+        Define("ProgramaServidorFirebird", caso.Programa);
+        teste::CapturaLog log;
+        EXPECT_EQ(TFuncoesBD::RetornaVersaoFB(), caso.Versao);
+        EXPECT_EQ(std::filesystem::exists(marca), caso.Motivo.empty()) << "run only when trusted";
+        const auto linhas = log.Linhas("*");
+        if (caso.Motivo.empty()) {
+            EXPECT_TRUE(linhas.empty());
+            continue;
+        }
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_EQ(linhas[0].Nivel, "ALERTA");
+        EXPECT_TRUE(linhas[0].Texto.starts_with("O programa do servidor Firebird (" + caso.Programa +
+                                                ") não foi executado por não ser seguro"))
+            << linhas[0].Texto;
+        EXPECT_NE(linhas[0].Texto.find(caso.Motivo), std::string::npos) << linhas[0].Texto;
     }
 }
 

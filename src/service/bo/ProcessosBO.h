@@ -29,9 +29,11 @@
 // three false. The backup and the zip try up to 4 times; a corrupt database,
 // the stop or an abort ends them at once.
 //
-// Tools. gbak and gfix run from an argument vector with the plan's login in
-// the child's environment (ISC_USER / ISC_PASSWORD), never on the command
-// line; the logged command line shows no password. A database of the local
+// Tools. gbak and gfix run only when they are trusted programs (root's or
+// the service user's, in folders nobody else may change: see
+// platform/ProgramaConfiavel.h), from an argument vector with the plan's
+// login in the child's environment (ISC_USER / ISC_PASSWORD), never on the
+// command line; the logged command line shows no password. A database of the local
 // server is backed up and test-restored by the server's service manager
 // when the server may write the work folder, any other through the remote
 // protocol (ComandosFirebird.h). A tool that ends by a signal, by the
@@ -203,9 +205,13 @@ private:
     void ExecutaOuFalha(const TComando& pComando, const std::string& pSaida,
                         const TCallBackSaida_ExecComando& pCallbackSaida, const std::string& pFalha,
                         const std::function<std::string()>& pPeloVeredicto, const std::string& pSemVeredicto);
-    // True, with UltimoErro set and logged, when no gbak path is set or the
-    // tool pFerramenta ("GFIX", "GBAK") is not at pCaminho.
-    bool FerramentaAusente(const std::string& pFerramenta, const std::string& pCaminho);
+    // The tool pFerramenta ("GFIX", "GBAK") configured at pCaminho, checked
+    // as a trusted program (platform/ProgramaConfiavel.h): true with the
+    // resolved path to run in pExecutavel; false, with UltimoErro set and
+    // logged, when no gbak path is set, nothing is at pCaminho, or what is
+    // there may be changed by an account other than root and the service's
+    // user (nothing is run then, so no login is handed to it).
+    bool ProgramaDaFerramenta(const std::string& pFerramenta, const std::string& pCaminho, std::string& pExecutavel);
     // The restore folder made ready and the restore's archive name checked
     // (a bare name with the extension pExtensao, in any case); false with
     // UltimoErro set otherwise. A settings store that cannot be read raises.

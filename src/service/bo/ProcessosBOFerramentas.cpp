@@ -7,6 +7,7 @@
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
+#include "platform/ProgramaConfiavel.h"
 #include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/ComandosFirebird.h"
 #include "service/bo/PastaTrabalho.h"
@@ -75,12 +76,24 @@ void TProcessosBO::ExecutaOuFalha(const TComando& pComando, const std::string& p
     throw Exception(ComMotivo(pFalha + CR + (veredicto.empty() ? pSemVeredicto + CR + linhas : veredicto), motivo));
 }
 
-bool TProcessosBO::FerramentaAusente(const std::string& pFerramenta, const std::string& pCaminho) {
-    std::error_code erro;
-    if (!CaminhoGbak().empty() && std::filesystem::is_regular_file(pCaminho, erro)) return false;
-    Falha("Biblioteca " + pFerramenta +
-          " não encontrada no caminho configurado. Verifique nas configurações do sistema." + CR + pCaminho);
-    return true;
+bool TProcessosBO::ProgramaDaFerramenta(const std::string& pFerramenta, const std::string& pCaminho,
+                                        std::string& pExecutavel) {
+    const TProgramaConfiavel programa =
+        CaminhoGbak().empty() ? TProgramaConfiavel{} : VerificaProgramaConfiavel(pCaminho);
+    switch (programa.Situacao) {
+        case TProgramaConfiavel::TSituacao::Aceito:
+            pExecutavel = programa.Caminho;
+            return true;
+        case TProgramaConfiavel::TSituacao::Ausente:
+            return Falha("Biblioteca " + pFerramenta +
+                         " não encontrada no caminho configurado. Verifique nas configurações do sistema." + CR +
+                         pCaminho);
+        case TProgramaConfiavel::TSituacao::Recusado:
+            break;
+    }
+    return Falha("O programa " + pFerramenta + " configurado não foi executado por não ser seguro: " +
+                 pCaminho + CR + "Motivo: " + programa.Motivo +
+                 ". Verifique nas configurações do sistema e as permissões do programa e de suas pastas.");
 }
 
 bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
@@ -102,8 +115,8 @@ bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
                 return Falha("O arquivo de banco de dados, " + Aspas(plano->Origem) + "," +
                              " não foi encontrado no caminho configurado. Verifique nas configurações do sistema.");
         }
-        const std::string gfix = CaminhoGfix();
-        if (FerramentaAusente("GFIX", gfix)) return false;
+        std::string gfix;
+        if (!ProgramaDaFerramenta("GFIX", CaminhoGfix(), gfix)) return false;
         const std::string saida = tmp + PrefixoSaidaGfix + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
         const TComando comando = ComandoGfix(gfix, LoginFerramenta(*plano));
         LogArquivo().Debug(this, "Comando GFIX: " + TextoComando(comando));
@@ -153,8 +166,8 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                 LogArquivo().Debug(this, "Deletando arquivo de backup antigo (.FBK)");
                 std::filesystem::remove(fbk);
             }
-            const std::string gbak = CaminhoGbak();
-            if (FerramentaAusente("GBAK", gbak)) return false;
+            std::string gbak;
+            if (!ProgramaDaFerramenta("GBAK", CaminhoGbak(), gbak)) return false;
             const std::string saida =
                 tmp + PrefixoSaidaGbakBackup + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
             const TComando comando = ComandoGbakBackup(gbak, LoginFerramenta(*plano), fbk, servidorEscreve);
@@ -217,8 +230,8 @@ bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
         }
         const std::unique_ptr<TPlanoBackup> plano = vBackupDAO->Retorna(TCondicao(" ID = " + std::to_string(idBackup)));
         if (!plano) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
-        const std::string gbak = CaminhoGbak();
-        if (FerramentaAusente("GBAK", gbak)) return false;
+        std::string gbak;
+        if (!ProgramaDaFerramenta("GBAK", CaminhoGbak(), gbak)) return false;
         const std::string saida =
             pasta + PrefixoSaidaGbakRestore + IdentificadorDoNome(pExecucaoRestore->NomeBanco) + ".tmp";
         // The local server reads the backup: a file this process wrote is

@@ -78,16 +78,7 @@ public:
     const pid_t Gbak;
 };
 
-class ProcessosBOFerramentasTest : public PassosBackup {
-protected:
-    ProcessosBOFerramentasTest() { UsaGbakFalso(); }
-
-    PastaTemporaria pastaRegistro;
-    const std::string registroGbak = pastaRegistro / "gbak.txt";
-    const std::string registroGfix = pastaRegistro / "gfix.txt";
-    VariavelAmbiente gbakRegistro{"TIDEVAULT_FALSO_GBAK_REGISTRO", registroGbak};
-    VariavelAmbiente gfixRegistro{"TIDEVAULT_FALSO_GFIX_REGISTRO", registroGfix};
-};
+using ProcessosBOFerramentasTest = PassosFerramentasFalsas;
 
 TEST_F(ProcessosBOFerramentasTest, BackupIsTriedUpToFourTimesAndACorruptDatabaseEndsItAtOnce) {
     const struct {
