@@ -85,8 +85,12 @@ std::string TFuncoes::RetornaUltimasLinhasArquivo(const std::string& pCaminhoArq
     std::vector<std::string_view> linhas;
     bool lido = false;
     // From the end backwards, a window twice as large each time, until it
-    // holds enough whole lines or the whole file. The window's first line is
-    // whole only when the window starts the file.
+    // holds enough whole lines or the whole file, or reaches JanelaMaxima
+    // (a tool's capture may be gigabytes without a line end: its tail is
+    // what is given then). The window's first line is whole only when the
+    // window starts the file; cut, it is left out unless the window is as
+    // large as it may grow.
+    constexpr off_t JanelaMaxima = 1024 * 1024;
     const off_t tamanho = arquivo.Dados.st_size;
     off_t janela = 64 * 1024;
     for (;;) {
@@ -94,8 +98,10 @@ std::string TFuncoes::RetornaUltimasLinhasArquivo(const std::string& pCaminhoArq
         lido = LeTrecho(arquivo.Arquivo.Descritor(), inicio, static_cast<size_t>(tamanho - inicio), trecho);
         if (!lido) break;
         linhas = DivideLinhas(trecho);
-        if (inicio > 0 && !linhas.empty()) linhas.erase(linhas.begin());
-        if (inicio == 0 || linhas.size() >= static_cast<size_t>(pNumLinhas)) break;
+        const bool ultima = inicio == 0 || janela >= JanelaMaxima;
+        if (inicio > 0 && !linhas.empty() && !(ultima && linhas.size() < static_cast<size_t>(pNumLinhas)))
+            linhas.erase(linhas.begin());
+        if (ultima || linhas.size() >= static_cast<size_t>(pNumLinhas)) break;
         janela *= 2;
     }
     if (!lido) return {};

@@ -171,7 +171,9 @@ public:
     // The last pNumLinhas lines of a text file (all of them for -1 or a count
     // not below the line count), each trimmed and followed by " | ", in file
     // order; empty for a missing file, 0 or another negative count. Lines end
-    // at CR, LF or CR LF. The file is read from its end.
+    // at CR, LF or CR LF. The file is read from its end, at most its last
+    // MiB for a count above 0: lines that do not fit in it are left out, or
+    // cut to their end when none fits whole.
     static std::string RetornaUltimasLinhasArquivo(const std::string& pCaminhoArquivo, int32_t pNumLinhas);
     // Size in bytes; 0 for a missing file (or a folder). Raises Exception
     // "Falha ao capturar tamanho do arquivo: " + reason when it cannot be

@@ -2,6 +2,8 @@
 // tools print: each situation is played by the real tool on the local
 // server and by the fake, through the runner, and the outputs must match.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -109,6 +111,16 @@ TEST_F(FerramentasFirebirdFalsasTest, FailuresPrintTheRealErrorTexts) {
             "backup_ausente");
     Compara("gbak", {"-b", "-v", Banco(), Pasta() + "x.fbk"}, "login_invalido", senhaErrada);
     Compara("gfix", {"-mend", "-full", "-ignore", ausente}, "banco_ausente");
+    // A copy of the database whose header is broken, that the server may read.
+    const std::string cabecalho = Pasta() + "cabecalho.fdb";
+    std::string conteudo = LeArquivo(banco.Caminho());
+    ASSERT_GT(conteudo.size(), 20u);
+    conteudo.replace(0, 20, std::string(20, '\xde'));
+    teste::EscreveArquivo(cabecalho, conteudo);
+    const passwd* servidor = ::getpwnam("firebird");
+    ASSERT_TRUE(servidor);
+    ASSERT_EQ(::chown(cabecalho.c_str(), servidor->pw_uid, servidor->pw_gid), 0);
+    Compara("gbak", {"-b", "-v", "localhost:" + cabecalho, Pasta() + "x.fbk"}, "cabecalho_corrompido");
     Compara("gfix", {"-v", "-full", Banco()}, "login_invalido", senhaErrada);
     Compara("gfix", {"-v", "-full", Banco()}, "ok");
     Compara("gfix", {"-mend", "-full", "-ignore", Banco()}, "ok");
@@ -144,8 +156,10 @@ TEST_F(FerramentasFirebirdFalsasTest, FakesDoWhatTheirEnvironmentTells) {
 }
 
 TEST_F(FerramentasFirebirdFalsasTest, LastFiveLinesOfEachFailureCarryTheWordsTheBackupStepsLookFor) {
-    // The steps judge a failed run by "corrupt" and "error", or "open" and
-    // "error", anywhere in the last five lines of the captured output.
+    // As the real tools print them through the remote protocol, the words
+    // of each failure ("corrupt" and "error", or "open" and "error") stand
+    // within its last five lines; the fakes keep that layout unless told to
+    // place the failure elsewhere (TIDEVAULT_FALSO_GBAK_POSICAO_ERRO).
     struct Caso {
         std::string ferramenta, situacao;
         std::vector<std::string> argumentos;

@@ -149,6 +149,12 @@ TEST(FuncoesTest, RetornaUltimasLinhasArquivoReadsLargeFilesFromTheirEnd) {
     EscreveArquivo(arquivo, conteudo + "antes\n" + longa);
     EXPECT_EQ(TFuncoes::RetornaUltimasLinhasArquivo(arquivo, 2), "antes | " + longa + " | ");
 
+    // A tool's capture without a line end for megabytes: at most its last
+    // MiB is read, and the line is given cut to that.
+    const std::string enorme(8 * 1024 * 1024, 'z');
+    EscreveArquivo(arquivo, "antes\n" + enorme + "\nfim\n");
+    EXPECT_EQ(TFuncoes::RetornaUltimasLinhasArquivo(arquivo, 3), std::string(1024 * 1024 - 5, 'z') + " | fim | ");
+
     // The first window starts between the CR and the LF of one line end.
     const std::string fim = "tres\n" + std::string(65536 - 7, 'y') + "\n";
     EscreveArquivo(arquivo, "um\r\ndois\r\n" + fim);

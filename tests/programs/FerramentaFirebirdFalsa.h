@@ -24,6 +24,10 @@
 //                                  absent ones as "-") and a "--" line
 //   TIDEVAULT_FALSO_GBAK_TAMANHO   bytes of the backup file a good backup
 //                                  writes (1024 when not given)
+//   TIDEVAULT_FALSO_GBAK_POSICAO_ERRO  a failure's first error line stands
+//                                  this many lines from the end (1 = the
+//                                  last): lines "gbak: ERROR:    gds_$receive
+//                                  failed" follow it as needed
 #include <signal.h>
 #include <unistd.h>
 

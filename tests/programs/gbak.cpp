@@ -8,8 +8,12 @@
 //   banco_ausente     the database file does not exist
 //   sem_permissao     the server may not open the database file
 //   banco_corrompido  the database breaks while its data is read
+//   cabecalho_corrompido  the database file's header is broken
+//   banco_em_uso      another engine (an embedded one) holds the database
 //   backup_ausente    the backup file to restore does not exist
 //   login_invalido    the login is refused
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -98,6 +102,19 @@ std::vector<std::string> ErroAbertura(const std::string& pBanco, const std::stri
             "gbak: ERROR:    Error while trying to open file", "gbak: ERROR:    " + pMotivo, Desistiu};
 }
 
+// The first error line of pLinhas moved to pPosicao lines from the end, by
+// lines of no meaning after it; the lines as they were when there is none.
+std::vector<std::string> ErroNaPosicao(std::vector<std::string> pLinhas, const std::string& pPosicao) {
+    if (pPosicao.empty()) return pLinhas;
+    const auto erro = std::find_if(pLinhas.begin(), pLinhas.end(),
+                                   [](const std::string& pLinha) { return pLinha.starts_with("gbak: ERROR:"); });
+    if (erro == pLinhas.end()) return pLinhas;
+    const long atual = static_cast<long>(pLinhas.end() - erro);
+    const long faltam = std::atol(pPosicao.c_str()) - atual;
+    if (faltam > 0) pLinhas.insert(erro + 1, static_cast<size_t>(faltam), "gbak: ERROR:    gds_$receive failed");
+    return pLinhas;
+}
+
 bool GravaArquivo(const std::string& pCaminho, long pTamanho) {
     std::ofstream arquivo(pCaminho, std::ios::binary | std::ios::trunc);
     for (long i = 0; i < pTamanho; ++i) arquivo.put(static_cast<char>('A' + i % 26));
@@ -124,6 +141,9 @@ int main(int argc, char** argv) {
     const auto seVerboso = [&](std::vector<std::string> pLinhas) {
         return verboso ? pLinhas : std::vector<std::string>{};
     };
+    const auto falha = [&](const std::vector<std::string>& pLinhas) {
+        return gbak.Responde(ErroNaPosicao(pLinhas, gbak.Variavel("POSICAO_ERRO")), 1);
+    };
 
     if (situacao == "backup") {
         std::vector<std::string> linhas = {"gbak:readied database " + banco + " for backup"};
@@ -142,8 +162,15 @@ int main(int argc, char** argv) {
         linhas.insert(linhas.end(), resto.begin(), resto.end());
         return gbak.Responde(seVerboso(linhas), 0);
     }
-    if (situacao == "banco_ausente") return gbak.Responde(ErroAbertura(banco, "No such file or directory"), 1);
-    if (situacao == "sem_permissao") return gbak.Responde(ErroAbertura(banco, "Permission denied"), 1);
+    if (situacao == "banco_ausente") return falha(ErroAbertura(banco, "No such file or directory"));
+    if (situacao == "sem_permissao") return falha(ErroAbertura(banco, "Permission denied"));
+    if (situacao == "banco_em_uso")
+        return falha({"gbak: ERROR:I/O error during \"lock\" operation for file \"" + ArquivoDoBanco(banco) + "\"",
+                      "gbak: ERROR:    Database already opened with engine instance, incompatible with current",
+                      Desistiu});
+    if (situacao == "cabecalho_corrompido")
+        return falha({"gbak: ERROR:file " + ArquivoDoBanco(banco) + " is not a valid database",
+                      "gbak: ERROR:    IProvider::attachDatabase failed when loading mapping cache", Desistiu});
     if (situacao == "banco_corrompido") {
         std::vector<std::string> linhas;
         if (verboso) {
@@ -156,7 +183,7 @@ int main(int argc, char** argv) {
                        "gbak: ERROR:    wrong page type",
                        "gbak: ERROR:    page 188 is of wrong type (expected data, found index B-tree)",
                        "gbak: ERROR:gds_$receive failed", Desistiu});
-        return gbak.Responde(linhas, 1);
+        return falha(linhas);
     }
     if (situacao == "backup_ausente")
         return gbak.Responde({"gbak: ERROR:cannot open backup file " + arquivo, Desistiu}, 1);

@@ -16,7 +16,6 @@
 #include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/PastaTrabalho.h"
 #include "service/bo/QVXCloudBO.h"
-#include "service/bo/VeredictoSaida.h"
 
 namespace tv {
 
@@ -168,10 +167,14 @@ bool TProcessosBO::VerificaConexaoBanco(TPlanoBackup* pBackup) {
 }
 
 void TProcessosBO::VerificaSaidaComando(const std::string& pTexto) {
-    const TVeredictoSaida veredicto = VeredictoSaida(pTexto, vTipoProcesso);
-    vArquivoBancoCorrompido = veredicto.BancoCorrompido;
-    vArquivoBancoIndisponivel = veredicto.BancoIndisponivel;
-    vArquivoBackupIndisponivel = veredicto.BackupIndisponivel;
+    AplicaVeredicto(VeredictoSaida(pTexto, vTipoProcesso));
+}
+
+void TProcessosBO::AplicaVeredicto(const TVeredictoSaida& pVeredicto) {
+    vArquivoBancoCorrompido = pVeredicto.BancoCorrompido;
+    vArquivoBancoIndisponivel = pVeredicto.BancoIndisponivel;
+    vArquivoBackupIndisponivel = pVeredicto.BackupIndisponivel;
+    vMotivoAberturaBanco = pVeredicto.MotivoAberturaBanco;
 }
 
 std::string TProcessosBO::RetornaIdentificadorUnicoNome(const std::string& pNome) { return IdentificadorDoNome(pNome); }

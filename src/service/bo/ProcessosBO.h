@@ -64,6 +64,7 @@
 #include "platform/SinalParada.h"
 #include "service/bo/CifraArquivoBackup.h"
 #include "service/bo/ProgressoZip.h"
+#include "service/bo/VeredictoSaida.h"
 
 namespace tv {
 
@@ -155,8 +156,9 @@ public:
     bool VerificaUsuariosConectadosBancoOrigem(int32_t pID_Backup, TSQLConnection* pConexaoBancoOrigem);
     // True when the plan's origin accepts a connection with its login.
     bool VerificaConexaoBanco(TPlanoBackup* pBackup);
-    // Sets the three output flags from a tool's output (its last lines),
-    // by the tool now running (TipoProcesso).
+    // Sets the three output flags (and the reason why the database could
+    // not be opened) from a tool's output, by the tool now running
+    // (TipoProcesso): VeredictoSaida.h.
     void VerificaSaidaComando(const std::string& pTexto);
     // The work identifier inside a work-file name: BACKUP_12_abc_14122026103000.FBK
     // gives 12_abc_14122026103000; "" for a blank name or fewer than three
@@ -198,10 +200,11 @@ private:
     // time limit), else it is empty.
     bool ExecutaFerramenta(const TComando& pComando, const std::string& pSaida,
                            const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo);
-    // Runs a tool; when it fails, applies the verdict to the last five lines
-    // of its output and raises pFalha + CR + what pPeloVeredicto says about
-    // the flags (or, when it says nothing, pSemVeredicto + CR + the lines),
-    // followed by how the run ended when it was killed or stopped.
+    // Runs a tool; when it fails, applies the verdict to its whole output
+    // (read as a stream) and raises pFalha + CR + what pPeloVeredicto says
+    // about the flags (or, when it says nothing, pSemVeredicto + CR + the
+    // last five lines of the output), followed by how the run ended when it
+    // was killed or stopped.
     void ExecutaOuFalha(const TComando& pComando, const std::string& pSaida,
                         const TCallBackSaida_ExecComando& pCallbackSaida, const std::string& pFalha,
                         const std::function<std::string()>& pPeloVeredicto, const std::string& pSemVeredicto);
@@ -216,6 +219,8 @@ private:
     // (a bare name with the extension pExtensao, in any case); false with
     // UltimoErro set otherwise. A settings store that cannot be read raises.
     bool PreparaRestauracao(TExecucaoRestore* pExecucaoRestore, const std::string& pExtensao, std::string& pPasta);
+    // Takes a verdict on a tool's output as this object's flags.
+    void AplicaVeredicto(const TVeredictoSaida& pVeredicto);
     // Whether the cancellation came, or the service stop ended the last tool.
     bool Interrompido() const;
     // An activity row; the second form is for a failure path and only logs
@@ -238,6 +243,7 @@ private:
     bool vArquivoBancoCorrompido = false;
     bool vArquivoBancoIndisponivel = false;
     bool vArquivoBackupIndisponivel = false;
+    std::string vMotivoAberturaBanco;  // the system's reason the last tool gave for a database it could not open
     std::unique_ptr<TPlanoBackupDAO> vBackupDAO;
     std::optional<std::string> vCaminhoGbak;  // the "CAMINHOGBAK" row, read on first need
     TTipoProcesso vTipoProcesso = TTipoProcesso::tpNull;

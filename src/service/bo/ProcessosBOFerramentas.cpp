@@ -46,6 +46,12 @@ TParametrosConexao LoginFerramenta(const TPlanoBackup& pPlano) {
     return TConexao::get().ComLoginPadrao(pPlano.LoginOrigem());
 }
 
+// The end of the text for a database file the tool could not open, with
+// the system's reason it gave.
+std::string NaoAberto(const std::string& pMotivo) {
+    return " não pôde ser aberto pelo Firebird: " + pMotivo + ".";
+}
+
 // How a killed or stopped tool ended, after the texts of its output.
 std::string ComMotivo(const std::string& pTexto, const std::string& pMotivo) {
     return pMotivo.empty() ? pTexto : pTexto + CR + pMotivo;
@@ -70,8 +76,11 @@ void TProcessosBO::ExecutaOuFalha(const TComando& pComando, const std::string& p
                                   const std::function<std::string()>& pPeloVeredicto, const std::string& pSemVeredicto) {
     std::string motivo;
     if (ExecutaFerramenta(pComando, pSaida, pCallbackSaida, motivo)) return;
+    // The tool's messages may stand anywhere in its output (gbak's service
+    // manager form prints one more closing line than its remote form): the
+    // verdict reads all of it; the message quotes the end.
     const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(pSaida, 5);
-    VerificaSaidaComando(linhas);
+    AplicaVeredicto(VeredictoArquivoSaida(pSaida, vTipoProcesso));
     const std::string veredicto = pPeloVeredicto();
     throw Exception(ComMotivo(pFalha + CR + (veredicto.empty() ? pSemVeredicto + CR + linhas : veredicto), motivo));
 }
@@ -120,12 +129,13 @@ bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
         const std::string saida = tmp + PrefixoSaidaGfix + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
         const TComando comando = ComandoGfix(gfix, LoginFerramenta(*plano));
         LogArquivo().Debug(this, "Comando GFIX: " + TextoComando(comando));
+        const std::string arquivo = "O arquivo " + Aspas(plano->Origem);
         ExecutaOuFalha(
             comando, saida, pCallbackSaida_ExecComando, "Não foi possível realizar a verificação de dados (GFIX).",
             [&] {
-                return vArquivoBancoIndisponivel
-                           ? "O arquivo " + Aspas(plano->Origem) + " está sendo utilizado por outro aplicativo/processo."
-                           : "";
+                return !vMotivoAberturaBanco.empty() ? arquivo + NaoAberto(vMotivoAberturaBanco)
+                       : vArquivoBancoIndisponivel   ? arquivo + " está sendo utilizado por outro aplicativo/processo."
+                                                     : "";
             },
             SemInformacoesDoBanco);
         Atividade(plano->ID, TStatusExecucao::seBackup, "Processo de verificação GFIX concluído.",
@@ -177,7 +187,8 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                 comando, saida, pCallbackSaida_ExecComando,
                 "Não foi possível realizar o backup do banco de dados (GBAK).",
                 [&] {
-                    return vArquivoBancoCorrompido     ? banco + ", está corrompido."
+                    return vArquivoBancoCorrompido         ? banco + ", está corrompido."
+                           : !vMotivoAberturaBanco.empty() ? banco + "," + NaoAberto(vMotivoAberturaBanco)
                            : vArquivoBancoIndisponivel ? banco + ", está sendo utilizado por outro aplicativo/processo."
                                                        : "";
                 },

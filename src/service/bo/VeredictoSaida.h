@@ -1,12 +1,32 @@
 #pragma once
 // The verdict of the backup steps on what a Firebird tool wrote before it
-// failed: its last lines are searched, case-sensitively, for the words that
-// gbak and gfix print when a database is corrupt ("corrupt" with "error")
-// or a file could not be opened ("open" with "error"). Words written in
-// capitals do not count: gbak prefixes every message with "ERROR:", and only
-// the texts of the failure itself carry the small words.
+// failed. The tool's messages, wherever they stand in its output, are
+// searched case-sensitively for the words that gbak and gfix print when a
+// database is corrupt ("corrupt" with "error", or a file that "is not a
+// valid database": a broken header) or a file could not be opened ("open"
+// with "error"). Words written in capitals do not count: gbak prefixes every
+// message with "ERROR:", and only the texts of the failure itself carry the
+// small words.
 //
-// A plain function; any thread may call it.
+// Messages are every line but gbak's progress lines (those of -v, "gbak:"
+// followed by anything other than " ERROR:", " WARNING:" or its closing
+// "Exiting before completion due to errors"): a progress line names files,
+// tables and the database's path, whose words say nothing about the failure
+// ("gbak:opened file ..." starts every restore).
+//
+// When the tool says that opening the database file failed and gives the
+// system's reason (gbak's "I/O error during "open" operation", "Error while
+// trying to open file" and then "No such file or directory", "Permission
+// denied", ...), that reason is kept, so that a missing or unreadable file is
+// reported as such and not as a file in use (Firebird reports a file held by
+// another engine as a failed "lock", without such a reason).
+//
+// The capture file is read as a stream, one block at a time, each line
+// judged by at most its first LinhaMaximaVeredicto bytes: its size does not
+// bound what it costs in memory.
+//
+// Plain functions; any thread may call them.
+#include <cstddef>
 #include <string>
 
 #include "foundation/EnumBackup.h"
@@ -17,9 +37,22 @@ struct TVeredictoSaida {
     bool BancoCorrompido = false;     // gfix, gbak backup: the database is corrupt
     bool BancoIndisponivel = false;   // gfix, gbak backup: the database could not be opened
     bool BackupIndisponivel = false;  // gbak restore: the backup file could not be opened
+    // gfix, gbak backup: the system's reason why the database file could not
+    // be opened ("No such file or directory"), as the tool printed it; empty
+    // when it gave none.
+    std::string MotivoAberturaBanco;
 };
 
-// The verdict on pTexto for the tool pTipo (tpNull gives no flag).
+// The part of each line the verdict reads.
+inline constexpr std::size_t LinhaMaximaVeredicto = 4096;
+
+// The verdict on pTexto, the tool's output (lines ended by line ends, or
+// joined by " | " as TFuncoes::RetornaUltimasLinhasArquivo gives them), for
+// the tool pTipo (tpNull gives no flag).
 TVeredictoSaida VeredictoSaida(const std::string& pTexto, TTipoProcesso pTipo);
+
+// The verdict on the whole capture file pCaminho, read as a stream; no flag
+// when it cannot be read (a link is not followed).
+TVeredictoSaida VeredictoArquivoSaida(const std::string& pCaminho, TTipoProcesso pTipo);
 
 }  // namespace tv

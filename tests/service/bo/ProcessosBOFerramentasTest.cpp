@@ -96,7 +96,7 @@ TEST_F(ProcessosBOFerramentasTest, BackupIsTriedUpToFourTimesAndACorruptDatabase
         {"never opens", "banco_ausente", nullptr, nullptr, nullptr, false, 4,
          {"Falha no processo de backup GBAK. Tentativa: 4. Motivo: Não foi possível realizar o backup do banco de "
           "dados (GBAK).\rO arquivo de banco de dados, \"",
-          "\", está sendo utilizado por outro aplicativo/processo."}},
+          "\", não pôde ser aberto pelo Firebird: No such file or directory."}},
         {"corrupt", "banco_corrompido", nullptr, nullptr, nullptr, false, 1,
          {"Tentativa: 1. Motivo: Não foi possível realizar o backup do banco de dados (GBAK).\rO arquivo de banco de "
           "dados, \"",
@@ -264,7 +264,11 @@ TEST_F(ProcessosBOFerramentasTest, GfixVerdictsAndItsOneAttempt) {
         {"banco_ausente", false,
          "Falha no processo de verificação GFIX. Motivo: Não foi possível realizar a verificação de dados (GFIX).\rO "
          "arquivo \"" +
-             erp.Caminho() + "\" está sendo utilizado por outro aplicativo/processo."},
+             erp.Caminho() + "\" não pôde ser aberto pelo Firebird: No such file or directory."},
+        {"sem_permissao", false,
+         "Falha no processo de verificação GFIX. Motivo: Não foi possível realizar a verificação de dados (GFIX).\rO "
+         "arquivo \"" +
+             erp.Caminho() + "\" não pôde ser aberto pelo Firebird: Permission denied."},
         {"login_invalido", false,
          "Falha no processo de verificação GFIX. Motivo: Não foi possível realizar a verificação de dados (GFIX).\r"
          "Não foi possível obter informações sobre o banco de dados.\rYour user name and password are not defined. "

@@ -1,0 +1,53 @@
+// The verdict on a failed gbak reads all of its output: the texts of a
+// corrupt database and of a file in use count wherever they stand (the fake
+// gbak places them sixth and twentieth from the end), and a file the server
+// could not open is reported with the system's reason gbak gave.
+#include <gtest/gtest.h>
+
+#include "service/bo/ApoioFerramentasFalsas.h"
+
+namespace tv::teste {
+namespace {
+
+using ProcessosBOVeredictoTest = PassosFerramentasFalsas;
+
+TEST_F(ProcessosBOVeredictoTest, TheToolsTextsCountWhereverTheyStandInItsOutput) {
+    const std::string emUso = ", está sendo utilizado por outro aplicativo/processo.";
+    const struct {
+        const char* Saida;
+        const char* Posicao;  // of the first error line from the end; "" as gbak prints it
+        int Execucoes;
+        bool Corrompido;
+        std::string Texto;  // after the quoted database name
+    } casos[] = {
+        {"banco_corrompido", "", 1, true, ", está corrompido."},
+        {"banco_corrompido", "6", 1, true, ", está corrompido."},
+        {"banco_corrompido", "20", 1, true, ", está corrompido."},
+        {"cabecalho_corrompido", "", 1, true, ", está corrompido."},
+        {"cabecalho_corrompido", "20", 1, true, ", está corrompido."},
+        {"banco_em_uso", "", 4, false, emUso},
+        {"banco_em_uso", "6", 4, false, emUso},
+        {"banco_em_uso", "20", 4, false, emUso},
+        {"sem_permissao", "20", 4, false, ", não pôde ser aberto pelo Firebird: Permission denied."},
+        {"banco_ausente", "6", 4, false, ", não pôde ser aberto pelo Firebird: No such file or directory."},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.Saida) + " " + caso.Posicao);
+        fs::remove(registroGbak);
+        VariavelAmbiente saida("TIDEVAULT_FALSO_GBAK_SAIDA", caso.Saida);
+        VariavelAmbiente posicao("TIDEVAULT_FALSO_GBAK_POSICAO_ERRO", caso.Posicao);
+        auto execucao = NovaExecucao();
+        TProcessosBO passos(&banco.Conexao());
+        EXPECT_FALSE(passos.RealizaBackup(execucao.get()));
+        EXPECT_EQ(static_cast<int>(Chamadas(registroGbak).size()), caso.Execucoes);
+        EXPECT_EQ(passos.ArquivoBancoCorrompido(), caso.Corrompido);
+        EXPECT_EQ(passos.UltimoErro(), "Falha no processo de backup GBAK. Tentativa: " +
+                                           std::to_string(caso.Execucoes) +
+                                           ". Motivo: Não foi possível realizar o backup do banco de dados (GBAK).\r"
+                                           "O arquivo de banco de dados, \"" +
+                                           erp.Caminho() + "\"" + caso.Texto);
+    }
+}
+
+}  // namespace
+}  // namespace tv::teste
