@@ -102,11 +102,13 @@ public:
     bool RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
                             const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando = {});
     // gbak backup of the origin to TMP + NomeBackup; up to 4 attempts, ended
-    // at once by a corrupt database.
+    // at once by a corrupt database. A failed attempt removes the .FBK.
     bool RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                        const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando = {});
     // gbak restore of the restore run's NomeBackup into its NomeBanco, in
     // TMP when pRestoreTemporario, else in the restore folder; one attempt.
+    // A test restore (pRestoreTemporario) that fails removes its backup file
+    // and its scratch database at once.
     bool RealizaRestore(TExecucaoRestore* pExecucaoRestore,
                         const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando, bool pRestoreTemporario);
     // Zip of TMP + NomeBackup into TMP + NomeArquivo (".zip"), one entry
@@ -201,10 +203,10 @@ private:
     bool ExecutaFerramenta(const TComando& pComando, const std::string& pSaida,
                            const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo);
     // Runs a tool; when it fails, applies the verdict to its whole output
-    // (read as a stream) and raises pFalha + CR + what pPeloVeredicto says
-    // about the flags (or, when it says nothing, pSemVeredicto + CR + the
-    // last five lines of the output), followed by how the run ended when it
-    // was killed or stopped.
+    // (read as a stream), removes the capture file and raises pFalha + CR +
+    // what pPeloVeredicto says about the flags (or, when it says nothing,
+    // pSemVeredicto + CR + the last five lines of the output), followed by
+    // how the run ended when it was killed or stopped.
     void ExecutaOuFalha(const TComando& pComando, const std::string& pSaida,
                         const TCallBackSaida_ExecComando& pCallbackSaida, const std::string& pFalha,
                         const std::function<std::string()>& pPeloVeredicto, const std::string& pSemVeredicto);
@@ -219,6 +221,13 @@ private:
     // (a bare name with the extension pExtensao, in any case); false with
     // UltimoErro set otherwise. A settings store that cannot be read raises.
     bool PreparaRestauracao(TExecucaoRestore* pExecucaoRestore, const std::string& pExtensao, std::string& pPasta);
+    // RealizaRestore without the clean-up of a failed test restore.
+    bool RestauraBanco(TExecucaoRestore* pExecucaoRestore, const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando,
+                       bool pRestoreTemporario);
+    // Removes the backup file and the scratch database of a failed test
+    // restore from TMP (the run's copies of the ERP data; another attempt
+    // makes them again). Failures are logged only.
+    void DescartaRestoreTemporario(const TExecucaoRestore* pExecucaoRestore);
     // Takes a verdict on a tool's output as this object's flags.
     void AplicaVeredicto(const TVeredictoSaida& pVeredicto);
     // Whether the cancellation came, or the service stop ended the last tool.

@@ -81,6 +81,8 @@ void TProcessosBO::ExecutaOuFalha(const TComando& pComando, const std::string& p
     // verdict reads all of it; the message quotes the end.
     const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(pSaida, 5);
     AplicaVeredicto(VeredictoArquivoSaida(pSaida, vTipoProcesso));
+    // Read: nothing of a failed attempt stays in the work folder.
+    ApagaSeExiste(pSaida);
     const std::string veredicto = pPeloVeredicto();
     throw Exception(ComMotivo(pFalha + CR + (veredicto.empty() ? pSemVeredicto + CR + linhas : veredicto), motivo));
 }
@@ -158,6 +160,7 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
     if (!plano) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");
     for (int falhas = 0;;) {
         vUltimoErro.clear();
+        std::string fbk;  // this attempt's .FBK, once its name is known
         try {
             const std::string inicio = "Iniciando processo de backup GBAK. Tentativa: " + std::to_string(falhas) + ".";
             Atividade(plano->ID, TStatusExecucao::seBackup, inicio, TTipoAcao::taInicio);
@@ -167,8 +170,7 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
             if (!PreparaPasta(tmp, false, &servidorEscreve)) return Falha("Falha ao criar diretório temporário: " + tmp);
             if (!NomeSimples(pExecucaoBackup->NomeBackup))
                 return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoBackup->NomeBackup) + ".");
-            const std::string fbk =
-                tmp + std::filesystem::path(pExecucaoBackup->NomeBackup).replace_extension(".FBK").string();
+            fbk = tmp + std::filesystem::path(pExecucaoBackup->NomeBackup).replace_extension(".FBK").string();
             // gbak (the server, for a local database) opens the name as it
             // finds it: it would follow a link out of the work folder or wait
             // for ever on a FIFO. Whatever stands there goes, not only a file.
@@ -204,6 +206,10 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
             return true;
         } catch (const std::exception& E) {
             ++falhas;
+            // What a failed gbak left (a part of the ERP data, or all of it
+            // when a later check failed) goes at once; another attempt
+            // writes it anew.
+            if (!fbk.empty()) ApagaSeExiste(fbk);
             Falha("Falha no processo de backup GBAK. Tentativa: " + std::to_string(falhas) + ". Motivo: " + E.what());
             // A corrupt database will not mend by trying again, and a stopped
             // service must not start gbak anew.
@@ -218,6 +224,26 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
 bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
                                   const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando,
                                   bool pRestoreTemporario) {
+    const bool sucesso = RestauraBanco(pExecucaoRestore, pCallbackSaida_ExecComando, pRestoreTemporario);
+    if (!sucesso && pRestoreTemporario) DescartaRestoreTemporario(pExecucaoRestore);
+    return sucesso;
+}
+
+void TProcessosBO::DescartaRestoreTemporario(const TExecucaoRestore* pExecucaoRestore) {
+    if (!pExecucaoRestore) return;
+    try {
+        const std::string tmp = PastaTMP();
+        for (const std::string& nome : {pExecucaoRestore->NomeBanco, pExecucaoRestore->NomeBackup})
+            if (NomeSimples(nome)) ApagaSeExiste(tmp + nome);
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Falha ao limpar arquivos execução restore da pasta temporária: ") +
+                                    E.what());
+    }
+}
+
+bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
+                                 const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando,
+                                 bool pRestoreTemporario) {
     vTipoProcesso = TTipoProcesso::tpRestore;
     vUltimoErro.clear();
     if (!pExecucaoRestore) return Falha("ID backup inválido. Não foi possível carregar os dados do backup.");

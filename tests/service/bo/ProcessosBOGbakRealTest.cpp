@@ -150,6 +150,7 @@ TEST_F(ProcessosBOGbakRealTest, ACorruptDatabaseEndsTheBackupAtTheFirstAttempt) 
                                             linha.Texto.find(" -se \"localhost:service_mgr\"") != std::string::npos);
         EXPECT_TRUE(peloServidor) << "the server's form of gbak ran";
     }
+    EXPECT_EQ(ConteudoPasta(tmp), std::vector<std::string>{}) << "nothing of the failed attempts is left";
 }
 
 }  // namespace
