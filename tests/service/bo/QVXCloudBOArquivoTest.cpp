@@ -223,6 +223,24 @@ TEST_F(QVXCloudBOArquivoTest, TheRunsLogMirrorsTheStatus) {
                              {"cnpj", CnpjNuvem}}));
     }
 
+    // A server that forgot the held token: the entry is sent again with a new
+    // one, not lost.
+    {
+        nuvem.LimpaRequisicoes();
+        nuvem.EsqueceTokens();
+        auto execucao = Execucao();
+        execucao->Observacao = "Entrada após o reinício do servidor";
+        ASSERT_TRUE(bo.RegistraLog(execucao.get())) << bo.UltimoErro();
+        EXPECT_EQ(Pedidos("/api/registrarLog"), 2u);
+        EXPECT_EQ(nuvem.Logs().back()["log"]["observacao"], "Entrada após o reinício do servidor");
+        nuvem.LimpaRequisicoes();
+        nuvem.InjetaFalha("/api/registrarLog", Responde(401));
+        execucao->Observacao = "Entrada com o token recusado";
+        ASSERT_TRUE(bo.RegistraLog(execucao.get())) << bo.UltimoErro();
+        EXPECT_EQ(Pedidos("/api/registrarLog"), 2u);
+        EXPECT_EQ(nuvem.Logs().back()["log"]["observacao"], "Entrada com o token recusado");
+    }
+
     auto execucao = Execucao();
     nuvem.InjetaFalha("/api/registrarLog", Recusa({"Log duplicado."}));
     EXPECT_FALSE(bo.RegistraLog(execucao.get()));

@@ -115,13 +115,15 @@ TEST_F(QVXCloudBOStatusTest, TheCloudUploadPasswordIsStoredEncryptedNeverInClear
 }
 
 TEST_F(QVXCloudBOStatusTest, ASynchronisationThatAnswersAfterAFailureKeepsTheReason) {
-    nuvem.InjetaFalha("/api/consultarStatus", Responde(401));
+    // A status the client gets no reply to (a 401 is no longer one: the
+    // client renews its token and asks again).
+    nuvem.InjetaFalha("/api/consultarStatus", Responde(404));
     EXPECT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
     EXPECT_EQ(bo.UltimoErro(), SemStatus);
 
     // The space check counts that pass as failed and runs another.
     nuvem.LimpaRequisicoes();
-    nuvem.InjetaFalha("/api/consultarStatus", Responde(401));
+    nuvem.InjetaFalha("/api/consultarStatus", Responde(404));
     bool erro = false, vazio = false;
     EXPECT_TRUE(bo.VerificaEspacoDisponivel(empresa, 1048576, erro, vazio));
     EXPECT_EQ(Pedidos("/api/consultarStatus"), 3u);
