@@ -101,7 +101,11 @@ public:
     // ("sucesso" false) gives null with the server's reasons when the cloud
     // knows the company (VerificaCadastraEmpresa), else with the reason that
     // check gave. On success keeps the status's storage plan and copies the
-    // contact and upload data into the local company when they changed.
+    // contact and upload data into the local company when they changed, each
+    // text fit to its column (its length as the data dictionary declares it,
+    // the characters WIN1252 lacks replaced; an Alerta names the field, never
+    // the value); a company row that cannot be written is logged and changes
+    // nothing of the answer.
     // UltimoErro may still hold the text of an earlier failed attempt.
     std::unique_ptr<cloud::TStatusResponse> SincronizarQVXCloud(int32_t pEmpresaID);
     // True when the storage plan has room for pEspacoNecessario bytes. Up to

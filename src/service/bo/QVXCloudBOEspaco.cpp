@@ -73,7 +73,10 @@ TQVXCloudBO::TConsultaEspaco TQVXCloudBO::ConsultaEspaco(int32_t pEmpresaID) {
         try {
             consulta.Status = SincronizarQVXCloud(pEmpresaID);
             if (vUltimoErro.empty()) return consulta;
-        } catch (const std::exception& e) {
+        } catch (const cloud::EFalhaQVXCloud& e) {
+            // Only the cloud's failures count as a failed pass; one of this
+            // process (its database) passes to the caller as what it is, never
+            // as an API that did not answer.
             vUltimoErro = e.what();
         }
         consulta.Status.reset();
