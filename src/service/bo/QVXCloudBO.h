@@ -136,6 +136,10 @@ public:
     // an unknown company.
     bool ExcluiAquivoServidor(int32_t pEmpresaID, const std::string& pArquivo, const std::string& pDataBackup,
                               const std::string& pMotivo, bool pEnviaEmail);
+    // True when the reason of a refused deletion (UltimoErro after
+    // ExcluiAquivoServidor answered false) says the cloud does not hold the
+    // file ("... não encontrado ..."): for whoever wants it gone, it is.
+    static bool ArquivoAusente(const std::string& pMotivo);
 
     // ---- Retention ---------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
+#include "platform/Texto.h"
 #include "service/bo/QVXCloudBO.h"
 #include "service/bo/QVXCloudBOApoio.h"
 
@@ -234,6 +235,11 @@ bool TQVXCloudBO::ExcluiAquivoServidor(int32_t pEmpresaID, const std::string& pA
     if (pEnviaEmail)
         EnviaNotificacao(empresa->ID, pMotivo + "\rBackup: " + pArquivo + "\rData do Backup: " + pDataBackup);
     return true;
+}
+
+bool TQVXCloudBO::ArquivoAusente(const std::string& pMotivo) {
+    const std::string motivo = Minusculas(pMotivo);
+    return motivo.find("não encontrad") != std::string::npos || motivo.find("nao encontrad") != std::string::npos;
 }
 
 bool TQVXCloudBO::ExcluiMaisAntigo(int32_t pEmpresaID, const std::vector<const cloud::TBackup*>& pCopias,

@@ -83,12 +83,13 @@ TTransferenciaBO::TTransferenciaBO(TSQLConnection* pConexao, TQVXCloudBO* pQVXCl
 TTransferenciaBO::~TTransferenciaBO() = default;
 
 std::string TTransferenciaBO::TraduzErroSocket(const std::string& pErro) {
-    static const std::pair<const char*, const char*> Textos[] = {
-        {"10053",
-         "Não foi possível realizar upload: Conexão interrompida pelo cliente, verifique a estabilidade da conexão."},
-        {"10054",
-         "Não foi possível realizar upload: Conexão interrompida pelo servidor por inatividade do cliente, verifique "
-         "a estabilidade da conexão."},
+    // A reset or an abort says where the connection was given up, and blames
+    // no one's inactivity: a reset comes as often from equipment on the way.
+    static const std::pair<const char*, std::string> Textos[] = {
+        {"10053", "Não foi possível realizar upload: " + cloud::TextoConexaoAbortada +
+                      ", verifique a estabilidade da conexão."},
+        {"10054", "Não foi possível realizar upload: " + cloud::TextoConexaoReiniciada +
+                      ", verifique a estabilidade da conexão."},
         {"10060",
          "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},
         {"11004",
@@ -239,14 +240,17 @@ void TTransferenciaBO::ExcluiUploadFalho(int32_t pEmpresaID, const std::string& 
                                          const std::string& pArquivoFinal, const std::string& pTextoFalha) {
     vUltimoErro.clear();
     bool arquivoExcluido = false;
+    // What is to go is gone when the cloud deletes it, and also when it
+    // answers that it does not hold it (an upload reset mid-body leaves
+    // nothing there): asking again 30 s later would not change that.
+    const auto exclui = [&](const std::string& pNome) {
+        return vQVXCloudBO->ExcluiAquivoServidor(pEmpresaID, pNome, "", MotivoExclusaoFalha, false) ||
+               TQVXCloudBO::ArquivoAusente(vQVXCloudBO->UltimoErro());
+    };
     for (int tentativa = 1; tentativa <= MaximoTentativasExclusao; ++tentativa) {
         try {
-            if (!arquivoExcluido)
-                arquivoExcluido = vQVXCloudBO->ExcluiAquivoServidor(pEmpresaID, pArquivo, "", MotivoExclusaoFalha, false);
-            if (arquivoExcluido &&
-                (pArquivoFinal.empty() ||
-                 vQVXCloudBO->ExcluiAquivoServidor(pEmpresaID, pArquivoFinal, "", MotivoExclusaoFalha, false)))
-                break;
+            if (!arquivoExcluido) arquivoExcluido = exclui(pArquivo);
+            if (arquivoExcluido && (pArquivoFinal.empty() || exclui(pArquivoFinal))) break;
             LogArquivo().Debug(this, "Arquivo com upload falho não excluído do servidor: " + vQVXCloudBO->UltimoErro());
         } catch (const std::exception& e) {
             if (tentativa == MaximoTentativasExclusao) {

@@ -169,7 +169,8 @@ private:
     // server's text), put in words by TraduzErroSocket; both logged.
     std::string TextoFalhaUpload(const std::exception& pFalha, bool pComStatus);
     // Removes a failed upload from the cloud: up to 5 tries, 30000 ms
-    // apart, of pArquivo and then, when given, of pArquivoFinal; then sets
+    // apart, of pArquivo and then, when given, of pArquivoFinal; a file the
+    // cloud answers it does not hold is removed already. Then sets
     // UltimoErro to pTextoFalha, or to the removal's own failure.
     void ExcluiUploadFalho(int32_t pEmpresaID, const std::string& pArquivo, const std::string& pArquivoFinal,
                            const std::string& pTextoFalha);

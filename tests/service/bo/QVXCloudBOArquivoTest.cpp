@@ -295,7 +295,7 @@ TEST_F(QVXCloudBOArquivoTest, TheRunsLogMirrorsTheStatus) {
                                {"data", "2026-06-10 14:30:00"},
                                {"tipo", caso.Tipo},
                                {"uniqueID", "plano-1"},
-                               {"observacao", "Falha: Conexão interrompida pelo servidor por inatividade do cliente"},
+                               {"observacao", "Falha: Conexão reiniciada pelo servidor ou por um equipamento da rede"},
                                {"versao", VersaoSistema}}},
                              {"cnpj", CnpjNuvem}}));
     }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "data/SessaoBkp.h"
@@ -452,17 +453,60 @@ TEST_F(TransferenciaBOTest, ServerErrorsAndResetsEndAfterFourAttemptsWithTheirTe
         EXPECT_EQ(caso.EmPartes ? Enviados("/partial") : Uploads(), std::vector<std::string>(4, enviado));
         const auto guardados = nuvem.Arquivos(CnpjNuvem);
         EXPECT_EQ(std::count(guardados.begin(), guardados.end(), enviado), 0) << "nothing kept";
-        // Each failed POST: five tries to remove what arrived, 30 s apart.
+        // Each failed POST: one removal, which the cloud answers with "not
+        // found" (it kept nothing), so nothing is asked again 30 s later.
         std::vector<std::string> excluidos;
         for (const auto& pedido : nuvem.Requisicoes("/api/excluiArquivo"))
             excluidos.push_back(JsonFalso::parse(pedido.Corpo).value("nomeArquivo", ""));
-        EXPECT_EQ(excluidos, std::vector<std::string>(20, enviado));
-        const auto esperadas = caso.EmPartes ? Repete({3000, 30000, 30000, 30000, 30000}, 4) +
-                                                   std::vector<long long>{3000}
-                                             : Repete({30000, 30000, 30000, 30000}, 4);
+        EXPECT_EQ(excluidos, std::vector<std::string>(4, enviado));
+        const auto esperadas = caso.EmPartes ? Repete({3000}, 5) : std::vector<long long>{};
         EXPECT_EQ(relogio->Pausas(), esperadas);
         EXPECT_EQ(Atividades().back(), "Erro: " + caso.Erro);
         EXPECT_TRUE(Partes().empty());
+    }
+}
+
+// The removal of a failed upload ends when the file is gone: deleted, or
+// answered "not found" (an upload reset mid-body leaves nothing at the
+// cloud). Only a removal the cloud refuses otherwise is tried again, 30 s
+// apart.
+TEST_F(TransferenciaBOTest, AFailedUploadIsRemovedUntilTheCloudNoLongerHoldsIt) {
+    struct Caso {
+        const char* Nome;
+        FalhaInjetada Envio;
+        bool ArquivoGuardado;                    // the cloud kept what arrived
+        std::optional<FalhaInjetada> Exclusao;   // how the cloud answers the removal
+        size_t Exclusoes;
+        std::vector<long long> Pausas;
+    };
+    const std::vector<Caso> casos = {
+        {"reset mid-body, nothing kept: not found is removed", teste::ReiniciaNoEnvio(64 * 1024), false,
+         std::nullopt, 1, {}},
+        {"a 500, nothing kept: not found is removed", Responde(500), false, std::nullopt, 1, {}},
+        {"not found in the server's own words", Responde(500), false,
+         Recusa({"Arquivo não encontrado no servidor."}), 1, {}},
+        {"a 500, the file kept: deleted at once", Responde(500), true, std::nullopt, 1, {}},
+        {"a removal refused for another reason: five tries, 30 s apart", Responde(500), false,
+         Vezes(Recusa({"Sem permissão para excluir."}), -1), 5, {30000, 30000, 30000, 30000}},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const std::string nome = "R" + std::to_string(++n) + ".qvx";
+        auto execucao = Arquivo(nome, MiB);
+        nuvem.LimpaRequisicoes();
+        nuvem.LimpaFalhas();
+        relogio->Limpa();
+        if (caso.ArquivoGuardado) nuvem.AdicionaArquivo(CnpjNuvem, nome, "parte do que chegou");
+        nuvem.InjetaFalha("/api/upload", caso.Envio);
+        if (caso.Exclusao) nuvem.InjetaFalha("/api/excluiArquivo", *caso.Exclusao);
+        bo.TransfereArquivoHTTP(plano, execucao.get(), {});
+
+        EXPECT_EQ(bo.UltimoErro(), "") << "the second POST went through";
+        EXPECT_EQ(Uploads(), std::vector<std::string>(2, nome));
+        EXPECT_EQ(Pedidos("/api/excluiArquivo"), caso.Exclusoes);
+        EXPECT_EQ(relogio->Pausas(), caso.Pausas + std::vector<long long>{1000});
+        EXPECT_TRUE(NaNuvem(nome) == Conteudo(nome));
     }
 }
 
