@@ -326,15 +326,23 @@ void TTransferenciaBO::Transfere(int32_t pIdBackup, TExecucaoBackup* pExecucao, 
         registra(pRoteiro.AntesEspaco);
         if (VerificaEspaco(execucao, *empresa, pRoteiro.EmPartes, pRoteiro.Prefixo)) {
             registra(pRoteiro.AposEspaco);
-            if (const auto inicio = pEnvia(execucao, *empresa)) {
-                const TInstante fim = RelogioAtual()->Continuo();
+            if (const auto envio = pEnvia(execucao, *empresa)) {
                 // The plan's old copies at the cloud are pruned by the caller,
                 // once the archive is confirmed there by its MD5.
                 registra(pRoteiro.AntesAviso);
-                VerificaTempoUpload(*empresa, *inicio, fim);
-                registra(pRoteiro.AntesConclusao);
-                vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taConclusao,
-                                                TextoConclusao);
+                VerificaTempoUpload(*empresa, envio->Inicio, envio->Fim);
+                if (envio->Pendencia.empty()) {
+                    registra(pRoteiro.AntesConclusao);
+                    vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia,
+                                                    TTipoAcao::taConclusao, TextoConclusao);
+                } else {
+                    // The parts were sent but the archive is not whole at the
+                    // cloud: the activity says so, not that the transfer
+                    // concluded (the confirmation that follows decides).
+                    LogArquivo().Alerta(this, envio->Pendencia);
+                    vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taErro,
+                                                    envio->Pendencia);
+                }
             }
         }
     } catch (const EParadaTransferencia& e) {
@@ -363,8 +371,8 @@ std::string TTransferenciaBO::TransfereArquivoHTTP(int32_t pIdBackup, TExecucaoB
     return "";
 }
 
-std::optional<TInstante> TTransferenciaBO::EnviaInteiro(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa,
-                                                        const TCallbackProgressoSocketIndy& pProgresso) {
+std::optional<TTransferenciaBO::TEnvioRealizado> TTransferenciaBO::EnviaInteiro(
+    TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa, const TCallbackProgressoSocketIndy& pProgresso) {
     static const std::string LogsProxy[3] = {"[HTTP] 12. Verifica Proxy", "[HTTP] 13. Utiliza Proxy",
                                              "[HTTP] 14. Autenticação do Proxy"};
     auto& log = LogArquivo();
@@ -393,7 +401,7 @@ std::optional<TInstante> TTransferenciaBO::EnviaInteiro(TExecucaoBackup& pExecuc
             const TInstante inicio = RelogioAtual()->Continuo();
             PostaArquivo(url, caminho, pExecucao.NomeArquivo, std::move(proxy), pProgresso);
             Pausa(PausaAposEnvio);
-            return inicio;
+            return TEnvioRealizado{inicio, RelogioAtual()->Continuo(), ""};
         } catch (const EParadaTransferencia&) {
             throw;
         } catch (const std::exception& e) {

@@ -361,10 +361,12 @@ TEST_F(TransferenciaBOTest, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverP
         const char* Nome;
         int Merges;           // "MERGE." answers before the archive is confirmed; -1: forever
         size_t Verificacoes;  // checks of the whole archive
+        std::string Atividade;  // the last activity row: concluded only when the merge was confirmed
     };
     const std::vector<Caso> casos = {
-        {"merging for three checks: the fourth confirms", 3, 4},
-        {"still merging after an hour: the wait ends without an error of its own", -1, 12},
+        {"merging for three checks: the fourth confirms", 3, 4, "Conclusão: Transferência para QVX Cloud concluída."},
+        {"still merging after an hour: the wait ends without an error of its own", -1, 12,
+         "Erro: Unificação do arquivo M2.qvx ainda em processo no servidor após uma hora de espera."},
     };
     CopiasAntigas(6);
     const auto antes = NomesNaNuvem();
@@ -384,6 +386,7 @@ TEST_F(TransferenciaBOTest, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverP
             if (JsonFalso::parse(pedido.Corpo).value("nomeArquivo", "") == execucao->NomeArquivo) ++verificacoes;
         EXPECT_EQ(verificacoes, caso.Verificacoes);
         EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty());
+        EXPECT_EQ(Atividades().back(), caso.Atividade);
     }
     // What the caller does next: the archive that is still merging is not
     // confirmed, so the old copies stay.
@@ -408,6 +411,10 @@ TEST_F(TransferenciaBOTest, ARefusedJoinEndsTheUploadAndDeletesNothing) {
     EXPECT_EQ(bo.UltimoErro(), "");
     EXPECT_EQ(nuvem.Requisicoes("/api/upload/joint").size(), 1u);
     EXPECT_TRUE(PausasMerge().empty()) << "no merge to wait for";
+    // Logged as what it is, not as a transfer concluded.
+    const auto atividades = Atividades();
+    EXPECT_EQ(atividades.back(), "Erro: Unificação do arquivo J.qvx não aceita pelo servidor: \rPartes incompletas.");
+    EXPECT_EQ(std::count(atividades.begin(), atividades.end(), "Conclusão: Transferência para QVX Cloud concluída."), 0);
     EXPECT_FALSE(nuvemBO.ConfirmaBackup(execucao.get(), ""));
     EXPECT_FALSE(nuvemBO.ControlaNumeroBkpsServidor(execucao.get()));
     EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty());
@@ -651,6 +658,23 @@ TEST_F(TransferenciaBOTest, AnUploadSlowerThanTheSettingSendsTheNotice) {
             EXPECT_NE(corpos.back().find(aviso), std::string::npos);
         }
     }
+}
+
+// The notice times the sending: the merge wait of an upload in parts is the
+// cloud's work, not the line's, and a normal large archive waits at least
+// five minutes for it.
+TEST_F(TransferenciaBOTest, TheMergeWaitIsNotTimedAsSending) {
+    const auto smtp = LigaAvisos();
+    Define("TEMPOUPQVX", "5");
+    Define("ALERTATEMPOUPQVX", "1");
+    nuvem.DefineRespostasMerge(3);
+    auto execucao = Arquivo("W.qvx", 5 * MiB / 2);
+    bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+
+    EXPECT_EQ(bo.UltimoErro(), "");
+    EXPECT_EQ(PausasMerge(), std::vector<long long>(4, 300000)) << "twenty minutes of merge wait";
+    EXPECT_TRUE(smtp->Mensagens().empty());
+    EXPECT_EQ(Atividades().back(), "Conclusão: Transferência para QVX Cloud concluída.");
 }
 
 // ---- Proxy and secrets ---------------------------------------------------------
