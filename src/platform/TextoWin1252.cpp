@@ -120,6 +120,10 @@ std::string AjustaParaWin1252(std::string_view pTexto) {
     return resultado;
 }
 
+std::string AjustaParaColunaWin1252(std::string_view pTexto, std::size_t pCaracteres) {
+    return PrimeirosCaracteres(AjustaParaWin1252(pTexto), pCaracteres);
+}
+
 std::string Win1252ParaUtf8(std::string_view pTexto) {
     if (SoAscii(pTexto)) return std::string(pTexto);
     Conversor conversor("UTF-8", "WINDOWS-1252");

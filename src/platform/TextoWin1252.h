@@ -5,6 +5,7 @@
 // error texts). Conversion goes through iconv.
 //
 // Thread-safe: each call uses a conversion descriptor of its own.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,10 @@ std::string TextoMistoParaUtf8(std::string_view pTexto);
 // free texts stored in WIN1252 columns (messages of other programs), where
 // a stray character must not lose the whole text.
 std::string AjustaParaWin1252(std::string_view pTexto);
+
+// What a WIN1252 text column of pCaracteres characters holds of a text from
+// outside: AjustaParaWin1252, then its first pCaracteres characters (counted
+// after the replacement, as the column counts them).
+std::string AjustaParaColunaWin1252(std::string_view pTexto, std::size_t pCaracteres);
 
 }  // namespace tv

@@ -11,6 +11,7 @@
 #include "platform/DescritorArquivo.h"
 #include "platform/SqlConsulta.h"
 #include "schema/AtualizacaoBDInterno.h"
+#include "schema/DominiosBD.h"
 #include "schema/MetaDataReader.h"
 #include "schema/RecursoMetadataXML.h"
 #include "schema/TextoSQL.h"
@@ -159,30 +160,9 @@ void TAtualizadorBDService::ExecutaAtualizacao() {
 }
 
 void TAtualizadorBDService::AtualizaDominios() {
-    struct TDominio {
-        const char* Nome;
-        const char* Tipo;
-        const char* Extra;
-    };
-    static const TDominio Dominios[] = {
-        {"VARCHAR1", "VARCHAR(1)", ""},
-        {"VARCHAR5", "VARCHAR(5)", ""},
-        {"VARCHAR15", "VARCHAR(15)", ""},
-        {"VARCHAR18", "VARCHAR(18)", ""},
-        {"VARCHAR30", "VARCHAR(30)", ""},
-        {"VARCHAR32", "VARCHAR(32)", ""},
-        {"VARCHAR36", "VARCHAR(36)", ""},
-        {"VARCHAR60", "VARCHAR(60)", ""},
-        {"VARCHAR100", "VARCHAR(100)", ""},
-        {"VARCHAR500", "VARCHAR(500)", ""},
-        {"INTEIRO", "INTEGER", "DEFAULT 0"},
-        {"NUMERICO", "DOUBLE PRECISION", "DEFAULT 0"},
-        {"DATAHORA", "TIMESTAMP", ""},
-        {"BLOB50", "BLOB SUB_TYPE 1 SEGMENT SIZE 50", ""},
-        {"BLOB80", "BLOB SUB_TYPE 1 SEGMENT SIZE 80", ""},
-    };
     try {
-        for (const TDominio& dominio : Dominios) fbAtualizaEstruturaDominio(dominio.Nome, dominio.Tipo, dominio.Extra);
+        for (const TDominioBD& dominio : DominiosBD())
+            fbAtualizaEstruturaDominio(dominio.Nome, dominio.Tipo, dominio.Extra);
     } catch (const std::exception& e) {
         RegistraErro("Estrutura Dominios", std::string("Exceção: ") + e.what());
     }

@@ -76,5 +76,31 @@ TEST(TextoWin1252Test, TextWithNoWin1252FormOrInvalidUtf8FailsClearly) {
     }
 }
 
+// A text from outside fit to a column: the characters WIN1252 lacks become
+// "?", then the column's count of characters (not bytes) is kept, so the
+// stored text always converts and never overflows.
+TEST(TextoWin1252Test, ATextFitsItsColumn) {
+    const struct {
+        const char* Nome;
+        std::string Texto;
+        std::size_t Caracteres;
+        std::string Esperado;
+    } casos[] = {
+        {"fits", "abc", 3, "abc"},
+        {"one too many", "abcd", 3, "abc"},
+        {"characters of two bytes count once", "ççç", 3, "ççç"},
+        {"a character WIN1252 lacks", "a✓b", 3, "a?b"},
+        {"replaced, then cut", "✓✓✓✓", 2, "??"},
+        {"a byte that is not UTF-8", "a\xFF" "b", 3, "a?b"},
+        {"WIN1252's own above Latin-1", "€…", 2, "€…"},
+        {"empty", "", 5, ""},
+    };
+    for (const auto& caso : casos) {
+        const std::string ajustado = AjustaParaColunaWin1252(caso.Texto, caso.Caracteres);
+        EXPECT_EQ(ajustado, caso.Esperado) << caso.Nome;
+        EXPECT_LE(Utf8ParaWin1252(ajustado).size(), caso.Caracteres) << caso.Nome;
+    }
+}
+
 }  // namespace
 }  // namespace tv

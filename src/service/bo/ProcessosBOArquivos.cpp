@@ -58,8 +58,9 @@ bool TProcessosBO::CompactaArquivo(TExecucaoBackup* pExecucaoBackup, const TCall
         vUltimoErro.clear();
         try {
             const std::string tmp = PastaTMP();
-            if (!NomeSimples(pExecucaoBackup->NomeBackup) || !NomeSimples(pExecucaoBackup->NomeArquivo))
-                return Falha("Nome do arquivo de backup inválido: \"" + pExecucaoBackup->NomeArquivo + "\".");
+            // The text names the name that is refused: the gbak output's or the archive's.
+            for (const std::string* nome : {&pExecucaoBackup->NomeBackup, &pExecucaoBackup->NomeArquivo})
+                if (!NomeSimples(*nome)) return Falha("Nome do arquivo de backup inválido: \"" + *nome + "\".");
             const std::string origem = tmp + pExecucaoBackup->NomeBackup;
             if (!ExisteArquivo(origem)) {
                 vUltimoErro = "Arquivo de backup não localizado para compactação: " + origem;

@@ -255,8 +255,12 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         bool servidorEscreve = false;
         if (!PreparaPasta(pasta, true, &servidorEscreve))
             return Falha("Falha ao criar diretório de restauração: " + pasta);
-        if (!NomeSimples(pExecucaoRestore->NomeBackup) || !NomeSimples(pExecucaoRestore->NomeBanco))
+        // The text names the name that is refused: the backup's or the restored database's.
+        if (!NomeSimples(pExecucaoRestore->NomeBackup))
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoRestore->NomeBackup) + ".");
+        if (!NomeSimples(pExecucaoRestore->NomeBanco))
+            return Falha("Nome do arquivo de banco de dados restaurado inválido: " +
+                         Aspas(pExecucaoRestore->NomeBanco) + ".");
         const std::string arquivo = pasta + pExecucaoRestore->NomeBackup;
         if (!ExisteArquivo(arquivo)) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
         const std::string destino = pasta + pExecucaoRestore->NomeBanco;

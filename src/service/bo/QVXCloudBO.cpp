@@ -12,6 +12,8 @@
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
 #include "platform/Texto.h"
+#include "platform/TextoWin1252.h"
+#include "schema/DominiosBD.h"
 #include "service/bo/EnvioEmailBO.h"
 #include "service/bo/QVXCloudBOApoio.h"
 #include "service/cloud/ContaQVXCloud.h"
@@ -40,8 +42,6 @@ int32_t IdInteiro(double pValor) {
 namespace {
 
 const char* const SemRespostaStatus = "Sem resposta do servidor ao tentar consultar status.";
-// EMPRESA.SENHAUPLOAD is VARCHAR(100): the scrambled text must fit.
-constexpr std::size_t TamanhoSenhaUpload = 100;
 
 // A copy of a model object, through its JSON text (the model's objects own
 // their nested objects and are not copyable).
@@ -103,19 +103,31 @@ bool TQVXCloudBO::Desfecho(const cloud::TBaseResponse* pResposta, const std::str
 
 void TQVXCloudBO::AtualizaDadosEmpresa(TEmpresa& pEmpresa, const cloud::TStatusResponse& pStatus) {
     bool mudou = false;
-    auto copia = [&](std::string& pLocal, const std::string& pNuvem, bool pAceitaVazio) {
-        if (pLocal == pNuvem) return;
-        if (!pAceitaVazio && pNuvem.find_first_not_of(" \t\r\n") == std::string::npos) return;
-        pLocal = pNuvem;
+    // A text of the cloud goes into its column as the column holds it: cut
+    // to the column's length and the characters WIN1252 lacks replaced, one
+    // Alerta naming the field when a fitted text is stored.
+    auto copia = [&](const char* pCampo, const char* pColuna, std::string& pLocal, const std::string& pNuvem,
+                     bool pAceitaVazio) {
+        if (!pAceitaVazio && Apara(pNuvem).empty()) return;
+        const std::size_t tamanho = TamanhoColunaTexto("EMPRESA", pColuna);
+        const std::string ajustado = AjustaParaColunaWin1252(pNuvem, tamanho);
+        if (pLocal == ajustado) return;
+        if (ajustado != pNuvem)
+            LogArquivo().Alerta(this, std::string("O campo ") + pCampo + " enviado pelo QVX Cloud não cabe na coluna " +
+                                          pColuna + " da empresa (" + std::to_string(tamanho) +
+                                          " caracteres em WIN1252) e foi ajustado.");
+        pLocal = ajustado;
         mudou = true;
     };
-    copia(pEmpresa.EmailSuporte, pStatus.emailSuporte(), true);
-    copia(pEmpresa.EmailRespCliente, pStatus.emailRespCliente(), true);
-    copia(pEmpresa.UsuarioUpload, pStatus.usuarioUpload(), false);
+    copia("emailSuporte", "EMAILSUPORTE", pEmpresa.EmailSuporte, pStatus.emailSuporte(), true);
+    copia("emailRespCliente", "EMAILRESPCLIENTE", pEmpresa.EmailRespCliente, pStatus.emailRespCliente(), true);
+    copia("usuarioUpload", "USUARIOUPLOAD", pEmpresa.UsuarioUpload, pStatus.usuarioUpload(), false);
     // The upload password is kept scrambled, as every stored password is;
-    // the cloud's text is compared with the one the row holds once unscrambled.
+    // the cloud's text is compared with the one the row holds once
+    // unscrambled. A password is never cut: one whose scrambled text does
+    // not fit is not stored.
     const std::string& senhaNuvem = pStatus.senhaUpload();
-    if (senhaNuvem.find_first_not_of(" \t\r\n") != std::string::npos) {
+    if (!Apara(senhaNuvem).empty()) {
         const TCriptografia& cripto = TCriptografia::get();
         std::string guardada;
         try {
@@ -126,7 +138,7 @@ void TQVXCloudBO::AtualizaDadosEmpresa(TEmpresa& pEmpresa, const cloud::TStatusR
         if (guardada != senhaNuvem) {
             std::string cifrada =
                 cripto.encriptaString(senhaNuvem, static_cast<int32_t>(Utf8ParaUtf16(senhaNuvem).size()));
-            if (cifrada.size() <= TamanhoSenhaUpload) {
+            if (cifrada.size() <= TamanhoColunaTexto("EMPRESA", "SENHAUPLOAD")) {
                 pEmpresa.SenhaUpload = std::move(cifrada);
                 mudou = true;
             } else {
@@ -134,7 +146,16 @@ void TQVXCloudBO::AtualizaDadosEmpresa(TEmpresa& pEmpresa, const cloud::TStatusR
             }
         }
     }
-    if (mudou) vEmpresaBO->GravaEmpresa(&pEmpresa);
+    if (!mudou) return;
+    // The cloud's data is a copy kept for the notices: a row that cannot be
+    // written is logged, and neither the status nor the run that asked for
+    // it fails.
+    try {
+        vEmpresaBO->GravaEmpresa(&pEmpresa);
+    } catch (const std::exception& e) {
+        LogArquivo().Erro(this, std::string("Não foi possível gravar na empresa os dados recebidos do QVX Cloud: ") +
+                                    e.what());
+    }
 }
 
 std::unique_ptr<cloud::TStatusResponse> TQVXCloudBO::SincronizarQVXCloud(int32_t pEmpresaID) {
@@ -223,7 +244,7 @@ bool TQVXCloudBO::VerificaCadastraEmpresa(int32_t pEmpresaID) {
     if (validacao && !validacao->mensagens().empty()) {
         std::string texto = "Ao cadastrar a filial logada na API houve ocorreu a seguinte falha: \r";
         for (const auto& mensagem : validacao->mensagens()) texto += "\r" + mensagem;
-        throw Exception(texto);
+        throw cloud::EFalhaQVXCloud(texto);
     }
     vUltimoErro = "Cadastro de empresa não realizado. Motivo desconhecido.";
     return false;

@@ -16,12 +16,14 @@
 // their start; the others leave it as they find it unless they set it.
 // Callers read it right after a false or a null.
 //
-// Exceptions. Failures raised by the cloud client (transport, time-out,
-// a status of 500 or more: "Falha ao consultar API: ..." or "Falha ao
-// unificar arquivo: ...") and by the service database pass through every
-// operation, except the status sync, which counts them as failed attempts,
-// and RetornaPlanoPorCnpj, which raises them again as "Não foi possível
-// consultar o plano.\rMotivo: ...".
+// Exceptions. Failures raised by the cloud client (cloud::EFalhaQVXCloud:
+// transport, time-out, a status of 500 or more: "Falha ao consultar API:
+// ..." or "Falha ao unificar arquivo: ...") and by the service database pass
+// through every operation, except the status sync, which counts the cloud's
+// as failed attempts, the registration, which tries the cloud's again, and
+// RetornaPlanoPorCnpj, which raises them again as "Não foi possível
+// consultar o plano.\rMotivo: ...". A failure of the service database is
+// never counted as the cloud's.
 //
 // Accounts. Each call goes out under the cloud account of the company it
 // serves (ConfiguraAPI, through cloud/ContaQVXCloud.h): the company's user
@@ -99,7 +101,11 @@ public:
     // ("sucesso" false) gives null with the server's reasons when the cloud
     // knows the company (VerificaCadastraEmpresa), else with the reason that
     // check gave. On success keeps the status's storage plan and copies the
-    // contact and upload data into the local company when they changed.
+    // contact and upload data into the local company when they changed, each
+    // text fit to its column (its length as the data dictionary declares it,
+    // the characters WIN1252 lacks replaced; an Alerta names the field, never
+    // the value); a company row that cannot be written is logged and changes
+    // nothing of the answer.
     // UltimoErro may still hold the text of an earlier failed attempt.
     std::unique_ptr<cloud::TStatusResponse> SincronizarQVXCloud(int32_t pEmpresaID);
     // True when the storage plan has room for pEspacoNecessario bytes. Up to
@@ -130,6 +136,10 @@ public:
     // an unknown company.
     bool ExcluiAquivoServidor(int32_t pEmpresaID, const std::string& pArquivo, const std::string& pDataBackup,
                               const std::string& pMotivo, bool pEnviaEmail);
+    // True when the reason of a refused deletion (UltimoErro after
+    // ExcluiAquivoServidor answered false) says the cloud does not hold the
+    // file ("... não encontrado ..."): for whoever wants it gone, it is.
+    static bool ArquivoAusente(const std::string& pMotivo);
 
     // ---- Retention ---------------------------------------------------------
 
@@ -166,8 +176,15 @@ public:
     // bare file name is refused (false, nothing read or sent).
     bool ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& pArquivo);
     // Registers the run's archive at the cloud: up to 5 attempts while there
-    // is no reply, 1000 ms after each (the last too). Sets the run's
-    // ID_Backup_Cloud on success.
+    // is no reply or the call fails at the cloud (a status of 500 or more, a
+    // connection refused or dropped), 1000 ms after each (the last too);
+    // after the fifth, UltimoErro is "Sem resposta do servidor ao tentar
+    // registrar o backup." or the last failure's text. Never registers an
+    // archive twice blindly: after a failed try, and on a run's later attempt
+    // (Tentativa above 0), an archive the cloud already lists for the plan
+    // (same name, same MD5) counts as registered; a try that got no answer in
+    // its time ends the attempts (the server may still be registering it).
+    // Sets the run's ID_Backup_Cloud on success.
     bool RegistraBackup(TExecucaoBackup* pExecucao);
 
     // ---- Cloud log ---------------------------------------------------------
@@ -269,6 +286,12 @@ private:
     // A notice for the company on a connection of its own; a failure is
     // logged, never raised.
     void EnviaNotificacao(int32_t pEmpresaID, const std::string& pTexto);
+    enum class TRegistroNaNuvem { Registrado, Ausente, Desconhecido };
+    // Whether the cloud lists the run's archive among the plan's backups
+    // (its name, and its MD5 where the list has one); sets the run's
+    // ID_Backup_Cloud when it does. Desconhecido when the list cannot be
+    // had. Leaves UltimoErro as it was.
+    TRegistroNaNuvem ProcuraRegistro(TExecucaoBackup& pExecucao, const TPlanoBackup& pPlano);
     // Sends one log entry under the company's account.
     bool EnviaLog(const TEmpresa& pEmpresa, std::unique_ptr<cloud::TLog> pLog);
 

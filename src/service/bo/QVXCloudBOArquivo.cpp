@@ -7,6 +7,7 @@
 #include "platform/Excecao.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
+#include "platform/Texto.h"
 #include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/BackupBO.h"
 #include "service/bo/QVXCloudBO.h"
@@ -113,18 +114,64 @@ bool TQVXCloudBO::RegistraBackup(TExecucaoBackup* pExecucao) {
     }
 
     const auto conta = ConfiguraAPI(*empresa);
+    // A registration that failed at the cloud or on the way there (a status
+    // of 500 or more, a connection refused or dropped) is tried again like
+    // one without a reply: the archive is confirmed, and a failed
+    // registration would cost the whole transfer again. A registration is
+    // not sent twice blindly, though: when an earlier try, or an earlier
+    // attempt of the run, may have registered the archive after all, the
+    // cloud's list is looked at first; and a try that got no answer in its
+    // time is not sent again here (the server may still be registering it):
+    // the run's next attempt looks first. The last failure's text is the
+    // reason.
+    std::string falha;
+    bool talvezRegistrado = pExecucao->Tentativa > 0;
     for (int tentativa = 1; tentativa <= 5; ++tentativa) {
+        if (talvezRegistrado && ProcuraRegistro(*pExecucao, *plano) == TRegistroNaNuvem::Registrado) {
+            LogArquivo().Info(this, "Backup " + pExecucao->NomeArquivo + " já registrado no QVX Cloud.");
+            vUltimoErro.clear();
+            return true;
+        }
         LogArquivo().Debug(this, "Registrando backup");
-        const auto resposta = cloud::TQVXCloudAPI::get().RegistrarBackup(conta, pedido);
+        std::unique_ptr<cloud::TBaseResponseBackup> resposta;
+        bool tempoEsgotado = false;
+        try {
+            resposta = cloud::TQVXCloudAPI::get().RegistrarBackup(conta, pedido);
+            falha.clear();
+        } catch (const cloud::EFalhaQVXCloud& e) {
+            falha = e.what();
+            talvezRegistrado = true;
+            tempoEsgotado = e.TempoEsgotado();
+        }
         nuvem::Pausa(std::chrono::milliseconds(1000));
+        if (tempoEsgotado) break;
         if (!resposta) continue;
         if (!Desfecho(resposta.get(), "", "Registro de backup não realizado. Motivo desconhecido.")) return false;
         const cloud::TBackup* registrado = resposta->retornoObjeto();
         pExecucao->ID_Backup_Cloud = registrado ? nuvem::IdInteiro(registrado->id()) : 0;
         return true;
     }
-    vUltimoErro = "Sem resposta do servidor ao tentar registrar o backup.";
+    vUltimoErro = falha.empty() ? "Sem resposta do servidor ao tentar registrar o backup." : falha;
     return false;
+}
+
+TQVXCloudBO::TRegistroNaNuvem TQVXCloudBO::ProcuraRegistro(TExecucaoBackup& pExecucao, const TPlanoBackup& pPlano) {
+    const std::string erro = vUltimoErro;
+    std::unique_ptr<cloud::TListaBackup> lista;
+    try {
+        lista = RetornaListaBackup(pPlano.EmpresaID, pPlano.UniqueID);
+    } catch (const cloud::EFalhaQVXCloud& e) {
+        LogArquivo().Debug(this, std::string("Não foi possível consultar os backups registrados: ") + e.what());
+    }
+    vUltimoErro = erro;
+    if (!lista) return TRegistroNaNuvem::Desconhecido;
+    for (const auto& backup : lista->backups())
+        if (backup && backup->nomeArquivo() == pExecucao.NomeArquivo &&
+            (backup->md5().empty() || IguaisSemCaixaAscii(backup->md5(), pExecucao.MD5))) {
+            pExecucao.ID_Backup_Cloud = nuvem::IdInteiro(backup->id());
+            return TRegistroNaNuvem::Registrado;
+        }
+    return TRegistroNaNuvem::Ausente;
 }
 
 bool TQVXCloudBO::EnviaLog(const TEmpresa& pEmpresa, std::unique_ptr<cloud::TLog> pLog) {

@@ -11,6 +11,7 @@
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
+#include "platform/Texto.h"
 #include "service/bo/QVXCloudBO.h"
 #include "service/bo/QVXCloudBOApoio.h"
 
@@ -73,7 +74,10 @@ TQVXCloudBO::TConsultaEspaco TQVXCloudBO::ConsultaEspaco(int32_t pEmpresaID) {
         try {
             consulta.Status = SincronizarQVXCloud(pEmpresaID);
             if (vUltimoErro.empty()) return consulta;
-        } catch (const std::exception& e) {
+        } catch (const cloud::EFalhaQVXCloud& e) {
+            // Only the cloud's failures count as a failed pass; one of this
+            // process (its database) passes to the caller as what it is, never
+            // as an API that did not answer.
             vUltimoErro = e.what();
         }
         consulta.Status.reset();
@@ -231,6 +235,11 @@ bool TQVXCloudBO::ExcluiAquivoServidor(int32_t pEmpresaID, const std::string& pA
     if (pEnviaEmail)
         EnviaNotificacao(empresa->ID, pMotivo + "\rBackup: " + pArquivo + "\rData do Backup: " + pDataBackup);
     return true;
+}
+
+bool TQVXCloudBO::ArquivoAusente(const std::string& pMotivo) {
+    const std::string motivo = Minusculas(pMotivo);
+    return motivo.find("não encontrad") != std::string::npos || motivo.find("nao encontrad") != std::string::npos;
 }
 
 bool TQVXCloudBO::ExcluiMaisAntigo(int32_t pEmpresaID, const std::vector<const cloud::TBackup*>& pCopias,

@@ -83,12 +83,13 @@ TTransferenciaBO::TTransferenciaBO(TSQLConnection* pConexao, TQVXCloudBO* pQVXCl
 TTransferenciaBO::~TTransferenciaBO() = default;
 
 std::string TTransferenciaBO::TraduzErroSocket(const std::string& pErro) {
-    static const std::pair<const char*, const char*> Textos[] = {
-        {"10053",
-         "Não foi possível realizar upload: Conexão interrompida pelo cliente, verifique a estabilidade da conexão."},
-        {"10054",
-         "Não foi possível realizar upload: Conexão interrompida pelo servidor por inatividade do cliente, verifique "
-         "a estabilidade da conexão."},
+    // A reset or an abort says where the connection was given up, and blames
+    // no one's inactivity: a reset comes as often from equipment on the way.
+    static const std::pair<const char*, std::string> Textos[] = {
+        {"10053", "Não foi possível realizar upload: " + cloud::TextoConexaoAbortada +
+                      ", verifique a estabilidade da conexão."},
+        {"10054", "Não foi possível realizar upload: " + cloud::TextoConexaoReiniciada +
+                      ", verifique a estabilidade da conexão."},
         {"10060",
          "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},
         {"11004",
@@ -239,14 +240,17 @@ void TTransferenciaBO::ExcluiUploadFalho(int32_t pEmpresaID, const std::string& 
                                          const std::string& pArquivoFinal, const std::string& pTextoFalha) {
     vUltimoErro.clear();
     bool arquivoExcluido = false;
+    // What is to go is gone when the cloud deletes it, and also when it
+    // answers that it does not hold it (an upload reset mid-body leaves
+    // nothing there): asking again 30 s later would not change that.
+    const auto exclui = [&](const std::string& pNome) {
+        return vQVXCloudBO->ExcluiAquivoServidor(pEmpresaID, pNome, "", MotivoExclusaoFalha, false) ||
+               TQVXCloudBO::ArquivoAusente(vQVXCloudBO->UltimoErro());
+    };
     for (int tentativa = 1; tentativa <= MaximoTentativasExclusao; ++tentativa) {
         try {
-            if (!arquivoExcluido)
-                arquivoExcluido = vQVXCloudBO->ExcluiAquivoServidor(pEmpresaID, pArquivo, "", MotivoExclusaoFalha, false);
-            if (arquivoExcluido &&
-                (pArquivoFinal.empty() ||
-                 vQVXCloudBO->ExcluiAquivoServidor(pEmpresaID, pArquivoFinal, "", MotivoExclusaoFalha, false)))
-                break;
+            if (!arquivoExcluido) arquivoExcluido = exclui(pArquivo);
+            if (arquivoExcluido && (pArquivoFinal.empty() || exclui(pArquivoFinal))) break;
             LogArquivo().Debug(this, "Arquivo com upload falho não excluído do servidor: " + vQVXCloudBO->UltimoErro());
         } catch (const std::exception& e) {
             if (tentativa == MaximoTentativasExclusao) {
@@ -322,15 +326,23 @@ void TTransferenciaBO::Transfere(int32_t pIdBackup, TExecucaoBackup* pExecucao, 
         registra(pRoteiro.AntesEspaco);
         if (VerificaEspaco(execucao, *empresa, pRoteiro.EmPartes, pRoteiro.Prefixo)) {
             registra(pRoteiro.AposEspaco);
-            if (const auto inicio = pEnvia(execucao, *empresa)) {
-                const TInstante fim = RelogioAtual()->Continuo();
+            if (const auto envio = pEnvia(execucao, *empresa)) {
                 // The plan's old copies at the cloud are pruned by the caller,
                 // once the archive is confirmed there by its MD5.
                 registra(pRoteiro.AntesAviso);
-                VerificaTempoUpload(*empresa, *inicio, fim);
-                registra(pRoteiro.AntesConclusao);
-                vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taConclusao,
-                                                TextoConclusao);
+                VerificaTempoUpload(*empresa, envio->Inicio, envio->Fim);
+                if (envio->Pendencia.empty()) {
+                    registra(pRoteiro.AntesConclusao);
+                    vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia,
+                                                    TTipoAcao::taConclusao, TextoConclusao);
+                } else {
+                    // The parts were sent but the archive is not whole at the
+                    // cloud: the activity says so, not that the transfer
+                    // concluded (the confirmation that follows decides).
+                    LogArquivo().Alerta(this, envio->Pendencia);
+                    vAtividadeBO->RegistraAtividade(pIdBackup, TStatusExecucao::seTransferencia, TTipoAcao::taErro,
+                                                    envio->Pendencia);
+                }
             }
         }
     } catch (const EParadaTransferencia& e) {
@@ -359,8 +371,8 @@ std::string TTransferenciaBO::TransfereArquivoHTTP(int32_t pIdBackup, TExecucaoB
     return "";
 }
 
-std::optional<TInstante> TTransferenciaBO::EnviaInteiro(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa,
-                                                        const TCallbackProgressoSocketIndy& pProgresso) {
+std::optional<TTransferenciaBO::TEnvioRealizado> TTransferenciaBO::EnviaInteiro(
+    TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa, const TCallbackProgressoSocketIndy& pProgresso) {
     static const std::string LogsProxy[3] = {"[HTTP] 12. Verifica Proxy", "[HTTP] 13. Utiliza Proxy",
                                              "[HTTP] 14. Autenticação do Proxy"};
     auto& log = LogArquivo();
@@ -389,7 +401,7 @@ std::optional<TInstante> TTransferenciaBO::EnviaInteiro(TExecucaoBackup& pExecuc
             const TInstante inicio = RelogioAtual()->Continuo();
             PostaArquivo(url, caminho, pExecucao.NomeArquivo, std::move(proxy), pProgresso);
             Pausa(PausaAposEnvio);
-            return inicio;
+            return TEnvioRealizado{inicio, RelogioAtual()->Continuo(), ""};
         } catch (const EParadaTransferencia&) {
             throw;
         } catch (const std::exception& e) {

@@ -16,7 +16,9 @@
 // their outcome in UltimoErro: empty means the upload ended without an error
 // of its own (for the upload in parts: the parts were sent and the join was
 // asked; a refused join or a merge still running when the wait ends leave it
-// empty too, and the caller's MD5 confirmation of the whole archive decides).
+// empty too, and the caller's MD5 confirmation of the whole archive decides;
+// the activity rows and the log then tell what happened, never that the
+// transfer concluded).
 // Every failure ends in UltimoErro, an Erro log line and an activity row
 // (seTransferencia, taErro) under pIdBackup; nothing raises to the caller.
 //
@@ -132,19 +134,31 @@ public:
 
 private:
     class TUploadEmPartes;
-    // Sends the archive; the start of its last POST when it was sent,
-    // nothing (UltimoErro set) when not.
-    using TEnvioUpload = std::function<std::optional<TInstante>(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa)>;
+    // What a sending did: the start and the end of its last POST (steady
+    // time; the merge wait of an upload in parts is not sending), and, when
+    // the cloud did not confirm the join of the parts (a refused join, a
+    // merge still running when the wait ended), what happened instead.
+    struct TEnvioRealizado {
+        TInstante Inicio{};
+        TInstante Fim{};
+        std::string Pendencia;
+    };
+    // Sends the archive; what it did when it was sent, nothing (UltimoErro
+    // set) when not.
+    using TEnvioUpload =
+        std::function<std::optional<TEnvioRealizado>(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa)>;
 
     // What both uploads share around the sending: the company, the start
     // activity, the space check, then pEnvia; after an archive sent, the
-    // slow-upload notice and the end activity. Every failure ends in
-    // UltimoErro, its log line and activity row (Finaliza).
+    // slow-upload notice and the end activity ("Transferência para QVX Cloud
+    // concluída.", or an Erro row with what happened when the join was not
+    // confirmed). Every failure ends in UltimoErro, its log line and activity
+    // row (Finaliza).
     void Transfere(int32_t pIdBackup, TExecucaoBackup* pExecucao, const transferencia::TRoteiroUpload& pRoteiro,
                    const TEnvioUpload& pEnvia);
     // The sending of the single upload.
-    std::optional<TInstante> EnviaInteiro(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa,
-                                          const TCallbackProgressoSocketIndy& pProgresso);
+    std::optional<TEnvioRealizado> EnviaInteiro(TExecucaoBackup& pExecucao, const TEmpresa& pEmpresa,
+                                                const TCallbackProgressoSocketIndy& pProgresso);
 
     // The company of the run's plan; raises with the reason when the run
     // has no plan or the plan no company.
@@ -169,11 +183,12 @@ private:
     // server's text), put in words by TraduzErroSocket; both logged.
     std::string TextoFalhaUpload(const std::exception& pFalha, bool pComStatus);
     // Removes a failed upload from the cloud: up to 5 tries, 30000 ms
-    // apart, of pArquivo and then, when given, of pArquivoFinal; then sets
+    // apart, of pArquivo and then, when given, of pArquivoFinal; a file the
+    // cloud answers it does not hold is removed already. Then sets
     // UltimoErro to pTextoFalha, or to the removal's own failure.
     void ExcluiUploadFalho(int32_t pEmpresaID, const std::string& pArquivo, const std::string& pArquivoFinal,
                            const std::string& pTextoFalha);
-    // The slow-upload notice when the upload from pInicio to pFim (steady
+    // The slow-upload notice when the sending from pInicio to pFim (steady
     // time) took more whole minutes than the settings allow. A notice that
     // cannot be sent is logged, never raised.
     void VerificaTempoUpload(const TEmpresa& pEmpresa, TInstante pInicio, TInstante pFim);

@@ -49,6 +49,9 @@ public:
     bool Executa();
 
     TInstante Inicio() const { return vInicio; }
+    TInstante Fim() const { return vFim; }
+    // What happened when the cloud did not confirm the join ("" when it did).
+    const std::string& Pendencia() const { return vPendencia; }
 
 private:
     enum class TUnificacao { Concluida, EmAndamento, Falhou };
@@ -81,6 +84,8 @@ private:
     int64_t vTotal = 0;
     int64_t vParteLocal = 0;    // the part written to the work folder; 0: none
     TInstante vInicio{};        // start of the last POST
+    TInstante vFim{};           // its end: the sending ends there, the merge wait is not sending
+    std::string vPendencia;
 };
 
 int64_t TTransferenciaBO::TUploadEmPartes::ParteInterrompida() {
@@ -232,6 +237,7 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                 log.Debug(&vBO, "[HTTPPARCIAL] 21. Upload parte " + textoParte + ". MD5 Final: " + md5 + ". " +
                                     std::to_string(falhas) + " tentativa de upload");
                 vBO.PostaArquivo(url, NomeParteUpload(vCaminho, parte), nomeParte, std::move(proxy), {});
+                vFim = RelogioAtual()->Continuo();
                 vBO.Pausa(PausaAposEnvio);
                 log.Debug(&vBO, "[HTTPPARCIAL] 22. Upload parte " + textoParte + " concluindo. Validando no servidor");
 
@@ -250,11 +256,12 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                 }
 
                 log.Debug(&vBO, "[HTTPPARCIAL] 23. Upload Ultima parte. Solicitando unificação");
+                vPendencia.clear();
                 if (!vBO.vQVXCloudBO->UnificaBackupServidor(&vExecucao, nomeJuncao, md5)) {
                     // Nothing to wait for: the confirmation of the whole
                     // archive that follows the upload decides.
-                    log.Alerta(&vBO, "Unificação do arquivo " + vExecucao.NomeArquivo +
-                                         " não aceita pelo servidor: " + vBO.vQVXCloudBO->UltimoErro());
+                    vPendencia = "Unificação do arquivo " + vExecucao.NomeArquivo +
+                                 " não aceita pelo servidor: " + vBO.vQVXCloudBO->UltimoErro();
                     break;
                 }
                 std::string motivo;
@@ -268,8 +275,8 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                     break;
                 }
                 if (unificacao == TUnificacao::EmAndamento)
-                    log.Alerta(&vBO, "Unificação do arquivo " + vExecucao.NomeArquivo +
-                                         " ainda em processo no servidor após uma hora de espera.");
+                    vPendencia = "Unificação do arquivo " + vExecucao.NomeArquivo +
+                                 " ainda em processo no servidor após uma hora de espera.";
                 break;
             } catch (const EParadaTransferencia&) {
                 throw;
@@ -300,13 +307,13 @@ std::string TTransferenciaBO::TransfereArquivoHTTPPartial(
         {"[HTTPPARCIAL] 31. Valida alerta tempo de Upload"},
         {"[HTTPPARCIAL] 32. Registra atividade de conclusão de transferencia"}};
     Transfere(pIdBackup, pExecucao, Roteiro,
-              [&](TExecucaoBackup& pExecucaoEnvio, const TEmpresa& pEmpresa) -> std::optional<TInstante> {
+              [&](TExecucaoBackup& pExecucaoEnvio, const TEmpresa& pEmpresa) -> std::optional<TEnvioRealizado> {
                   TUploadEmPartes upload(*this, pExecucaoEnvio, pEmpresa, pCallbackProgressoHTTPPartial);
                   const bool enviado = upload.Executa();
                   LogArquivo().Debug(this, "[HTTPPARCIAL] 28. Processo upload finalizado. UltimoErro: " + vUltimoErro);
                   if (!enviado) return std::nullopt;
                   pExecucaoEnvio.Observacao.clear();
-                  return upload.Inicio();
+                  return TEnvioRealizado{upload.Inicio(), upload.Fim(), upload.Pendencia()};
               });
     return "";
 }

@@ -99,9 +99,9 @@ void TLog::observacao(std::string pValor) {
     FObservacao = std::move(pValor);
     if (FObservacao.find("Socket") != std::string::npos) {
         FObservacao = SubstituiIgnorandoCaixa(FObservacao, "Socket Error # 10053 Software caused connection abort",
-                                              "Conexão interrompida pelo cliente, verifique a estabilidade da conexão");
+                                              TextoConexaoAbortada + ", verifique a estabilidade da conexão");
         FObservacao = SubstituiIgnorandoCaixa(FObservacao, "Socket Error # 10054 Connection reset by peer",
-                                              "Conexão interrompida pelo servidor por inatividade do cliente");
+                                              TextoConexaoReiniciada);
     }
     FObservacao = SubstituiIgnorandoCaixa(FObservacao, "Error reading data from the connection.",
                                           "Não foi possível obter dados da conexão.");

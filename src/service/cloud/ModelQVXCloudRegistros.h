@@ -16,6 +16,13 @@
 
 namespace tv::cloud {
 
+// The two socket failures of a transfer in plain words, as the log entries
+// sent to the cloud and the upload texts tell them: where the connection was
+// given up, blaming no one's inactivity (a reset comes as often from
+// equipment on the way as from the server).
+inline const std::string TextoConexaoAbortada = "Conexão abortada pela rede deste computador";
+inline const std::string TextoConexaoReiniciada = "Conexão reiniciada pelo servidor ou por um equipamento da rede";
+
 // Date texts of the model: 0 is written as "1899-12-30 00:00:00"; an empty
 // text reads as 0.
 std::string TextoDeData(TDateTime pValor);

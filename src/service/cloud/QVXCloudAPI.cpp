@@ -18,11 +18,12 @@ namespace {
 const std::string SemConectividade = "Verifique a conectividade com a internet.";
 
 // A token request answered with a status of 500 or more: it carries the
-// reply text for the failure lines of the call that needed the token.
+// reply's status line and text for the failure lines of the call that
+// needed the token.
 class EFalhaComResposta : public Exception {
 public:
-    EFalhaComResposta(const std::string& pMensagem, std::string pTextoResposta)
-        : Exception(pMensagem), vTextoResposta(std::move(pTextoResposta)) {}
+    EFalhaComResposta(const std::string& pStatus, std::string pTextoResposta)
+        : Exception(pStatus), vTextoResposta(std::move(pTextoResposta)) {}
     const std::string& TextoResposta() const { return vTextoResposta; }
 
 private:
@@ -65,6 +66,12 @@ namespace {
 
 const char* const FalhaConsultar = "Falha ao consultar API: ";
 const char* const NaoRegistrado = "Registro de backup não realizado. Código HTTP:";
+
+// The reason of a failure whose reply holds no error text of its own: the
+// server did answer, and says so with its status.
+std::string RespostaSemMotivo(const std::string& pStatus) {
+    return "O servidor respondeu " + pStatus + ", sem mensagem de erro legível.";
+}
 
 }  // namespace
 
@@ -141,7 +148,9 @@ std::string TQVXCloudAPI::Get_Token(const TConfiguracaoQVXCloud& pConta) {
 }
 
 std::optional<TRequisicaoHttp> TQVXCloudAPI::PreparaRequisicao(const TConfiguracaoQVXCloud& pConta,
-                                                               const std::string& pCaminho, std::string& pToken) {
+                                                               const std::string& pCaminho, std::string& pToken,
+                                                               bool& pTokenNovo) {
+    pTokenNovo = false;
     if (pConta.UrlBase.empty() || pConta.Usuario.empty() || pConta.Senha.empty()) {
         LogArquivo().Erro(this, "URL, usuário ou senha da API não informada.");
         return std::nullopt;
@@ -163,6 +172,7 @@ std::optional<TRequisicaoHttp> TQVXCloudAPI::PreparaRequisicao(const TConfigurac
     } else {
         acesso = PedeToken(pConta, *definicoes);
         if (acesso.empty()) return std::nullopt;
+        pTokenNovo = true;
         LogArquivo().Debug(this, "Token carregado.");
     }
     pToken = acesso;
@@ -180,13 +190,15 @@ void TQVXCloudAPI::DescartaToken(const TConfiguracaoQVXCloud& pConta, const std:
     if (held != vTokens.end() && held->second.Token->access_token() == pToken) vTokens.erase(held);
 }
 
-bool TQVXCloudAPI::TrataErroAPI(const std::string& pTextoResposta, std::string& pMotivo) {
+bool TQVXCloudAPI::TrataErroAPI(const std::string& pTextoResposta, const std::optional<std::string>& pStatus,
+                                std::string& pMotivo) {
     if (pTextoResposta.empty()) {
-        pMotivo = SemConectividade;
+        pMotivo = pStatus ? RespostaSemMotivo(*pStatus) : SemConectividade;
         return true;
     }
     try {
         pMotivo = TErrorResponse::FromJsonString(pTextoResposta)->error();
+        if (pMotivo.empty() && pStatus) pMotivo = RespostaSemMotivo(*pStatus);
         return true;
     } catch (const std::exception& e) {
         LogArquivo().Erro(this, std::string("Falha no tratamento de erros API: Motivo:\r") + e.what() + "\rJSON:[" +
@@ -200,50 +212,68 @@ TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta,
                                             const std::function<void(const std::string&)>& pLe) {
     const bool get = std::string(pRota.Metodo) == "GET";
     std::string textoResposta;
+    std::optional<std::string> status;  // the status line of the reply that came
     try {
-        std::string token;
-        auto requisicao = PreparaRequisicao(
-            pConta, get ? pRota.Caminho + CodificaSegmentoUrl(pCnpjOuCorpo) : pRota.Caminho, token);
-        if (!requisicao) return TDesfecho::SemResposta;
-        if (get) {
-            requisicao->Metodo = "GET";
-            LogArquivo().Debug(this, pRota.Enviado + pCnpjOuCorpo);
-        } else {
-            requisicao->Corpo = pCnpjOuCorpo;
-            LogArquivo().Debug(this, pRota.Enviado + OcultaSegredosJson(pCnpjOuCorpo));
+        // A second sending only after the server refused the held token.
+        for (int envio = 1;; ++envio) {
+            std::string token;
+            bool tokenNovo = false;
+            auto requisicao = PreparaRequisicao(
+                pConta, get ? pRota.Caminho + CodificaSegmentoUrl(pCnpjOuCorpo) : pRota.Caminho, token, tokenNovo);
+            if (!requisicao) return TDesfecho::SemResposta;
+            if (get) {
+                requisicao->Metodo = "GET";
+                LogArquivo().Debug(this, pRota.Enviado + pCnpjOuCorpo);
+            } else {
+                requisicao->Corpo = pCnpjOuCorpo;
+                LogArquivo().Debug(this, pRota.Enviado + OcultaSegredosJson(pCnpjOuCorpo));
+            }
+            if (pRota.Tempo != TRota::Padrao) {
+                std::lock_guard trava(vTrava);
+                requisicao->TempoLimite = pRota.Tempo == TRota::Juncao ? vTempos.Juncao : vTempos.Lista;
+            }
+            const TRespostaHttp resposta = ExecutaHttp(*requisicao);
+            status = DescricaoStatus(resposta);
+            textoResposta = TextoJsonOuVazio(resposta.Corpo);
+            if (resposta.Status >= 500) throw Exception(*status);
+            if (resposta.Status == 200) {
+                if (pLe) pLe(resposta.Corpo);
+                return TDesfecho::Resposta;
+            }
+            if (get && resposta.Status == 204) return TDesfecho::SemResposta;
+            if (resposta.Status == 401) {
+                // The server no longer takes the token (it was restarted, or
+                // revoked it): it goes. A call made with the held token asks
+                // for a new one and is sent once more, so nothing it carried
+                // is lost; a token obtained just now is not asked for again.
+                DescartaToken(pConta, token);
+                if (!tokenNovo && envio == 1) {
+                    LogArquivo().Debug(this, std::string("Token recusado pelo servidor (Código HTTP:401) em ") +
+                                                 pRota.Rotulo + ". Renovando o token e repetindo a chamada.");
+                    continue;
+                }
+            }
+            LogArquivo().Erro(this, pRota.NaoRealizado + std::to_string(resposta.Status));
+            return TDesfecho::SemResposta;
         }
-        if (pRota.Tempo != TRota::Padrao) {
-            std::lock_guard trava(vTrava);
-            requisicao->TempoLimite = pRota.Tempo == TRota::Juncao ? vTempos.Juncao : vTempos.Lista;
-        }
-        const TRespostaHttp resposta = ExecutaHttp(*requisicao);
-        textoResposta = TextoJsonOuVazio(resposta.Corpo);
-        if (resposta.Status >= 500) throw Exception(DescricaoStatus(resposta));
-        if (resposta.Status == 200) {
-            if (pLe) pLe(resposta.Corpo);
-            return TDesfecho::Resposta;
-        }
-        if (get && resposta.Status == 204) return TDesfecho::SemResposta;
-        // The server no longer takes the token (it was restarted, or revoked
-        // it): the next call asks for a new one instead of sending this one
-        // until it would have ended here.
-        if (resposta.Status == 401) DescartaToken(pConta, token);
-        LogArquivo().Erro(this, pRota.NaoRealizado + std::to_string(resposta.Status));
-        return TDesfecho::SemResposta;
     } catch (const std::exception& e) {
-        if (const auto* comResposta = dynamic_cast<const EFalhaComResposta*>(&e))
+        if (const auto* comResposta = dynamic_cast<const EFalhaComResposta*>(&e)) {
             textoResposta = comResposta->TextoResposta();
+            status = e.what();
+        }
         const std::string rotulo = std::string("Falha no método: ") + pRota.Rotulo + ". Motivo:";
         LogArquivo().Erro(this, rotulo + (pRota.MotivoNaMesmaLinha ? "" : "\r") + e.what() + "\rJSON:[" +
                                     OcultaSegredosJson(textoResposta) + "]");
         std::string motivo;
         const bool recusa = dynamic_cast<const ERecusaServidor*>(&e) != nullptr;
         if (recusa) motivo = e.what();
-        if (recusa || TrataErroAPI(textoResposta, motivo)) {
+        const auto* transporte = dynamic_cast<const EFalhaTransporte*>(&e);
+        const bool tempoEsgotado = transporte && transporte->Tipo() == TFalhaTransporte::TempoEsgotado;
+        if (recusa || TrataErroAPI(textoResposta, status, motivo)) {
             LogArquivo().Erro(this, rotulo + "\r" + motivo);
-            throw Exception(pRota.Levantado + motivo);
+            throw EFalhaQVXCloud(pRota.Levantado + motivo, tempoEsgotado);
         }
-        if (pRota.LevantaSemTexto) throw Exception(pRota.Levantado + std::string(e.what()));
+        if (pRota.LevantaSemTexto) throw EFalhaQVXCloud(pRota.Levantado + std::string(e.what()), tempoEsgotado);
         return TDesfecho::SemResposta;
     }
 }
@@ -326,8 +356,9 @@ bool TQVXCloudAPI::AtualizaBackupCadastrado(const TConfiguracaoQVXCloud& pConta,
 
 std::unique_ptr<TBaseResponse> TQVXCloudAPI::ValidaArquivoBackup(const TConfiguracaoQVXCloud& pConta,
                                                                  const TVerificaArquivoRequest& pDados) {
-    static const TRota rota{"POST", "/api/arquivoExiste", "Valida Arquivo enviado: ", NaoRegistrado,
-                            "METODO_ARQUIVO_EXISTE", FalhaConsultar};
+    static const TRota rota{"POST", "/api/arquivoExiste", "Valida Arquivo enviado: ",
+                            "Validação de arquivo não realizada. Código HTTP:", "METODO_ARQUIVO_EXISTE",
+                            FalhaConsultar};
     return ChamaLendo<TBaseResponse>(pConta, rota, pDados.ToJsonString());
 }
 

@@ -10,9 +10,13 @@
 //   other status below 500,  null (false), one error line
 //   no URL or account,
 //   no token
-//   transport failure,       Exception "<phrase><reason>", the reason being the
-//   time-out, 500 or more,   "error" member of the error body, or "Verifique a
-//   unreadable reply         conectividade com a internet." without a JSON body
+//   transport failure,       EFalhaQVXCloud "<phrase><reason>", the reason
+//   time-out, 500 or more,   being the "error" member of the error body; for
+//   unreadable reply         a reply without one, the server's answer with its
+//                            status ("O servidor respondeu HTTP/1.1 502 Bad
+//                            Gateway, sem mensagem de erro legível."); "Verifique
+//                            a conectividade com a internet." only when no
+//                            reply came
 //   the same, but the error  null (false); the join raises its phrase with the
 //   body is JSON that is     failure's own text
 //   not an object
@@ -20,8 +24,11 @@
 // Each call carries the account and settings it runs under
 // (TConfiguracaoQVXCloud), so calls for different companies on different
 // threads never mix accounts. Tokens are held per cloud address and user: a
-// company's call never goes out with another account's token; a token the
-// server answers 401 to is dropped, so the next call asks for a new one. The
+// company's call never goes out with another account's token. A call that
+// the server answers 401 to while it carried the held token (the server was
+// restarted, or revoked it) drops that token, asks for a new one and is sent
+// once more; a 401 to a token obtained for the call itself ends the call
+// (the no-reply outcome), the token dropped so the next call asks again. The
 // OAuth client id and secret are settings (foundation/Definicoes.h:
 // ClienteOAuthQVXCloud and SegredoOAuthQVXCloud; ArquivoCAQVXCloud
 // optionally names a CA file), read once per call: a missing one gives no
@@ -44,6 +51,7 @@
 
 #include "foundation/Definicoes.h"
 #include "platform/ClienteHttp.h"
+#include "platform/Excecao.h"
 #include "platform/Relogio.h"
 #include "platform/Objeto.h"
 #include "service/cloud/ModelQVXCloudAPI.h"
@@ -71,6 +79,23 @@ struct TTemposLimiteQVXCloud {
     std::chrono::milliseconds Padrao{30000};
     std::chrono::milliseconds Juncao{3600000};
     std::chrono::milliseconds Lista{600000};
+};
+
+// A call that failed at the cloud or on the way there: no reply (transport,
+// time-out), a status of 500 or more, a reply that cannot be read, or the
+// cloud's refusal where a rule raises it. The text is the route's phrase and
+// the reason. Failures of this process (the service database, a file) are
+// never of this class, so the rules can tell them apart.
+class EFalhaQVXCloud : public Exception {
+public:
+    explicit EFalhaQVXCloud(const std::string& pMensagem, bool pTempoEsgotado = false)
+        : Exception(pMensagem), vTempoEsgotado(pTempoEsgotado) {}
+    // The call got no answer in its time: the server may still be doing
+    // what it was asked (a registration may land after all).
+    bool TempoEsgotado() const { return vTempoEsgotado; }
+
+private:
+    bool vTempoEsgotado;
 };
 
 class TQVXCloudAPI : public TObject {
@@ -134,9 +159,11 @@ private:
     std::unique_ptr<T> ChamaLendo(const TConfiguracaoQVXCloud& pConta, const TRota& pRota,
                                   const std::string& pCnpjOuCorpo);
     // The request of a call, with its token (renewed when needed) also in
-    // pToken, or none after an error line.
+    // pToken and whether it was obtained for this request in pTokenNovo, or
+    // none after an error line.
     std::optional<TRequisicaoHttp> PreparaRequisicao(const TConfiguracaoQVXCloud& pConta,
-                                                     const std::string& pCaminho, std::string& pToken);
+                                                     const std::string& pCaminho, std::string& pToken,
+                                                     bool& pTokenNovo);
     // Forgets the account's held token when it is still pToken.
     void DescartaToken(const TConfiguracaoQVXCloud& pConta, const std::string& pToken);
     // The settings of one call; none, after an error line, when the store
@@ -146,8 +173,10 @@ private:
     // (a missing OAuth client is logged, naming the setting).
     std::string PedeToken(const TConfiguracaoQVXCloud& pConta, const TDefinicoes& pDefinicoes);
     // Reads the reason of a failure from its reply text into pMotivo; false
-    // when the text is JSON but not an object.
-    bool TrataErroAPI(const std::string& pTextoResposta, std::string& pMotivo);
+    // when the text is JSON but not an object. pStatus: the status line of
+    // the reply that came, none when no reply came.
+    bool TrataErroAPI(const std::string& pTextoResposta, const std::optional<std::string>& pStatus,
+                      std::string& pMotivo);
     TRequisicaoHttp RequisicaoBase(const TConfiguracaoQVXCloud& pConta, const TDefinicoes& pDefinicoes,
                                    const std::string& pUrl, std::chrono::milliseconds pTempoLimite) const;
 

@@ -38,6 +38,18 @@ void TTransfThread::Registra() {
     PublicaSituacao();
 }
 
+bool TTransfThread::ConfirmadoEmTentativaAnterior() {
+    TExecucaoBackup& execucao = *vExecucaoBackup;
+    if (execucao.Tentativa <= 0) return false;
+    try {
+        return vQVXCloudBO->ConfirmaBackup(&execucao, "");
+    } catch (const cloud::EFalhaQVXCloud& e) {
+        // Unknown: the upload decides, as on a first attempt.
+        LogArquivo().Debug(this, std::string("Arquivo não confirmado antes do envio: ") + e.what());
+        return false;
+    }
+}
+
 void TTransfThread::Prepara(TSQLConnection& pConexao) {
     vQVXCloudBO = std::make_unique<TQVXCloudBO>(&pConexao);
     vProcessosBO = std::make_unique<TProcessosBO>(&pConexao, vQVXCloudBO.get());
@@ -57,10 +69,15 @@ bool TTransfThread::Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
     execucao.Observacao = "Realizando transferência...";
     Registra();
 
+    const bool jaConfirmado = ConfirmadoEmTentativaAnterior();
     const auto socket = [this](TObject* pSender, TModoTrabalhoHttp pModo, int64_t pQuantidade) {
         AtualizaProgressoSocket(pSender, pModo, pQuantidade);
     };
-    if (TSessaoBkp::get().getConfiguracoes(&pConexao).UploadHTTP) {
+    if (jaConfirmado) {
+        LogArquivo().Info(this, IdsTransferencia(execucao) + ". Arquivo " + execucao.NomeArquivo +
+                                    " já confirmado no QVX Cloud por uma tentativa anterior: a transferência segue da "
+                                    "confirmação, sem novo envio.");
+    } else if (TSessaoBkp::get().getConfiguracoes(&pConexao).UploadHTTP) {
         execucao.Link_Direto = vTransferenciaBO->TransfereArquivoHTTPPartial(
             pPlano.ID, &execucao, [this](int32_t pParte, int32_t pTotal) { AtualizaProgressoParte(pParte, pTotal); },
             socket);
@@ -72,7 +89,7 @@ bool TTransfThread::Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
         vErro = "Ocorreu uma falha na transferência.";
         return false;
     }
-    if (!vQVXCloudBO->ConfirmaBackup(&execucao, "")) {
+    if (!jaConfirmado && !vQVXCloudBO->ConfirmaBackup(&execucao, "")) {
         vErro = "Não foi possível confirmar o backup no QVXCloud.";
         return false;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // TTransfThread: the worker that carries one run through its transfer (the
 // attempt's frame is TThreadFila's): the upload (in parts when the settings
-// ask for it), the confirmation of the whole archive at the cloud by its
-// MD5, the pruning of the plan's old copies there (only once the new
+// ask for it; none on another attempt of a run whose archive the cloud
+// already holds whole), the confirmation of the whole archive at the cloud
+// by its MD5, the pruning of the plan's old copies there (only once the new
 // archive is confirmed: a refused join, a merge still running or any
 // failure before the confirmation never costs an old copy), the
 // registration, and the run concluded with the success notice and its work
@@ -48,6 +49,12 @@ protected:
 private:
     // Saves the run and publishes its status.
     void Registra();
+    // True when the run was tried before (Tentativa above 0) and the cloud
+    // already holds its archive whole: same name, same MD5 as the work
+    // folder's (an earlier attempt failed after the confirmation, at the
+    // registration say). The attempt then goes on from the confirmation and
+    // sends nothing again; a check that fails in transport counts as false.
+    bool ConfirmadoEmTentativaAnterior();
 
     TTransfController& vControlador;
     std::unique_ptr<TQVXCloudBO> vQVXCloudBO;            // of the attempt

@@ -30,9 +30,10 @@ inline const std::string SenhaNuvem = "S3nha-da-Nuvem!";
 inline const std::string SenhaArquivo = "Segredo-do-Arquivo-42";
 inline const std::string SenhaUpload = "Upload-S3creto";
 
-// What an upload whose connection the server reset fails with.
+// What an upload whose connection the server reset fails with: what
+// happened, blaming no one's inactivity.
 inline const std::string TextoReinicio =
-    "Não foi possível realizar upload: Conexão interrompida pelo servidor por inatividade do cliente, verifique a "
+    "Não foi possível realizar upload: Conexão reiniciada pelo servidor ou por um equipamento da rede, verifique a "
     "estabilidade da conexão.";
 
 class RegrasNuvem : public ::testing::Test {

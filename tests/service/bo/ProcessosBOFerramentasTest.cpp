@@ -1,6 +1,7 @@
 // The tool steps' attempts and verdicts, with the fake gbak and gfix
 // printing Firebird 3's own texts, the login kept off the command line of a
-// running gbak, the stop ending it, and work names holding a path.
+// running gbak, the stop ending it, and work names holding a path (the text
+// naming the refused one).
 #include <gtest/gtest.h>
 
 #include "service/bo/ApoioFerramentasFalsas.h"
@@ -414,6 +415,49 @@ TEST_F(ProcessosBOFerramentasTest, AWorkNameHoldingAPathIsRefused) {
     EXPECT_TRUE(Chamadas(registroGbak).empty());
     EXPECT_TRUE(Chamadas(registroGfix).empty());
     EXPECT_FALSE(fs::exists(pastaServidor / "fora")) << "nothing written outside the work folder";
+}
+
+// A refused work name is the one the text names: the gbak output's or the
+// archive's for the zip, the backup's or the restored database's for the
+// restore.
+TEST_F(ProcessosBOFerramentasTest, ARefusedWorkNameIsTheOneTheTextNames) {
+    struct Caso {
+        const char* Nome;
+        std::string NomeBackup, NomeArquivo;
+        std::string Erro;
+    };
+    const std::vector<Caso> zip = {
+        {"gbak output refused", "../BACKUP_7.FBK", "arquivo.qvx",
+         "Nome do arquivo de backup inválido: \"../BACKUP_7.FBK\"."},
+        {"archive refused", "BACKUP_7.FBK", "../arquivo.qvx",
+         "Nome do arquivo de backup inválido: \"../arquivo.qvx\"."},
+    };
+    for (const auto& caso : zip) {
+        SCOPED_TRACE(caso.Nome);
+        auto execucao = NovaExecucao();
+        execucao->NomeBackup = caso.NomeBackup;
+        execucao->NomeArquivo = caso.NomeArquivo;
+        TProcessosBO passos(&banco.Conexao());
+        EXPECT_FALSE(passos.CompactaArquivo(execucao.get()));
+        EXPECT_EQ(passos.UltimoErro(), caso.Erro);
+    }
+    const std::vector<Caso> restauracao = {
+        {"backup refused", "../BACKUP_7.FBK", "RESTORE_TMP_7.FB",
+         "Nome do arquivo de backup inválido: \"../BACKUP_7.FBK\"."},
+        {"restored database refused", "BACKUP_7.FBK", "../RESTORE_TMP_7.FB",
+         "Nome do arquivo de banco de dados restaurado inválido: \"../RESTORE_TMP_7.FB\"."},
+    };
+    for (const auto& caso : restauracao) {
+        SCOPED_TRACE(caso.Nome);
+        TExecucaoRestore restore;
+        restore.ID_Backup = planoErp;
+        restore.NomeBackup = caso.NomeBackup;
+        restore.NomeBanco = restore.NomeArquivo = caso.NomeArquivo;
+        TProcessosBO passos(&banco.Conexao());
+        EXPECT_FALSE(passos.RealizaRestore(&restore, {}, true));
+        EXPECT_EQ(passos.UltimoErro(), caso.Erro);
+    }
+    EXPECT_TRUE(Chamadas(registroGbak).empty());
 }
 
 }  // namespace

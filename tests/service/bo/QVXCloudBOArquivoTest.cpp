@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "data/dao/ConfiguracoesDAO.h"
 #include "foundation/Criptografia.h"
@@ -140,22 +141,98 @@ TEST_F(QVXCloudBOArquivoTest, RegistrationTriesFiveTimesWithOneSecondPauses) {
         {"accepted at once", std::nullopt, true, 1, ""},
         {"two no-replies, then accepted", Vezes(Responde(404), 2), true, 3, ""},
         {"never a reply", Vezes(Responde(404), -1), false, 5, "Sem resposta do servidor ao tentar registrar o backup."},
+        // A failure at the cloud is tried again like no reply: the archive
+        // is confirmed, and a failed registration costs the whole transfer.
+        {"a 500 with an HTML page once, then accepted",
+         Responde(500, "<html><body>Internal Server Error</body></html>", "text/html"), true, 2, ""},
+        {"the connection dropped once, then accepted", teste::DerrubaConexao(), true, 2, ""},
+        {"always 500: the last failure is the reason", Vezes(Responde(500, R"({"error":"fora do ar"})"), -1), false,
+         5, "Falha ao consultar API: fora do ar"},
         {"refused: a reply ends the attempts", Recusa({"Plano vencido.", "Regularize."}), false, 1,
          "\rPlano vencido.\rRegularize."},
         {"refused without a reason", Recusa({}), false, 1, "Registro de backup não realizado. Motivo desconhecido."},
     };
+    int n = 0;
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);
         nuvem.LimpaFalhas();
         nuvem.LimpaRequisicoes();
         relogio->Limpa();
         if (caso.Falha) nuvem.InjetaFalha("/api/registrarBackup", *caso.Falha);
-        auto execucao = Execucao();
+        // An archive of its own per row, as every run has.
+        auto execucao = Execucao("backup-" + std::to_string(++n) + ".qvx");
         EXPECT_EQ(bo.RegistraBackup(execucao.get()), caso.Resposta);
         EXPECT_EQ(bo.UltimoErro(), caso.Erro);
         EXPECT_EQ(Pedidos("/api/registrarBackup"), caso.Pedidos);
         EXPECT_EQ(relogio->Pausas(), std::vector<long long>(caso.Pedidos, 1000)) << "after each attempt, the last too";
         EXPECT_EQ(execucao->ID_Backup_Cloud > 0, caso.Resposta);
+    }
+}
+
+// A registration that may have landed though its answer did not (a try
+// that failed, a try without an answer in its time, an earlier attempt of
+// the run) is looked for in the plan's list before it is sent again: an
+// archive is never registered twice.
+TEST_F(QVXCloudBOArquivoTest, ARegistrationThatMayHaveLandedIsLookedForBeforeItIsSentAgain) {
+    // An earlier attempt of the run registered it: found, nothing sent.
+    {
+        auto execucao = Execucao("ja-registrado.qvx");
+        execucao->MD5 = "0123456789abcdef0123456789abcdef";
+        execucao->Tentativa = 1;
+        const double id = nuvem.AdicionaBackup(CnpjNuvem, {{"nomeArquivo", "ja-registrado.qvx"},
+                                                           {"uniqueID", "plano-1"},
+                                                           {"md5", "0123456789ABCDEF0123456789ABCDEF"},
+                                                           {"data", "2026-06-10 14:00:00"}});
+        nuvem.LimpaRequisicoes();
+        EXPECT_TRUE(bo.RegistraBackup(execucao.get())) << bo.UltimoErro();
+        EXPECT_EQ(execucao->ID_Backup_Cloud, static_cast<int32_t>(id));
+        EXPECT_EQ(Pedidos("/api/registrarBackup"), 0u);
+        EXPECT_EQ(Pedidos("/api/listaBackups"), 1u);
+    }
+    // The same name with another MD5 is another archive: registered.
+    {
+        auto execucao = Execucao("ja-registrado.qvx");
+        execucao->MD5 = "ffffffffffffffffffffffffffffffff";
+        execucao->Tentativa = 1;
+        nuvem.LimpaRequisicoes();
+        EXPECT_TRUE(bo.RegistraBackup(execucao.get())) << bo.UltimoErro();
+        EXPECT_EQ(Pedidos("/api/registrarBackup"), 1u);
+    }
+    // A first attempt is not looked for; a failed try is, before the next.
+    {
+        auto execucao = Execucao("novo.qvx");
+        nuvem.LimpaRequisicoes();
+        nuvem.InjetaFalha("/api/registrarBackup", Vezes(Responde(502, "", "text/html"), 2));
+        EXPECT_TRUE(bo.RegistraBackup(execucao.get())) << bo.UltimoErro();
+        EXPECT_EQ(Pedidos("/api/registrarBackup"), 3u);
+        EXPECT_EQ(Pedidos("/api/listaBackups"), 2u);
+    }
+    // A try without an answer in its time is not sent again (the server
+    // registers it late); the run's next attempt finds it.
+    {
+        auto& api = cloud::TQVXCloudAPI::get();
+        cloud::TTemposLimiteQVXCloud curtos;
+        curtos.Padrao = std::chrono::milliseconds(300);
+        api.DefineTemposLimite(curtos);
+        auto execucao = Execucao("lento.qvx");
+        nuvem.LimpaRequisicoes();
+        nuvem.InjetaFalha("/api/registrarBackup", teste::Atrasa(std::chrono::milliseconds(1500)));
+        const bool registrado = bo.RegistraBackup(execucao.get());
+        api.DefineTemposLimite({});
+        EXPECT_FALSE(registrado);
+        EXPECT_EQ(bo.UltimoErro(), "Falha ao consultar API: Verifique a conectividade com a internet.");
+        EXPECT_EQ(Pedidos("/api/registrarBackup"), 1u);
+        // The server's late registration lands.
+        const auto registros = [&] {
+            const auto nomes = NomesNaNuvem();
+            return std::count(nomes.begin(), nomes.end(), "lento.qvx");
+        };
+        for (int i = 0; i < 1000 && registros() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(registros(), 1);
+        execucao->Tentativa = 1;
+        EXPECT_TRUE(bo.RegistraBackup(execucao.get())) << bo.UltimoErro();
+        EXPECT_EQ(Pedidos("/api/registrarBackup"), 1u);
+        EXPECT_EQ(registros(), 1) << "registered once";
     }
 }
 
@@ -218,9 +295,27 @@ TEST_F(QVXCloudBOArquivoTest, TheRunsLogMirrorsTheStatus) {
                                {"data", "2026-06-10 14:30:00"},
                                {"tipo", caso.Tipo},
                                {"uniqueID", "plano-1"},
-                               {"observacao", "Falha: Conexão interrompida pelo servidor por inatividade do cliente"},
+                               {"observacao", "Falha: Conexão reiniciada pelo servidor ou por um equipamento da rede"},
                                {"versao", VersaoSistema}}},
                              {"cnpj", CnpjNuvem}}));
+    }
+
+    // A server that forgot the held token: the entry is sent again with a new
+    // one, not lost.
+    {
+        nuvem.LimpaRequisicoes();
+        nuvem.EsqueceTokens();
+        auto execucao = Execucao();
+        execucao->Observacao = "Entrada após o reinício do servidor";
+        ASSERT_TRUE(bo.RegistraLog(execucao.get())) << bo.UltimoErro();
+        EXPECT_EQ(Pedidos("/api/registrarLog"), 2u);
+        EXPECT_EQ(nuvem.Logs().back()["log"]["observacao"], "Entrada após o reinício do servidor");
+        nuvem.LimpaRequisicoes();
+        nuvem.InjetaFalha("/api/registrarLog", Responde(401));
+        execucao->Observacao = "Entrada com o token recusado";
+        ASSERT_TRUE(bo.RegistraLog(execucao.get())) << bo.UltimoErro();
+        EXPECT_EQ(Pedidos("/api/registrarLog"), 2u);
+        EXPECT_EQ(nuvem.Logs().back()["log"]["observacao"], "Entrada com o token recusado");
     }
 
     auto execucao = Execucao();
@@ -360,8 +455,13 @@ TEST_F(QVXCloudBOArquivoTest, NoPasswordInTheLog) {
     ASSERT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
     auto execucao = Execucao();
     ASSERT_TRUE(bo.RegistraBackup(execucao.get()));
-    nuvem.InjetaFalha("/api/registrarBackup", Responde(500, R"({"error":"falhou"})"));
-    EXPECT_THROW(bo.RegistraBackup(execucao.get()), Exception);
+    // The failure lines of a registration the cloud keeps failing (it is
+    // tried five times, then answers false with the last failure's text).
+    nuvem.InjetaFalha("/api/registrarBackup", Vezes(Responde(500, R"({"error":"falhou"})"), -1));
+    execucao = Execucao("outro.qvx");
+    EXPECT_FALSE(bo.RegistraBackup(execucao.get()));
+    EXPECT_EQ(bo.UltimoErro(), "Falha ao consultar API: falhou");
+    nuvem.LimpaFalhas();
     nuvem.InjetaFalha("/oauth/token", Vezes(Responde(401), -1));
     nuvem.EsqueceTokens();
     EXPECT_EQ(bo.SincronizarQVXCloud(empresa), nullptr);

@@ -13,6 +13,7 @@
 #include "platform/Excecao.h"
 #include "platform/SqlConsulta.h"
 #include "service/bo/ApoioNuvem.h"
+#include "support/CapturaLog.h"
 
 namespace tv::teste {
 namespace {
@@ -115,17 +116,112 @@ TEST_F(QVXCloudBOStatusTest, TheCloudUploadPasswordIsStoredEncryptedNeverInClear
 }
 
 TEST_F(QVXCloudBOStatusTest, ASynchronisationThatAnswersAfterAFailureKeepsTheReason) {
-    nuvem.InjetaFalha("/api/consultarStatus", Responde(401));
+    // A status the client gets no reply to (a 401 is no longer one: the
+    // client renews its token and asks again).
+    nuvem.InjetaFalha("/api/consultarStatus", Responde(404));
     EXPECT_NE(bo.SincronizarQVXCloud(empresa), nullptr);
     EXPECT_EQ(bo.UltimoErro(), SemStatus);
 
     // The space check counts that pass as failed and runs another.
     nuvem.LimpaRequisicoes();
-    nuvem.InjetaFalha("/api/consultarStatus", Responde(401));
+    nuvem.InjetaFalha("/api/consultarStatus", Responde(404));
     bool erro = false, vazio = false;
     EXPECT_TRUE(bo.VerificaEspacoDisponivel(empresa, 1048576, erro, vazio));
     EXPECT_EQ(Pedidos("/api/consultarStatus"), 3u);
     EXPECT_FALSE(erro);
+}
+
+// Texts of the cloud that land in the company's columns fit them: cut to
+// the column's length in characters, the characters WIN1252 lacks replaced,
+// one Alerta naming the field and never the value. The availability check
+// before a backup answers as usual.
+TEST_F(QVXCloudBOStatusTest, CloudTextsFitTheCompanysColumns) {
+    struct Caso {
+        std::string Nome;
+        const char* Campo;
+        std::string Valor;
+        std::string Guardado;
+        bool Alerta;
+    };
+    const auto texto = [](size_t pQuantos, const std::string& pCaractere) {
+        std::string t;
+        for (size_t i = 0; i < pQuantos; ++i) t += pCaractere;
+        return t;
+    };
+    std::vector<Caso> casos;
+    for (const char* campo : {"emailSuporte", "emailRespCliente", "usuarioUpload"}) {
+        const std::string c = campo;
+        casos.push_back({c + ": 100 characters", campo, texto(100, "a"), texto(100, "a"), false});
+        casos.push_back({c + ": 101 characters", campo, texto(101, "b"), texto(100, "b"), true});
+        casos.push_back({c + ": 100 characters of two bytes", campo, texto(100, "ç"), texto(100, "ç"), false});
+        casos.push_back({c + ": a character WIN1252 lacks", campo, "suporte✓@qvx.test€", "suporte?@qvx.test€", true});
+        casos.push_back({c + ": both", campo, texto(99, "d") + "✓✓", texto(99, "d") + "?", true});
+    }
+    TEmpresaBO empresas(&banco.Conexao());
+    const auto local = [&](const std::string& pCampo) {
+        const auto e = empresas.RetornaEmpresa(empresa);
+        return pCampo == "emailSuporte" ? e->EmailSuporte : pCampo == "emailRespCliente" ? e->EmailRespCliente
+                                                                                           : e->UsuarioUpload;
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        nuvem.DefineDadosConta(CnpjNuvem, {{caso.Campo, caso.Valor}});
+        CapturaLog log;
+        EXPECT_TRUE(bo.VerificaDispQVXCloud(empresa));
+        EXPECT_EQ(local(caso.Campo), caso.Guardado);
+        const auto linhas = log.Linhas("TQVXCloudBO");
+        std::vector<std::string> alertas;
+        for (const auto& linha : linhas) {
+            EXPECT_EQ(linha.Texto.find(caso.Valor), std::string::npos) << "never the value: " << linha.Texto;
+            if (linha.Nivel == "ALERTA") alertas.push_back(linha.Texto);
+        }
+        if (caso.Alerta) {
+            ASSERT_EQ(alertas.size(), 1u);
+            EXPECT_NE(alertas[0].find(std::string("O campo ") + caso.Campo + " enviado pelo QVX Cloud"),
+                      std::string::npos)
+                << alertas[0];
+        } else {
+            EXPECT_TRUE(alertas.empty());
+        }
+        // The same text again finds the row as it left it: nothing more to store, nothing more to say.
+        CapturaLog outra;
+        EXPECT_TRUE(bo.VerificaDispQVXCloud(empresa));
+        for (const auto& linha : outra.Linhas("TQVXCloudBO")) EXPECT_NE(linha.Nivel, "ALERTA") << linha.Texto;
+        nuvem.DefineDadosConta(CnpjNuvem, {{caso.Campo, "x"}});
+        EXPECT_TRUE(bo.VerificaDispQVXCloud(empresa));
+    }
+
+    // A password is never cut: one whose scrambled text does not fit is not
+    // stored, and the Alerta does not show it.
+    const std::string senha = texto(51, "s");
+    nuvem.DefineDadosConta(CnpjNuvem, {{"senhaUpload", senha}});
+    const std::string antes = empresas.RetornaEmpresa(empresa)->SenhaUpload;
+    CapturaLog log;
+    EXPECT_TRUE(bo.VerificaDispQVXCloud(empresa));
+    EXPECT_EQ(empresas.RetornaEmpresa(empresa)->SenhaUpload, antes);
+    EXPECT_NE(log.Texto().find("A senha de upload enviada pelo QVX Cloud é longa demais para ser guardada."),
+              std::string::npos);
+    EXPECT_EQ(log.Texto().find(senha), std::string::npos);
+}
+
+// The company's copy of the cloud's data is a side note: a row the
+// database refuses fails neither the availability check nor the space
+// check, and nothing blames the API for it.
+TEST_F(QVXCloudBOStatusTest, ACompanyRowTheDatabaseRefusesFailsNeitherCheck) {
+    banco.Executa("ALTER TABLE EMPRESA ADD CONSTRAINT CK_EMPRESA_TESTE CHECK (EMAILSUPORTE IS DISTINCT FROM "
+                  "'recusado@qvx.test')");
+    nuvem.DefineDadosConta(CnpjNuvem, {{"emailSuporte", "recusado@qvx.test"}});
+    CapturaLog log;
+    EXPECT_TRUE(bo.VerificaDispQVXCloud(empresa));
+    bool erro = true, vazio = false;
+    EXPECT_TRUE(bo.VerificaEspacoDisponivel(empresa, 1048576, erro, vazio)) << bo.UltimoErro();
+    EXPECT_FALSE(erro);
+    EXPECT_EQ(bo.UltimoErro(), "");
+    const std::string texto = log.Texto();
+    EXPECT_NE(texto.find("Não foi possível gravar na empresa os dados recebidos do QVX Cloud: "), std::string::npos)
+        << texto;
+    EXPECT_EQ(texto.find("Tempo de espera esgotado"), std::string::npos);
+    EXPECT_EQ(Pedidos("/api/consultarStatus"), 2u) << "one status each: the write is not retried as a failed query";
 }
 
 TEST_F(QVXCloudBOStatusTest, ASynchronisationWhoseFirstAttemptRaisesTriesOnlyOnce) {

@@ -23,11 +23,16 @@ namespace {
 
 using teste::TextoReinicio;
 
+// What an upload whose connection this computer's network gave up fails with.
+const std::string TextoAborto =
+    "Não foi possível realizar upload: Conexão abortada pela rede deste computador, verifique a estabilidade da "
+    "conexão.";
+
 TEST(TraduzErroSocketTest, EachTransportFailureOfTheSystemGetsItsText) {
     using transferencia::MensagemFalhaUpload;
     const std::vector<std::pair<TFalhaTransporte, std::string>> casos = {
         {TFalhaTransporte::ConexaoAbortada,
-         "Não foi possível realizar upload: Conexão interrompida pelo cliente, verifique a estabilidade da conexão."},
+         TextoAborto},
         {TFalhaTransporte::ConexaoReiniciada, TextoReinicio},
         {TFalhaTransporte::TempoEsgotado,
          "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},
@@ -48,7 +53,7 @@ TEST(TraduzErroSocketTest, EachTransportFailureOfTheSystemGetsItsText) {
 TEST(TraduzErroSocketTest, EachSocketNumberHasItsText) {
     const std::vector<std::pair<std::string, std::string>> casos = {
         {"Socket Error # 10053\r\nSoftware caused connection abort",
-         "Não foi possível realizar upload: Conexão interrompida pelo cliente, verifique a estabilidade da conexão."},
+         TextoAborto},
         {"Socket Error # 10054\r\nConnection reset by peer", TextoReinicio},
         {"Socket Error # 10060\r\nTimed out",
          "Não foi possível realizar upload: Tempo limite de conexão excedido, verifique a estabilidade da conexão."},

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "data/SessaoBkp.h"
@@ -360,10 +361,12 @@ TEST_F(TransferenciaBOTest, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverP
         const char* Nome;
         int Merges;           // "MERGE." answers before the archive is confirmed; -1: forever
         size_t Verificacoes;  // checks of the whole archive
+        std::string Atividade;  // the last activity row: concluded only when the merge was confirmed
     };
     const std::vector<Caso> casos = {
-        {"merging for three checks: the fourth confirms", 3, 4},
-        {"still merging after an hour: the wait ends without an error of its own", -1, 12},
+        {"merging for three checks: the fourth confirms", 3, 4, "Conclusão: Transferência para QVX Cloud concluída."},
+        {"still merging after an hour: the wait ends without an error of its own", -1, 12,
+         "Erro: Unificação do arquivo M2.qvx ainda em processo no servidor após uma hora de espera."},
     };
     CopiasAntigas(6);
     const auto antes = NomesNaNuvem();
@@ -383,6 +386,7 @@ TEST_F(TransferenciaBOTest, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverP
             if (JsonFalso::parse(pedido.Corpo).value("nomeArquivo", "") == execucao->NomeArquivo) ++verificacoes;
         EXPECT_EQ(verificacoes, caso.Verificacoes);
         EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty());
+        EXPECT_EQ(Atividades().back(), caso.Atividade);
     }
     // What the caller does next: the archive that is still merging is not
     // confirmed, so the old copies stay.
@@ -407,6 +411,10 @@ TEST_F(TransferenciaBOTest, ARefusedJoinEndsTheUploadAndDeletesNothing) {
     EXPECT_EQ(bo.UltimoErro(), "");
     EXPECT_EQ(nuvem.Requisicoes("/api/upload/joint").size(), 1u);
     EXPECT_TRUE(PausasMerge().empty()) << "no merge to wait for";
+    // Logged as what it is, not as a transfer concluded.
+    const auto atividades = Atividades();
+    EXPECT_EQ(atividades.back(), "Erro: Unificação do arquivo J.qvx não aceita pelo servidor: \rPartes incompletas.");
+    EXPECT_EQ(std::count(atividades.begin(), atividades.end(), "Conclusão: Transferência para QVX Cloud concluída."), 0);
     EXPECT_FALSE(nuvemBO.ConfirmaBackup(execucao.get(), ""));
     EXPECT_FALSE(nuvemBO.ControlaNumeroBkpsServidor(execucao.get()));
     EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty());
@@ -452,17 +460,60 @@ TEST_F(TransferenciaBOTest, ServerErrorsAndResetsEndAfterFourAttemptsWithTheirTe
         EXPECT_EQ(caso.EmPartes ? Enviados("/partial") : Uploads(), std::vector<std::string>(4, enviado));
         const auto guardados = nuvem.Arquivos(CnpjNuvem);
         EXPECT_EQ(std::count(guardados.begin(), guardados.end(), enviado), 0) << "nothing kept";
-        // Each failed POST: five tries to remove what arrived, 30 s apart.
+        // Each failed POST: one removal, which the cloud answers with "not
+        // found" (it kept nothing), so nothing is asked again 30 s later.
         std::vector<std::string> excluidos;
         for (const auto& pedido : nuvem.Requisicoes("/api/excluiArquivo"))
             excluidos.push_back(JsonFalso::parse(pedido.Corpo).value("nomeArquivo", ""));
-        EXPECT_EQ(excluidos, std::vector<std::string>(20, enviado));
-        const auto esperadas = caso.EmPartes ? Repete({3000, 30000, 30000, 30000, 30000}, 4) +
-                                                   std::vector<long long>{3000}
-                                             : Repete({30000, 30000, 30000, 30000}, 4);
+        EXPECT_EQ(excluidos, std::vector<std::string>(4, enviado));
+        const auto esperadas = caso.EmPartes ? Repete({3000}, 5) : std::vector<long long>{};
         EXPECT_EQ(relogio->Pausas(), esperadas);
         EXPECT_EQ(Atividades().back(), "Erro: " + caso.Erro);
         EXPECT_TRUE(Partes().empty());
+    }
+}
+
+// The removal of a failed upload ends when the file is gone: deleted, or
+// answered "not found" (an upload reset mid-body leaves nothing at the
+// cloud). Only a removal the cloud refuses otherwise is tried again, 30 s
+// apart.
+TEST_F(TransferenciaBOTest, AFailedUploadIsRemovedUntilTheCloudNoLongerHoldsIt) {
+    struct Caso {
+        const char* Nome;
+        FalhaInjetada Envio;
+        bool ArquivoGuardado;                    // the cloud kept what arrived
+        std::optional<FalhaInjetada> Exclusao;   // how the cloud answers the removal
+        size_t Exclusoes;
+        std::vector<long long> Pausas;
+    };
+    const std::vector<Caso> casos = {
+        {"reset mid-body, nothing kept: not found is removed", teste::ReiniciaNoEnvio(64 * 1024), false,
+         std::nullopt, 1, {}},
+        {"a 500, nothing kept: not found is removed", Responde(500), false, std::nullopt, 1, {}},
+        {"not found in the server's own words", Responde(500), false,
+         Recusa({"Arquivo não encontrado no servidor."}), 1, {}},
+        {"a 500, the file kept: deleted at once", Responde(500), true, std::nullopt, 1, {}},
+        {"a removal refused for another reason: five tries, 30 s apart", Responde(500), false,
+         Vezes(Recusa({"Sem permissão para excluir."}), -1), 5, {30000, 30000, 30000, 30000}},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const std::string nome = "R" + std::to_string(++n) + ".qvx";
+        auto execucao = Arquivo(nome, MiB);
+        nuvem.LimpaRequisicoes();
+        nuvem.LimpaFalhas();
+        relogio->Limpa();
+        if (caso.ArquivoGuardado) nuvem.AdicionaArquivo(CnpjNuvem, nome, "parte do que chegou");
+        nuvem.InjetaFalha("/api/upload", caso.Envio);
+        if (caso.Exclusao) nuvem.InjetaFalha("/api/excluiArquivo", *caso.Exclusao);
+        bo.TransfereArquivoHTTP(plano, execucao.get(), {});
+
+        EXPECT_EQ(bo.UltimoErro(), "") << "the second POST went through";
+        EXPECT_EQ(Uploads(), std::vector<std::string>(2, nome));
+        EXPECT_EQ(Pedidos("/api/excluiArquivo"), caso.Exclusoes);
+        EXPECT_EQ(relogio->Pausas(), caso.Pausas + std::vector<long long>{1000});
+        EXPECT_TRUE(NaNuvem(nome) == Conteudo(nome));
     }
 }
 
@@ -607,6 +658,23 @@ TEST_F(TransferenciaBOTest, AnUploadSlowerThanTheSettingSendsTheNotice) {
             EXPECT_NE(corpos.back().find(aviso), std::string::npos);
         }
     }
+}
+
+// The notice times the sending: the merge wait of an upload in parts is the
+// cloud's work, not the line's, and a normal large archive waits at least
+// five minutes for it.
+TEST_F(TransferenciaBOTest, TheMergeWaitIsNotTimedAsSending) {
+    const auto smtp = LigaAvisos();
+    Define("TEMPOUPQVX", "5");
+    Define("ALERTATEMPOUPQVX", "1");
+    nuvem.DefineRespostasMerge(3);
+    auto execucao = Arquivo("W.qvx", 5 * MiB / 2);
+    bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+
+    EXPECT_EQ(bo.UltimoErro(), "");
+    EXPECT_EQ(PausasMerge(), std::vector<long long>(4, 300000)) << "twenty minutes of merge wait";
+    EXPECT_TRUE(smtp->Mensagens().empty());
+    EXPECT_EQ(Atividades().back(), "Conclusão: Transferência para QVX Cloud concluída.");
 }
 
 // ---- Proxy and secrets ---------------------------------------------------------

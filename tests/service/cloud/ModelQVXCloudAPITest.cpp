@@ -258,17 +258,17 @@ TEST(ModelQVXCloudAPITest, InvalidUtf8FromADatabaseColumnIsReplacedNotFatal) {
 TEST(ModelQVXCloudAPITest, LogTextPutsConnectionFailuresInPlainWords) {
     const std::vector<std::pair<std::string, std::string>> casos = {
         {"Socket Error # 10054 Connection reset by peer",
-         "Conexão interrompida pelo servidor por inatividade do cliente"},
+         "Conexão reiniciada pelo servidor ou por um equipamento da rede"},
         {"Falha: Socket Error # 10053 Software caused connection abort.",
-         "Falha: Conexão interrompida pelo cliente, verifique a estabilidade da conexão."},
+         "Falha: Conexão abortada pela rede deste computador, verifique a estabilidade da conexão."},
         {"Socket: SOCKET ERROR # 10054 CONNECTION RESET BY PEER",
-         "Socket: Conexão interrompida pelo servidor por inatividade do cliente"},
+         "Socket: Conexão reiniciada pelo servidor ou por um equipamento da rede"},
         {"socket error # 10054 connection reset by peer", "socket error # 10054 connection reset by peer"},
         {"error reading data from the connection.", "Não foi possível obter dados da conexão."},
         {"A: Error Reading Data From The Connection. B: Error reading data from the connection.",
          "A: Não foi possível obter dados da conexão. B: Não foi possível obter dados da conexão."},
         {"Socket Error # 10053 Software caused connection abort / Error reading data from the connection.",
-         "Conexão interrompida pelo cliente, verifique a estabilidade da conexão / "
+         "Conexão abortada pela rede deste computador, verifique a estabilidade da conexão / "
          "Não foi possível obter dados da conexão."},
         {"Backup concluído", "Backup concluído"},
         {"", ""},

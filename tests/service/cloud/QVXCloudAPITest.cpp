@@ -316,7 +316,7 @@ TEST_F(QVXCloudAPITest, ExpiredTokenWhoseRenewalIsRefusedGivesNoReplyOncePerCall
     EXPECT_EQ(servidor.Requisicoes("/api/consultarStatus").size(), 1u);
 }
 
-TEST_F(QVXCloudAPITest, TokenTheServerNoLongerAcceptsIsDroppedAfterTheRefusedCall) {
+TEST_F(QVXCloudAPITest, TokenTheServerNoLongerAcceptsIsRenewedAndTheCallSentAgain) {
     const std::vector<std::pair<std::string, std::function<void()>>> casos = {
         {"server restarted", [&] { servidor.EsqueceTokens(); }},
         {"token revoked", [&] { servidor.ExpiraTokens(); }},
@@ -325,15 +325,120 @@ TEST_F(QVXCloudAPITest, TokenTheServerNoLongerAcceptsIsDroppedAfterTheRefusedCal
     for (const auto& [nome, recusa] : casos) {
         ASSERT_NE(Consulta(), nullptr) << nome;
         const int pedidos = servidor.PedidosDeToken();
+        const size_t consultas = servidor.Requisicoes("/api/consultarStatus").size();
         recusa();
         CapturaLog log;
-        EXPECT_EQ(Consulta(), nullptr) << nome;  // the call that meets the 401 still fails
-        EXPECT_TRUE(Contem(log.Linhas(Classe), Erro("Consulta Status API não realizada. Código HTTP:401"))) << nome;
-        EXPECT_EQ(servidor.PedidosDeToken(), pedidos) << nome;
-        // Long before the token would end here, the next call asks for a new one.
+        // Long before the held token would end here, the call that meets the
+        // 401 gets a new one and is sent again.
+        EXPECT_NE(Consulta(), nullptr) << nome;
+        EXPECT_EQ(servidor.PedidosDeToken(), pedidos + 1) << nome;
+        EXPECT_EQ(servidor.Requisicoes("/api/consultarStatus").size(), consultas + 2) << nome;
+        const auto linhas = log.Linhas(Classe);
+        EXPECT_TRUE(Contem(linhas, Debug("Token recusado pelo servidor (Código HTTP:401) em "
+                                         "METODO_CONSULTAR_STATUS_API. Renovando o token e repetindo a chamada.")))
+            << nome;
+        EXPECT_FALSE(Contem(linhas, Erro("Consulta Status API não realizada. Código HTTP:401"))) << nome;
+        // The new token serves the next call.
         EXPECT_NE(Consulta(), nullptr) << nome;
         EXPECT_EQ(servidor.PedidosDeToken(), pedidos + 1) << nome;
     }
+}
+
+// Every call made with the held token, the Boolean and the GET ones too, is
+// sent once more with a new token when the server refuses the held one:
+// a log entry or a confirmation is never lost to a server that forgot its
+// tokens.
+TEST_F(QVXCloudAPITest, EveryCallRefusedForItsHeldTokenIsSentOnceMore) {
+    servidor.AdicionaArquivo(Cnpj, "77.qvx", "conteúdo");
+    TVerificaArquivoRequest arquivo;
+    arquivo.nomearquivo("77.qvx");
+    arquivo.cnpj(Cnpj);
+    arquivo.md5(servidor.Md5Arquivo(Cnpj, "77.qvx"));
+    TRegistroLogRequest registroLog;
+    registroLog.cnpj(Cnpj);
+    registroLog.log()->tipo("ERRO");
+    registroLog.log()->observacao("entrada que não pode se perder");
+    TListaBackupCadastrado lista;
+    lista.aumentaLimite();
+    lista.backups().back() = std::make_unique<TBackupCadastrado>(true, "PLANO-1", Cnpj);
+    struct Caso {
+        std::string Rota;
+        std::function<bool()> Chamada;
+    };
+    const std::vector<Caso> casos = {
+        {"/api/consultarStatus", [&] { return Consulta() != nullptr; }},
+        {"/api/registrarLog", [&] { return api.RegistrarLog(conta, registroLog) != nullptr; }},
+        {"/api/arquivoExiste",
+         [&] {
+             const auto r = api.ValidaArquivoBackup(conta, arquivo);
+             return r && r->retornoValidacao()->sucesso();
+         }},
+        {"/api/planos/buscaPorCnpj/" + Cnpj, [&] { return api.BuscaPlanoPorCnpj(conta, Cnpj) != nullptr; }},
+        {"/api/atualizarBackupsCadastrados", [&] { return api.AtualizaBackupsCadastrados(conta, lista); }},
+    };
+    for (const auto& caso : casos) {
+        ASSERT_NE(Consulta(), nullptr);  // a token is held
+        servidor.EsqueceTokens();
+        servidor.LimpaRequisicoes();
+        EXPECT_TRUE(caso.Chamada()) << caso.Rota;
+        EXPECT_EQ(servidor.Requisicoes(caso.Rota).size(), 2u) << caso.Rota;
+        EXPECT_EQ(servidor.Requisicoes("/oauth/token").size(), 1u) << caso.Rota;
+    }
+    const auto logs = servidor.Logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]["log"]["observacao"], "entrada que não pode se perder");
+}
+
+// Only one more sending, and none for a token obtained for the call itself:
+// a server that refuses every token is not asked in a loop.
+TEST_F(QVXCloudAPITest, ARefusalOfANewTokenEndsTheCall) {
+    struct Caso {
+        std::string Nome;
+        bool TokenGuardado;
+        size_t Envios;
+        size_t PedidosDeToken;
+    };
+    const std::vector<Caso> casos = {
+        {"held token refused, the new one too", true, 2, 1},
+        {"token obtained for the call refused", false, 1, 1},
+    };
+    for (const auto& caso : casos) {
+        TQVXCloudAPI nova;
+        if (caso.TokenGuardado) {
+            TConsultaStatusRequest pedido;
+            ASSERT_NE(nova.ConsultaAPI(conta, pedido), nullptr) << caso.Nome;
+        }
+        servidor.LimpaRequisicoes();
+        servidor.InjetaFalha("/api/consultarStatus", teste::Vezes(teste::Responde(401), -1));
+        CapturaLog log;
+        TConsultaStatusRequest pedido;
+        EXPECT_EQ(nova.ConsultaAPI(conta, pedido), nullptr) << caso.Nome;
+        EXPECT_EQ(servidor.Requisicoes("/api/consultarStatus").size(), caso.Envios) << caso.Nome;
+        EXPECT_EQ(servidor.Requisicoes("/oauth/token").size(), caso.PedidosDeToken) << caso.Nome;
+        const auto linhas = log.Linhas(Classe);
+        EXPECT_EQ(std::count(linhas.begin(), linhas.end(), Erro("Consulta Status API não realizada. Código HTTP:401")),
+                  1)
+            << caso.Nome;
+        servidor.LimpaFalhas();
+        // The refused token went: the next call asks for a new one.
+        EXPECT_NE(nova.ConsultaAPI(conta, pedido), nullptr) << caso.Nome;
+        EXPECT_EQ(servidor.Requisicoes("/oauth/token").size(), caso.PedidosDeToken + 1) << caso.Nome;
+    }
+}
+
+// The MD5 confirmation that gets no reply says so in its own words, not in
+// the registration's.
+TEST_F(QVXCloudAPITest, TheConfirmationHasItsOwnNoReplyText) {
+    TVerificaArquivoRequest arquivo;
+    arquivo.nomearquivo("77.qvx");
+    arquivo.cnpj(Cnpj);
+    ASSERT_NE(Consulta(), nullptr);
+    servidor.InjetaFalha("/api/arquivoExiste", teste::Responde(404));
+    CapturaLog log;
+    EXPECT_EQ(api.ValidaArquivoBackup(conta, arquivo), nullptr);
+    const auto linhas = log.Linhas(Classe);
+    EXPECT_TRUE(Contem(linhas, Erro("Validação de arquivo não realizada. Código HTTP:404")));
+    EXPECT_FALSE(Contem(linhas, Erro("Registro de backup não realizado. Código HTTP:404")));
 }
 
 TEST_F(QVXCloudAPITest, MissingAddressOrAccountSendsNoRequestAtAll) {
@@ -383,7 +488,11 @@ TEST_F(QVXCloudAPITest, EachStatusAndBodyGivesItsOwnOutcome) {
         std::optional<std::string> Levantado;
         std::vector<LinhaLog> Linhas;  // besides the two lines of a sent request
     };
-    const std::string semRede = "Verifique a conectividade com a internet.";
+    // A reply the server sent is its answer, with its status: never missing
+    // connectivity, whatever its body.
+    const auto respondeu = [](const std::string& pStatus) {
+        return "O servidor respondeu " + pStatus + ", sem mensagem de erro legível.";
+    };
     const std::vector<Caso> casos = {
         {"200", {}, true, std::nullopt, {}},
         {"404", teste::Responde(404, R"({"error":"not_found"})"), false, std::nullopt,
@@ -391,10 +500,22 @@ TEST_F(QVXCloudAPITest, EachStatusAndBodyGivesItsOwnOutcome) {
         {"500 with a JSON error", teste::Responde(500, erro500), false, "Falha ao consultar API: Banco indisponível",
          {Erro(rotulo + "\rHTTP/1.1 500 Internal Server Error\rJSON:[" + erro500 + "]"),
           Erro(rotulo + "\rBanco indisponível")}},
-        {"502 with an HTML page", teste::Responde(502, html, "text/html"), false, "Falha ao consultar API: " + semRede,
-         {Erro(rotulo + "\rHTTP/1.1 502 Bad Gateway\rJSON:[]"), Erro(rotulo + "\r" + semRede)}},
-        {"200 with an empty body", teste::Responde(200, ""), false, "Falha ao consultar API: " + semRede,
-         {Erro(rotulo + "\rThe input value is not a valid Object\rJSON:[]"), Erro(rotulo + "\r" + semRede)}},
+        {"502 with an HTML page", teste::Responde(502, html, "text/html"), false,
+         "Falha ao consultar API: " + respondeu("HTTP/1.1 502 Bad Gateway"),
+         {Erro(rotulo + "\rHTTP/1.1 502 Bad Gateway\rJSON:[]"),
+          Erro(rotulo + "\r" + respondeu("HTTP/1.1 502 Bad Gateway"))}},
+        {"500 with an HTML page", teste::Responde(500, html, "text/html"), false,
+         "Falha ao consultar API: " + respondeu("HTTP/1.1 500 Internal Server Error"),
+         {Erro(rotulo + "\rHTTP/1.1 500 Internal Server Error\rJSON:[]"),
+          Erro(rotulo + "\r" + respondeu("HTTP/1.1 500 Internal Server Error"))}},
+        {"503 with a JSON object but no error", teste::Responde(503, R"({"status":"down"})"), false,
+         "Falha ao consultar API: " + respondeu("HTTP/1.1 503 Service Unavailable"),
+         {Erro(rotulo + "\rHTTP/1.1 503 Service Unavailable\rJSON:[{\"status\":\"down\"}]"),
+          Erro(rotulo + "\r" + respondeu("HTTP/1.1 503 Service Unavailable"))}},
+        {"200 with an empty body", teste::Responde(200, ""), false,
+         "Falha ao consultar API: " + respondeu("HTTP/1.1 200 OK"),
+         {Erro(rotulo + "\rThe input value is not a valid Object\rJSON:[]"),
+          Erro(rotulo + "\r" + respondeu("HTTP/1.1 200 OK"))}},
         {"200 with a JSON array", teste::Responde(200, "[1,2]"), false, std::nullopt,
          {Erro(rotulo + "\rThe input value is not a valid Object\rJSON:[[1,2]]"),
           Erro("Falha no tratamento de erros API: Motivo:\rThe input value is not a valid Object\rJSON:[[1,2]]")}},
