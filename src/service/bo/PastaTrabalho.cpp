@@ -1,5 +1,6 @@
 #include "service/bo/PastaTrabalho.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/LogArquivo.h"
+#include "platform/DescritorArquivo.h"
 
 namespace tv {
 
@@ -90,10 +92,18 @@ bool ServidorEscreveNaPasta(const std::string& pPasta, const std::string& pUsuar
     return (dados.st_mode & escreve) == escreve;
 }
 
+std::optional<uid_t> UidDoUsuario(const std::string& pNome) {
+    const auto usuario = Usuario(pNome);
+    if (!usuario) return std::nullopt;
+    return usuario->Uid;
+}
+
 void EntregaArquivoAoServidor(const std::string& pArquivo) {
-    struct stat dados {};
-    if (::lstat(pArquivo.c_str(), &dados) == 0 && S_ISREG(dados.st_mode) && dados.st_uid == ::geteuid())
-        ::chmod(pArquivo.c_str(), S_IRUSR | S_IWUSR | S_IRGRP);
+    // Through a descriptor of the file itself: a link swapped in after a
+    // check by name would have chmod change the file it names.
+    TArquivoRegular arquivo = AbreArquivoRegular(pArquivo, O_RDONLY | O_NOFOLLOW);
+    if (arquivo.Aberto() && arquivo.Dados.st_uid == ::geteuid())
+        ::fchmod(arquivo.Arquivo.Descritor(), S_IRUSR | S_IWUSR | S_IRGRP);
 }
 
 }  // namespace tv

@@ -14,6 +14,9 @@
 //
 // The server's user is the setting UsuarioServidorFirebird
 // (foundation/Definicoes.h). Plain functions; any thread may call them.
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 namespace tv {
@@ -29,6 +32,9 @@ bool PreparaPastaTrabalho(const std::string& pPasta, bool pTodosNiveis, const st
 // folder's owner, group and mode. False for an unknown user or a missing
 // folder.
 bool ServidorEscreveNaPasta(const std::string& pPasta, const std::string& pUsuarioServidor);
+
+// The user id of the account pNome; none for an unknown or empty name.
+std::optional<uid_t> UidDoUsuario(const std::string& pNome);
 
 // A file this process wrote, made readable by the folder's group (mode
 // 0640) so that the server can read it; another's file is left alone.

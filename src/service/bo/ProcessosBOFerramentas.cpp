@@ -1,5 +1,6 @@
 // The steps that run the Firebird tools: gfix's check and mend, gbak's
 // backup and gbak's restore.
+#include <algorithm>
 #include <filesystem>
 
 #include "data/dao/PlanoBackupDAO.h"
@@ -169,10 +170,8 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                                                        : "";
                 },
                 SemInformacoesDoBanco);
-            if (!ExisteArquivo(fbk)) throw Exception("O arquivo de backup (.FBK) não foi gerado.");
-            if (TFuncoes::TamanhoArquivo(fbk) <= 0) throw Exception("Tamanho do arquivo de backup (.FBK) inválido.");
-            // A backup this process wrote is read by the server in the test restore.
-            EntregaArquivoAoServidor(fbk);
+            RetemBackup(fbk, std::find(comando.Argumentos.begin(), comando.Argumentos.end(), "-se") !=
+                                 comando.Argumentos.end());
             Atividade(plano->ID, TStatusExecucao::seBackup, "Processo de backup GBAK concluído.",
                       TTipoAcao::taConclusao);
             LogArquivo().Debug(this, "Processo de backup GBAK concluído.");
@@ -209,6 +208,7 @@ bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoRestore->NomeBackup) + ".");
         const std::string arquivo = pasta + pExecucaoRestore->NomeBackup;
         if (!ExisteArquivo(arquivo)) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
+        ConfereBackupRetido(arquivo);
         const std::string destino = pasta + pExecucaoRestore->NomeBanco;
         // As for the backup: whatever stands at the name goes first.
         if (NomeTrabalhoOcupado(destino)) {
@@ -234,6 +234,7 @@ bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
                                                   : "";
             },
             "Não foi possível obter informações sobre o backup.");
+        ConfereBackupRetido(arquivo);
         Atividade(idBackup, TStatusExecucao::seBackup, "Processo de restauração GBAK concluído.",
                   TTipoAcao::taConclusao);
         LogArquivo().Debug(this, "Processo de restauração GBAK concluído.");
