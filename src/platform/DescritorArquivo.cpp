@@ -122,6 +122,18 @@ TArquivoRegular AbreArquivoRegular(const std::string& pCaminho, int pModo, mode_
     return aberto;
 }
 
+TArquivoRegular DuplicaArquivoRegular(int pDescritor) {
+    TArquivoRegular copia;
+    copia.Arquivo = TDescritorArquivo(::fcntl(pDescritor, F_DUPFD_CLOEXEC, 0));
+    if (!copia.Aberto() || ::fstat(copia.Arquivo.Descritor(), &copia.Dados) != 0) {
+        copia.Erro = errno;
+        copia.Arquivo.Fecha();
+    } else if (!S_ISREG(copia.Dados.st_mode)) {
+        copia.Arquivo.Fecha();
+    }
+    return copia;
+}
+
 TArquivoRegular CriaArquivoNovo(const std::string& pCaminho, int pModo, mode_t pPermissoes) {
     TArquivoRegular criado = AbreArquivoRegular(pCaminho, pModo | O_CREAT | O_EXCL | O_NOFOLLOW, pPermissoes);
     // O_CREAT applies the umask: the mode asked for is the mode the file has.

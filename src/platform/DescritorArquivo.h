@@ -73,6 +73,10 @@ struct TArquivoRegular {
 // handed back in blocking mode, unless pModo asked for O_NONBLOCK.
 TArquivoRegular AbreArquivoRegular(const std::string& pCaminho, int pModo, mode_t pPermissoes = 0666);
 
+// A copy (dup, close-on-exec) of the open descriptor pDescritor with its
+// state, open only when it is a regular file; it shares the file offset.
+TArquivoRegular DuplicaArquivoRegular(int pDescritor);
+
 // Files written into a folder that other accounts can write (the work
 // folder, shared with the Firebird server): nothing planted at the name may
 // redirect a write.

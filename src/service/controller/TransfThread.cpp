@@ -72,7 +72,9 @@ bool TTransfThread::Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
         vErro = "Ocorreu uma falha na transferência.";
         return false;
     }
-    if (!vQVXCloudBO->ConfirmaBackup(&execucao, "")) {
+    // The MD5 of the bytes the upload sent, read through the descriptor it
+    // sent them from.
+    if (!vQVXCloudBO->ConfirmaBackup(&execucao, "", vTransferenciaBO->MD5Enviado())) {
         vErro = "Não foi possível confirmar o backup no QVXCloud.";
         return false;
     }
