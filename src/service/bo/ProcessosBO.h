@@ -195,7 +195,8 @@ private:
     std::string PastaTMP();
     std::string PastaRestore();
     // The folder made ready for the steps (PastaTrabalho.h); false when it
-    // does not exist afterwards. pServidorEscreve: the local server may write
+    // does not exist afterwards or is refused (the reason then in
+    // vMotivoPasta). pServidorEscreve: the local server may write
     // in it.
     bool PreparaPasta(const std::string& pPasta, bool pTodosNiveis, bool* pServidorEscreve = nullptr);
     // The tools' paths: VALOR of the settings row "CAMINHOGBAK", read once;
@@ -247,6 +248,9 @@ private:
     void AtividadeFalha(int32_t pID_Backup, TStatusExecucao pStatus, const std::string& pTexto);
     // UltimoErro = pTexto, logged at Erro; false.
     bool Falha(const std::string& pTexto);
+    // Falha for a folder PreparaPasta did not make ready: its refusal's text
+    // when it refused an existing folder, else pTexto.
+    bool FalhaPasta(const std::string& pTexto);
 
     TSQLConnection* vConexao;  // the caller's
     std::string vAppDir;
@@ -269,6 +273,7 @@ private:
     bool vParadoPeloServico = false;  // the last tool was ended or refused by the service stop
     TArquivoRetido vBackupRetido;      // the last good backup, until the zip of it is done
     TArquivoRetido vZipRetido;         // the last zip written, until it is encrypted
+    std::string vMotivoPasta;          // why PreparaPasta refused the folder; "" otherwise
 };
 
 }  // namespace tv

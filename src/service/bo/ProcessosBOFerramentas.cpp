@@ -94,7 +94,7 @@ bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
         Atividade(plano->ID, TStatusExecucao::seBackup, "Iniciando processo de verificação GFIX.",
                   TTipoAcao::taInicio);
         const std::string tmp = PastaTMP();
-        if (!PreparaPasta(tmp, false)) return Falha("Falha ao criar diretório temporário: " + tmp);
+        if (!PreparaPasta(tmp, false)) return FalhaPasta("Falha ao criar diretório temporário: " + tmp);
         if (!NomeSimples(pExecucaoBackup->NomeBackup))
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoBackup->NomeBackup) + ".");
         if (!BancoExisteNestaMaquina(plano->Origem)) {
@@ -142,7 +142,7 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
             LogArquivo().Debug(this, inicio);
             const std::string tmp = PastaTMP();
             bool servidorEscreve = false;
-            if (!PreparaPasta(tmp, false, &servidorEscreve)) return Falha("Falha ao criar diretório temporário: " + tmp);
+            if (!PreparaPasta(tmp, false, &servidorEscreve)) return FalhaPasta("Falha ao criar diretório temporário: " + tmp);
             if (!NomeSimples(pExecucaoBackup->NomeBackup))
                 return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoBackup->NomeBackup) + ".");
             const std::string fbk =
@@ -203,7 +203,7 @@ bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
         const std::string pasta = pRestoreTemporario ? PastaTMP() : PastaRestore();
         bool servidorEscreve = false;
         if (!PreparaPasta(pasta, true, &servidorEscreve))
-            return Falha("Falha ao criar diretório de restauração: " + pasta);
+            return FalhaPasta("Falha ao criar diretório de restauração: " + pasta);
         if (!NomeSimples(pExecucaoRestore->NomeBackup) || !NomeSimples(pExecucaoRestore->NomeBanco))
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoRestore->NomeBackup) + ".");
         const std::string arquivo = pasta + pExecucaoRestore->NomeBackup;
