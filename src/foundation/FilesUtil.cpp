@@ -33,14 +33,21 @@ TDescritorArquivo AbreComum(const std::string& pCaminho, int pModo, mode_t pPerm
     return std::move(AbreArquivoRegular(pCaminho, pModo, pPermissoes).Arquivo);
 }
 
-// Opens (creating when missing) a file to be rewritten, holding an exclusive
-// lock, and empties it only once the lock is held.
-TDescritorArquivo AbreDestinoExclusivo(const std::string& pCaminho, mode_t pPermissoes) {
-    TDescritorArquivo destino = AbreComum(pCaminho, O_WRONLY | O_CREAT, pPermissoes);
-    if (!destino.Aberto()) return destino;
-    if (::flock(destino.Descritor(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(destino.Descritor(), 0) != 0)
-        return TDescritorArquivo();
-    return destino;
+// A part or the join's target, written into a folder that others may write:
+// created anew (SubstituiPorArquivoNovo, mode 0600), so that nothing planted
+// at the name, before or while the older file goes, redirects the write. An
+// older file held locked by someone else stays as it is and fails the
+// write; so does anything at the name that is not a regular file. The new
+// file is held with an exclusive lock while it is written.
+TDescritorArquivo AbreDestinoNovo(const std::string& pCaminho) {
+    {
+        TArquivoRegular anterior = AbreArquivoRegular(pCaminho, O_RDONLY | O_NOFOLLOW);
+        if (anterior.Aberto() && ::flock(anterior.Arquivo.Descritor(), LOCK_EX | LOCK_NB) != 0)
+            return TDescritorArquivo();
+    }
+    TArquivoRegular novo = SubstituiPorArquivoNovo(pCaminho, O_RDWR, 0600);
+    if (!novo.Aberto() || ::flock(novo.Arquivo.Descritor(), LOCK_EX | LOCK_NB) != 0) return TDescritorArquivo();
+    return std::move(novo.Arquivo);
 }
 
 // Copies pTamanho bytes (all that is left when negative) from pOrigem to
@@ -79,10 +86,18 @@ struct TFilesUtil::TOrigemPartes {
 };
 
 bool TFilesUtil::AbreOrigemPartes(const std::string& FileName, int64_t SizeofFiles, TOrigemPartes& pOrigem) const {
-    TArquivoRegular origem = AbreArquivoRegular(FileName, O_RDONLY);
-    pOrigem.Descritor = std::move(origem.Arquivo);
-    pOrigem.Dados = origem.Dados;
-    if (!pOrigem.Descritor.Aberto() || ::flock(pOrigem.Descritor.Descritor(), LOCK_SH | LOCK_NB) != 0) return false;
+    // A link at the source's name is not followed: the parts are of the
+    // file at that name, never of one elsewhere.
+    TArquivoRegular origem = AbreArquivoRegular(FileName, O_RDONLY | O_NOFOLLOW);
+    return ContaOrigemPartes(std::move(origem.Arquivo), FileName, SizeofFiles, pOrigem);
+}
+
+bool TFilesUtil::ContaOrigemPartes(TDescritorArquivo pDescritor, const std::string& FileName, int64_t SizeofFiles,
+                                   TOrigemPartes& pOrigem) const {
+    pOrigem.Descritor = std::move(pDescritor);
+    if (!pOrigem.Descritor.Aberto() || ::fstat(pOrigem.Descritor.Descritor(), &pOrigem.Dados) != 0 ||
+        !S_ISREG(pOrigem.Dados.st_mode) || ::flock(pOrigem.Descritor.Descritor(), LOCK_SH | LOCK_NB) != 0)
+        return false;
     const int64_t tamanho = pOrigem.Dados.st_size;
     LogArquivo().Debug(this, "Tamanho arquivo para Split: " + std::to_string(tamanho));
     if (SizeofFiles < 1 || tamanho == 0) return false;
@@ -97,22 +112,26 @@ bool TFilesUtil::AbreOrigemPartes(const std::string& FileName, int64_t SizeofFil
     return true;
 }
 
-bool TFilesUtil::CopiaParte(TOrigemPartes& pOrigem, const std::string& FileName, int64_t pNumero,
-                            int64_t SizeofFiles, std::vector<char>& pBloco) const {
+TDescritorArquivo TFilesUtil::CopiaParte(TOrigemPartes& pOrigem, const std::string& FileName, int64_t pNumero,
+                                         int64_t SizeofFiles, std::vector<char>& pBloco) const {
     const int64_t inicio = (pNumero - 1) * SizeofFiles;
-    TDescritorArquivo parte = AbreDestinoExclusivo(NomeParteUpload(FileName, pNumero), pOrigem.Dados.st_mode & 0777);
-    if (!parte.Aberto()) return false;
+    TDescritorArquivo parte = AbreDestinoNovo(NomeParteUpload(FileName, pNumero));
+    if (!parte.Aberto()) return parte;
     const int64_t tamanhoParte = std::min(SizeofFiles, static_cast<int64_t>(pOrigem.Dados.st_size) - inicio);
-    return ::lseek(pOrigem.Descritor.Descritor(), inicio, SEEK_SET) == inicio &&
-           Copia(pOrigem.Descritor, parte, tamanhoParte, pBloco) && parte.Fecha();
+    if (::lseek(pOrigem.Descritor.Descritor(), inicio, SEEK_SET) != inicio ||
+        !Copia(pOrigem.Descritor, parte, tamanhoParte, pBloco))
+        return TDescritorArquivo();
+    return parte;
 }
 
 int64_t TFilesUtil::SplitFile(const std::string& FileName, int64_t SizeofFiles) const {
     TOrigemPartes origem;
     if (!AbreOrigemPartes(FileName, SizeofFiles, origem)) return 0;
     std::vector<char> bloco(TamanhoBloco);
-    for (int64_t n = 1; n <= origem.Partes; ++n)
-        if (!CopiaParte(origem, FileName, n, SizeofFiles, bloco)) return 0;
+    for (int64_t n = 1; n <= origem.Partes; ++n) {
+        TDescritorArquivo parte = CopiaParte(origem, FileName, n, SizeofFiles, bloco);
+        if (!parte.Aberto() || !parte.Fecha()) return 0;
+    }
     return origem.Partes;
 }
 
@@ -123,13 +142,34 @@ int64_t TFilesUtil::ContaPartes(const std::string& FileName, int64_t SizeofFiles
 
 bool TFilesUtil::EscreveParteUpload(const std::string& FileName, int64_t pNumero, int64_t SizeofFiles) const {
     TOrigemPartes origem;
-    if (!AbreOrigemPartes(FileName, SizeofFiles, origem) || pNumero < 1 || pNumero > origem.Partes) return false;
+    if (!AbreOrigemPartes(FileName, SizeofFiles, origem)) return false;
+    TDescritorArquivo parte = EscreveParte(origem, FileName, pNumero, SizeofFiles);
+    return parte.Aberto() && parte.Fecha();
+}
+
+TDescritorArquivo TFilesUtil::EscreveParteUpload(const TDescritorArquivo& pOrigem, const std::string& FileName,
+                                                 int64_t pNumero, int64_t SizeofFiles) const {
+    TOrigemPartes origem;
+    if (!ContaOrigemPartes(TDescritorArquivo(::fcntl(pOrigem.Descritor(), F_DUPFD_CLOEXEC, 0)), FileName,
+                           SizeofFiles, origem))
+        return TDescritorArquivo();
+    TDescritorArquivo parte = EscreveParte(origem, FileName, pNumero, SizeofFiles);
+    if (parte.Aberto() && ::lseek(parte.Descritor(), 0, SEEK_SET) != 0) return TDescritorArquivo();
+    return parte;
+}
+
+TDescritorArquivo TFilesUtil::EscreveParte(TOrigemPartes& pOrigem, const std::string& FileName, int64_t pNumero,
+                                           int64_t SizeofFiles) const {
+    if (pNumero < 1 || pNumero > pOrigem.Partes) return TDescritorArquivo();
     std::vector<char> bloco(TamanhoBloco);
-    if (CopiaParte(origem, FileName, pNumero, SizeofFiles, bloco)) return true;
-    // A part cut short must not pass for the part.
-    std::error_code erro;
-    std::filesystem::remove(NomeParteUpload(FileName, pNumero), erro);
-    return false;
+    TDescritorArquivo parte = CopiaParte(pOrigem, FileName, pNumero, SizeofFiles, bloco);
+    if (parte.Aberto()) return parte;
+    // A part cut short must not pass for the part. A regular file goes, never
+    // a link or whatever else someone left at the name.
+    struct stat dados {};
+    const std::string nome = NomeParteUpload(FileName, pNumero);
+    if (::lstat(nome.c_str(), &dados) == 0 && S_ISREG(dados.st_mode)) ::unlink(nome.c_str());
+    return parte;
 }
 
 bool TFilesUtil::CombineFiles(const std::string& FileName, const std::string& CombinedFileName) const {
@@ -147,11 +187,12 @@ bool TFilesUtil::CombineFiles(const std::string& FileName, const std::string& Co
         }
     }
 
-    TDescritorArquivo combinado = AbreDestinoExclusivo(CombinedFileName, 0666);
+    TDescritorArquivo combinado = AbreDestinoNovo(CombinedFileName);
     if (!combinado.Aberto()) return false;
     std::vector<char> bloco(TamanhoBloco);
     for (const auto& nome : partes) {
-        TDescritorArquivo parte = AbreComum(nome, O_RDONLY);
+        // A link at a part's name is not followed into another file.
+        TDescritorArquivo parte = AbreComum(nome, O_RDONLY | O_NOFOLLOW);
         if (!parte.Aberto() || !Copia(parte, combinado, -1, bloco)) return false;
     }
     return combinado.Fecha() && !partes.empty();
@@ -175,15 +216,22 @@ std::string TFilesUtil::CalculaMD5(const std::string& Arquivo) const {
     if (aberto.NaoComum() || aberto.Erro == ENOENT || aberto.Erro == ENOTDIR) return "";
     if (!aberto.Aberto())
         throw EInOutError("Não foi possível abrir o arquivo " + Arquivo + ": " + aberto.Motivo());
-    TDescritorArquivo& arquivo = aberto.Arquivo;
+    return CalculaMD5(aberto.Arquivo, Arquivo);
+}
+
+std::string TFilesUtil::CalculaMD5(const TDescritorArquivo& pArquivo, const std::string& pNome) const {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> contexto(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!contexto || EVP_DigestInit_ex(contexto.get(), EVP_md5(), nullptr) != 1)
         throw Exception("Não foi possível iniciar o cálculo do MD5.");
     std::vector<char> bloco(TamanhoBloco);
-    for (;;) {
-        const ssize_t lidos = arquivo.Le(bloco.data(), bloco.size());
-        if (lidos < 0) throw EInOutError("Erro ao ler o arquivo " + Arquivo + ": " + ErroDoSistema());
+    for (off_t posicao = 0;;) {
+        ssize_t lidos;
+        do {
+            lidos = ::pread(pArquivo.Descritor(), bloco.data(), bloco.size(), posicao);
+        } while (lidos < 0 && errno == EINTR);
+        if (lidos < 0) throw EInOutError("Erro ao ler o arquivo " + pNome + ": " + ErroDoSistema());
         if (lidos == 0) break;
+        posicao += lidos;
         EVP_DigestUpdate(contexto.get(), bloco.data(), static_cast<size_t>(lidos));
     }
     unsigned char resumo[EVP_MAX_MD_SIZE];

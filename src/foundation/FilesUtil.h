@@ -8,6 +8,14 @@
 // into "<id>.001", "<id>.002", ... At most 65,535 parts (the numbering is 16
 // bits wide).
 //
+// Parts and the join's target are created anew (an older regular file of
+// that name removed first), mode 0600, with O_CREAT | O_EXCL | O_NOFOLLOW
+// (platform/DescritorArquivo.h: SubstituiPorArquivoNovo): they lie in the
+// work folder, which the Firebird server's group may write, and nothing
+// planted at a name (a link, also one planted again after the older file
+// went) may redirect a write. A link at the name of a source or of a part
+// read back is not followed either.
+//
 // Locks: on Linux the sharing rules are flock(2) locks, which bind only
 // programs that take them too. SplitFile and EscreveParteUpload hold a shared lock on the source
 // (others may read, a writer that locks is kept out) and an exclusive lock on
@@ -24,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DescritorArquivo.h"
 #include "platform/Objeto.h"
 
 namespace tv {
@@ -53,6 +62,12 @@ public:
     // the source has no such part, or when the part cannot be written (a
     // part cut short is removed).
     bool EscreveParteUpload(const std::string& FileName, int64_t pNumero, int64_t SizeofFiles) const;
+    // The same from the source already open (pOrigem, held by the caller;
+    // its offset moves), the part handed back open (read and write,
+    // positioned at its start) so that it is sent through this descriptor
+    // and not looked up again by its name; not open on failure.
+    TDescritorArquivo EscreveParteUpload(const TDescritorArquivo& pOrigem, const std::string& FileName,
+                                         int64_t pNumero, int64_t SizeofFiles) const;
 
     // Writes CombinedFileName as FileName followed by the files named with
     // extensions .002, .003, ... up to the first that does not exist. True
@@ -68,6 +83,9 @@ public:
     // MD5 of the file's bytes, 32 upper-case hexadecimal digits; "" when no
     // such regular file exists. A read error raises EInOutError.
     std::string CalculaMD5(const std::string& Arquivo) const;
+    // MD5 of the bytes of the open file pArquivo from its start (pread: its
+    // offset does not move). A read error raises EInOutError naming pNome.
+    std::string CalculaMD5(const TDescritorArquivo& pArquivo, const std::string& pNome) const;
 
 private:
     struct TOrigemPartes;
@@ -76,9 +94,15 @@ private:
     // Opens the source of a split (shared lock) and counts its parts; false
     // where a split must not start. Logs the size at Debug.
     bool AbreOrigemPartes(const std::string& FileName, int64_t SizeofFiles, TOrigemPartes& pOrigem) const;
-    // Writes part pNumero from the open source.
-    bool CopiaParte(TOrigemPartes& pOrigem, const std::string& FileName, int64_t pNumero, int64_t SizeofFiles,
-                    std::vector<char>& pBloco) const;
+    // The same with the source already open in pDescritor.
+    bool ContaOrigemPartes(TDescritorArquivo pDescritor, const std::string& FileName, int64_t SizeofFiles,
+                           TOrigemPartes& pOrigem) const;
+    // Writes part pNumero from the open source; the part open when written
+    // whole, else not open (a part cut short removed).
+    TDescritorArquivo EscreveParte(TOrigemPartes& pOrigem, const std::string& FileName, int64_t pNumero,
+                                   int64_t SizeofFiles) const;
+    TDescritorArquivo CopiaParte(TOrigemPartes& pOrigem, const std::string& FileName, int64_t pNumero,
+                                 int64_t SizeofFiles, std::vector<char>& pBloco) const;
 };
 
 }  // namespace tv

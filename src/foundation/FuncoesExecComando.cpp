@@ -32,16 +32,19 @@ constexpr size_t TamanhoBloco = 4096;
 constexpr auto EsperaPorPassada = std::chrono::milliseconds(100);
 constexpr auto PausaAposEsvaziar = std::chrono::milliseconds(1000);
 
-// The output file of one run, created (or emptied) at once; each chunk is
-// appended as it arrives. Only a regular file is written: a link planted at
-// the path would empty and fill a file elsewhere (O_NOFOLLOW), and a FIFO
-// would hold the open until a reader came, then hand the tool's output to
-// it (O_NONBLOCK, then the type is checked).
+// The output file of one run, created anew at once (an older file of that
+// name goes first); each chunk is appended as it arrives. It lies in the
+// work folder, which the Firebird server's group may write, so it is
+// created the one way nothing planted at the name can redirect
+// (SubstituiPorArquivoNovo): a link there, also one planted again after
+// the older file went, would have the tool's output fill a file elsewhere,
+// and a FIFO would hand it to whoever reads. Mode 0600: the output of gbak
+// names the database's tables.
 TDescritorArquivo CriaArquivoSaida(const std::string& pCaminho) {
     const auto falha = [&](const std::string& pMotivo) {
         return EInOutError("Não foi possível criar o arquivo de saída \"" + pCaminho + "\": " + pMotivo);
     };
-    TArquivoRegular arquivo = AbreArquivoRegular(pCaminho, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    TArquivoRegular arquivo = SubstituiPorArquivoNovo(pCaminho, O_WRONLY, 0600);
     if (!arquivo.Aberto()) throw falha(arquivo.Motivo());
     return std::move(arquivo.Arquivo);
 }

@@ -99,6 +99,14 @@ TParteFormulario TParteFormulario::Arquivo(std::string pNome, std::string pCamin
     return parte;
 }
 
+TParteFormulario TParteFormulario::ArquivoAberto(std::string pNome, int pDescritor, std::string pCaminho,
+                                                std::string pNomeArquivo, std::string pTipoConteudo) {
+    TParteFormulario parte = Arquivo(std::move(pNome), std::move(pCaminho), std::move(pNomeArquivo),
+                                     std::move(pTipoConteudo));
+    parte.DescritorArquivo = pDescritor;
+    return parte;
+}
+
 TRespostaHttp ExecutaHttp(const TRequisicaoHttp& pRequisicao) {
     TSessaoCurl sessao("http,https");
     CURL* h = sessao.Handle();

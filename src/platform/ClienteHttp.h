@@ -48,10 +48,17 @@ struct TParteFormulario {
     // request starts). pTipoConteudo empty: "application/octet-stream".
     static TParteFormulario Arquivo(std::string pNome, std::string pCaminho, std::string pNomeArquivo,
                                     std::string pTipoConteudo = "");
+    // A file sent from a descriptor already open (pDescritor, the caller's,
+    // which must stay open until the request is done): its whole content,
+    // read from its start, never looked up again by its name (pCaminho names
+    // it in messages only).
+    static TParteFormulario ArquivoAberto(std::string pNome, int pDescritor, std::string pCaminho,
+                                          std::string pNomeArquivo, std::string pTipoConteudo = "");
 
     std::string Nome;
     std::string Valor;           // text field
     std::string CaminhoArquivo;  // file part: the file read; empty for a text field
+    int DescritorArquivo = -1;   // file part sent from an open descriptor (not owned); -1: opened by its path
     std::string NomeArquivo;     // file part: the file name the server is given
     std::string TipoConteudo;    // file part
 };

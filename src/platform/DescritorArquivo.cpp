@@ -85,6 +85,8 @@ bool TDescritorArquivo::Fecha() {
 
 std::string TArquivoRegular::Motivo() const {
     if (Aberto()) return {};
+    if (!Recusa.empty()) return Recusa;
+    if (Erro == ELOOP) return "há um link simbólico nesse nome.";
     return Erro != 0 ? DescricaoErro(Erro) : "não é um arquivo comum.";
 }
 
@@ -117,6 +119,65 @@ TArquivoRegular AbreArquivoRegular(const std::string& pCaminho, int pModo, mode_
             aberto.Arquivo.Fecha();
         }
     }
+    return aberto;
+}
+
+TArquivoRegular DuplicaArquivoRegular(int pDescritor) {
+    TArquivoRegular copia;
+    copia.Arquivo = TDescritorArquivo(::fcntl(pDescritor, F_DUPFD_CLOEXEC, 0));
+    if (!copia.Aberto() || ::fstat(copia.Arquivo.Descritor(), &copia.Dados) != 0) {
+        copia.Erro = errno;
+        copia.Arquivo.Fecha();
+    } else if (!S_ISREG(copia.Dados.st_mode)) {
+        copia.Arquivo.Fecha();
+    }
+    return copia;
+}
+
+TArquivoRegular CriaArquivoNovo(const std::string& pCaminho, int pModo, mode_t pPermissoes) {
+    TArquivoRegular criado = AbreArquivoRegular(pCaminho, pModo | O_CREAT | O_EXCL | O_NOFOLLOW, pPermissoes);
+    // O_CREAT applies the umask: the mode asked for is the mode the file has.
+    if (criado.Aberto() && (criado.Dados.st_mode & 07777) != pPermissoes) {
+        if (::fchmod(criado.Arquivo.Descritor(), pPermissoes) != 0 ||
+            ::fstat(criado.Arquivo.Descritor(), &criado.Dados) != 0) {
+            criado.Erro = errno;
+            criado.Arquivo.Fecha();
+            ::unlink(pCaminho.c_str());
+        }
+    }
+    return criado;
+}
+
+TArquivoRegular SubstituiPorArquivoNovo(const std::string& pCaminho, int pModo, mode_t pPermissoes) {
+    struct stat dados {};
+    if (::lstat(pCaminho.c_str(), &dados) == 0) {
+        if (!S_ISREG(dados.st_mode)) return TArquivoRegular{};
+        if (::unlink(pCaminho.c_str()) != 0 && errno != ENOENT) {
+            TArquivoRegular falha;
+            falha.Erro = errno;
+            return falha;
+        }
+    }
+    TArquivoRegular criado = CriaArquivoNovo(pCaminho, pModo, pPermissoes);
+    // Planted again after the removal: refused, as it would have been before.
+    if (criado.Erro == EEXIST) criado.Erro = 0;
+    return criado;
+}
+
+std::string MotivoArquivoTrabalho(const struct stat& pDados, const std::vector<uid_t>& pDonos) {
+    bool dono = false;
+    for (const uid_t uid : pDonos) dono = dono || pDados.st_uid == uid;
+    if (!dono) return "pertence ao usuário " + std::to_string(pDados.st_uid) + ", não ao esperado.";
+    if (pDados.st_nlink != 1)
+        return "tem " + std::to_string(pDados.st_nlink) + " nomes; um arquivo de trabalho tem um só.";
+    return "";
+}
+
+TArquivoRegular AbreArquivoTrabalho(const std::string& pCaminho, int pModo, const std::vector<uid_t>& pDonos) {
+    TArquivoRegular aberto = AbreArquivoRegular(pCaminho, pModo | O_NOFOLLOW);
+    if (!aberto.Aberto()) return aberto;
+    aberto.Recusa = MotivoArquivoTrabalho(aberto.Dados, pDonos);
+    if (!aberto.Recusa.empty()) aberto.Arquivo.Fecha();
     return aberto;
 }
 

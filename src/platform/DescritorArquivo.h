@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tv {
 
@@ -52,11 +53,14 @@ struct TArquivoRegular {
     TDescritorArquivo Arquivo;  // open only when the path names a regular file
     struct stat Dados {};       // the file's state, when open
     int Erro = 0;               // errno of the call that failed; 0 when open or not a regular file
+    std::string Recusa;         // AbreArquivoTrabalho: why a regular file there was refused
 
     bool Aberto() const { return Arquivo.Aberto(); }
     // Something other than a regular file stands at the path.
-    bool NaoComum() const { return !Aberto() && Erro == 0; }
-    // Why it is not open: the system's text of Erro, or "não é um arquivo comum.".
+    bool NaoComum() const { return !Aberto() && Erro == 0 && Recusa.empty(); }
+    // Why it is not open: Recusa, the system's text of Erro (a link where
+    // none may stand: "há um link simbólico nesse nome."), or "não é um
+    // arquivo comum.".
     std::string Motivo() const;
 };
 
@@ -68,6 +72,41 @@ struct TArquivoRegular {
 // folder, a socket) is closed again unread and unwritten. The regular file is
 // handed back in blocking mode, unless pModo asked for O_NONBLOCK.
 TArquivoRegular AbreArquivoRegular(const std::string& pCaminho, int pModo, mode_t pPermissoes = 0666);
+
+// A copy (dup, close-on-exec) of the open descriptor pDescritor with its
+// state, open only when it is a regular file; it shares the file offset.
+TArquivoRegular DuplicaArquivoRegular(int pDescritor);
+
+// Files written into a folder that other accounts can write (the work
+// folder, shared with the Firebird server): nothing planted at the name may
+// redirect a write.
+//
+// CriaArquivoNovo creates pCaminho as a new regular file with pPermissoes
+// (O_CREAT | O_EXCL | O_NOFOLLOW), open with pModo (O_WRONLY or O_RDWR, and
+// other flags): any entry already at the name (a file, a link, even one to
+// nowhere, a FIFO) fails it with EEXIST, so no file elsewhere is ever
+// opened, emptied or written through it.
+//
+// SubstituiPorArquivoNovo first removes a regular file standing at the name
+// (an older output: the name itself goes, another name of the same file
+// keeps it unchanged), then creates as CriaArquivoNovo. Anything else there
+// (a link, a FIFO, a folder, a device) is left as it is and refused as "não
+// é um arquivo comum." (NaoComum), as is an entry planted again between the
+// removal and the creation.
+TArquivoRegular CriaArquivoNovo(const std::string& pCaminho, int pModo, mode_t pPermissoes = 0600);
+TArquivoRegular SubstituiPorArquivoNovo(const std::string& pCaminho, int pModo, mode_t pPermissoes = 0600);
+
+// A work file read back from such a folder: pCaminho opened with pModo
+// without following a link at its name (O_NOFOLLOW; a link fails it, Erro
+// ELOOP), and kept open only when it is a regular file that one of pDonos
+// owns and that has no other name (st_nlink 1: another name could be a link
+// someone placed to a file of the service elsewhere). When any of that
+// fails the result is not open and Motivo() says why (MotivoArquivoTrabalho).
+TArquivoRegular AbreArquivoTrabalho(const std::string& pCaminho, int pModo, const std::vector<uid_t>& pDonos);
+// Why a file with the state pDados cannot be taken as a work file of one of
+// pDonos ("" when it can): "pertence ao usuário <uid>, não ao esperado." or
+// "tem N nomes; um arquivo de trabalho tem um só.".
+std::string MotivoArquivoTrabalho(const struct stat& pDados, const std::vector<uid_t>& pDonos);
 
 // The whole content of a small file (a /proc or /sys entry); "" when it
 // cannot be opened or a read fails, as when the process a /proc file

@@ -31,8 +31,11 @@ TFormularioHttp::TFormularioHttp(TSessaoCurl& pSessao, const std::vector<TParteF
         auto fonte = std::make_unique<TFonteArquivo>();
         fonte->Sessao = &pSessao;
         fonte->Caminho = parte.CaminhoArquivo;
-        // A FIFO planted at the path must not hold the open.
-        TArquivoRegular arquivo = AbreArquivoRegular(parte.CaminhoArquivo, O_RDONLY);
+        // A FIFO planted at the path must not hold the open. A part sent
+        // from an open file reads its own copy of the descriptor.
+        TArquivoRegular arquivo = parte.DescritorArquivo >= 0
+                                      ? DuplicaArquivoRegular(parte.DescritorArquivo)
+                                      : AbreArquivoRegular(parte.CaminhoArquivo, O_RDONLY);
         if (arquivo.NaoComum()) Falha("O arquivo " + parte.CaminhoArquivo + " não é um arquivo comum.");
         if (!arquivo.Aberto())
             Falha("Não foi possível abrir o arquivo " + parte.CaminhoArquivo + ": " + arquivo.Motivo());

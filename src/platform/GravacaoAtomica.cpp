@@ -30,13 +30,18 @@ TSaidaAtomica::~TSaidaAtomica() {
     }
 }
 
-int TSaidaAtomica::Publica(bool pSincroniza) {
+int TSaidaAtomica::Publica(bool pSincroniza) { return PublicaComo(pSincroniza, false); }
+
+int TSaidaAtomica::PublicaAberto(bool pSincroniza) { return PublicaComo(pSincroniza, true); }
+
+int TSaidaAtomica::PublicaComo(bool pSincroniza, bool pMantemAberto) {
     if (vErro != 0) return vErro;
     int erro = 0;
     if (pSincroniza && ::fsync(vArquivo.Descritor()) != 0) erro = errno;
-    if (!vArquivo.Fecha() && erro == 0) erro = errno;
+    if (!pMantemAberto && !vArquivo.Fecha() && erro == 0) erro = errno;
     if (erro == 0 && ::rename(vTemporario.c_str(), vDestino.c_str()) != 0) erro = errno;
     if (erro != 0) {
+        vArquivo.Fecha();
         ::unlink(vTemporario.c_str());
         vTemporario.clear();
         return vErro = erro;

@@ -39,8 +39,16 @@ public:
     // syncs the folder. 0, or the errno of the step that failed (the
     // temporary file is then removed).
     int Publica(bool pSincroniza);
+    // The same, except that the file stays open in Arquivo() (read and
+    // write; the offset where the writes ended): the next step reads what
+    // was written through this descriptor, never through the name, which
+    // others may change in a shared folder. A close error cannot show here;
+    // the sync (pSincroniza) reports a write the disk refused.
+    int PublicaAberto(bool pSincroniza);
 
 private:
+    int PublicaComo(bool pSincroniza, bool pMantemAberto);
+
     std::string vDestino;
     std::string vPasta;
     std::string vTemporario;

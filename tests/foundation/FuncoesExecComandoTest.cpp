@@ -26,6 +26,7 @@
 #include "support/MensagemDaRecusa.h"
 #include "support/PadraoSaida.h"
 #include "support/PastaTemporaria.h"
+#include "support/PlantaLinks.h"
 #include "support/ProgramasDeTeste.h"
 #include "support/RelogioFalso.h"
 
@@ -211,6 +212,35 @@ TEST_F(FuncoesExecComandoTest, AnOutputPathThatIsNoRegularFileIsRefusedBeforeAny
     }
     EXPECT_EQ(LeArquivo(alvo), "intacto");
     EXPECT_FALSE(ExisteArquivo(pasta / "nada"));
+}
+
+// The output file lies in the work folder, which another account may
+// write: it is a new file of the service alone (mode 0600), an older file
+// of that name is replaced, never emptied (it may be another file's second
+// name), and links planted at the name while runs follow one another never
+// receive the output.
+TEST_F(FuncoesExecComandoTest, TheOutputFileIsANewFileOfTheServiceAloneWhateverIsPlantedAtItsName) {
+    const std::string alvo = pasta / "alvo.txt";
+    teste::EscreveArquivo(alvo, "intacto");
+    const std::string saida = pasta / "saida.txt";
+    ASSERT_EQ(::link(alvo.c_str(), saida.c_str()), 0);
+    ASSERT_TRUE(Executa(Filho({"saida", "10", "0"}), saida).Resultado);
+    EXPECT_EQ(LeArquivo(alvo), "intacto") << "an older output's other name was emptied and written";
+    EXPECT_EQ(LeArquivo(saida), teste::PadraoSaida(10));
+    struct stat dados {};
+    ASSERT_EQ(::lstat(saida.c_str(), &dados), 0);
+    EXPECT_EQ(dados.st_mode & 07777, 0600u);
+
+    teste::TPlantadorDeLinks plantador({saida}, alvo);
+    ASSERT_TRUE(plantador.AguardaPlantados(1));
+    for (int rodada = 0; rodada < 100; ++rodada) {
+        try {
+            Executa(Filho({"saida", "10", "0"}), saida);
+        } catch (const EInOutError&) {
+            // A link that stood at the name refuses the run.
+        }
+    }
+    EXPECT_EQ(LeArquivo(alvo), "intacto");
 }
 
 TEST_F(FuncoesExecComandoTest, RunnerReturnsWhenItsChildEndsAndEndsWhatTheChildLeftRunning) {

@@ -1,5 +1,6 @@
 #include "support/PastaTemporaria.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,14 @@ std::vector<std::string> ConteudoPasta(const std::string& pPasta) {
         nomes.push_back(item.path().filename().string());
     std::sort(nomes.begin(), nomes.end());
     return nomes;
+}
+
+void PastaCompartilhadaComServidor(const std::string& pPasta) {
+    std::filesystem::create_directories(pPasta);
+    const passwd* servidor = ::getpwnam("firebird");
+    if (servidor && ::chown(pPasta.c_str(), static_cast<uid_t>(-1), servidor->pw_gid) != 0)
+        throw std::runtime_error("chown " + pPasta);
+    ::chmod(pPasta.c_str(), 02770);
 }
 
 }  // namespace tv::teste

@@ -23,6 +23,12 @@ private:
     std::string vCaminho;
 };
 
+// Makes pPasta (every missing level) and gives it to the Firebird server's
+// group with mode 2770, as the installation scripts make the work folder:
+// the service uses such an existing folder as it stands, and the server
+// writes in it.
+void PastaCompartilhadaComServidor(const std::string& pPasta);
+
 // Whole content of a file as bytes ("" when it cannot be read).
 std::string LeArquivo(const std::string& pCaminho);
 void EscreveArquivo(const std::string& pCaminho, const std::string& pConteudo);

@@ -24,6 +24,34 @@ const std::string& DestinoDistinto(const TDescritorArquivo& pOrigem, const std::
 
 }  // namespace
 
+bool TArquivoRetido::NomeConfere() const {
+    struct stat nome {};
+    return Aberto() && ::lstat(Caminho.c_str(), &nome) == 0 && S_ISREG(nome.st_mode) &&
+           nome.st_dev == Dados.st_dev && nome.st_ino == Dados.st_ino;
+}
+
+TDescritorArquivo& TArquivoRetido::Rebobinado(int64_t& pTamanho) {
+    struct stat agora {};
+    if (::lseek(Arquivo.Descritor(), 0, SEEK_SET) != 0 || ::fstat(Arquivo.Descritor(), &agora) != 0)
+        throw EInOutError("Não foi possível ler o arquivo " + Caminho + ": " + ErroDoSistema());
+    pTamanho = static_cast<int64_t>(agora.st_size);
+    return Arquivo;
+}
+
+TArquivoRetido RetemArquivoTrabalho(const std::string& pCaminho, const std::vector<uid_t>& pDonos) {
+    TArquivoRegular aberto = AbreArquivoTrabalho(pCaminho, O_RDONLY, pDonos);
+    if (!aberto.Aberto()) throw EInOutError("O arquivo " + pCaminho + " não pode ser usado: " + aberto.Motivo());
+    TArquivoRetido retido;
+    retido.Caminho = pCaminho;
+    retido.Arquivo = std::move(aberto.Arquivo);
+    retido.Dados = aberto.Dados;
+    return retido;
+}
+
+EInOutError Substituido(const std::string& pCaminho) {
+    return EInOutError("O arquivo " + pCaminho + " foi substituído na pasta de trabalho depois de gravado.");
+}
+
 TDescritorArquivo AbreArquivoComum(const std::string& pCaminho, int64_t& pTamanho) {
     TArquivoRegular arquivo = AbreArquivoRegular(pCaminho, O_RDONLY);
     if (arquivo.NaoComum()) throw EInOutError("O arquivo " + pCaminho + " não é um arquivo comum.");
@@ -58,7 +86,24 @@ void TSaidaEtapa::Publica() {
         throw EInOutError("Erro ao gravar o arquivo " + vSaida.Destino() + ": " + DescricaoErro(erro));
 }
 
+TArquivoRetido TSaidaEtapa::PublicaRetido() {
+    if (const int erro = vSaida.PublicaAberto(true))
+        throw EInOutError("Erro ao gravar o arquivo " + vSaida.Destino() + ": " + DescricaoErro(erro));
+    TArquivoRetido retido;
+    retido.Caminho = vSaida.Destino();
+    retido.Arquivo = std::move(vSaida.Arquivo());
+    if (::fstat(retido.Arquivo.Descritor(), &retido.Dados) != 0)
+        throw EInOutError("Erro ao gravar o arquivo " + retido.Caminho + ": " + ErroDoSistema());
+    return retido;
+}
+
 TArquivosEtapa::TArquivosEtapa(const std::string& pOrigem, const std::string& pDestino)
     : Origem(AbreArquivoComum(pOrigem, Tamanho)), Saida(DestinoDistinto(Origem, pDestino)) {}
+
+TArquivosEtapa::TArquivosEtapa(TArquivoRetido& pOrigem, const std::string& pDestino)
+    : Origem(::fcntl(pOrigem.Rebobinado(Tamanho).Descritor(), F_DUPFD_CLOEXEC, 0)),
+      Saida(DestinoDistinto(Origem, pDestino)) {
+    if (!Origem.Aberto()) throw EInOutError("Não foi possível ler o arquivo " + pOrigem.Caminho + ": " + ErroDoSistema());
+}
 
 }  // namespace tv

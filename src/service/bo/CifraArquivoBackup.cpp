@@ -97,6 +97,17 @@ TCifraArquivoBackup TCifraArquivoBackup::DasDefinicoes() {
 void TCifraArquivoBackup::Cifra(const std::string& pOrigem, const std::string& pDestino,
                                 const TCallbackProgressoCripto& pProgresso) const {
     TArquivosEtapa arquivos(pOrigem, pDestino);
+    Cifra(arquivos, pOrigem, pProgresso);
+}
+
+TArquivoRetido TCifraArquivoBackup::Cifra(TArquivoRetido& pOrigem, const std::string& pDestino,
+                                          const TCallbackProgressoCripto& pProgresso) const {
+    TArquivosEtapa arquivos(pOrigem, pDestino);
+    return Cifra(arquivos, pOrigem.Caminho, pProgresso);
+}
+
+TArquivoRetido TCifraArquivoBackup::Cifra(TArquivosEtapa& arquivos, const std::string& pOrigem,
+                                          const TCallbackProgressoCripto& pProgresso) const {
     const int64_t tamanho = arquivos.Tamanho;
     const TContexto contexto = NovoContexto(vChave, true);
 
@@ -131,7 +142,7 @@ void TCifraArquivoBackup::Cifra(const std::string& pOrigem, const std::string& p
         Informa(pProgresso, feitos, tamanho);
         if (fim) break;
     }
-    arquivos.Saida.Publica();
+    return arquivos.Saida.PublicaRetido();
 }
 
 void TCifraArquivoBackup::Decifra(const std::string& pOrigem, const std::string& pDestino,

@@ -33,6 +33,7 @@
 
 #include "foundation/Definicoes.h"
 #include "platform/Objeto.h"
+#include "service/bo/ArquivoComum.h"
 
 namespace tv {
 
@@ -70,6 +71,10 @@ public:
     // fails.
     void Cifra(const std::string& pOrigem, const std::string& pDestino,
                const TCallbackProgressoCripto& pProgresso = nullptr) const;
+    // The same from a file a former step retained (read through its
+    // descriptor), handing the encrypted archive on open (ArquivoComum.h).
+    TArquivoRetido Cifra(TArquivoRetido& pOrigem, const std::string& pDestino,
+                         const TCallbackProgressoCripto& pProgresso = nullptr) const;
     // Writes pDestino as the plain content of the encrypted pOrigem. Besides
     // the errors of Cifra, raises EInOutError "Arquivo cifrado inválido: ..."
     // when the source's size is not a positive multiple of 16 or its final
@@ -78,6 +83,9 @@ public:
                  const TCallbackProgressoCripto& pProgresso = nullptr) const;
 
 private:
+    TArquivoRetido Cifra(TArquivosEtapa& pArquivos, const std::string& pOrigem,
+                         const TCallbackProgressoCripto& pProgresso) const;
+
     TChave vChave;
 };
 

@@ -102,6 +102,17 @@ bool SoAscii(const std::string& pTexto) {
 void TCompactadorZip::Compacta(const std::string& pOrigem, const std::string& pDestino,
                                const TCallbackProgressoZip& pProgresso) const {
     TArquivosEtapa arquivos(pOrigem, pDestino);
+    Compacta(arquivos, pOrigem, pDestino, pProgresso);
+}
+
+TArquivoRetido TCompactadorZip::Compacta(TArquivoRetido& pOrigem, const std::string& pDestino,
+                                         const TCallbackProgressoZip& pProgresso) const {
+    TArquivosEtapa arquivos(pOrigem, pDestino);
+    return Compacta(arquivos, pOrigem.Caminho, pDestino, pProgresso);
+}
+
+TArquivoRetido TCompactadorZip::Compacta(TArquivosEtapa& arquivos, const std::string& pOrigem,
+                                         const std::string& pDestino, const TCallbackProgressoZip& pProgresso) const {
     TDescritorArquivo& origem = arquivos.Origem;
     const std::string nomeEntrada = std::filesystem::path(pOrigem).filename().string();
     int descritor = arquivos.Saida.Arquivo().Descritor();
@@ -147,7 +158,7 @@ void TCompactadorZip::Compacta(const std::string& pOrigem, const std::string& pD
     errno = 0;
     zip.Confere(zipCloseFileInZipRaw64(zip.Zip(), resultado.Lidos, resultado.Crc32));
     zip.Fecha();
-    arquivos.Saida.Publica();
+    return arquivos.Saida.PublicaRetido();
 }
 
 }  // namespace tv

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/Objeto.h"
+#include "service/bo/ArquivoComum.h"
 #include "service/bo/DeflateParalelo.h"
 #include "service/bo/ProgressoZip.h"
 
@@ -37,8 +38,16 @@ public:
     // compressor fails.
     void Compacta(const std::string& pOrigem, const std::string& pDestino,
                   const TCallbackProgressoZip& pProgresso = nullptr) const;
+    // The same from a file a former step retained (read through its
+    // descriptor, the entry named after its path), handing the archive on
+    // open (ArquivoComum.h).
+    TArquivoRetido Compacta(TArquivoRetido& pOrigem, const std::string& pDestino,
+                            const TCallbackProgressoZip& pProgresso = nullptr) const;
 
 private:
+    TArquivoRetido Compacta(TArquivosEtapa& pArquivos, const std::string& pNomeOrigem, const std::string& pDestino,
+                            const TCallbackProgressoZip& pProgresso) const;
+
     TOpcoesDeflate vOpcoes;
 };
 

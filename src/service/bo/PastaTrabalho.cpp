@@ -1,5 +1,6 @@
 #include "service/bo/PastaTrabalho.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/LogArquivo.h"
+#include "platform/DescritorArquivo.h"
 
 namespace tv {
 
@@ -45,22 +47,72 @@ bool Membro(gid_t pGrupo) {
     return false;
 }
 
+// A folder of the system: "/", any folder right under it, anything inside
+// the system's own trees, and the folders right under /var (and so /dev
+// and /dev/shm themselves). The service
+// writes and deletes work files in its work folder: never in one of these.
+bool PastaDoSistema(const std::filesystem::path& pCanonica) {
+    // /dev itself is refused by its level; below it only /dev/shm holds
+    // folders one may make, and those are judged as any other.
+    static const char* const Arvores[] = {"/etc", "/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
+                                          "/boot", "/proc", "/sys", "/run"};
+    const std::string texto = pCanonica.string();
+    const auto niveis = std::distance(pCanonica.begin(), pCanonica.end());  // "/" counts as one
+    if (niveis <= 2) return true;
+    for (const char* arvore : Arvores)
+        if (texto == arvore || texto.starts_with(std::string(arvore) + "/")) return true;
+    return niveis == 3 && (texto.starts_with("/var/") || texto.starts_with("/dev/"));
+}
+
+// Why an existing folder cannot be the work folder ("" when it can): it must
+// be this process's user's, writable by nobody else but the server's group
+// (or this user's own group), and no folder of the system.
+std::string MotivoPastaRecusada(const std::string& pPasta, const struct stat& pDados,
+                                const std::optional<TUsuario>& pServidor) {
+    std::error_code erro;
+    const auto canonica = std::filesystem::canonical(pPasta, erro);
+    if (erro) return "não foi possível resolver o caminho (" + erro.message() + ")";
+    if (PastaDoSistema(canonica)) return "é uma pasta do sistema";
+    if (pDados.st_uid != ::geteuid())
+        return "pertence ao usuário " + std::to_string(pDados.st_uid) + ", não ao usuário do serviço";
+    if (pDados.st_mode & S_IWOTH) return "qualquer usuário pode gravar nela";
+    if (pDados.st_mode & S_ISVTX) return "é uma pasta compartilhada (sticky)";
+    if ((pDados.st_mode & S_IWGRP) && pDados.st_gid != ::getegid() && (!pServidor || pDados.st_gid != pServidor->Gid))
+        return "o grupo " + std::to_string(pDados.st_gid) + ", que não é o do servidor Firebird, pode gravar nela";
+    return "";
+}
+
 }  // namespace
 
-bool PreparaPastaTrabalho(const std::string& pPasta, bool pTodosNiveis, const std::string& pUsuarioServidor) {
-    std::error_code erro;
-    if (!std::filesystem::is_directory(pPasta, erro)) {
+bool PreparaPastaTrabalho(const std::string& pPasta, bool pTodosNiveis, const std::string& pUsuarioServidor,
+                          std::string* pMotivo) {
+    const auto recusa = [&](const std::string& pPorque) {
+        if (pMotivo) *pMotivo = "A pasta de trabalho " + pPasta + " não pode ser usada: " + pPorque + ".";
+        return false;
+    };
+    const auto servidor = Usuario(pUsuarioServidor);
+    struct stat dados {};
+    bool criada = false;
+    if (::stat(pPasta.c_str(), &dados) != 0) {
         if (pTodosNiveis) {
+            std::error_code erro;
             const std::filesystem::path pai = std::filesystem::path(pPasta).lexically_normal().parent_path();
             if (!pai.empty()) std::filesystem::create_directories(pai, erro);
         }
-        if (::mkdir(pPasta.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
+        if (::mkdir(pPasta.c_str(), S_IRWXU) == 0)
+            criada = true;
+        else if (errno != EEXIST)
+            return false;
+        if (::stat(pPasta.c_str(), &dados) != 0) return false;
     }
-    struct stat dados {};
-    if (::stat(pPasta.c_str(), &dados) != 0 || !S_ISDIR(dados.st_mode)) return false;
-    if (dados.st_uid != ::geteuid()) return true;
+    if (!S_ISDIR(dados.st_mode)) return false;
+    if (!criada) {
+        // A folder the service did not make is used as it stands, and only
+        // when it is safe to: nothing of it is changed.
+        const std::string motivo = MotivoPastaRecusada(pPasta, dados, servidor);
+        return motivo.empty() ? true : recusa(motivo);
+    }
 
-    const auto servidor = Usuario(pUsuarioServidor);
     std::string motivo;
     if (!servidor)
         motivo = "o usuário \"" + pUsuarioServidor + "\" não existe";
@@ -72,7 +124,6 @@ bool PreparaPastaTrabalho(const std::string& pPasta, bool pTodosNiveis, const st
     }
     if (motivo.empty()) return ::chmod(pPasta.c_str(), ModoPasta) == 0 || (dados.st_mode & 07777) == ModoPasta;
 
-    ::chmod(pPasta.c_str(), S_IRWXU);
     LogArquivo().Alerta(nullptr, "A pasta " + pPasta + " não pôde ser entregue ao grupo do servidor Firebird (" +
                                      pUsuarioServidor + "): " + motivo +
                                      ". O backup e a restauração não serão feitos pelo próprio servidor.");
@@ -90,10 +141,18 @@ bool ServidorEscreveNaPasta(const std::string& pPasta, const std::string& pUsuar
     return (dados.st_mode & escreve) == escreve;
 }
 
+std::optional<uid_t> UidDoUsuario(const std::string& pNome) {
+    const auto usuario = Usuario(pNome);
+    if (!usuario) return std::nullopt;
+    return usuario->Uid;
+}
+
 void EntregaArquivoAoServidor(const std::string& pArquivo) {
-    struct stat dados {};
-    if (::lstat(pArquivo.c_str(), &dados) == 0 && S_ISREG(dados.st_mode) && dados.st_uid == ::geteuid())
-        ::chmod(pArquivo.c_str(), S_IRUSR | S_IWUSR | S_IRGRP);
+    // Through a descriptor of the file itself: a link swapped in after a
+    // check by name would have chmod change the file it names.
+    TArquivoRegular arquivo = AbreArquivoRegular(pArquivo, O_RDONLY | O_NOFOLLOW);
+    if (arquivo.Aberto() && arquivo.Dados.st_uid == ::geteuid())
+        ::fchmod(arquivo.Arquivo.Descritor(), S_IRUSR | S_IWUSR | S_IRGRP);
 }
 
 }  // namespace tv

@@ -187,7 +187,8 @@ std::string TProcessosBO::PastaRestore() { return TSessaoBkp::get().DiretorioRes
 
 bool TProcessosBO::PreparaPasta(const std::string& pPasta, bool pTodosNiveis, bool* pServidorEscreve) {
     const std::string servidor = TDefinicoes::Le().Texto(definicao::UsuarioServidorFirebird);
-    if (!PreparaPastaTrabalho(pPasta, pTodosNiveis, servidor)) return false;
+    vMotivoPasta.clear();
+    if (!PreparaPastaTrabalho(pPasta, pTodosNiveis, servidor, &vMotivoPasta)) return false;
     if (pServidorEscreve) *pServidorEscreve = ServidorEscreveNaPasta(pPasta, servidor);
     return true;
 }
@@ -222,6 +223,8 @@ void TProcessosBO::AtividadeFalha(int32_t pID_Backup, TStatusExecucao pStatus, c
         LogArquivo().Erro(this, std::string("Não foi possível registrar a atividade de erro: ") + E.what());
     }
 }
+
+bool TProcessosBO::FalhaPasta(const std::string& pTexto) { return Falha(vMotivoPasta.empty() ? pTexto : vMotivoPasta); }
 
 bool TProcessosBO::Falha(const std::string& pTexto) {
     vUltimoErro = pTexto;

@@ -20,6 +20,17 @@
 //   output_gbak_restore_<ID>.tmp   what each tool wrote
 // The clean-ups delete only files of these name patterns.
 //
+// The work folder is shared with the server's group, whose members may
+// rename and remove its entries. The backup gbak wrote is opened once,
+// when gbak is done, without following a link at its name, and taken only
+// as a regular file of the expected owner (the server's user when the
+// server wrote it, this process's user otherwise) with a single name; from
+// there it is held open: the test restore runs only while its name still
+// names that file (checked before and after gbak reads it), and the zip
+// reads that very file through its descriptor, as the encryption reads the
+// zip it was handed. A backup or zip found swapped ends the step at once
+// with a text that says so; it is never archived.
+//
 // Results. Each step answers true, or false with the reason in UltimoErro,
 // and records its start, end or failure as an activity row of the plan.
 // RegistraExecucaoBackup and the clean-ups never fail towards the caller:
@@ -54,6 +65,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/model/BackupExecucao.h"
 #include "data/model/PlanoBackup.h"
@@ -189,7 +201,8 @@ private:
     std::string PastaTMP();
     std::string PastaRestore();
     // The folder made ready for the steps (PastaTrabalho.h); false when it
-    // does not exist afterwards. pServidorEscreve: the local server may write
+    // does not exist afterwards or is refused (the reason then in
+    // vMotivoPasta). pServidorEscreve: the local server may write
     // in it.
     bool PreparaPasta(const std::string& pPasta, bool pTodosNiveis, bool* pServidorEscreve = nullptr);
     // The tools' paths: VALOR of the settings row "CAMINHOGBAK", read once;
@@ -230,6 +243,23 @@ private:
     void DescartaRestoreTemporario(const TExecucaoRestore* pExecucaoRestore);
     // Takes a verdict on a tool's output as this object's flags.
     void AplicaVeredicto(const TVeredictoSaida& pVeredicto);
+    // The backup at pFbk, just written by gbak, opened and retained for the
+    // next steps (see the header's opening); raises with the reason when it
+    // is missing, empty, a link, another's file or a file of several names.
+    // pPeloServidor: the server wrote it.
+    void RetemBackup(const std::string& pFbk, bool pPeloServidor);
+    // Raises when pArquivo is the retained backup and its name no longer
+    // names it.
+    void ConfereBackupRetido(const std::string& pArquivo) const;
+    // The input of the zip (pOrigem) or of the encryption (pZip): the file
+    // retained by the step before, or, when none was (the step runs alone),
+    // the file at that name read back with the same checks. Nothing when no
+    // file stands at the name. Raises when the file was swapped or is
+    // refused.
+    TArquivoRetido* EntradaRetida(TArquivoRetido& pRetido, const std::string& pCaminho, bool pDoServidor);
+    // The owners a work file may have: this process's user and, when
+    // pDoServidor, the server's.
+    std::vector<uid_t> DonosTrabalho(bool pDoServidor) const;
     // Whether the cancellation came, or the service stop ended the last tool.
     bool Interrompido() const;
     // An activity row; the second form is for a failure path and only logs
@@ -238,6 +268,9 @@ private:
     void AtividadeFalha(int32_t pID_Backup, TStatusExecucao pStatus, const std::string& pTexto);
     // UltimoErro = pTexto, logged at Erro; false.
     bool Falha(const std::string& pTexto);
+    // Falha for a folder PreparaPasta did not make ready: its refusal's text
+    // when it refused an existing folder, else pTexto.
+    bool FalhaPasta(const std::string& pTexto);
 
     TSQLConnection* vConexao;  // the caller's
     std::string vAppDir;
@@ -259,6 +292,9 @@ private:
     const TSinalParada* vCancelamento = nullptr;
     std::optional<std::chrono::milliseconds> vTempoLimite;
     bool vParadoPeloServico = false;  // the last tool was ended or refused by the service stop
+    TArquivoRetido vBackupRetido;      // the last good backup, until the zip of it is done
+    TArquivoRetido vZipRetido;         // the last zip written, until it is encrypted
+    std::string vMotivoPasta;          // why PreparaPasta refused the folder; "" otherwise
 };
 
 }  // namespace tv

@@ -62,17 +62,26 @@ bool TProcessosBO::CompactaArquivo(TExecucaoBackup* pExecucaoBackup, const TCall
             for (const std::string* nome : {&pExecucaoBackup->NomeBackup, &pExecucaoBackup->NomeArquivo})
                 if (!NomeSimples(*nome)) return Falha("Nome do arquivo de backup inválido: \"" + *nome + "\".");
             const std::string origem = tmp + pExecucaoBackup->NomeBackup;
-            if (!ExisteArquivo(origem)) {
+            // The backup gbak wrote, as it was handed on; a file swapped in
+            // at its name, or refused there, ends the step: retrying would
+            // meet the same file.
+            TArquivoRetido* fonte = nullptr;
+            try {
+                fonte = EntradaRetida(vBackupRetido, origem, true);
+            } catch (const EInOutError& E) {
+                Falha(std::string("Falha no processo de compactação: ") + E.what());
+                AtividadeFalha(plano->ID, TStatusExecucao::seCompactacao, vUltimoErro);
+                return false;
+            }
+            if (!fonte) {
                 vUltimoErro = "Arquivo de backup não localizado para compactação: " + origem;
                 LogArquivo().Debug(this, vUltimoErro);
                 return false;
             }
             const std::string destino = tmp + ComExtensao(pExecucaoBackup->NomeArquivo, ".zip");
             LogArquivo().Debug(this, "Adicionando " + origem + " ao arquivo " + destino);
-            TCompactadorZip().Compacta(origem, destino, progresso);
-            if (!ExisteArquivo(destino))
-                throw Exception("Não foi possível concluir a compactação. Arquivo não encontrado: " + destino);
-            const int64_t tamanho = TFuncoes::TamanhoArquivo(destino);
+            vZipRetido = TCompactadorZip().Compacta(*fonte, destino, progresso);
+            const int64_t tamanho = vZipRetido.Dados.st_size;
             if (tamanho <= 0)
                 throw Exception("Não foi possível concluir a compactação. Arquivo: " + destino + ". Tamanho: 0 KB.");
             pExecucaoBackup->TamanhoArquivoEmBytes = tamanho;
@@ -80,8 +89,12 @@ bool TProcessosBO::CompactaArquivo(TExecucaoBackup* pExecucaoBackup, const TCall
             Atividade(plano->ID, TStatusExecucao::seCompactacao, "Arquivo de backup compactado com sucesso.",
                       TTipoAcao::taConclusao);
             LogArquivo().Debug(this, "Compactação concluída");
+            // Only the backup that was archived goes (a name swapped since
+            // is left as it stands).
+            const bool mesmo = fonte->NomeConfere();
+            vBackupRetido = TArquivoRetido();
             std::error_code erro;
-            if (!std::filesystem::remove(origem, erro))
+            if (!mesmo || !std::filesystem::remove(origem, erro))
                 LogArquivo().Debug(this, "Não conseguiu excluir o arquivo de backup: " + origem);
             return true;
         } catch (const std::exception& E) {
@@ -111,11 +124,21 @@ bool TProcessosBO::CriptografaArquivo(TExecucaoBackup* pExecucaoBackup,
         const std::string zip = tmp + ComExtensao(pExecucaoBackup->NomeArquivo, ".zip");
         const std::string cifrado = ComExtensao(pExecucaoBackup->NomeArquivo, ".qvx");
         // The installation's archive key; the plan's password never enters it.
-        TCifraArquivoBackup::DasDefinicoes().Cifra(zip, tmp + cifrado, pCallbackProgressoCripto);
+        const TCifraArquivoBackup cifra = TCifraArquivoBackup::DasDefinicoes();
+        // The zip the step before wrote, as it was handed on.
+        TArquivoRetido* fonte = EntradaRetida(vZipRetido, zip, false);
+        bool mesmo = false;
+        if (fonte) {
+            cifra.Cifra(*fonte, tmp + cifrado, pCallbackProgressoCripto);
+            mesmo = fonte->NomeConfere();
+        } else {
+            cifra.Cifra(zip, tmp + cifrado, pCallbackProgressoCripto);  // raises: there is no zip
+        }
+        vZipRetido = TArquivoRetido();
         pExecucaoBackup->NomeArquivo = cifrado;
         pExecucaoBackup->Senha_Criptografia = plano->SenhaCriptografia;
         std::error_code erro;
-        if (!std::filesystem::remove(zip, erro))
+        if (!mesmo || !std::filesystem::remove(zip, erro))
             LogArquivo().Debug(this, "Não conseguiu excluir o arquivo de backup compactado (.zip)");
         LogArquivo().Debug(this, "Criptografia concluída.");
         Atividade(plano->ID, TStatusExecucao::seCriptografia, "Criptografia de backup concluída.",
@@ -131,7 +154,7 @@ bool TProcessosBO::CriptografaArquivo(TExecucaoBackup* pExecucaoBackup,
 bool TProcessosBO::PreparaRestauracao(TExecucaoRestore* pExecucaoRestore, const std::string& pExtensao,
                                       std::string& pPasta) {
     pPasta = PastaRestore();
-    if (!PreparaPasta(pPasta, true)) return Falha("Falha ao criar diretório de restauração: " + pPasta);
+    if (!PreparaPasta(pPasta, true)) return FalhaPasta("Falha ao criar diretório de restauração: " + pPasta);
     if (!NomeSimples(pExecucaoRestore->NomeArquivo) || !TemExtensao(pExecucaoRestore->NomeArquivo, pExtensao))
         return Falha("Arquivo com extensão diferente da esperada: " + pExecucaoRestore->NomeArquivo +
                      ". Extensão esperada: (" + pExtensao + ")");

@@ -1,5 +1,6 @@
 // The steps that run the Firebird tools: gfix's check and mend, gbak's
 // backup and gbak's restore.
+#include <algorithm>
 #include <filesystem>
 
 #include "data/dao/PlanoBackupDAO.h"
@@ -117,7 +118,7 @@ bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
         Atividade(plano->ID, TStatusExecucao::seBackup, "Iniciando processo de verificação GFIX.",
                   TTipoAcao::taInicio);
         const std::string tmp = PastaTMP();
-        if (!PreparaPasta(tmp, false)) return Falha("Falha ao criar diretório temporário: " + tmp);
+        if (!PreparaPasta(tmp, false)) return FalhaPasta("Falha ao criar diretório temporário: " + tmp);
         if (!NomeSimples(pExecucaoBackup->NomeBackup))
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoBackup->NomeBackup) + ".");
         if (!BancoExisteNestaMaquina(plano->Origem)) {
@@ -167,7 +168,7 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
             LogArquivo().Debug(this, inicio);
             const std::string tmp = PastaTMP();
             bool servidorEscreve = false;
-            if (!PreparaPasta(tmp, false, &servidorEscreve)) return Falha("Falha ao criar diretório temporário: " + tmp);
+            if (!PreparaPasta(tmp, false, &servidorEscreve)) return FalhaPasta("Falha ao criar diretório temporário: " + tmp);
             if (!NomeSimples(pExecucaoBackup->NomeBackup))
                 return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoBackup->NomeBackup) + ".");
             fbk = tmp + std::filesystem::path(pExecucaoBackup->NomeBackup).replace_extension(".FBK").string();
@@ -195,10 +196,8 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                                                        : "";
                 },
                 SemInformacoesDoBanco);
-            if (!ExisteArquivo(fbk)) throw Exception("O arquivo de backup (.FBK) não foi gerado.");
-            if (TFuncoes::TamanhoArquivo(fbk) <= 0) throw Exception("Tamanho do arquivo de backup (.FBK) inválido.");
-            // A backup this process wrote is read by the server in the test restore.
-            EntregaArquivoAoServidor(fbk);
+            RetemBackup(fbk, std::find(comando.Argumentos.begin(), comando.Argumentos.end(), "-se") !=
+                                 comando.Argumentos.end());
             Atividade(plano->ID, TStatusExecucao::seBackup, "Processo de backup GBAK concluído.",
                       TTipoAcao::taConclusao);
             LogArquivo().Debug(this, "Processo de backup GBAK concluído.");
@@ -254,7 +253,7 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         const std::string pasta = pRestoreTemporario ? PastaTMP() : PastaRestore();
         bool servidorEscreve = false;
         if (!PreparaPasta(pasta, true, &servidorEscreve))
-            return Falha("Falha ao criar diretório de restauração: " + pasta);
+            return FalhaPasta("Falha ao criar diretório de restauração: " + pasta);
         // The text names the name that is refused: the backup's or the restored database's.
         if (!NomeSimples(pExecucaoRestore->NomeBackup))
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoRestore->NomeBackup) + ".");
@@ -263,6 +262,7 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
                          Aspas(pExecucaoRestore->NomeBanco) + ".");
         const std::string arquivo = pasta + pExecucaoRestore->NomeBackup;
         if (!ExisteArquivo(arquivo)) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
+        ConfereBackupRetido(arquivo);
         const std::string destino = pasta + pExecucaoRestore->NomeBanco;
         // As for the backup: whatever stands at the name goes first.
         if (NomeTrabalhoOcupado(destino)) {
@@ -288,6 +288,7 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
                                                   : "";
             },
             "Não foi possível obter informações sobre o backup.");
+        ConfereBackupRetido(arquivo);
         Atividade(idBackup, TStatusExecucao::seBackup, "Processo de restauração GBAK concluído.",
                   TTipoAcao::taConclusao);
         LogArquivo().Debug(this, "Processo de restauração GBAK concluído.");

@@ -173,8 +173,12 @@ public:
     // with the MD5 of the local file of that name in the work folder; the
     // run's MD5 is set to that local MD5 first. The server's messages are in
     // UltimoErro ("MERGE." while it still joins parts). A name that is not a
-    // bare file name is refused (false, nothing read or sent).
-    bool ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& pArquivo);
+    // bare file name is refused (false, nothing read or sent). pMD5, when
+    // given, is the MD5 of the bytes that were sent (read through the
+    // descriptor they were sent from) and stands for the local file's: the
+    // file is then not read again by its name, which others may have
+    // changed in the shared work folder since.
+    bool ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& pArquivo, const std::string& pMD5 = "");
     // Registers the run's archive at the cloud: up to 5 attempts while there
     // is no reply or the call fails at the cloud (a status of 500 or more, a
     // connection refused or dropped), 1000 ms after each (the last too);

@@ -33,7 +33,7 @@ bool TQVXCloudBO::UnificaBackupServidor(TExecucaoBackup* pExecucao, const std::s
                     "Unificação de arquivo não realizada. Motivo desconhecido.");
 }
 
-bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& pArquivo) {
+bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& pArquivo, const std::string& pMD5) {
     auto rastro = [this](int pPasso) {
         LogArquivo().Debug(this, "[ConfirmaBackupServidor]" + (pPasso > 1 ? std::to_string(pPasso) : std::string()));
     };
@@ -57,7 +57,7 @@ bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& 
     rastro(6);
     const std::string caminho = TSessaoBkp::get().DiretorioTMP(vConexao) + nome;
     rastro(7);
-    pExecucao->MD5 = TFilesUtil::get().CalculaMD5(caminho);
+    pExecucao->MD5 = pMD5.empty() ? TFilesUtil::get().CalculaMD5(caminho) : pMD5;
     rastro(8);
     // Without the local file there is nothing to compare: an empty MD5 would
     // let the server confirm any file of that name.

@@ -4,6 +4,10 @@
 #include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/TransferenciaBO.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -188,13 +192,29 @@ std::optional<TProxyHttp> TTransferenciaBO::Proxy(const TEmpresa& pEmpresa, cons
     return cloud::ProxyQVXCloud(conta);
 }
 
-void TTransferenciaBO::PostaArquivo(const std::string& pUrl, const std::string& pCaminho,
-                                    const std::string& pNomeArquivo, std::optional<TProxyHttp> pProxy,
-                                    const TCallbackProgressoSocketIndy& pProgresso) {
+TDescritorArquivo TTransferenciaBO::AbreArquivo(const std::string& pCaminho, const std::string& pSemArquivo) {
+    vMD5Enviado.clear();
+    TArquivoRegular arquivo = AbreArquivoTrabalho(pCaminho, O_RDONLY, {::geteuid()});
+    if (arquivo.Erro == ENOENT || arquivo.Erro == ENOTDIR) {
+        vUltimoErro = pSemArquivo;
+        return TDescritorArquivo();
+    }
+    if (!arquivo.Aberto()) {
+        vUltimoErro = "Arquivo de backup " + pCaminho + " recusado na pasta temporária: " + arquivo.Motivo();
+        return TDescritorArquivo();
+    }
+    vMD5Enviado = TFilesUtil::get().CalculaMD5(arquivo.Arquivo, pCaminho);
+    return std::move(arquivo.Arquivo);
+}
+
+void TTransferenciaBO::PostaArquivo(const std::string& pUrl, const TDescritorArquivo& pArquivo,
+                                    const std::string& pCaminho, const std::string& pNomeArquivo,
+                                    std::optional<TProxyHttp> pProxy, const TCallbackProgressoSocketIndy& pProgresso) {
     TRequisicaoHttp requisicao;
     requisicao.Metodo = "POST";
     requisicao.Url = pUrl;
-    requisicao.Formulario = {TParteFormulario::Arquivo("file", pCaminho, pNomeArquivo, "application/octet-stream")};
+    requisicao.Formulario = {TParteFormulario::ArquivoAberto("file", pArquivo.Descritor(), pCaminho, pNomeArquivo,
+                                                             "application/octet-stream")};
     requisicao.Proxy = std::move(pProxy);
     requisicao.ArquivoCA = TDefinicoes::Le().Texto(definicao::ArquivoCAQVXCloud);
     // No limit on the whole request: a large archive on a slow line may take
@@ -316,6 +336,7 @@ void TTransferenciaBO::Transfere(int32_t pIdBackup, TExecucaoBackup* pExecucao, 
         for (const auto& linha : pLinhas) LogArquivo().Debug(this, linha);
     };
     vUltimoErro.clear();
+    vMD5Enviado.clear();
     try {
         if (!pExecucao) throw Exception("O objeto de controle da execução do backup não está instanciado.");
         TExecucaoBackup& execucao = *pExecucao;
@@ -382,10 +403,14 @@ std::optional<TTransferenciaBO::TEnvioRealizado> TTransferenciaBO::EnviaInteiro(
     log.Debug(this, "[HTTP] 7. Verificando existência do arquivo de Backup.");
     // The run's own name, inside the work folder; anything else is not an
     // archive of this service.
-    std::error_code erro;
-    if (!NomeSimples(pExecucao.NomeArquivo) || !std::filesystem::is_regular_file(caminho, erro)) {
+    const std::string semArquivo =
+        "Arquivo de backup " + pExecucao.NomeArquivo + " não localizado na pasta temporária: " + pasta;
+    TDescritorArquivo arquivo;
+    vUltimoErro.clear();
+    if (NomeSimples(pExecucao.NomeArquivo)) arquivo = AbreArquivo(caminho, semArquivo);
+    if (!arquivo.Aberto()) {
         log.Debug(this, "[HTTP] 8. Arquivo de Backup não encontrado.");
-        vUltimoErro = "Arquivo de backup " + pExecucao.NomeArquivo + " não localizado na pasta temporária: " + pasta;
+        if (vUltimoErro.empty()) vUltimoErro = semArquivo;
         return std::nullopt;
     }
 
@@ -399,7 +424,7 @@ std::optional<TTransferenciaBO::TEnvioRealizado> TTransferenciaBO::EnviaInteiro(
             auto proxy = Proxy(pEmpresa, LogsProxy);
             log.Debug(this, "[HTTP] 16. Postando arquivo.");
             const TInstante inicio = RelogioAtual()->Continuo();
-            PostaArquivo(url, caminho, pExecucao.NomeArquivo, std::move(proxy), pProgresso);
+            PostaArquivo(url, arquivo, caminho, pExecucao.NomeArquivo, std::move(proxy), pProgresso);
             Pausa(PausaAposEnvio);
             return TEnvioRealizado{inicio, RelogioAtual()->Continuo(), ""};
         } catch (const EParadaTransferencia&) {

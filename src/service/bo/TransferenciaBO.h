@@ -32,9 +32,16 @@
 //
 // Safety. The archive is read from the work folder by the run's own file
 // name (a bare name; anything else is refused); a name the cloud gives is
-// never used as a local path. Parts are written beside the archive
-// (NAME.001, NAME.002, ...) one at a time, just before the part is sent,
-// and removed once the cloud holds it, or when the call ends: the upload in
+// never used as a local path. The work folder is shared with the Firebird
+// server's group: the archive is opened once, without following a link at
+// its name, and taken only as a regular file of this process's user with a
+// single name (else the upload ends with a text that says why); its MD5,
+// its parts and the bytes sent are all read through that one descriptor.
+// Parts are written beside the archive (NAME.001, NAME.002, ...) one at a
+// time, created anew so that nothing planted at the name redirects them
+// (foundation/FilesUtil.h), just before the part is sent, and sent and
+// checked through the descriptor they were written through; each is
+// removed once the cloud holds it, or when the call ends: the upload in
 // parts never needs more room than one part, and a later attempt writes
 // again, from the archive, the parts it needs. No password (the proxy's,
 // the cloud account's, the archive's) reaches a log line or UltimoErro.
@@ -61,6 +68,7 @@
 #include "data/bo/EmpresaBO.h"
 #include "data/model/BackupExecucao.h"
 #include "platform/ClienteHttp.h"
+#include "platform/DescritorArquivo.h"
 #include "platform/Objeto.h"
 #include "platform/Relogio.h"
 #include "platform/SinalParada.h"
@@ -131,6 +139,10 @@ public:
 
     // Outcome of the last upload ("" when it ended without an error of its own).
     const std::string& UltimoErro() const { return vUltimoErro; }
+    // The MD5 text of the archive the last upload read and sent; "" when it
+    // read none. The caller's confirmation of the whole archive asks the
+    // cloud for this MD5 (TQVXCloudBO::ConfirmaBackup).
+    const std::string& MD5Enviado() const { return vMD5Enviado; }
 
 private:
     class TUploadEmPartes;
@@ -173,11 +185,16 @@ private:
     // pLogs: the three log lines (checking, using, authenticating) of the
     // caller's upload.
     std::optional<TProxyHttp> Proxy(const TEmpresa& pEmpresa, const std::string (&pLogs)[3]);
-    // One multipart POST of the file pCaminho to pUrl under the name
-    // pNomeArquivo. Raises the HTTP seam's failures, EFalhaStatusUpload for a
-    // status other than 2xx, and the stop.
-    void PostaArquivo(const std::string& pUrl, const std::string& pCaminho, const std::string& pNomeArquivo,
-                      std::optional<TProxyHttp> pProxy, const TCallbackProgressoSocketIndy& pProgresso);
+    // One multipart POST of the open file pArquivo (pCaminho names it in
+    // messages) to pUrl under the name pNomeArquivo. Raises the HTTP seam's
+    // failures, EFalhaStatusUpload for a status other than 2xx, and the stop.
+    void PostaArquivo(const std::string& pUrl, const TDescritorArquivo& pArquivo, const std::string& pCaminho,
+                      const std::string& pNomeArquivo, std::optional<TProxyHttp> pProxy,
+                      const TCallbackProgressoSocketIndy& pProgresso);
+    // The run's archive in the work folder, opened as the Safety paragraph
+    // says, with its MD5 in vMD5Enviado; not open, with UltimoErro set, when
+    // it is missing (pSemArquivo: the text then) or refused.
+    TDescritorArquivo AbreArquivo(const std::string& pCaminho, const std::string& pSemArquivo);
     // The text of a failed POST: "Falha ao realizar upload: " and the
     // failure (pComStatus: an error status written as code, line and the
     // server's text), put in words by TraduzErroSocket; both logged.
@@ -208,6 +225,7 @@ private:
     TAtividadeBO* vAtividadeBO;
     const TSinalParada* vParada;  // may be null; the caller's
     std::string vUltimoErro;
+    std::string vMD5Enviado;
 };
 
 }  // namespace tv

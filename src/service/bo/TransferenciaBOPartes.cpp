@@ -8,6 +8,8 @@
 // keeps the part being sent and the total (Upload_Parcial_Part /
 // Upload_Parcial_Total), saved before each part, so an interrupted upload
 // goes on from the first part the cloud does not hold.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "data/SessaoBkp.h"
@@ -34,6 +36,13 @@ std::string DataHora(TDateTime pValor) { return FormatDateTime(FormatoDataHora, 
 // A tenth of the archive, at least 1 MiB: the same size for every attempt
 // on the same archive, so parts written again are the parts sent before.
 int64_t TamanhoParte(int64_t pTamanhoArquivo) { return std::max(pTamanhoArquivo / 10, TamanhoMinimoParte); }
+
+// The parts of an archive of pTamanho bytes (TFilesUtil::SplitFile's count);
+// 0 for an empty archive or more parts than the numbering holds.
+int64_t ContaPartes(int64_t pTamanho, int64_t pTamanhoParte) {
+    const int64_t partes = pTamanho / pTamanhoParte + (pTamanho % pTamanhoParte != 0 ? 1 : 0);
+    return partes > MaximoPartesUpload ? 0 : partes;
+}
 
 }  // namespace
 
@@ -80,9 +89,13 @@ private:
     const TEmpresa& vEmpresa;
     const TCallbackProgressoHTTPPartial& vCallbackParte;
     std::string vCaminho;       // the archive in the work folder
+    TDescritorArquivo vArquivo; // the archive, open from the start of the call
+    int64_t vTamanho = 0;       // of the archive, when opened
     int64_t vTamanhoParte = 0;
     int64_t vTotal = 0;
     int64_t vParteLocal = 0;    // the part written to the work folder; 0: none
+    TDescritorArquivo vParte;   // that part, open: it is sent and checked through this descriptor
+    std::string vMD5Parte;      // of that part
     TInstante vInicio{};        // start of the last POST
     TInstante vFim{};           // its end: the sending ends there, the merge wait is not sending
     std::string vPendencia;
@@ -95,17 +108,17 @@ int64_t TTransferenciaBO::TUploadEmPartes::ParteInterrompida() {
     log.Debug(&vBO, "[HTTPPARCIAL] 6. Verificando backups interrompidos.");
     // The stored progress holds only for the same archive: the same size
     // gives the same parts and the same total.
-    const int64_t tamanho = TFuncoes::TamanhoArquivo(vCaminho);
+    const int64_t tamanho = vTamanho;
     if (tamanho <= 0) return 1;
     vTamanhoParte = TamanhoParte(tamanho);
-    vTotal = TFilesUtil::get().ContaPartes(vCaminho, vTamanhoParte);
+    vTotal = ContaPartes(tamanho, vTamanhoParte);
     if (vTotal == 0 || vTotal != vExecucao.Upload_Parcial_Total || guardada > vTotal) return 1;
     vExecucao.TamanhoArquivoEmBytes = tamanho;
     // Every part before the stored one must still be at the cloud as it is
     // here; the first one missing is where the upload goes on.
     for (int64_t parte = 1; parte < guardada; ++parte) {
         EscreveParte(parte);
-        const bool confirmada = vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, NomeParte(parte));
+        const bool confirmada = vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, NomeParte(parte), vMD5Parte);
         RemoveParteLocal();
         if (!confirmada) return parte;
     }
@@ -115,18 +128,13 @@ int64_t TTransferenciaBO::TUploadEmPartes::ParteInterrompida() {
 bool TTransferenciaBO::TUploadEmPartes::Divide() {
     auto& log = LogArquivo();
     log.Debug(&vBO, "[HTTPPARCIAL] 8. Obteve nome do arquivo de transferencia: " + vCaminho);
-    std::error_code erro;
-    if (!std::filesystem::is_regular_file(vCaminho, erro)) {
-        vBO.vUltimoErro = "Arquivo de backup " + vCaminho + " não localizado na pasta temporária";
-        return false;
-    }
     log.Debug(&vBO, "[HTTPPARCIAL] 9. Validou existencia do arquivo de transferencia: " + vCaminho);
-    const int64_t tamanho = TFuncoes::TamanhoArquivo(vCaminho);
+    const int64_t tamanho = vTamanho;
     vExecucao.TamanhoArquivoEmBytes = tamanho;
     log.Debug(&vBO, "[HTTPPARCIAL] 10. TamanhoArquivoEmBytes do backup: " + std::to_string(tamanho));
     log.Debug(&vBO, "[HTTPPARCIAL] 11. TamanhoParcial: " + std::to_string(tamanho / 10));
     vTamanhoParte = TamanhoParte(tamanho);
-    vTotal = TFilesUtil::get().ContaPartes(vCaminho, vTamanhoParte);
+    vTotal = ContaPartes(tamanho, vTamanhoParte);
     log.Debug(&vBO, "[HTTPPARCIAL] 12. Realizou split do arquivo.");
     if (vTotal == 0) {
         vBO.vUltimoErro = "Falha ao realizar upload: Não foi possível dividir o arquivo de backup para upload.";
@@ -151,13 +159,17 @@ void TTransferenciaBO::TUploadEmPartes::EscreveParte(int64_t pParte) {
     // the writer for ever, a link would take the part elsewhere.
     const std::string caminho = NomeParteUpload(vCaminho, pParte);
     if (NomeTrabalhoOcupado(caminho)) std::filesystem::remove(caminho);
-    if (!TFilesUtil::get().EscreveParteUpload(vCaminho, pParte, vTamanhoParte))
+    vParte = TFilesUtil::get().EscreveParteUpload(vArquivo, vCaminho, pParte, vTamanhoParte);
+    if (!vParte.Aberto())
         throw Exception("Não foi possível gravar a parte " + NomeParte(pParte) +
                         " do arquivo de backup na pasta temporária.");
     vParteLocal = pParte;
+    vMD5Parte = TFilesUtil::get().CalculaMD5(vParte, caminho);
 }
 
 void TTransferenciaBO::TUploadEmPartes::RemoveParteLocal() {
+    vParte.Fecha();
+    vMD5Parte.clear();
     if (vParteLocal == 0) return;
     std::error_code erro;
     std::filesystem::remove(NomeParteUpload(vCaminho, vParteLocal), erro);
@@ -179,7 +191,7 @@ TTransferenciaBO::TUploadEmPartes::TUnificacao TTransferenciaBO::TUploadEmPartes
                         ". Proxima verificação em: " + DataHora(pedido + intervaloDias));
     for (;;) {
         vBO.AguardaAte(proxima);
-        if (vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, "")) return TUnificacao::Concluida;
+        if (vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, "", vBO.vMD5Enviado)) return TUnificacao::Concluida;
         const std::string motivo = vBO.vQVXCloudBO->UltimoErro();
         if (motivo.find("MERGE.") == std::string::npos) {
             pMotivo = motivo;
@@ -203,16 +215,18 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
         return false;
     }
     vCaminho = TSessaoBkp::get().DiretorioTMP(vBO.vConexao) + vExecucao.NomeArquivo;
+    // The archive, opened once: its size, its parts, its MD5 and every byte
+    // sent come from this descriptor.
+    vArquivo = vBO.AbreArquivo(vCaminho, "Arquivo de backup " + vCaminho + " não localizado na pasta temporária");
+    if (!vArquivo.Aberto()) return false;
+    struct stat dados {};
+    vTamanho = ::fstat(vArquivo.Descritor(), &dados) == 0 ? static_cast<int64_t>(dados.st_size) : 0;
 
     int64_t parte = ParteInterrompida();
     log.Debug(&vBO, "[HTTPPARCIAL] 7. Verificou execução interrompida.");
     if (parte == 1 && !Divide()) return false;
 
-    const std::string md5 = TFilesUtil::get().CalculaMD5(vCaminho);
-    if (md5.empty()) {
-        ultimoErro = "Arquivo de backup " + vCaminho + " não localizado na pasta temporária";
-        return false;
-    }
+    const std::string md5 = vBO.vMD5Enviado;
     log.Debug(&vBO, "[HTTPPARCIAL] 16. Obteve MD5 arquivo 000: " + md5);
 
     const int32_t empresaID = vExecucao.Backup()->EmpresaID;
@@ -236,14 +250,14 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                 vInicio = RelogioAtual()->Continuo();
                 log.Debug(&vBO, "[HTTPPARCIAL] 21. Upload parte " + textoParte + ". MD5 Final: " + md5 + ". " +
                                     std::to_string(falhas) + " tentativa de upload");
-                vBO.PostaArquivo(url, NomeParteUpload(vCaminho, parte), nomeParte, std::move(proxy), {});
+                vBO.PostaArquivo(url, vParte, NomeParteUpload(vCaminho, parte), nomeParte, std::move(proxy), {});
                 vFim = RelogioAtual()->Continuo();
                 vBO.Pausa(PausaAposEnvio);
                 log.Debug(&vBO, "[HTTPPARCIAL] 22. Upload parte " + textoParte + " concluindo. Validando no servidor");
 
                 // Accepted is not stored: the part counts only once the cloud
                 // holds it with this MD5.
-                if (!vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, nomeParte)) {
+                if (!vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, nomeParte, vMD5Parte)) {
                     ++falhas;
                     ultimoErro = "Arquivo temporário " + nomeParte + " não localizado no servidor.";
                     log.Erro(&vBO, ultimoErro);

@@ -89,7 +89,9 @@ bool TTransfThread::Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
         vErro = "Ocorreu uma falha na transferência.";
         return false;
     }
-    if (!jaConfirmado && !vQVXCloudBO->ConfirmaBackup(&execucao, "")) {
+    // The MD5 of the bytes the upload sent, read through the descriptor it
+    // sent them from.
+    if (!jaConfirmado && !vQVXCloudBO->ConfirmaBackup(&execucao, "", vTransferenciaBO->MD5Enviado())) {
         vErro = "Não foi possível confirmar o backup no QVXCloud.";
         return false;
     }

@@ -101,7 +101,7 @@ TEST_F(ProcessosBOCaminhoTest, ADatabaseGoesThroughEveryStepAndTheRestoreSideBri
 
     // The restore side, as an operator would bring an archive back.
     const std::string restauracao = tmp + "Restore/";
-    fs::create_directories(restauracao);
+    PastaCompartilhadaComServidor(restauracao);  // the server writes the restored database there
     fs::copy_file(qvx, restauracao + id + ".qvx");
     TExecucaoRestore volta;
     volta.ID_Backup = planoErp;

@@ -371,7 +371,9 @@ TEST_F(ProcessosBOFerramentasTest, RestoreVerdictsAndItsChecks) {
         SCOPED_TRACE(caso.Nome);
         fs::remove(registroGbak);
         VariavelAmbiente saida("TIDEVAULT_FALSO_GBAK_SAIDA", caso.Saida);
-        fs::create_directories(tmp);
+        // Made as the installation makes it (the service changes no
+        // existing folder): shared with the server's group.
+        PastaCompartilhadaComServidor(tmp);
         fs::remove(tmp + execucao->NomeBackup);
         if (caso.CriaBackup) std::ofstream(tmp + execucao->NomeBackup) << "backup";
         // An older scratch database is never taken for this restore's.

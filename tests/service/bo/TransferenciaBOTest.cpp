@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -27,6 +28,8 @@
 #include "service/bo/TransferenciaBOApoio.h"
 #include "support/ArquivosDeTeste.h"
 #include "support/CapturaLog.h"
+#include "support/PastaTemporaria.h"
+#include "support/PlantaLinks.h"
 
 namespace tv {
 namespace {
@@ -248,6 +251,95 @@ TEST_F(TransferenciaBOTest, WhateverStandsAtAPartsNameGoesFirst) {
     EXPECT_TRUE(teste::LeArquivo(foraArquivo) == "intocado") << "a part was written through the link";
     EXPECT_TRUE(fs::is_fifo(foraFifo));
     EXPECT_TRUE(Partes().empty());
+}
+
+// The archive is taken only as the service's own regular file of one name:
+// a link at its name (to a file only the service may read), another
+// user's file or a file of two names ends the upload with the reason, and
+// nothing of it reaches the cloud.
+TEST_F(TransferenciaBOTest, AnArchiveThatIsALinkOrNotTheServicesOwnIsNeverSent) {
+    const teste::PastaTemporaria fora;
+    const std::string segredo = fora / "segredo";
+    teste::EscreveArquivo(segredo, "só o serviço lê isto");
+    ::chmod(segredo.c_str(), 0600);
+    struct Caso {
+        std::string Nome;
+        std::function<void(const std::string&)> Prepara;
+        std::string Motivo;
+    };
+    const std::vector<Caso> casos = {
+        {"link", [&](const std::string& p) { fs::remove(p); fs::create_symlink(segredo, p); },
+         "há um link simbólico nesse nome."},
+        {"de outro usuário", [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0); },
+         "pertence ao usuário 65534, não ao esperado."},
+        {"dois nomes", [&](const std::string& p) { fs::create_hard_link(p, fora / "outro-nome"); },
+         "tem 2 nomes; um arquivo de trabalho tem um só."},
+    };
+    int n = 0;
+    for (const bool emPartes : {false, true}) {
+        for (const Caso& caso : casos) {
+            SCOPED_TRACE(caso.Nome + (emPartes ? " (em partes)" : ""));
+            const std::string nome = "R" + std::to_string(++n) + ".qvx";
+            auto execucao = Arquivo(nome, 3 * MiB);
+            caso.Prepara(trabalho / nome);
+            nuvem.LimpaRequisicoes();
+            if (emPartes)
+                bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+            else
+                bo.TransfereArquivoHTTP(plano, execucao.get(), {});
+            EXPECT_EQ(bo.UltimoErro(), "Arquivo de backup " + (trabalho / nome) +
+                                           " recusado na pasta temporária: " + caso.Motivo);
+            EXPECT_TRUE(Uploads().empty() && Enviados("/partial").empty());
+            EXPECT_EQ(bo.MD5Enviado(), "");
+            fs::remove(fora / "outro-nome");
+        }
+    }
+    EXPECT_EQ(teste::LeArquivo(segredo), "só o serviço lê isto");
+}
+
+// Links planted again and again at the archive's and the parts' names
+// while the upload runs: every byte the cloud receives is the archive's,
+// the MD5 asked for is the archive's, and the file the links name is never
+// written nor sent.
+TEST_F(TransferenciaBOTest, LinksPlantedWhileTheUploadRunsNeverRedirectItsBytes) {
+    const teste::PastaTemporaria fora;
+    const std::string segredo = fora / "segredo";
+    teste::EscreveArquivo(segredo, "só o serviço lê isto");
+    ::chmod(segredo.c_str(), 0600);
+    for (const bool emPartes : {false, true}) {
+        SCOPED_TRACE(emPartes ? "em partes" : "inteiro");
+        const std::string nome = emPartes ? "L2.qvx" : "L1.qvx";
+        auto execucao = Arquivo(nome, 3 * MiB);
+        const std::string original = Conteudo(nome);
+        const std::string md5 = TFilesUtil::get().CalculaMD5(trabalho / nome);
+        std::vector<std::string> nomes = {NomeParteUpload(trabalho / nome, 1), NomeParteUpload(trabalho / nome, 2),
+                                          NomeParteUpload(trabalho / nome, 3)};
+        // Once the upload opened the archive, its name is swapped too.
+        std::unique_ptr<teste::TPlantadorDeLinks> naArquivo;
+        nuvem.LimpaRequisicoes();
+        {
+            teste::TPlantadorDeLinks plantador(nomes, segredo);
+            ASSERT_TRUE(plantador.AguardaPlantados(3));
+            const auto aoEnviar = [&](int32_t, int32_t) {
+                if (!naArquivo) naArquivo = std::make_unique<teste::TPlantadorDeLinks>(
+                                    std::vector<std::string>{trabalho / nome}, segredo);
+            };
+            if (emPartes) {
+                bo.TransfereArquivoHTTPPartial(plano, execucao.get(), aoEnviar, {});
+            } else {
+                bo.TransfereArquivoHTTP(plano, execucao.get(), [&](TObject*, TModoTrabalhoHttp, int64_t) {
+                    aoEnviar(0, 0);
+                });
+            }
+            naArquivo.reset();
+        }
+        EXPECT_EQ(bo.UltimoErro(), "");
+        EXPECT_EQ(bo.MD5Enviado(), md5);
+        EXPECT_TRUE(NaNuvem(emPartes ? "L2" : nome) == original) << "the cloud holds what was sent";
+        for (const auto& pedido : nuvem.Requisicoes())
+            EXPECT_EQ(pedido.Corpo.find("só o serviço lê isto"), std::string::npos) << pedido.Caminho;
+        EXPECT_EQ(teste::LeArquivo(segredo), "só o serviço lê isto");
+    }
 }
 
 // A part that goes from the work folder while it is sent (removed by hand,

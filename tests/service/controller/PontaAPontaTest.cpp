@@ -26,8 +26,9 @@ class PontaAPontaTest : public FilasDeBackup {
 protected:
     PontaAPontaTest() {
         // gbak restores through the server, whose user writes the scratch
-        // database into the work folder.
-        ::chmod(trabalho.Caminho().c_str(), 0777);
+        // database into the work folder: the folder is shared with the
+        // server's group, as the installation makes it.
+        PastaCompartilhadaComServidor(trabalho.Caminho());
         Define("CAMINHOGBAK", "/usr/bin/gbak");
         TWindowsRegistryUtil::get().WriteString(ChaveDefinicoes, definicao::ChaveArquivoBackup.Nome,
                                                 "2B7E151628AED2A6ABF7158809CF4F3C");
