@@ -26,6 +26,7 @@
 #include "foundation/Criptografia.h"
 #include "support/ChaveCriptografiaPadrao.h"
 #include "support/ExecutaPrograma.h"
+#include "support/PastaTemporaria.h"
 #include "support/ProgramasDeTeste.h"
 #include "support/RegistroTeste.h"
 
@@ -113,10 +114,13 @@ InstalacaoServico::InstalacaoServico(OpcoesInstalacao pOpcoes)
     InstalaChaveCriptografiaPadrao();
     vPrograma = vPasta / "ServicoVandoroTidevault";
     fs::copy_file(TIDEVAULT_PROGRAMA_E2E, vPrograma);
-    for (const char* pasta : {"log", "Banco", "TMP"}) {
+    for (const char* pasta : {"log", "Banco"}) {
         fs::create_directories(vPasta / pasta);
         fs::permissions(vPasta / pasta, fs::perms::all);
     }
+    // The work folder as the installation scripts make it: the service uses
+    // an existing one only when nobody but the server's group may write in it.
+    PastaCompartilhadaComServidor(vPasta / "TMP");
 
     // The settings store: the installation defaults and an archive key of
     // its own, as the setup step writes them.
