@@ -170,8 +170,10 @@ public:
     // no company: false with an empty UltimoErro.
     bool UnificaBackupServidor(TExecucaoBackup* pExecucao, const std::string& pArquivo, const std::string& pMD5);
     // True when the cloud holds pArquivo (the run's NomeArquivo when empty)
-    // with the MD5 of the local file of that name in the work folder; the
-    // run's MD5 is set to that local MD5 first. The server's messages are in
+    // with the MD5 of the local file of that name in the work folder (the
+    // service's own file of one name, opened without following a link; any
+    // other file there is refused with its reason); the run's MD5 is set to
+    // that local MD5 first. The server's messages are in
     // UltimoErro ("MERGE." while it still joins parts). A name that is not a
     // bare file name is refused (false, nothing read or sent). pMD5, when
     // given, is the MD5 of the bytes that were sent (read through the

@@ -1,9 +1,15 @@
 // TQVXCloudBO: the join of uploaded parts, the MD5 confirmation, the
 // registration of an archive and the cloud log.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "data/SessaoBkp.h"
 #include "foundation/FilesUtil.h"
 #include "foundation/GlobalVAR.h"
 #include "foundation/LogArquivo.h"
+#include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
@@ -57,7 +63,18 @@ bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& 
     rastro(6);
     const std::string caminho = TSessaoBkp::get().DiretorioTMP(vConexao) + nome;
     rastro(7);
-    pExecucao->MD5 = pMD5.empty() ? TFilesUtil::get().CalculaMD5(caminho) : pMD5;
+    if (!pMD5.empty()) {
+        pExecucao->MD5 = pMD5;
+    } else {
+        // Read as the upload reads it: the service's own file of one name,
+        // never through a link planted in the shared work folder.
+        TArquivoRegular arquivo = AbreArquivoTrabalho(caminho, O_RDONLY, {::geteuid()});
+        if (!arquivo.Aberto() && arquivo.Erro != ENOENT && arquivo.Erro != ENOTDIR) {
+            vUltimoErro = "Arquivo de backup " + caminho + " recusado na pasta temporária: " + arquivo.Motivo();
+            return false;
+        }
+        pExecucao->MD5 = arquivo.Aberto() ? TFilesUtil::get().CalculaMD5(arquivo.Arquivo, caminho) : "";
+    }
     rastro(8);
     // Without the local file there is nothing to compare: an empty MD5 would
     // let the server confirm any file of that name.

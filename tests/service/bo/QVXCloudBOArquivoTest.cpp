@@ -127,6 +127,20 @@ TEST_F(QVXCloudBOArquivoTest, ConfirmationComparesTheMD5OfTheLocalFile) {
     }
 }
 
+TEST_F(QVXCloudBOArquivoTest, ALinkAtTheArchivesNameIsNeverReadNorConfirmed) {
+    // The same bytes as the cloud's copy, but elsewhere: a link planted in
+    // the shared work folder must not stand for the service's archive.
+    const std::string alheio = trabalho / "../alheio.qvx";
+    EscreveArquivo(alheio, "abc");
+    std::filesystem::create_symlink(alheio, trabalho / "i.qvx");
+    nuvem.AdicionaArquivo(CnpjNuvem, "i.qvx", "abc");
+    auto execucao = Execucao("i.qvx");
+
+    EXPECT_FALSE(bo.ConfirmaBackup(execucao.get(), ""));
+    EXPECT_NE(bo.UltimoErro().find("recusado na pasta temporária"), std::string::npos) << bo.UltimoErro();
+    EXPECT_EQ(Pedidos("/api/arquivoExiste"), 0u);
+}
+
 // ---- Registration ------------------------------------------------------------------
 
 TEST_F(QVXCloudBOArquivoTest, RegistrationTriesFiveTimesWithOneSecondPauses) {
