@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -149,15 +150,20 @@ void TVandoroTidevaultService::_OnTimerTransferencia() {
 }
 
 void TVandoroTidevaultService::AtualizaBackupsAtivos() {
-    ReportaPlanosUmaVezAoDia(vCaminhoAplicacao + ArquivoIniServico, Date(),
-                             [this] { vTarefas.AtualizaBackupsCadastrados(); });
+    ReportaPlanosUmaVezAoDia(
+        vCaminhoAplicacao + ArquivoIniServico, Date(), [this] { vTarefas.AtualizaBackupsCadastrados(vParada); },
+        &vParada);
 }
 
 void TVandoroTidevaultService::ServiceStop() {
     if (vParado) return;
     vParado = true;
-    if (vTimers) vTimers->Para();
-    vTimers.reset();
+    // Everything is told before anything is awaited, so no tick or event in
+    // progress (the daily report waiting for the cloud) holds back the end
+    // of the children or the workers' stop.
+    vParada.Para();
+    vThreads.Fecha();
+    if (vTimers) vTimers->SolicitaParada();
     // The runner ends the children at once and then keeps new ones out for
     // a while: that wait runs beside the rest of the stop.
     TTarefasServico* tarefas = &vTarefas;
@@ -171,7 +177,14 @@ void TVandoroTidevaultService::ServiceStop() {
     });
     if (!vTarefas.ParaTrabalhadores(LimiteParadaTrabalhadores))
         LogArquivo().Alerta(this, "Há backups ou transferências que não terminaram no tempo de parada do serviço.");
-    if (!vThreads.Aguarda(LimiteParadaTiques))
+    const auto relogio = RelogioAtual();
+    const TInstante limiteTiques = relogio->Continuo() + LimiteParadaTiques;
+    if (vTimers && !vTimers->AguardaFim(LimiteParadaTiques))
+        LogArquivo().Alerta(this, "O relatório diário dos planos não terminou no tempo de parada do serviço.");
+    else
+        vTimers.reset();
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limiteTiques - relogio->Continuo());
+    if (!vThreads.Aguarda(std::max(resta, std::chrono::milliseconds(0))))
         LogArquivo().Alerta(this, "Há verificações de fila que não terminaram no tempo de parada do serviço.");
     // Each entry is written by a thread of its own: what the stop's work
     // logged goes to the file first, so the stop's line is the last.

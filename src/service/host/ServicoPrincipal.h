@@ -21,13 +21,17 @@
 // backup event first runs the daily plan report on the timer thread itself
 // (RelatorioDiario.h), which is why the other events wait while it runs.
 //
-// Stop (ServiceStop): the timers end (an event in progress first); a thread
-// ends every gfix or gbak still running and then refuses new ones for 10 s;
-// meanwhile the workers are told to stop and awaited for at most 20 s, the
-// tick threads for at most 10 s; then "O serviço Vandoro Tide Vault foi
-// parado." is logged and written. Threads still running after their bound
-// are left to the end of the process, which ends with _exit while this
-// object still lives (its release would wait for the 10 s refusal).
+// Stop (ServiceStop): everything is told at once, whatever tick or event is
+// running: the timers fire no more events, no tick thread starts, the daily
+// report sends nothing after its current company, a thread ends every gfix
+// or gbak still running (and then refuses new ones for 10 s), and the
+// workers are told to stop. Then the workers are awaited for at most 20 s,
+// and the timers' event in progress (the daily report) and the tick threads
+// for at most 10 s together; then "O serviço Vandoro Tide Vault foi
+// parado." is logged and written. So the stop takes at most about 30 s.
+// Threads still running after their bound are left to the end of the
+// process, which ends with _exit while this object still lives (its release
+// would wait for them and for the 10 s refusal).
 //
 // Ownership and threads: the tasks are the caller's and must outlive every
 // thread this object started (the program never releases them). ServiceStart
@@ -39,6 +43,7 @@
 #include <thread>
 
 #include "platform/Objeto.h"
+#include "platform/SinalParada.h"
 #include "platform/Temporizadores.h"
 #include "service/host/CodigosSaida.h"
 #include "service/host/GrupoThreads.h"
@@ -57,7 +62,8 @@ struct TIntervalosServico {
     TIntervaloTimer Transferencia{std::chrono::seconds(5), std::chrono::seconds(60)};
 };
 
-// How long the stop waits for the workers and for the tick threads.
+// How long the stop waits for the workers, and for the timers' event in
+// progress and the tick threads together.
 inline constexpr std::chrono::milliseconds LimiteParadaTrabalhadores{20000};
 inline constexpr std::chrono::milliseconds LimiteParadaTiques{10000};
 
@@ -96,9 +102,10 @@ private:
     std::string vCaminhoAplicacao;
     TIntervalosServico vIntervalos;
     std::shared_ptr<const Relogio> vRelogioTemporizadores;
-    std::unique_ptr<TTemporizadores> vTimers;  // made at start, released by the stop
+    std::unique_ptr<TTemporizadores> vTimers;  // made at start, released by the stop once its thread ended
     TGrupoThreads vThreads;                    // the ticks' threads
     std::thread vFinalizacao;                  // ends the children at the stop
+    TSinalParada vParada;                      // stopped when the stop begins (the daily report reads it)
     bool vParado = false;
 };
 
