@@ -11,8 +11,13 @@
 //   2. the INI file VandoroTidevault.ini must stand in the program's folder;
 //      without it the installation is in its first-run state, which the
 //      companion desktop program ends by writing the file;
-//   3. the service database is brought to the program's version; a failed
-//      update is also sent to the cloud's log;
+//   3. the service database is brought to the program's version. A failed
+//      update is logged, sent to the cloud's log at most once an hour
+//      (LogFalhaAtualizacao.h), and tried again after a pause that doubles
+//      from 1 minute up to 60 minutes; the start goes on once the database
+//      is current. A stop asked for during a pause ends the start (Normal).
+//      A database that cannot be read ends it (Falha); systemd starts the
+//      service again later;
 //   4. the three timers start: status after 2 s then every 30 s, backup
 //      after 5 s then every 60 s, transfer after 5 s then every 60 s
 //      (platform/Temporizadores.h gives their rules: an event that fell due
@@ -39,6 +44,7 @@
 // timer events run on the timers' thread.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -67,6 +73,11 @@ struct TIntervalosServico {
 inline constexpr std::chrono::milliseconds LimiteParadaTrabalhadores{20000};
 inline constexpr std::chrono::milliseconds LimiteParadaTiques{10000};
 
+// The pauses before a failed start-time update is tried again: the first,
+// doubled after each failure up to the last.
+inline constexpr std::chrono::minutes PrimeiraPausaAtualizacao{1};
+inline constexpr std::chrono::minutes PausaMaximaAtualizacao{60};
+
 class TVandoroTidevaultService : public TObject {
 public:
     // pPastaAplicacao: the program's folder with a trailing "/" (the INI
@@ -80,8 +91,9 @@ public:
     TVandoroTidevaultService(const TVandoroTidevaultService&) = delete;
     TVandoroTidevaultService& operator=(const TVandoroTidevaultService&) = delete;
 
-    // The start above; Prossegue when the timers run.
-    TDesfechoInicio ServiceStart();
+    // The start above; Prossegue when the timers run. pParada (may be null):
+    // the stop asked for while the start waits to try the update again.
+    TDesfechoInicio ServiceStart(const TSinalParada* pParada = nullptr);
     // The stop above. Once; later calls do nothing.
     void ServiceStop();
 
@@ -91,9 +103,19 @@ public:
     void AtualizaBackupsAtivos();
 
 private:
-    TDesfechoInicio ProcessaStartService();
-    TDesfechoInicio AtualizaBaseDeDados();
-    TDesfechoInicio EncerraAposFalhaAtualizacao(const std::string& pIdUnico, const std::string& pMotivo);
+    // A failed update: the name of its cloud log event and the reason.
+    struct TFalhaAtualizacao {
+        std::string IdUnico;
+        std::string Motivo;
+    };
+
+    TDesfechoInicio ProcessaStartService(const TSinalParada* pParada);
+    TDesfechoInicio AtualizaBaseDeDados(const TSinalParada* pParada);
+    // One try of the update; none when it is complete. Raises when the
+    // database cannot be read.
+    std::optional<TFalhaAtualizacao> TentaAtualizarBase();
+    // The failure to the cloud's log, unless one went out within the hour.
+    void RegistraFalhaAtualizacaoNaNuvem(const TFalhaAtualizacao& pFalha);
     void _OnTimerAtualizaStatusBackupNoBancoDeOrigem();
     void _OnTimerBackup();
     void _OnTimerTransferencia();
