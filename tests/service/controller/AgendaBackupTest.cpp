@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "data/dao/FeriadoDAO.h"
+#include "foundation/LogArquivo.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
 #include "support/FusoHorario.h"
@@ -119,6 +123,9 @@ std::vector<TDateTime> TicksDe(TDateTime pInicio, TDateTime pFim) {
 std::vector<TDateTime> TicksDaVoltaDoHorarioDeVerao() {
     using namespace std::chrono;
     const auto primeiro = sys_days{year{2019} / February / day{17}} + hours{1} + minutes{20} + seconds{10};
+    // The zone is the process's for a moment only, with no log entry being
+    // written meanwhile (their writers read the local time).
+    LogArquivo().AguardaEscritas();
     FusoHorario fuso("America/Sao_Paulo");
     std::vector<TDateTime> ticks;
     for (int minuto = 0; minuto <= 110; ++minuto) ticks.push_back(DeTimePoint(primeiro + minutes{minuto}));
