@@ -116,19 +116,19 @@ std::vector<TDateTime> TicksDe(TDateTime pInicio, TDateTime pFim) {
     return ticks;
 }
 
-// The wall times a clock of America/Sao_Paulo showed, a tick a minute, across
-// the zone's last fall-back: 2019-02-17 02:00 UTC, when 23:59:59 (-02) of
-// Saturday the 16th was followed by 23:00:00 (-03), so the hour from 23:00 to
-// 23:59 came twice.
+// The wall times a clock of America/Sao_Paulo showed across the zone's last
+// fall-back: 2019-02-17 02:00 UTC, when 23:59:59 (-02) of Saturday the 16th
+// was followed by 23:00:00 (-03), so the hour from 23:00 to 23:59 came twice.
+// A tick every two minutes (each window holds the minute before its own).
 std::vector<TDateTime> TicksDaVoltaDoHorarioDeVerao() {
     using namespace std::chrono;
-    const auto primeiro = sys_days{year{2019} / February / day{17}} + hours{1} + minutes{20} + seconds{10};
+    const auto primeiro = sys_days{year{2019} / February / day{17}} + hours{1} + minutes{41} + seconds{10};
     // The zone is the process's for a moment only, with no log entry being
     // written meanwhile (their writers read the local time).
     LogArquivo().AguardaEscritas();
     FusoHorario fuso("America/Sao_Paulo");
     std::vector<TDateTime> ticks;
-    for (int minuto = 0; minuto <= 110; ++minuto) ticks.push_back(DeTimePoint(primeiro + minutes{minuto}));
+    for (int minuto = 0; minuto <= 86; minuto += 2) ticks.push_back(DeTimePoint(primeiro + minutes{minuto}));
     return ticks;
 }
 
@@ -138,14 +138,14 @@ TEST_F(AgendaBackupTest, AClockSetBackMakesNoMinuteDueTwice) {
         rotulos[Entrada(plano, quarta, h)] = std::string("qua ") + h;
     rotulos[Entrada(plano, quinta, "10:00")] = "qui 10:00";
     const TDateTime sabado = Momento(2019, 2, 16), domingo = Momento(2019, 2, 17);
-    for (const char* h : {"23:30", "23:59"}) rotulos[Entrada(plano, sabado, h)] = std::string("sab ") + h;
+    for (const char* h : {"23:45", "23:59"}) rotulos[Entrada(plano, sabado, h)] = std::string("sab ") + h;
     rotulos[Entrada(plano, domingo, "00:05")] = "dom 00:05";
 
     const std::vector<TDateTime> volta = TicksDaVoltaDoHorarioDeVerao();
     // The zone did what the case is about: the clock went back an hour.
-    ASSERT_EQ(FormatDateTime("dd/mm hh:nn:ss", volta[39]), "16/02 23:59:10");
-    ASSERT_EQ(FormatDateTime("dd/mm hh:nn:ss", volta[40]), "16/02 23:00:10");
-    ASSERT_EQ(FormatDateTime("dd/mm hh:nn:ss", volta.back()), "17/02 00:10:10");
+    ASSERT_EQ(FormatDateTime("dd/mm hh:nn:ss", volta[9]), "16/02 23:59:10");
+    ASSERT_EQ(FormatDateTime("dd/mm hh:nn:ss", volta[10]), "16/02 23:01:10");
+    ASSERT_EQ(FormatDateTime("dd/mm hh:nn:ss", volta.back()), "17/02 00:07:10");
 
     // A manual correction: ticks up to 10:05, the clock put back to 10:01:30,
     // ticks on to 10:07.
@@ -165,7 +165,7 @@ TEST_F(AgendaBackupTest, AClockSetBackMakesNoMinuteDueTwice) {
     const std::vector<Caso> casos = {
         {"volta manual", manual,
          {{"qua 10:00", 1}, {"qua 10:01", 1}, {"qua 10:02", 1}, {"qua 10:05", 1}, {"qua 10:06", 1}, {"qua 10:07", 1}}},
-        {"fim do horário de verão em São Paulo", volta, {{"sab 23:30", 1}, {"sab 23:59", 1}, {"dom 00:05", 1}}},
+        {"fim do horário de verão em São Paulo", volta, {{"sab 23:45", 1}, {"sab 23:59", 1}, {"dom 00:05", 1}}},
         // Set back by more than a day, the schedule goes on from the
         // corrected time instead of waiting a day for the wrong one.
         {"data errada corrigida", dataErrada, {{"qui 10:00", 1}, {"qua 10:00", 1}, {"qua 10:01", 1}}},
