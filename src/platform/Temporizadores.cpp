@@ -27,12 +27,33 @@ void TTemporizadores::Inicia() {
     if (vThread.joinable() || vParada.Parado() || vTimers.empty()) return;
     const TInstante inicio = vRelogio->Continuo();
     for (auto& timer : vTimers) timer.Proximo = inicio + timer.Primeiro;
-    vThread = std::thread([this] { Executa(); });
+    vThread = std::thread([this] {
+        Executa();
+        vFim.Para();
+    });
 }
 
 void TTemporizadores::Para() {
-    vParada.Para();
+    SolicitaParada();
     if (vThread.joinable()) vThread.join();
+}
+
+void TTemporizadores::SolicitaParada() {
+    std::lock_guard<std::mutex> guarda(vTravaEvento);
+    vParada.Para();
+}
+
+bool TTemporizadores::AguardaFim(std::chrono::milliseconds pLimite) {
+    if (!vThread.joinable()) return true;
+    bool emEvento = false;
+    {
+        std::lock_guard<std::mutex> guarda(vTravaEvento);
+        emEvento = vEmEvento;
+    }
+    // Out of an event, a stopped thread starts none and ends at once.
+    if (emEvento && !vRelogio->Aguarda(pLimite, &vFim)) return false;
+    vThread.join();
+    return true;
 }
 
 void TTemporizadores::Executa() {
@@ -44,7 +65,16 @@ void TTemporizadores::Executa() {
             if (vRelogio->AguardaAte(proximo.Proximo, &vParada)) break;
             continue;
         }
+        {
+            // An event starts only before the stop: once the stop was asked,
+            // AguardaFim sees every event that began.
+            std::lock_guard<std::mutex> guarda(vTravaEvento);
+            if (vParada.Parado()) break;
+            vEmEvento = true;
+        }
         Dispara(proximo);
+        std::lock_guard<std::mutex> guarda(vTravaEvento);
+        vEmEvento = false;
     }
 }
 

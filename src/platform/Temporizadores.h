@@ -15,12 +15,19 @@
 // An event should return soon (start a thread for long work) and report its
 // own failures: one that escapes is dropped so the timers keep running.
 //
+// Stopping comes in two halves when the owner must not wait on an event
+// without a bound (the service stop): SolicitaParada tells the thread at once
+// and returns, AguardaFim then waits for an event in progress within a bound.
+//
 // Thread-safety: Adiciona and Inicia belong to the owner's thread, before
 // the start; Para may be called from any thread but an event's own, and
-// waits for an event in progress to end. The destructor stops.
+// waits for an event in progress to end; SolicitaParada may be called from
+// any thread; AguardaFim belongs to the owner's thread, like Para. The
+// destructor stops.
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -47,6 +54,15 @@ public:
     // Stops the timers: a waiting thread wakes at once, an event in progress
     // ends first, no event fires afterwards. Later calls do nothing.
     void Para();
+    // The first half of Para, without waiting: a waiting thread wakes at once
+    // and no event starts afterwards; an event in progress goes on.
+    void SolicitaParada();
+    // The second half, within a bound: after SolicitaParada, waits up to
+    // pLimite of the timers' clock for an event in progress to end. True
+    // when the thread ended (or never started) and was joined; false when an
+    // event still runs, whose thread is left to end by itself (Para, or the
+    // destructor, then waits for it without a bound).
+    bool AguardaFim(std::chrono::milliseconds pLimite);
 
 private:
     struct TTimer {
@@ -63,6 +79,9 @@ private:
     std::shared_ptr<const Relogio> vRelogio;
     std::vector<TTimer> vTimers;  // touched by the thread only once it started
     TSinalParada vParada;
+    TSinalParada vFim;            // stopped when the thread's loop ended
+    std::mutex vTravaEvento;      // orders the start of an event with the stop
+    bool vEmEvento = false;       // guarded by vTravaEvento: an event runs
     std::thread vThread;
 };
 

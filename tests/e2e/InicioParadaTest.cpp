@@ -69,7 +69,7 @@ TEST(InicioParadaTest, UpdatesANewServiceDatabaseBeforeStarting) {
     EXPECT_EQ(instalacao.AguardaFim(30s), 0);
 }
 
-TEST(InicioParadaTest, AFailingUpdateEndsWithAFailureAndLogsIt) {
+TEST(InicioParadaTest, AFailingUpdateIsLoggedAndTriedAgainUntilTheStop) {
     OpcoesInstalacao opcoes;
     opcoes.BancoServicoVazio = true;
     InstalacaoServico instalacao(opcoes);
@@ -78,16 +78,22 @@ TEST(InicioParadaTest, AFailingUpdateEndsWithAFailureAndLogsIt) {
         return pConteudo.ApagaValor("SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault\\Definicoes", "SenhaAdminInicial");
     });
     instalacao.Inicia(AmbienteRapido());
-    EXPECT_EQ(instalacao.AguardaFim(120s), 1) << instalacao.Saida();
+    // The process does not end: it tries again after a pause that doubles.
+    ASSERT_TRUE(instalacao.AguardaNoLog("Nova tentativa de atualização da base de dados em 2 minuto(s).", 120s))
+        << instalacao.Log();
     const std::string log = instalacao.Log();
     EXPECT_TRUE(Contem(log, "ERRO   : [TVandoroTidevaultService        ] Ocorreram falhas durante a atualização "
                             "automática da base de dados."))
         << log;
+    EXPECT_TRUE(Contem(log, "Nova tentativa de atualização da base de dados em 1 minuto(s).")) << log;
     // With no company in the new database the cloud log cannot go out, and
     // the log says why.
     EXPECT_TRUE(Contem(log, "Não foi possível enviar o registro de log para o QVX Cloud. Motivo: ")) << log;
     EXPECT_FALSE(Contem(log, "O serviço Vandoro Tide Vault foi inicializado."));
-    EXPECT_TRUE(Contem(instalacao.LinhasLog().back(), "**** Log finalizado ****"));
+    // A stop during the pause ends the process as any stop does.
+    instalacao.Sinaliza(SIGTERM);
+    EXPECT_EQ(instalacao.AguardaFim(30s), 0) << instalacao.Saida();
+    VerificaFimDoLog(instalacao);
 }
 
 TEST(InicioParadaTest, WithoutAnIniFileEndsWithAConfigurationError) {

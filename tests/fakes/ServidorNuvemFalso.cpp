@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -163,6 +164,8 @@ struct ServidorNuvemFalso::Estado {
     };
 
     mutable std::mutex Trava;
+    std::condition_variable FimDosAtrasos;  // AtrasosEncerrados became true
+    bool AtrasosEncerrados = false;         // guarded by Trava
 
     std::string Pasta;
     bool PastaPropria = false;
@@ -238,6 +241,7 @@ ServidorNuvemFalso::ServidorNuvemFalso(std::string pPastaArquivos, const std::st
 }
 
 ServidorNuvemFalso::~ServidorNuvemFalso() {
+    EncerraAtrasos();
     vServidor->stop();
     if (vThread.joinable()) vThread.join();
     if (vEstado->PastaPropria) {
@@ -420,6 +424,12 @@ void ServidorNuvemFalso::InjetaFalha(const std::string& pRota, FalhaInjetada pFa
     vEstado->Falhas[pRota] = std::move(pFalha);
 }
 
+void ServidorNuvemFalso::EncerraAtrasos() {
+    std::lock_guard trava(vEstado->Trava);
+    vEstado->AtrasosEncerrados = true;
+    vEstado->FimDosAtrasos.notify_all();
+}
+
 void ServidorNuvemFalso::LimpaFalhas() {
     std::lock_guard trava(vEstado->Trava);
     vEstado->Falhas.clear();
@@ -468,7 +478,10 @@ bool ServidorNuvemFalso::AplicaFalha(const std::string& pRota, httplib::Response
         falha = it->second;
         if (it->second.Vezes > 0 && --it->second.Vezes == 0) vEstado->Falhas.erase(it);
     }
-    if (falha.Atraso.count() > 0) std::this_thread::sleep_for(falha.Atraso);
+    if (falha.Atraso.count() > 0) {
+        std::unique_lock trava(vEstado->Trava);
+        vEstado->FimDosAtrasos.wait_for(trava, falha.Atraso, [this] { return vEstado->AtrasosEncerrados; });
+    }
     if (falha.DerrubaConexao) {
         pRes.status = 200;
         pRes.set_content_provider(1000, "application/json",

@@ -153,6 +153,9 @@ public:
     void DescartaPartes(int pVezes);
     void InjetaFalha(const std::string& pRota, FalhaInjetada pFalha);
     void LimpaFalhas();
+    // Ends every delay in progress and every later one at once (a test that
+    // held a reply lets it go; the release does so too).
+    void EncerraAtrasos();
 
     std::vector<RequisicaoRegistrada> Requisicoes() const;
     // Requests whose path ends with pCaminho (so proxied ones count too).

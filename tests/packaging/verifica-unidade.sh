@@ -31,7 +31,7 @@ grep -q '^After=.*firebird3.0.service' "$unidade" || falha "not ordered after th
 usuario=$(valor User)
 [ -n "$usuario" ] && [ "$usuario" != root ] || falha "no dedicated user"
 case "$(valor KillMode)" in mixed | process) ;; *) falha "KillMode must let the service end gbak itself" ;; esac
-# The service's own stop: workers 20 s, tick threads 10 s, and its first steps.
+# The service's own stop: workers 20 s, ticks and the daily report 10 s, and its first steps.
 tempo=$(valor TimeoutStopSec)
 [ "${tempo%s}" -gt 40 ] 2>/dev/null || falha "TimeoutStopSec must exceed the service's own bound"
 grep -q '^RestartPreventExitStatus=.*\b78\b' "$unidade" || falha "a configuration fault must not restart"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Relogio.h"
+#include "support/FusoHorario.h"
 
 namespace tv {
 namespace {
@@ -33,27 +34,7 @@ std::string TextoUtc(system_clock::time_point pMomento) {
     return texto;
 }
 
-// The process's time zone for the length of a scope.
-class FusoHorario {
-public:
-    explicit FusoHorario(const char* pZona) {
-        if (const char* atual = std::getenv("TZ")) vAnterior = atual;
-        ::setenv("TZ", pZona, 1);
-        ::tzset();
-    }
-    ~FusoHorario() {
-        if (vAnterior)
-            ::setenv("TZ", vAnterior->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    FusoHorario(const FusoHorario&) = delete;
-    FusoHorario& operator=(const FusoHorario&) = delete;
-
-private:
-    std::optional<std::string> vAnterior;
-};
+using teste::FusoHorario;
 
 TEST(DateTimeTest, EveryReadingOfAValueWithinHalfAMillisecondOfMidnightTakesTheNextDay) {
     const TDateTime quarta = EncodeDate(2024, 1, 31);

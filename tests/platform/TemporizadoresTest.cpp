@@ -141,6 +141,33 @@ TEST_F(TemporizadoresTest, StopWakesTheWaitingThreadAtOnceAndNothingFiresAfterwa
     EXPECT_EQ(Registrados(), std::vector<TDisparo>{});
 }
 
+TEST_F(TemporizadoresTest, TheStopIsAskedWithoutWaitingAndTheEventInProgressAwaitedWithinABound) {
+    TSinalParada comecou, libera;
+    temporizadores.Adiciona(2000ms, 30000ms, [&, registra = Evento("status")]() mutable {
+        registra();
+        comecou.Para();
+        // An event held in real time until the test lets it go.
+        RelogioDoSistema().Aguarda(std::chrono::hours(1), &libera);
+    });
+    temporizadores.Inicia();
+    ASSERT_TRUE(relogio->AguardaEsperas(1));
+    relogio->Avanca(2000ms);
+    ASSERT_TRUE(RelogioDoSistema().Aguarda(10s, &comecou));
+
+    temporizadores.SolicitaParada();  // returns while the event runs
+    auto fim = std::async(std::launch::async, [this] { return temporizadores.AguardaFim(5000ms); });
+    // The wait runs on the timers' clock: past its bound, it gives up.
+    ASSERT_TRUE(relogio->AguardaEsperas(1));
+    relogio->Avanca(5000ms);
+    EXPECT_FALSE(fim.get());
+    libera.Para();
+    EXPECT_TRUE(temporizadores.AguardaFim(5000ms));
+
+    relogio->Avanca(std::chrono::hours(1));
+    EXPECT_FALSE(relogio->AguardaEsperas(1, 0ms));
+    EXPECT_EQ(Registrados(), (std::vector<TDisparo>{{"status", 2000}}));
+}
+
 TEST_F(TemporizadoresTest, APeriodMustBePositive) {
     EXPECT_THROW(temporizadores.Adiciona(1000ms, 0ms, Evento("x")), std::invalid_argument);
     EXPECT_THROW(temporizadores.Adiciona(-1ms, 1000ms, Evento("x")), std::invalid_argument);

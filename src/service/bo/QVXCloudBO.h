@@ -71,6 +71,7 @@
 namespace tv {
 
 class TSQLConnection;
+class TSinalParada;
 
 class TQVXCloudBO : public TObject {
 public:
@@ -209,8 +210,10 @@ public:
     // backup) to the cloud in one request per company holding only its own
     // plans, 1000 ms after each; a company without plans sends nothing. True
     // when every report sent was accepted. Raises at the first report that
-    // fails in transport.
-    bool AtualizaBackupsCadastrados();
+    // fails in transport. Once pParada (may be null) is stopped, the report
+    // ends before its next company and the pause after a company ends at
+    // once.
+    bool AtualizaBackupsCadastrados(const TSinalParada* pParada = nullptr);
 
     // ---- Look-ups ----------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // TQVXCloudBO: the daily report of the registered backup plans.
 #include "data/SessaoBkp.h"
 #include "foundation/LogArquivo.h"
+#include "platform/Relogio.h"
+#include "platform/SinalParada.h"
 #include "platform/SqlConexao.h"
 #include "service/bo/BackupBO.h"
 #include "service/bo/QVXCloudBO.h"
@@ -8,7 +10,7 @@
 
 namespace tv {
 
-bool TQVXCloudBO::AtualizaBackupsCadastrados() {
+bool TQVXCloudBO::AtualizaBackupsCadastrados(const TSinalParada* pParada) {
     auto conexao = nuvem::NovaConexao();
     TBackupBO backupBO(conexao.get());
     TEmpresaBO empresaBO(conexao.get());
@@ -18,6 +20,10 @@ bool TQVXCloudBO::AtualizaBackupsCadastrados() {
     const auto empresas = empresaBO.RetornaListaObjetos();
     if (!empresas) return true;
     for (const auto& empresa : *empresas) {
+        if (pParada && pParada->Parado()) {
+            LogArquivo().Info(this, "Atualização de backups cadastrados interrompida pela parada do serviço.");
+            break;
+        }
         const auto planos = backupBO.RetornaListaObjetos(
             TCondicao(" EMPRESAID = :EMPRESAID").Parametro("EMPRESAID", static_cast<int64_t>(empresa->ID)));
         if (!planos || planos->empty()) continue;
@@ -33,7 +39,7 @@ bool TQVXCloudBO::AtualizaBackupsCadastrados() {
         const auto conta = ConfiguraAPI(*empresa);
         LogArquivo().Debug(this, "Atualizando backups cadastrados");
         if (!cloud::TQVXCloudAPI::get().AtualizaBackupsCadastrados(conta, lista)) aceitos = false;
-        nuvem::Pausa(std::chrono::milliseconds(1000));
+        RelogioAtual()->Aguarda(std::chrono::milliseconds(1000), pParada);
     }
     conexao->Close();
     return aceitos;

@@ -62,7 +62,7 @@ void TBackupController::VerificaFilaBackup() {
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao verificar agenda: ") + E.what());
     }
-    vDataHoraUltimaVerificacaoFila = agora;
+    vDataHoraUltimaVerificacaoFila = MarcaAposTick(vDataHoraUltimaVerificacaoFila, agora);
 }
 
 void TBackupController::EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora,

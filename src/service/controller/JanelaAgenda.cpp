@@ -25,11 +25,26 @@ int64_t MinutoDe(TDateTime pValor) {
 
 TDateTime DeMinuto(int64_t pMinuto) { return MillisecondsToDateTime(pMinuto * MilissegundosPorMinuto); }
 
-TJanelaAgenda JanelaDoTick(TDateTime pTickAnterior, TDateTime pAgora) {
+namespace {
+
+// A clock set back by more than a day: a wrong date corrected, not a minute
+// to wait for.
+bool DataCorrigida(int64_t pMarca, int64_t pAtual) { return pAtual < pMarca - MinutosMaximosJanela; }
+
+}  // namespace
+
+TJanelaAgenda JanelaDoTick(TDateTime pMarca, TDateTime pAgora) {
     const int64_t atual = MinutoDe(pAgora);
-    if (pTickAnterior == 0) return {atual, atual};
-    const int64_t primeiro = std::max(MinutoDe(pTickAnterior) + 1, atual - MinutosMaximosJanela + 1);
+    if (pMarca == 0) return {atual, atual};
+    const int64_t marca = MinutoDe(pMarca);
+    if (DataCorrigida(marca, atual)) return {atual, atual};
+    const int64_t primeiro = std::max(marca + 1, atual - MinutosMaximosJanela + 1);
     return {primeiro, atual};
+}
+
+TDateTime MarcaAposTick(TDateTime pMarca, TDateTime pAgora) {
+    if (pMarca == 0 || pAgora >= pMarca || DataCorrigida(MinutoDe(pMarca), MinutoDe(pAgora))) return pAgora;
+    return pMarca;
 }
 
 std::vector<TDiaDaJanela> DiasDaJanela(const TJanelaAgenda& pJanela) {

@@ -10,8 +10,15 @@
 // old day and 00:00 and 00:01 of the new one). The first tick covers only
 // its own minute, so entries missed while the service was down are not
 // caught up. A window never covers more than one day (a clock set a week
-// forward does not fire a week of entries), and a clock set back covers
-// nothing until it passes the previous tick's minute again.
+// forward does not fire a week of entries).
+//
+// The previous tick is a high-water mark: the latest tick start seen so far
+// (MarcaAposTick). A clock set back (the end of daylight saving, an NTP or a
+// manual correction) covers nothing until it passes the mark's minute again,
+// so no minute is covered twice. A clock set back by more than a day is taken
+// as a wrong date corrected: the mark starts afresh from the tick, whose
+// window is then its own minute, as on the first tick, rather than holding
+// every schedule back until the wrong date comes round.
 //
 // The one-hour notice goes to an entry of the tick's own day that falls
 // exactly 60 minutes after the tick's minute; a tick that covers no new
@@ -42,9 +49,11 @@ struct TJanelaAgenda {
 // Longest window, in minutes.
 constexpr int64_t MinutosMaximosJanela = 24 * 60;
 
-// The window of a tick that started at pAgora; pTickAnterior is the start of
-// the previous tick, 0 when there was none.
-TJanelaAgenda JanelaDoTick(TDateTime pTickAnterior, TDateTime pAgora);
+// The window of a tick that started at pAgora; pMarca is the mark the
+// previous ticks left (MarcaAposTick), 0 when there was none.
+TJanelaAgenda JanelaDoTick(TDateTime pMarca, TDateTime pAgora);
+// The mark a tick that started at pAgora leaves for the next one.
+TDateTime MarcaAposTick(TDateTime pMarca, TDateTime pAgora);
 
 // One day the window touches: its entries are read from LerAPartirDe (the
 // day's first covered minute) on.

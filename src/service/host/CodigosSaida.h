@@ -8,8 +8,9 @@ namespace tv::codigo_saida {
 // A stop asked for (SIGTERM, SIGINT), also while the start was still waiting.
 inline constexpr int Normal = 0;
 // A fault that may pass by itself: the Firebird server not found, the service
-// database or its update failing, another instance running, any failure of
-// the start. systemd may start the service again later.
+// database unreadable, another instance running, any failure of the start.
+// systemd may start the service again later. (A failed update of the service
+// database does not end the process: the start tries it again itself.)
 inline constexpr int Falha = 1;
 // A fault only the operator mends (sysexits' EX_CONFIG): a wrong program
 // name, a Firebird version below 2.5, no INI file, no access to the settings

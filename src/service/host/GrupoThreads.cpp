@@ -18,6 +18,7 @@ void TGrupoThreads::Inicia(const std::string& pNome, std::function<void()> pFunc
     auto fim = std::make_shared<TSinalParada>();
     std::lock_guard<std::mutex> guarda(vTrava);
     JuntaTerminadas();
+    if (vFechado) return;
     std::thread thread([pNome, fim, funcao = std::move(pFuncao)] {
         try {
             funcao();
@@ -29,6 +30,11 @@ void TGrupoThreads::Inicia(const std::string& pNome, std::function<void()> pFunc
         fim->Para();
     });
     vItens.push_back({std::move(thread), std::move(fim)});
+}
+
+void TGrupoThreads::Fecha() {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    vFechado = true;
 }
 
 bool TGrupoThreads::Aguarda(std::chrono::milliseconds pLimite) {

@@ -34,7 +34,11 @@ public:
     TGrupoThreads& operator=(const TGrupoThreads&) = delete;
 
     // Starts pFuncao on a new thread; pNome names it in a failure's log line.
+    // Starts nothing once the group was closed.
     void Inicia(const std::string& pNome, std::function<void()> pFuncao);
+    // Closes the group (the stop): later Inicia calls start nothing, so the
+    // wait that follows sees every thread there will be.
+    void Fecha();
     // Waits until every thread started so far has ended, or pLimite has
     // passed; true when all ended (they are joined).
     bool Aguarda(std::chrono::milliseconds pLimite);
@@ -51,6 +55,7 @@ private:
 
     mutable std::mutex vTrava;
     std::list<TItem> vItens;  // guarded by vTrava
+    bool vFechado = false;    // guarded by vTrava
 };
 
 }  // namespace tv

@@ -32,7 +32,7 @@ void ExecutaServico(const TOpcoesPrograma& pOpcoes) {
     // the stop's bounds may still use them.
     static TTarefasSistema tarefas;
     TVandoroTidevaultService servico(tarefas, PastaAplicacao(), pOpcoes.Intervalos, pOpcoes.RelogioTemporizadores);
-    if (const auto inicio = servico.ServiceStart(); !inicio.Prossegue) Encerra(inicio.Codigo);
+    if (const auto inicio = servico.ServiceStart(&sinais.Parada()); !inicio.Prossegue) Encerra(inicio.Codigo);
 
     while (!RelogioAtual()->Aguarda(std::chrono::hours(1), &sinais.Parada())) {
     }

@@ -16,7 +16,8 @@ bool MesmoDia(TDateTime pA, TDateTime pB) { return std::floor(pA) == std::floor(
 
 }  // namespace
 
-bool ReportaPlanosUmaVezAoDia(const std::string& pArquivoIni, TDateTime pHoje, const std::function<void()>& pReporta) {
+bool ReportaPlanosUmaVezAoDia(const std::string& pArquivoIni, TDateTime pHoje, const std::function<void()>& pReporta,
+                              const TSinalParada* pParada) {
     TIniFile ini(pArquivoIni);
     try {
         const std::string texto = ini.ReadString(SecaoIniSistema, ChaveDataVerificacaoAtivo, "01/01/1999");
@@ -36,6 +37,7 @@ bool ReportaPlanosUmaVezAoDia(const std::string& pArquivoIni, TDateTime pHoje, c
         LogArquivo().Erro(Origem, "Erro ao tentar atualizar o webservice quanto aos Backups Ativos.\rMotivo: falha "
                                   "desconhecida.");
     }
+    if (pParada && pParada->Parado()) return true;
     try {
         ini.WriteString(SecaoIniSistema, ChaveDataVerificacaoAtivo, FormatDateTime("dd/mm/yyyy", pHoje));
     } catch (const std::exception& E) {

@@ -4,7 +4,9 @@
 // "dd/mm/yyyy" (the system's short-date form; "01/01/1999" when the key is
 // missing). The report runs when that day is not today, also when the text
 // does not read as a date, and today's date is written back afterwards, also
-// after a failed report, so the plans are reported at most once a day.
+// after a failed report, so the plans are reported at most once a day. A
+// report the service stop cut short is not done: the day is left as it was,
+// so the next start reports again.
 // Every other line of the file is kept as it stands (platform/IniArquivo.h).
 //
 // A failed report is logged at Erro ("Erro ao tentar atualizar o webservice
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "platform/SinalParada.h"
 
 namespace tv {
 
@@ -25,7 +28,9 @@ inline constexpr const char* SecaoIniSistema = "SISTEMA";
 inline constexpr const char* ChaveDataVerificacaoAtivo = "DATAVERIFICACAOATIVO";
 
 // Runs pReporta when the file's day is not pHoje's and writes pHoje's date
-// back; true when it ran the report.
-bool ReportaPlanosUmaVezAoDia(const std::string& pArquivoIni, TDateTime pHoje, const std::function<void()>& pReporta);
+// back, unless pParada (may be null) was stopped by the end of the report;
+// true when it ran the report.
+bool ReportaPlanosUmaVezAoDia(const std::string& pArquivoIni, TDateTime pHoje, const std::function<void()>& pReporta,
+                              const TSinalParada* pParada = nullptr);
 
 }  // namespace tv

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/Texto.h"
+#include "service/host/LogFalhaAtualizacao.h"
 #include "service/host/RelatorioDiario.h"
 
 namespace tv {
@@ -16,8 +18,6 @@ namespace {
 
 // The cloud log's text is cut to this many characters.
 constexpr size_t TamanhoMaximoLogNuvem = 5000;
-// The pause before the process ends after a failed update.
-constexpr std::chrono::milliseconds PausaAposFalhaAtualizacao{2000};
 
 // A timer event never lets a failure reach the timers, which would drop it
 // without a word.
@@ -45,9 +45,9 @@ TVandoroTidevaultService::~TVandoroTidevaultService() {
     if (vFinalizacao.joinable()) vFinalizacao.join();
 }
 
-TDesfechoInicio TVandoroTidevaultService::ServiceStart() {
+TDesfechoInicio TVandoroTidevaultService::ServiceStart(const TSinalParada* pParada) {
     try {
-        return ProcessaStartService();
+        return ProcessaStartService(pParada);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Falha ao iniciar o serviço. Motivo: ") + E.what());
     } catch (...) {
@@ -57,7 +57,7 @@ TDesfechoInicio TVandoroTidevaultService::ServiceStart() {
     return {false, codigo_saida::Falha};
 }
 
-TDesfechoInicio TVandoroTidevaultService::ProcessaStartService() {
+TDesfechoInicio TVandoroTidevaultService::ProcessaStartService(const TSinalParada* pParada) {
     if (!vTarefas.FirebirdRodando()) {
         LogArquivo().Erro(this, "O sistema do Firebird não está em execução.");
         LogArquivo().AguardaEscritas();
@@ -72,7 +72,7 @@ TDesfechoInicio TVandoroTidevaultService::ProcessaStartService() {
         return {false, codigo_saida::Configuracao};
     }
 
-    if (const auto desfecho = AtualizaBaseDeDados(); !desfecho.Prossegue) return desfecho;
+    if (const auto desfecho = AtualizaBaseDeDados(pParada); !desfecho.Prossegue) return desfecho;
 
     vTimers = std::make_unique<TTemporizadores>(vRelogioTemporizadores ? vRelogioTemporizadores : RelogioAtual());
     vTimers->Adiciona(vIntervalos.Status.Primeiro, vIntervalos.Status.Periodo, [this] {
@@ -96,40 +96,62 @@ bool TVandoroTidevaultService::PrimeiraInicializacao() {
     return true;
 }
 
-TDesfechoInicio TVandoroTidevaultService::AtualizaBaseDeDados() {
+TDesfechoInicio TVandoroTidevaultService::AtualizaBaseDeDados(const TSinalParada* pParada) {
+    // A failing update is tried again after a growing pause, in this
+    // process: a restart at once by the service manager would only repeat
+    // the failure, and its cloud record, every few seconds.
+    for (std::chrono::minutes pausa = PrimeiraPausaAtualizacao;; pausa = std::min(pausa * 2, PausaMaximaAtualizacao)) {
+        const auto falha = TentaAtualizarBase();
+        if (!falha) return {};
+        RegistraFalhaAtualizacaoNaNuvem(*falha);
+        LogArquivo().Info(this, "Nova tentativa de atualização da base de dados em " +
+                                    std::to_string(pausa.count()) + " minuto(s).");
+        if (RelogioAtual()->Aguarda(pausa, pParada)) {
+            LogArquivo().Debug(this, "O serviço Vandoro Tide Vault foi parado.");
+            LogArquivo().AguardaEscritas();
+            return {false, codigo_saida::Normal};
+        }
+    }
+}
+
+std::optional<TVandoroTidevaultService::TFalhaAtualizacao> TVandoroTidevaultService::TentaAtualizarBase() {
     LogArquivo().Debug(this, "Verificando versão do sistema no banco de dados.");
-    if (!vTarefas.BancoDesatualizado()) return {};
+    if (!vTarefas.BancoDesatualizado()) return std::nullopt;
     try {
         if (const auto erros = vTarefas.AtualizaBanco()) {
             LogArquivo().Erro(this, "Ocorreram falhas durante a atualização automática da base de dados. Em caso de "
                                     "dúvidas, entre em contato com o suporte técnico.");
-            return EncerraAposFalhaAtualizacao("ERRO-ATUALIZACAO-AUTO-BD", *erros);
+            return TFalhaAtualizacao{"ERRO-ATUALIZACAO-AUTO-BD", *erros};
         }
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro inesperado durante a atualização automática da base de dados. "
                                             "Motivo: ") +
                                     E.what());
-        return EncerraAposFalhaAtualizacao("EXCEPTION-ATUALIZACAO-AUTO-BD", E.what());
+        return TFalhaAtualizacao{"EXCEPTION-ATUALIZACAO-AUTO-BD", E.what()};
     }
     LogArquivo().Info(this, "Atualização da base de dados concluída com sucesso. \rO serviço será reiniciado.");
-    return {};
+    return std::nullopt;
 }
 
-TDesfechoInicio TVandoroTidevaultService::EncerraAposFalhaAtualizacao(const std::string& pIdUnico,
-                                                                      const std::string& pMotivo) {
+void TVandoroTidevaultService::RegistraFalhaAtualizacaoNaNuvem(const TFalhaAtualizacao& pFalha) {
+    const std::string arquivoIni = vCaminhoAplicacao + ArquivoIniServico;
+    const TDateTime agora = Now();
+    if (!LogFalhaAtualizacaoPermitido(arquivoIni, agora)) {
+        LogArquivo().Info(this, "A falha da atualização já foi enviada ao QVX Cloud na última hora; o registro de "
+                                "log não será enviado novamente.");
+        return;
+    }
     const std::string observacao =
         "O processo de atualização automática não foi finalizado corretamente, pois ocorreram falhas durante a "
         "atualização automática da base de dados. Motivo: " +
-        pMotivo;
+        pFalha.Motivo;
     try {
-        vTarefas.RegistraLogNuvem(pIdUnico, PrimeirosCaracteres(observacao, TamanhoMaximoLogNuvem));
+        vTarefas.RegistraLogNuvem(pFalha.IdUnico, PrimeirosCaracteres(observacao, TamanhoMaximoLogNuvem));
+        AnotaLogFalhaAtualizacao(arquivoIni, agora);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Não foi possível enviar o registro de log para o QVX Cloud. Motivo: ") +
                                     E.what());
     }
-    RelogioAtual()->Dorme(PausaAposFalhaAtualizacao);
-    LogArquivo().AguardaEscritas();
-    return {false, codigo_saida::Falha};
 }
 
 void TVandoroTidevaultService::_OnTimerAtualizaStatusBackupNoBancoDeOrigem() {
@@ -149,15 +171,20 @@ void TVandoroTidevaultService::_OnTimerTransferencia() {
 }
 
 void TVandoroTidevaultService::AtualizaBackupsAtivos() {
-    ReportaPlanosUmaVezAoDia(vCaminhoAplicacao + ArquivoIniServico, Date(),
-                             [this] { vTarefas.AtualizaBackupsCadastrados(); });
+    ReportaPlanosUmaVezAoDia(
+        vCaminhoAplicacao + ArquivoIniServico, Date(), [this] { vTarefas.AtualizaBackupsCadastrados(vParada); },
+        &vParada);
 }
 
 void TVandoroTidevaultService::ServiceStop() {
     if (vParado) return;
     vParado = true;
-    if (vTimers) vTimers->Para();
-    vTimers.reset();
+    // Everything is told before anything is awaited, so no tick or event in
+    // progress (the daily report waiting for the cloud) holds back the end
+    // of the children or the workers' stop.
+    vParada.Para();
+    vThreads.Fecha();
+    if (vTimers) vTimers->SolicitaParada();
     // The runner ends the children at once and then keeps new ones out for
     // a while: that wait runs beside the rest of the stop.
     TTarefasServico* tarefas = &vTarefas;
@@ -171,7 +198,14 @@ void TVandoroTidevaultService::ServiceStop() {
     });
     if (!vTarefas.ParaTrabalhadores(LimiteParadaTrabalhadores))
         LogArquivo().Alerta(this, "Há backups ou transferências que não terminaram no tempo de parada do serviço.");
-    if (!vThreads.Aguarda(LimiteParadaTiques))
+    const auto relogio = RelogioAtual();
+    const TInstante limiteTiques = relogio->Continuo() + LimiteParadaTiques;
+    if (vTimers && !vTimers->AguardaFim(LimiteParadaTiques))
+        LogArquivo().Alerta(this, "O relatório diário dos planos não terminou no tempo de parada do serviço.");
+    else
+        vTimers.reset();
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limiteTiques - relogio->Continuo());
+    if (!vThreads.Aguarda(std::max(resta, std::chrono::milliseconds(0))))
         LogArquivo().Alerta(this, "Há verificações de fila que não terminaram no tempo de parada do serviço.");
     // Each entry is written by a thread of its own: what the stop's work
     // logged goes to the file first, so the stop's line is the last.

@@ -11,8 +11,13 @@
 //   2. the INI file VandoroTidevault.ini must stand in the program's folder;
 //      without it the installation is in its first-run state, which the
 //      companion desktop program ends by writing the file;
-//   3. the service database is brought to the program's version; a failed
-//      update is also sent to the cloud's log;
+//   3. the service database is brought to the program's version. A failed
+//      update is logged, sent to the cloud's log at most once an hour
+//      (LogFalhaAtualizacao.h), and tried again after a pause that doubles
+//      from 1 minute up to 60 minutes; the start goes on once the database
+//      is current. A stop asked for during a pause ends the start (Normal).
+//      A database that cannot be read ends it (Falha); systemd starts the
+//      service again later;
 //   4. the three timers start: status after 2 s then every 30 s, backup
 //      after 5 s then every 60 s, transfer after 5 s then every 60 s
 //      (platform/Temporizadores.h gives their rules: an event that fell due
@@ -21,13 +26,17 @@
 // backup event first runs the daily plan report on the timer thread itself
 // (RelatorioDiario.h), which is why the other events wait while it runs.
 //
-// Stop (ServiceStop): the timers end (an event in progress first); a thread
-// ends every gfix or gbak still running and then refuses new ones for 10 s;
-// meanwhile the workers are told to stop and awaited for at most 20 s, the
-// tick threads for at most 10 s; then "O serviço Vandoro Tide Vault foi
-// parado." is logged and written. Threads still running after their bound
-// are left to the end of the process, which ends with _exit while this
-// object still lives (its release would wait for the 10 s refusal).
+// Stop (ServiceStop): everything is told at once, whatever tick or event is
+// running: the timers fire no more events, no tick thread starts, the daily
+// report sends nothing after its current company, a thread ends every gfix
+// or gbak still running (and then refuses new ones for 10 s), and the
+// workers are told to stop. Then the workers are awaited for at most 20 s,
+// and the timers' event in progress (the daily report) and the tick threads
+// for at most 10 s together; then "O serviço Vandoro Tide Vault foi
+// parado." is logged and written. So the stop takes at most about 30 s.
+// Threads still running after their bound are left to the end of the
+// process, which ends with _exit while this object still lives (its release
+// would wait for them and for the 10 s refusal).
 //
 // Ownership and threads: the tasks are the caller's and must outlive every
 // thread this object started (the program never releases them). ServiceStart
@@ -35,10 +44,12 @@
 // timer events run on the timers' thread.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/Objeto.h"
+#include "platform/SinalParada.h"
 #include "platform/Temporizadores.h"
 #include "service/host/CodigosSaida.h"
 #include "service/host/GrupoThreads.h"
@@ -57,9 +68,15 @@ struct TIntervalosServico {
     TIntervaloTimer Transferencia{std::chrono::seconds(5), std::chrono::seconds(60)};
 };
 
-// How long the stop waits for the workers and for the tick threads.
+// How long the stop waits for the workers, and for the timers' event in
+// progress and the tick threads together.
 inline constexpr std::chrono::milliseconds LimiteParadaTrabalhadores{20000};
 inline constexpr std::chrono::milliseconds LimiteParadaTiques{10000};
+
+// The pauses before a failed start-time update is tried again: the first,
+// doubled after each failure up to the last.
+inline constexpr std::chrono::minutes PrimeiraPausaAtualizacao{1};
+inline constexpr std::chrono::minutes PausaMaximaAtualizacao{60};
 
 class TVandoroTidevaultService : public TObject {
 public:
@@ -74,8 +91,9 @@ public:
     TVandoroTidevaultService(const TVandoroTidevaultService&) = delete;
     TVandoroTidevaultService& operator=(const TVandoroTidevaultService&) = delete;
 
-    // The start above; Prossegue when the timers run.
-    TDesfechoInicio ServiceStart();
+    // The start above; Prossegue when the timers run. pParada (may be null):
+    // the stop asked for while the start waits to try the update again.
+    TDesfechoInicio ServiceStart(const TSinalParada* pParada = nullptr);
     // The stop above. Once; later calls do nothing.
     void ServiceStop();
 
@@ -85,9 +103,19 @@ public:
     void AtualizaBackupsAtivos();
 
 private:
-    TDesfechoInicio ProcessaStartService();
-    TDesfechoInicio AtualizaBaseDeDados();
-    TDesfechoInicio EncerraAposFalhaAtualizacao(const std::string& pIdUnico, const std::string& pMotivo);
+    // A failed update: the name of its cloud log event and the reason.
+    struct TFalhaAtualizacao {
+        std::string IdUnico;
+        std::string Motivo;
+    };
+
+    TDesfechoInicio ProcessaStartService(const TSinalParada* pParada);
+    TDesfechoInicio AtualizaBaseDeDados(const TSinalParada* pParada);
+    // One try of the update; none when it is complete. Raises when the
+    // database cannot be read.
+    std::optional<TFalhaAtualizacao> TentaAtualizarBase();
+    // The failure to the cloud's log, unless one went out within the hour.
+    void RegistraFalhaAtualizacaoNaNuvem(const TFalhaAtualizacao& pFalha);
     void _OnTimerAtualizaStatusBackupNoBancoDeOrigem();
     void _OnTimerBackup();
     void _OnTimerTransferencia();
@@ -96,9 +124,10 @@ private:
     std::string vCaminhoAplicacao;
     TIntervalosServico vIntervalos;
     std::shared_ptr<const Relogio> vRelogioTemporizadores;
-    std::unique_ptr<TTemporizadores> vTimers;  // made at start, released by the stop
+    std::unique_ptr<TTemporizadores> vTimers;  // made at start, released by the stop once its thread ended
     TGrupoThreads vThreads;                    // the ticks' threads
     std::thread vFinalizacao;                  // ends the children at the stop
+    TSinalParada vParada;                      // stopped when the stop begins (the daily report reads it)
     bool vParado = false;
 };
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/SinalParada.h"
+
 namespace tv {
 
 class TTarefasServico {
@@ -40,9 +42,11 @@ public:
     virtual void VerificaFilaBackup() = 0;
     // The transfer queue.
     virtual void VerificaFilaTransferencia() = 0;
-    // Reports the registered plans to the cloud. Raises with the reason
-    // when the report failed.
-    virtual void AtualizaBackupsCadastrados() = 0;
+    // Reports the registered plans to the cloud, company by company. Raises
+    // with the reason when the report failed. Once pParada is stopped (the
+    // service stop) it sends nothing more: the report ends before its next
+    // company, without raising.
+    virtual void AtualizaBackupsCadastrados(const TSinalParada& pParada) = 0;
 
     // ---- Stop --------------------------------------------------------------------
     // Ends every gfix or gbak still running and refuses new ones for a while.

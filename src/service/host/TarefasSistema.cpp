@@ -43,12 +43,12 @@ void TTarefasSistema::RegistraLogNuvem(const std::string& pIdUnico, const std::s
     if (!nuvem.RegistraLog(pIdUnico, pObservacao, TStatusExecucao::seErro)) throw Exception(nuvem.UltimoErro());
 }
 
-void TTarefasSistema::AtualizaBackupsCadastrados() {
+void TTarefasSistema::AtualizaBackupsCadastrados(const TSinalParada& pParada) {
     const auto conexao = TConexao::get().CreateConnection();
     if (!conexao) throw Exception("Banco de dados do serviço não configurado no registro.");
     TQVXCloudBO nuvem(conexao.get());
     // A report the cloud refused is a failure of the day's report too.
-    if (!nuvem.AtualizaBackupsCadastrados())
+    if (!nuvem.AtualizaBackupsCadastrados(&pParada))
         throw Exception(nuvem.UltimoErro().empty() ? "Relatório recusado pelo QVX Cloud." : nuvem.UltimoErro());
 }
 

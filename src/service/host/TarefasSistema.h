@@ -21,7 +21,7 @@ public:
     void AtualizaStatusBackup() override;
     void VerificaFilaBackup() override;
     void VerificaFilaTransferencia() override;
-    void AtualizaBackupsCadastrados() override;
+    void AtualizaBackupsCadastrados(const TSinalParada& pParada) override;
     // FinalizarProcessos_ExecComando(10).
     void FinalizaProcessosFilhos() override;
     bool ParaTrabalhadores(std::chrono::milliseconds pLimite) override;

@@ -1,16 +1,21 @@
 // The schedule tick against the service database: which entries become runs
 // (first tick, missed tick, midnight gap, holidays with and without
-// permission), the one-hour and paused-plan notices, and the one-backup gate
-// holding the head while the desktop program backs up.
+// permission, a clock set back), the one-hour and paused-plan notices, and
+// the one-backup gate holding the head while the desktop program backs up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "data/dao/FeriadoDAO.h"
+#include "foundation/LogArquivo.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
+#include "support/FusoHorario.h"
 
 namespace tv::teste {
 namespace {
@@ -34,6 +39,23 @@ protected:
         std::set<std::string> feitas;
         for (const auto& execucao : Execucoes(plano))
             if (execucao->ID > antes) feitas.insert(rotulos.at(execucao->ID_Agendamento));
+        LiberaControladores();
+        return feitas;
+    }
+
+    // Ticks at the wall times given, in order, with one fresh controller;
+    // how many runs each entry (by label) got.
+    std::map<std::string, int> RunsDosTicks(const std::vector<TDateTime>& pTicks) {
+        EncerraExecucoes();
+        CriaControladores();
+        const int32_t antes = UltimoId();
+        for (const TDateTime tick : pTicks) {
+            Hora(tick);
+            backup->VerificaFilaBackup();
+        }
+        std::map<std::string, int> feitas;
+        for (const auto& execucao : Execucoes(plano))
+            if (execucao->ID > antes) ++feitas[rotulos.at(execucao->ID_Agendamento)];
         LiberaControladores();
         return feitas;
     }
@@ -83,6 +105,72 @@ TEST_F(AgendaBackupTest, DueEntriesBecomeRuns) {
         Define("PERMITE_BKP_FERIADO", c.permite ? "1" : "0");
         EXPECT_EQ(RunsDoSegundoTick(c.anterior, c.agora), c.feitas) << c.nome;
     }
+}
+
+// A tick a minute from pInicio to pFim, both included.
+std::vector<TDateTime> TicksDe(TDateTime pInicio, TDateTime pFim) {
+    std::vector<TDateTime> ticks;
+    const int64_t fim = DateTimeToMilliseconds(pFim);
+    for (int64_t t = DateTimeToMilliseconds(pInicio); t <= fim; t += 60000)
+        ticks.push_back(MillisecondsToDateTime(t));
+    return ticks;
+}
+
+// The wall times a clock of America/Sao_Paulo showed across the zone's last
+// fall-back: 2019-02-17 02:00 UTC, when 23:59:59 (-02) of Saturday the 16th
+// was followed by 23:00:00 (-03), so the hour from 23:00 to 23:59 came twice.
+// A tick every two minutes (each window holds the minute before its own).
+std::vector<TDateTime> TicksDaVoltaDoHorarioDeVerao() {
+    using namespace std::chrono;
+    const auto primeiro = sys_days{year{2019} / February / day{17}} + hours{1} + minutes{41} + seconds{10};
+    // The zone is the process's for a moment only, with no log entry being
+    // written meanwhile (their writers read the local time).
+    LogArquivo().AguardaEscritas();
+    FusoHorario fuso("America/Sao_Paulo");
+    std::vector<TDateTime> ticks;
+    for (int minuto = 0; minuto <= 86; minuto += 2) ticks.push_back(DeTimePoint(primeiro + minutes{minuto}));
+    return ticks;
+}
+
+TEST_F(AgendaBackupTest, AClockSetBackMakesNoMinuteDueTwice) {
+    const TDateTime quarta = Momento(2026, 6, 10), quinta = Momento(2026, 6, 11);
+    for (const char* h : {"10:00", "10:01", "10:02", "10:05", "10:06", "10:07"})
+        rotulos[Entrada(plano, quarta, h)] = std::string("qua ") + h;
+    rotulos[Entrada(plano, quinta, "10:00")] = "qui 10:00";
+    const TDateTime sabado = Momento(2019, 2, 16), domingo = Momento(2019, 2, 17);
+    for (const char* h : {"23:45", "23:59"}) rotulos[Entrada(plano, sabado, h)] = std::string("sab ") + h;
+    rotulos[Entrada(plano, domingo, "00:05")] = "dom 00:05";
+
+    const std::vector<TDateTime> volta = TicksDaVoltaDoHorarioDeVerao();
+    // The zone did what the case is about: the clock went back an hour.
+    ASSERT_EQ(FormatDateTime("dd/mm hh:nn:ss", volta[9]), "16/02 23:59:10");
+    ASSERT_EQ(FormatDateTime("dd/mm hh:nn:ss", volta[10]), "16/02 23:01:10");
+    ASSERT_EQ(FormatDateTime("dd/mm hh:nn:ss", volta.back()), "17/02 00:07:10");
+
+    // A manual correction: ticks up to 10:05, the clock put back to 10:01:30,
+    // ticks on to 10:07.
+    auto manual = TicksDe(Momento(2026, 6, 10, 10, 0, 10), Momento(2026, 6, 10, 10, 5, 10));
+    for (const TDateTime t : TicksDe(Momento(2026, 6, 10, 10, 1, 30), Momento(2026, 6, 10, 10, 7, 30)))
+        manual.push_back(t);
+    // A wrong date corrected: a clock a day and a minute ahead, put right.
+    std::vector<TDateTime> dataErrada = {Momento(2026, 6, 11, 10, 0, 10)};
+    for (const TDateTime t : TicksDe(Momento(2026, 6, 10, 9, 59, 10), Momento(2026, 6, 10, 10, 1, 10)))
+        dataErrada.push_back(t);
+
+    struct Caso {
+        const char* nome;
+        std::vector<TDateTime> ticks;
+        std::map<std::string, int> feitas;
+    };
+    const std::vector<Caso> casos = {
+        {"volta manual", manual,
+         {{"qua 10:00", 1}, {"qua 10:01", 1}, {"qua 10:02", 1}, {"qua 10:05", 1}, {"qua 10:06", 1}, {"qua 10:07", 1}}},
+        {"fim do horário de verão em São Paulo", volta, {{"sab 23:45", 1}, {"sab 23:59", 1}, {"dom 00:05", 1}}},
+        // Set back by more than a day, the schedule goes on from the
+        // corrected time instead of waiting a day for the wrong one.
+        {"data errada corrigida", dataErrada, {{"qui 10:00", 1}, {"qua 10:00", 1}, {"qua 10:01", 1}}},
+    };
+    for (const auto& c : casos) EXPECT_EQ(RunsDosTicks(c.ticks), c.feitas) << c.nome;
 }
 
 TEST_F(AgendaBackupTest, ANewRunIsSavedInTheQueueAndOnlyTheHeadWaitsForTheGate) {

@@ -1,6 +1,8 @@
 // The service start under a fake clock, as a table of cases: its checks and
 // its update of the service database, each failure logged with its reason
-// and the start ended with the case's code.
+// and the start ended with the case's code. A failed update waits to be
+// tried again; here the service is already being stopped, so the start ends
+// in that wait.
 #include <gtest/gtest.h>
 
 #include "service/host/ApoioServicoPrincipal.h"
@@ -46,8 +48,10 @@ TEST_P(InicioDoServicoTest, LogsTheReasonAndEndsWithTheCasesCode) {
     TVandoroTidevaultService servico(tarefas, pasta.Caminho());
     teste::CapturaLog log;
     const TInstante antes = relogio->Continuo();
+    TSinalParada parada;
+    parada.Para();
 
-    const TDesfechoInicio desfecho = servico.ServiceStart();
+    const TDesfechoInicio desfecho = servico.ServiceStart(&parada);
 
     EXPECT_EQ(desfecho.Prossegue, caso.Prossegue);
     EXPECT_EQ(desfecho.Codigo, caso.Codigo);
@@ -71,6 +75,7 @@ const LinhaLog Inicializado{"DEBUG", Classe, "O serviço Vandoro Tide Vault foi 
 const LinhaLog FalhasAtualizacao{"ERRO", Classe,
                                  "Ocorreram falhas durante a atualização automática da base de dados. Em caso de "
                                  "dúvidas, entre em contato com o suporte técnico."};
+const LinhaLog NovaTentativa{"INFO", Classe, "Nova tentativa de atualização da base de dados em 1 minuto(s)."};
 
 INSTANTIATE_TEST_SUITE_P(Casos, InicioDoServicoTest,
     ::testing::Values(
@@ -125,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Casos, InicioDoServicoTest,
                    },
                    true,
                    false,
-                   codigo_saida::Falha,
+                   codigo_saida::Normal,
                    1,
                    {{"ERRO-ATUALIZACAO-AUTO-BD", Observacao + "Script 2304/\"Senha ausente\""}},
-                   {Rodando, VerificandoIni, VerificandoVersao, FalhasAtualizacao},
-                   2},
+                   {Rodando, VerificandoIni, VerificandoVersao, FalhasAtualizacao, NovaTentativa},
+                   0},
         CasoInicio{"AtualizacaoLancaELogNaNuvemFalha",
                    [](TarefasFalsas& t) {
                        t.Desatualizado = true;
@@ -138,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, InicioDoServicoTest,
                    },
                    true,
                    false,
-                   codigo_saida::Falha,
+                   codigo_saida::Normal,
                    1,
                    {{"EXCEPTION-ATUALIZACAO-AUTO-BD", Observacao + "conexão perdida"}},
                    {Rodando, VerificandoIni, VerificandoVersao,
@@ -146,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, InicioDoServicoTest,
                      "Erro inesperado durante a atualização automática da base de dados. Motivo: conexão perdida"},
                     {"ERRO", Classe,
                      "Não foi possível enviar o registro de log para o QVX Cloud. Motivo: Falha ao consultar API: "
-                     "tempo esgotado"}},
-                   2},
+                     "tempo esgotado"},
+                    NovaTentativa},
+                   0},
         CasoInicio{"VersaoIlegivel",
                    [](TarefasFalsas& t) { t.VerificacaoLanca = true; },
                    true,

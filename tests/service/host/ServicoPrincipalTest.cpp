@@ -92,8 +92,10 @@ TEST_F(ServicoPrincipalTest, TheCloudLogTakesAtMost5000Characters) {
     for (int i = 0; i < 6000; ++i) longo += "ç";
     tarefas.ErrosAtualizacao = longo;
     TVandoroTidevaultService servico(tarefas, pasta.Caminho());
+    TSinalParada parada;  // ends the start in its wait to try the update again
+    parada.Para();
 
-    EXPECT_FALSE(servico.ServiceStart().Prossegue);
+    EXPECT_FALSE(servico.ServiceStart(&parada).Prossegue);
 
     ASSERT_EQ(tarefas.LogsNuvem.size(), 1u);
     const std::string& enviado = tarefas.LogsNuvem[0].second;

@@ -61,7 +61,7 @@ public:
     void AtualizaStatusBackup() override { Anota("status"); }
     void VerificaFilaBackup() override { Anota("backup"); }
     void VerificaFilaTransferencia() override { Anota("transferencia"); }
-    void AtualizaBackupsCadastrados() override {
+    void AtualizaBackupsCadastrados(const TSinalParada&) override {
         Anota("relatorio");
         RelogioAtual()->Dorme(DuracaoRelatorio);
         if (!RelatorioLanca.empty()) throw std::runtime_error(RelatorioLanca);
