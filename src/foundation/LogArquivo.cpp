@@ -51,6 +51,21 @@ std::string CampoClasse(const std::optional<std::string>& pNome) {
 
 }  // namespace
 
+std::string TextoEmUmaLinha(const std::string& pTexto) {
+    if (pTexto.find_first_of("\r\n") == std::string::npos) return pTexto;
+    std::string linha;
+    linha.reserve(pTexto.size() + 8);
+    for (const char c : pTexto) {
+        if (c == '\r')
+            linha += "\\r";
+        else if (c == '\n')
+            linha += "\\n";
+        else
+            linha += c;
+    }
+    return linha;
+}
+
 struct TLogArquivo::Estado {
     std::string vPastaLog;
     std::string vPrefixoLog;
@@ -160,9 +175,9 @@ void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
     char idThread[16];
     std::snprintf(idThread, sizeof idThread, "%08X", static_cast<unsigned>(::syscall(SYS_gettid)));
     const std::string linha = std::string(TerminaNoMeioDeUmaLinha(arquivo) ? "\r\n" : "") +
-                              FormatDateTime("yyyy-mm-dd hh:nn:ss", agora) + " " +
-                              pEntrada.versao + " " + idThread + " " + RetornaTextoTipoLog(pEntrada.tipo) +
-                              " : [" + CampoClasse(pEntrada.classe) + "] " + pEntrada.texto + "\r\n";
+                              FormatDateTime("yyyy-mm-dd hh:nn:ss", agora) + " " + pEntrada.versao + " " +
+                              idThread + " " + RetornaTextoTipoLog(pEntrada.tipo) + " : [" +
+                              CampoClasse(pEntrada.classe) + "] " + TextoEmUmaLinha(pEntrada.texto) + "\r\n";
     arquivo.EscreveTudo(linha.data(), linha.size());
     // Closing releases the lock.
 }

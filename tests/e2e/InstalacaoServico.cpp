@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -427,6 +428,13 @@ void InstalacaoServico::VerificaNadaPerdido() const {
     if (!execucoes.empty()) {
         EXPECT_FALSE(Atividades().empty()) << "no activity rows";
     }
+
+    // The log: one line an entry, whatever its text held (a CR or LF inside a
+    // text is in the file as "\r" / "\n"), each beginning with its time.
+    const std::regex inicioDaLinha(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )");
+    for (const auto& linha : LinhasLog())
+        EXPECT_TRUE(linha.find_first_of("\r\n") == std::string::npos && std::regex_search(linha, inicioDaLinha))
+            << "a log entry over more than one line: " << linha;
 
     // At the cloud: what is registered is stored whole; the copies stored
     // before are still there.

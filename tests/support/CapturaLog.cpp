@@ -37,6 +37,19 @@ const bool LogDoProcessoCriado = [] {
     return true;
 }();
 
+// A text as the system logged it, from its one-line form in the file.
+std::string TextoLogado(const std::string& pEscrito) {
+    std::string texto;
+    for (size_t i = 0; i < pEscrito.size(); ++i) {
+        if (pEscrito[i] == '\\' && i + 1 < pEscrito.size() && (pEscrito[i + 1] == 'r' || pEscrito[i + 1] == 'n')) {
+            texto += pEscrito[++i] == 'r' ? '\r' : '\n';
+            continue;
+        }
+        texto += pEscrito[i];
+    }
+    return texto;
+}
+
 }  // namespace
 
 CapturaLog::CapturaLog() {
@@ -71,7 +84,7 @@ std::vector<LinhaLog> CapturaLog::Linhas(const std::string& pClasse) {
         nivel.erase(nivel.find_last_not_of(' ') + 1);
         std::string classe = linha.substr(marca + 4, fimClasse - marca - 4);
         classe.erase(classe.find_last_not_of(' ') + 1);
-        if (classe == pClasse) linhas.push_back({nivel, classe, linha.substr(fimClasse + 2)});
+        if (classe == pClasse) linhas.push_back({nivel, classe, TextoLogado(linha.substr(fimClasse + 2))});
     }
     std::sort(linhas.begin(), linhas.end());
     return linhas;

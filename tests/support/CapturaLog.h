@@ -12,6 +12,9 @@ namespace tv::teste {
 struct LinhaLog {
     std::string Nivel;   // "DEBUG", "INFO", "ALERTA", "ERRO"
     std::string Classe;  // without padding; "*" for no object
+    // The text as the system logged it: the file writes a CR / LF inside a
+    // text as "\r" / "\n" (LogArquivo.h), which Linhas reads back, so tests
+    // compare the system's own texts (LogArquivoTest pins the file's form).
     std::string Texto;
     bool operator==(const LinhaLog&) const = default;
     bool operator<(const LinhaLog& o) const {
@@ -22,7 +25,7 @@ struct LinhaLog {
 class CapturaLog {
 public:
     CapturaLog();
-    // The raw text written since the start (every class).
+    // The raw text of the file written since the start (every class).
     std::string Texto();
     // The lines of one class since the start, sorted.
     std::vector<LinhaLog> Linhas(const std::string& pClasse);
