@@ -174,7 +174,7 @@ InstalacaoServico::InstalacaoServico(OpcoesInstalacao pOpcoes)
         vConfiguracaoPlano.Origem = LoginTeste(vErp.Caminho());
         vConfiguracaoPlano.Manter = TQuantidadeBackups::qbTodos;
         if (vOpcoes.AjustaPlano) vOpcoes.AjustaPlano(vConfiguracaoPlano);
-        vPlano = configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano);
+        vPlano = configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano).ID;
         for (int i = 1; i <= 2; ++i) {
             const std::string nome = "COPIA_ANTERIOR_" + std::to_string(i) + ".qvx";
             const std::string conteudo = "copia anterior " + std::to_string(i);
@@ -219,7 +219,7 @@ void InstalacaoServico::AgendaParaEsteMinuto() {
     }
     vConfiguracaoPlano.Horarios = {FormatDateTime("hh:nn", Now())};
     auto servico = ConexaoServico();
-    vPlano = configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano);
+    vPlano = configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano).ID;
 }
 
 void InstalacaoServico::Inicia(const std::vector<std::pair<std::string, std::string>>& pAmbiente,
