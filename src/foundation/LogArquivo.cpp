@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "foundation/GlobalVAR.h"
@@ -52,16 +53,21 @@ std::string CampoClasse(const std::optional<std::string>& pNome) {
 }  // namespace
 
 std::string TextoEmUmaLinha(const std::string& pTexto) {
-    if (pTexto.find_first_of("\r\n") == std::string::npos) return pTexto;
+    if (pTexto.find_first_of("\r\n\\") == std::string::npos) return pTexto;
     std::string linha;
     linha.reserve(pTexto.size() + 8);
-    for (const char c : pTexto) {
-        if (c == '\r')
+    for (size_t i = 0; i < pTexto.size(); ++i) {
+        const char c = pTexto[i];
+        if (c == '\r') {
             linha += "\\r";
-        else if (c == '\n')
+        } else if (c == '\n') {
             linha += "\\n";
-        else
+        } else if (c == '\\' && i + 1 < pTexto.size() &&
+                   std::string_view("rn\\\r\n").find(pTexto[i + 1]) != std::string_view::npos) {
+            linha += "\\\\";  // would read as the start of a pair
+        } else {
             linha += c;
+        }
     }
     return linha;
 }

@@ -94,8 +94,11 @@ private:
     bool vDestruido = false;
 };
 
-// pTexto with each CR written as "\r" and each LF as "\n" (backslashes
-// stay as they are: the rendering is for reading, not for decoding).
+// pTexto with each CR written as "\r" and each LF as "\n", and a backslash
+// that would read as the start of such a pair (one before "r", "n", a
+// backslash or a line break) doubled, so that the line reads back exactly
+// ("\\" a backslash, "\r" a CR, "\n" a LF, any other backslash itself).
+// Other backslashes (registry keys, Windows paths) stay as they are.
 std::string TextoEmUmaLinha(const std::string& pTexto);
 
 // The shared log, created on first use with an empty prefix. At process exit

@@ -20,6 +20,7 @@
 
 #include "foundation/GlobalVAR.h"
 #include "platform/Excecao.h"
+#include "support/CapturaLog.h"
 #include "support/PastaTemporaria.h"
 #include "support/RelogioFalso.h"
 
@@ -96,7 +97,9 @@ TEST_F(LogArquivoTest, LineHasTheFixedLayoutForEveryLevelAndOrigin) {
 // Every entry is one line of the file, whatever its text holds: a CR or LF
 // inside it is written as the two characters "\r" / "\n", so a viewer that
 // breaks lines at either (tail -f, less) never shows the rest of a text over
-// the date and level of its line. Backslashes already in a text stay.
+// the date and level of its line. A backslash stays as it is, but one that
+// would read as the start of such a pair is doubled: the line reads back as
+// the text exactly.
 TEST_F(LogArquivoTest, ALineBreakInsideATextIsWrittenAsAVisibleEscape) {
     const std::vector<std::pair<std::string, std::string>> casos = {
         {"Não foi possível criar o BackupBO.\rMotivo: sem conexão",
@@ -109,6 +112,11 @@ TEST_F(LogArquivoTest, ALineBreakInsideATextIsWrittenAsAVisibleEscape) {
         {"\n\n", "\\n\\n"},
         {"SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault", "SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault"},
         {"sem quebra", "sem quebra"},
+        // Backslashes that would read as a pair: a text that escaped its own
+        // controls, a path, a backslash before a line break, at the end.
+        {"ana@x.test>\\r\\nRCPT TO", "ana@x.test>\\\\r\\\\nRCPT TO"},
+        {"C:\\rede\\nuvem\\\\servidor", "C:\\\\rede\\\\nuvem\\\\\\servidor"},
+        {"fim\\\r\\", "fim\\\\\\r\\"},
     };
     GuardaRelogio relogio(EncodeDateTime(2026, 5, 4, 10, 0, 0, 0));
     {
@@ -139,6 +147,7 @@ TEST_F(LogArquivoTest, ALineBreakInsideATextIsWrittenAsAVisibleEscape) {
         ASSERT_GE(vistas[i].size(), fim.size());
         EXPECT_EQ(vistas[i].substr(vistas[i].size() - fim.size()), fim);
     }
+    for (const auto& [texto, escrito] : casos) EXPECT_EQ(teste::TextoLogado(escrito), texto) << escrito;
     EXPECT_EQ(TextoEmUmaLinha("a\rb\nc\r\nd"), "a\\rb\\nc\\r\\nd");
 }
 

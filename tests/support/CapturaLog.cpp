@@ -37,20 +37,21 @@ const bool LogDoProcessoCriado = [] {
     return true;
 }();
 
-// A text as the system logged it, from its one-line form in the file.
+}  // namespace
+
 std::string TextoLogado(const std::string& pEscrito) {
     std::string texto;
     for (size_t i = 0; i < pEscrito.size(); ++i) {
-        if (pEscrito[i] == '\\' && i + 1 < pEscrito.size() && (pEscrito[i + 1] == 'r' || pEscrito[i + 1] == 'n')) {
-            texto += pEscrito[++i] == 'r' ? '\r' : '\n';
-            continue;
+        const char proximo = i + 1 < pEscrito.size() ? pEscrito[i + 1] : '\0';
+        if (pEscrito[i] == '\\' && (proximo == '\\' || proximo == 'r' || proximo == 'n')) {
+            texto += proximo == 'r' ? '\r' : proximo == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            texto += pEscrito[i];
         }
-        texto += pEscrito[i];
     }
     return texto;
 }
-
-}  // namespace
 
 CapturaLog::CapturaLog() {
     LogArquivo().AguardaEscritas();

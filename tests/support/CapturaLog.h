@@ -22,6 +22,10 @@ struct LinhaLog {
     }
 };
 
+// A text as the system logged it, from its one-line form in the file (the
+// reverse of TextoEmUmaLinha, LogArquivo.h).
+std::string TextoLogado(const std::string& pEscrito);
+
 class CapturaLog {
 public:
     CapturaLog();
