@@ -110,7 +110,7 @@ trap 'kill -TERM "$servico_pid" 2>/dev/null || true' INT TERM
 # The service writes its log, one file a day, into log/ beside itself: the
 # day's file is named once the service has written its first line.
 log=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   log=$(ls -t "$pasta"/log/LogServicoVandoroTidevault*.txt 2>/dev/null | head -n 1 || true)
   [ -n "$log" ] && break
   kill -0 "$servico_pid" 2>/dev/null || break
