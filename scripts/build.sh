@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds everything (program, tests, benchmarks unless
-# -DTIDEVAULT_BENCHMARKS=OFF) into build/ (Release: -O2, no debug info).
+# Configures and builds into build/ (Release: -O2, no debug info; set
+# BUILD_TYPE to change it). Arguments go to cmake's configure step (for
+# example -DTIDEVAULT_BENCHMARKS=OFF). Builds everything (program, tools,
+# tests, benchmarks unless turned off), or only the targets named in
+# BUILD_TARGETS (separated by blanks), as scripts/run-service.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@"
-cmake --build build -j"$(nproc)"
+alvos=()
+for alvo in ${BUILD_TARGETS:-}; do alvos+=(--target "$alvo"); done
+cmake --build build -j"$(nproc)" "${alvos[@]}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs every dependency, starts the local Firebird server, builds, and runs
-# the service in the foreground from its own folder (scripts/run-folder.sh:
-# run/ in the repository, with its settings store run/registry.json). Ctrl-C
-# (SIGINT) or SIGTERM stops it.
+# Installs every dependency, starts the local Firebird server, builds what
+# running needs (the program, its tools and the cloud stand-in: no test or
+# benchmark, which scripts/test.sh and scripts/bench.sh build), and runs the
+# service in the foreground from its own folder (scripts/run-folder.sh: run/
+# in the repository, with its settings store run/registry.json), saying where
+# its log is and how to follow it. Ctrl-C (SIGINT) or SIGTERM stops it.
 #
 # When the operator has configured nothing there (no service database, no INI
 # file, no database registered in the settings store), it prepares a
@@ -18,7 +20,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/start-firebird.sh
-scripts/build.sh
+BUILD_TARGETS="ServicoVandoroTidevault tidevault-setup tidevault-configura servidor_nuvem_falso_main" \
+  scripts/build.sh
 # shellcheck source=scripts/firebird-login.sh
 . scripts/firebird-login.sh
 # shellcheck source=scripts/run-folder.sh
@@ -100,15 +103,32 @@ PY
   echo "run-service:   scripts/verify-demo-backup.sh"
 fi
 
-echo "run-service: starting $pasta/ServicoVandoroTidevault (log in $pasta/log/)"
+echo "run-service: starting $pasta/ServicoVandoroTidevault"
 "$pasta/ServicoVandoroTidevault" &
 servico_pid=$!
 trap 'kill -TERM "$servico_pid" 2>/dev/null || true' INT TERM
+# The service writes its log, one file a day, into log/ beside itself: the
+# day's file is named once the service has written its first line.
+log=""
+for _ in $(seq 1 300); do
+  log=$(ls -t "$pasta"/log/LogServicoVandoroTidevault*.txt 2>/dev/null | head -n 1 || true)
+  [ -n "$log" ] && break
+  kill -0 "$servico_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$log" ]; then
+  echo "run-service: the service runs (pid $servico_pid); its log is $log"
+  echo "run-service: follow it with:  tail -f $log"
+  echo "run-service: (a new file each day, LogServicoVandoroTidevault<yyyymmdd>.txt); Ctrl-C stops the service"
+else
+  echo "run-service: the service wrote no log in $pasta/log/ yet; Ctrl-C stops it"
+fi
 codigo=0
 while :; do
   wait "$servico_pid" && codigo=0 || codigo=$?
   kill -0 "$servico_pid" 2>/dev/null || break
 done
+echo "run-service: the service ended with exit code $codigo"
 if [ -n "$nuvem_pid" ]; then
   kill -TERM "$nuvem_pid" 2>/dev/null || true
   wait "$nuvem_pid" 2>/dev/null || true

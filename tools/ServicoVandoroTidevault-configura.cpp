@@ -16,17 +16,31 @@
 // as a small sample ERP database with ROWS rows when it is missing;
 // --sem-email turns the notices off; --envio-unico sends each archive to the
 // cloud in one request instead of in parts (which the cloud joins, checked
-// first 5 minutes after the join). Existing company and plan rows of the
-// same CNPJ and PATH are updated, never duplicated.
+// first 5 minutes after the join).
 //
-// DIR, and PATH when it is a file of this machine given relative to the
-// current folder, are stored as absolute paths.
+// Run again, it changes only what its options name: the company of the same
+// CNPJ and the plan of the same PATH are updated, never duplicated; the
+// company keeps its name unless --empresa is given, and the plan keeps its
+// description, options (VERIFICADADOS...), retries and keep-count. A new plan
+// gets a random UUID as its unique id, which later runs keep (an id that
+// cannot name the run's work files, or that another plan has, as earlier
+// versions of this tool made them, is replaced, and the tool says so).
 //
-// Every value is checked before anything is written: a time that is not
-// HH:NN of a day (stored as HH:NN), a count that is not a whole number in
-// its range, or a CNPJ with other characters than letters, digits and
-// ". / -" (or longer than its column) ends the run with exit code 2 and a
-// line naming the option; a password missing from the environment, with 1.
+// CNPJ is stored as its 14 digits: typed with or without its punctuation
+// (11.222.333/0001-81), its check digits must be right. DIR, and PATH when it
+// is a file of this machine given relative to the current folder, are stored
+// as absolute paths.
+//
+// Every value is checked before anything is written, against what its
+// column holds (characters of WIN1252, as many as the column counts) and,
+// for PATH, what gbak keeps of a database's name (255 bytes, "localhost:"
+// included for a path of this machine): a value that does not fit, a time
+// that is not HH:NN of a day (stored as HH:NN), a count that is not a whole
+// number in its range or a CNPJ that is not one ends the run with exit code
+// 2 and a line naming the option or variable (never showing a password); a
+// password missing from the environment, with 1; any later failure (the
+// server, the database) with 1, leaving the company, settings and plan as
+// they were.
 //
 // Passwords come from the environment, never the command line:
 //   TIDEVAULT_FB_USER / TIDEVAULT_FB_PASSWORD   the server's login, for the
@@ -46,6 +60,7 @@
 #include <vector>
 
 #include "configuracao/ConfiguracaoInstalacao.h"
+#include "configuracao/ValoresConfiguracao.h"
 #include "foundation/GlobalVAR.h"
 #include "foundation/LogArquivo.h"
 #include "platform/DateTime.h"
@@ -71,16 +86,16 @@ std::vector<std::string> Lista(const std::string& pTexto) {
     return itens;
 }
 
-// A value of an option the tool cannot use.
-struct OpcaoInvalida : std::runtime_error {
-    OpcaoInvalida(const std::string& pOpcao, const std::string& pValor, const std::string& pRegra)
-        : std::runtime_error(pOpcao + ": valor inválido \"" + pValor + "\" (" + pRegra + ")") {}
-};
+using tv::configuracao::TValorRecusado;
+
+TValorRecusado Invalido(const std::string& pOpcao, const std::string& pValor, const std::string& pRegra) {
+    return TValorRecusado(pOpcao, "valor inválido \"" + pValor + "\" (" + pRegra + ")");
+}
 
 // The time of a day as the schedule stores it, "HH:NN".
 std::string Horario(const std::string& pTexto) {
     tv::TDateTime hora = 0;
-    if (!tv::TryStrToTime(pTexto, hora)) throw OpcaoInvalida("--horarios", pTexto, "use HH:MM, de 00:00 a 23:59");
+    if (!tv::TryStrToTime(pTexto, hora)) throw Invalido("--horarios", pTexto, "use HH:MM, de 00:00 a 23:59");
     return tv::FormatDateTime("hh:nn", hora);
 }
 
@@ -89,20 +104,9 @@ int32_t Inteiro(const std::string& pOpcao, const std::string& pTexto, int32_t pM
     const auto fim = pTexto.data() + pTexto.size();
     const auto [ponteiro, erro] = std::from_chars(pTexto.data(), fim, valor);
     if (erro != std::errc() || ponteiro != fim || valor < pMinimo || valor > pMaximo)
-        throw OpcaoInvalida(pOpcao, pTexto,
-                            "um número inteiro de " + std::to_string(pMinimo) + " a " + std::to_string(pMaximo));
+        throw Invalido(pOpcao, pTexto,
+                       "um número inteiro de " + std::to_string(pMinimo) + " a " + std::to_string(pMaximo));
     return valor;
-}
-
-// The company's CNPJ (or CPF), with or without its punctuation; letters are
-// allowed, as in the alphanumeric CNPJ. The column holds 18 characters.
-const std::string& Cnpj(const std::string& pTexto) {
-    constexpr size_t TamanhoMaximo = 18;
-    bool valido = !pTexto.empty() && pTexto.size() <= TamanhoMaximo;
-    for (const char c : pTexto)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '/' && c != '-') valido = false;
-    if (!valido) throw OpcaoInvalida("--cnpj", pTexto, "letras, dígitos e . / -, até 18 caracteres");
-    return pTexto;
 }
 
 // The service and the Firebird server resolve a relative path from their own
@@ -148,21 +152,40 @@ int main(int argc, char** argv) {
     namespace cfg = tv::configuracao;
     std::vector<std::string> horarios;
     int32_t minutos = 0, linhasExemplo = -1;
+    std::string cnpj, erp, usuario, senha, senhaNuvem;
     try {
-        if (opcoes["--programa"].empty()) throw OpcaoInvalida("--programa", "", "a pasta do programa");
-        if (opcoes["--erp"].empty()) throw OpcaoInvalida("--erp", "", "o banco de dados do ERP");
-        Cnpj(opcoes["--cnpj"]);
+        if (opcoes["--programa"].empty()) throw Invalido("--programa", "", "a pasta do programa");
+        if (opcoes["--erp"].empty()) throw Invalido("--erp", "", "o banco de dados do ERP");
+        erp = CaminhoBancoAbsoluto(opcoes["--erp"]);
+        cfg::CaminhoErpUtilizavel("--erp", erp);
+        cnpj = cfg::CnpjDigitos("--cnpj", opcoes["--cnpj"]);
+        if (opcoes.count("--empresa")) {
+            if (opcoes["--empresa"].empty()) throw Invalido("--empresa", "", "o nome da empresa");
+            cfg::CabeNaColuna("--empresa", opcoes["--empresa"], cfg::ColunaNomeEmpresa);
+        }
+        cfg::CabeNaColuna("--usuario-nuvem", opcoes["--usuario-nuvem"], cfg::ColunaUsuarioNuvem);
+        cfg::CabeNaColuna("--nuvem", opcoes["--nuvem"], cfg::ColunaValorConfiguracao);
         if (opcoes.count("--horarios"))
             for (const auto& horario : Lista(opcoes["--horarios"])) horarios.push_back(Horario(horario));
         if (opcoes.count("--horarios") && horarios.empty())
-            throw OpcaoInvalida("--horarios", opcoes["--horarios"], "use HH:MM, de 00:00 a 23:59");
+            throw Invalido("--horarios", opcoes["--horarios"], "use HH:MM, de 00:00 a 23:59");
         if (opcoes.count("--a-cada") && !opcoes.count("--horarios"))
             minutos = Inteiro("--a-cada", opcoes["--a-cada"], 1, 24 * 60);
         if (opcoes.count("--cria-erp-exemplo"))
             linhasExemplo = Inteiro("--cria-erp-exemplo", opcoes["--cria-erp-exemplo"], 0, 10000000);
-    } catch (const OpcaoInvalida& E) {
+
+        usuario = Ambiente("TIDEVAULT_FB_USER", "SYSDBA");
+        senha = Ambiente("TIDEVAULT_FB_PASSWORD");
+        senhaNuvem = Ambiente("TIDEVAULT_SENHA_NUVEM");
+        cfg::CabeNaColuna("TIDEVAULT_FB_USER", usuario, cfg::ColunaUsuarioBD);
+        cfg::SenhaCabeNaColuna("TIDEVAULT_FB_PASSWORD", senha, cfg::ColunaSenhaBD);
+        cfg::SenhaCabeNaColuna("TIDEVAULT_SENHA_NUVEM", senhaNuvem, cfg::ColunaSenhaNuvem);
+    } catch (const TValorRecusado& E) {
         std::fprintf(stderr, "tidevault-configura: %s\n", E.what());
         return 2;
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "tidevault-configura: %s\n", E.what());
+        return 1;
     }
 
     try {
@@ -173,9 +196,6 @@ int main(int argc, char** argv) {
         // The tool's own log lines go beside the service's.
         tv::DefinePastaAplicacao(programa);
 
-        const std::string usuario = Ambiente("TIDEVAULT_FB_USER", "SYSDBA");
-        const std::string senha = Ambiente("TIDEVAULT_FB_PASSWORD");
-        const std::string senhaNuvem = Ambiente("TIDEVAULT_SENHA_NUVEM");
         const tv::TParametrosConexao servico{programa + "Banco/VandoroBackup.FB", usuario, senha};
         if (cfg::CriaBancoSeAusente(servico)) std::printf("service database created: %s\n", servico.Database.c_str());
         tv::TSQLConnection conexao(servico);
@@ -185,17 +205,17 @@ int main(int argc, char** argv) {
         cfg::RegistraBancoServico(servico);
         cfg::AtualizaEsquema(conexao);
 
-        const tv::TParametrosConexao erp{CaminhoBancoAbsoluto(opcoes["--erp"]), usuario, senha};
-        if (linhasExemplo >= 0 && cfg::CriaErpExemplo(erp, linhasExemplo))
-            std::printf("sample ERP database created: %s\n", erp.Database.c_str());
+        const tv::TParametrosConexao origem{erp, usuario, senha};
+        if (linhasExemplo >= 0 && cfg::CriaErpExemplo(origem, linhasExemplo))
+            std::printf("sample ERP database created: %s\n", origem.Database.c_str());
 
         // The company, the settings and the plan are written together or
         // not at all: a plan the database refuses leaves the rows as they were.
         conexao.StartTransaction();
         cfg::TContaNuvem conta;
         conta.Url = opcoes["--nuvem"];
-        conta.Cnpj = opcoes["--cnpj"];
-        conta.NomeEmpresa = opcoes.count("--empresa") ? opcoes["--empresa"] : "Empresa " + conta.Cnpj;
+        conta.Cnpj = cnpj;
+        if (opcoes.count("--empresa")) conta.NomeEmpresa = opcoes["--empresa"];
         conta.Usuario = opcoes["--usuario-nuvem"];
         conta.Senha = senhaNuvem;
         const int32_t empresa = cfg::GravaEmpresa(conexao, conta);
@@ -206,17 +226,20 @@ int main(int argc, char** argv) {
         if (opcoes.count("--envio-unico")) cfg::GravaConfiguracao(conexao, "UPLOADHTTP", "0");
 
         cfg::TPlanoConfigurado plano;
-        plano.Descricao = "Backup de " + erp.Database;
-        plano.UniqueID = "plano-" + conta.Cnpj;
-        plano.Origem = erp;
+        plano.Descricao = "Backup de " + origem.Database;
+        plano.Origem = origem;
         // Else the next whole minute at least 30 s away.
         plano.Horarios = !horarios.empty() ? horarios : cfg::HorariosACada(tv::Now() + 90.0 / 86400.0, minutos);
-        const int32_t id = cfg::GravaPlano(conexao, empresa, plano);
+        const cfg::TPlanoGravado gravado = cfg::GravaPlano(conexao, empresa, plano);
         conexao.Commit();
         conexao.Close();
         if (cfg::EscreveIniSeAusente(programa)) std::printf("INI file written: %sVandoroTidevault.ini\n", programa.c_str());
-        std::printf("plan %d backs up %s to %s at %zu time(s) a day\n", id, erp.Database.c_str(), conta.Url.c_str(),
-                    plano.Horarios.size());
+        if (!gravado.UniqueIDSubstituido.empty())
+            std::printf("plan %d: its unique id \"%s\" cannot name its work files or is another plan's; it is now %s "
+                        "(the copies stored under the old one stay at the cloud)\n",
+                        gravado.ID, gravado.UniqueIDSubstituido.c_str(), gravado.UniqueID.c_str());
+        std::printf("plan %d (unique id %s) backs up %s to %s at %zu time(s) a day\n", gravado.ID,
+                    gravado.UniqueID.c_str(), origem.Database.c_str(), conta.Url.c_str(), plano.Horarios.size());
         tv::LogArquivo().Destroy();
         return 0;
     } catch (const std::exception& E) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "foundation/GlobalVAR.h"
@@ -50,6 +51,26 @@ std::string CampoClasse(const std::optional<std::string>& pNome) {
 }
 
 }  // namespace
+
+std::string TextoEmUmaLinha(const std::string& pTexto) {
+    if (pTexto.find_first_of("\r\n\\") == std::string::npos) return pTexto;
+    std::string linha;
+    linha.reserve(pTexto.size() + 8);
+    for (size_t i = 0; i < pTexto.size(); ++i) {
+        const char c = pTexto[i];
+        if (c == '\r') {
+            linha += "\\r";
+        } else if (c == '\n') {
+            linha += "\\n";
+        } else if (c == '\\' && i + 1 < pTexto.size() &&
+                   std::string_view("rn\\\r\n").find(pTexto[i + 1]) != std::string_view::npos) {
+            linha += "\\\\";  // would read as the start of a pair
+        } else {
+            linha += c;
+        }
+    }
+    return linha;
+}
 
 struct TLogArquivo::Estado {
     std::string vPastaLog;
@@ -160,9 +181,9 @@ void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
     char idThread[16];
     std::snprintf(idThread, sizeof idThread, "%08X", static_cast<unsigned>(::syscall(SYS_gettid)));
     const std::string linha = std::string(TerminaNoMeioDeUmaLinha(arquivo) ? "\r\n" : "") +
-                              FormatDateTime("yyyy-mm-dd hh:nn:ss", agora) + " " +
-                              pEntrada.versao + " " + idThread + " " + RetornaTextoTipoLog(pEntrada.tipo) +
-                              " : [" + CampoClasse(pEntrada.classe) + "] " + pEntrada.texto + "\r\n";
+                              FormatDateTime("yyyy-mm-dd hh:nn:ss", agora) + " " + pEntrada.versao + " " +
+                              idThread + " " + RetornaTextoTipoLog(pEntrada.tipo) + " : [" +
+                              CampoClasse(pEntrada.classe) + "] " + TextoEmUmaLinha(pEntrada.texto) + "\r\n";
     arquivo.EscreveTudo(linha.data(), linha.size());
     // Closing releases the lock.
 }

@@ -2,7 +2,12 @@
 // The daily text log. One file a day, <app>/log/Log<prefix><yyyymmdd>.txt,
 // one line an entry:
 //   yyyy-mm-dd hh:nn:ss <version> <thread id, 8 hex> <level> : [<class>] <text>
-// with CR LF line ends.
+// with CR LF line ends. An entry is always one line of the file: a CR or LF
+// inside its text (the system's own "...\rMotivo: ..." texts, a server's
+// message of several lines) is written as the two characters "\r" / "\n"
+// (TextoEmUmaLinha), so that `tail -f` never shows the rest of a text over
+// the date and level of its line. This is the file's rendering only: the
+// texts kept in the database or sent to the cloud are not changed.
 //
 // Accepting an entry never raises and never waits for the disk: each entry is
 // written by a short-lived thread of its own, which takes the time and its
@@ -88,6 +93,13 @@ private:
     std::shared_ptr<Estado> vEstado;
     bool vDestruido = false;
 };
+
+// pTexto with each CR written as "\r" and each LF as "\n", and a backslash
+// that would read as the start of such a pair (one before "r", "n", a
+// backslash or a line break) doubled, so that the line reads back exactly
+// ("\\" a backslash, "\r" a CR, "\n" a LF, any other backslash itself).
+// Other backslashes (registry keys, Windows paths) stay as they are.
+std::string TextoEmUmaLinha(const std::string& pTexto);
 
 // The shared log, created on first use with an empty prefix. At process exit
 // it writes its final line and waits for pending entries; it is never freed,

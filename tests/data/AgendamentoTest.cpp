@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "data/bo/FeriadoBO.h"
@@ -121,6 +122,30 @@ TEST_F(AgendamentoTest, AnUnreadableEntryDoesNotStopTheOthers) {
                        " (Plano 3): agendamento ignorado."}}));
     EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiario(bom, Momento(2024, 3, 13, 8))), s(qua1000))
         << "another plan's bad entry does not stop this plan's next run";
+
+    // A plan's own bad entries are passed over by its next-entry look-ups
+    // and by the look-up of entries near a time, never cast in a statement.
+    const int32_t misto = Plano(true);
+    const int32_t hojeIlegivel = Entrada(misto, TA::taDiario, 0, 3, "abc");
+    const int32_t sex0700 = Entrada(misto, TA::taDiario, 0, 5, "07:00");
+    Entrada(misto, TA::taDiario, 0, 4, "");
+    Entrada(misto, TA::taMensal, 2, 12, " ");
+    teste::CapturaLog outroLog;
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiario(misto, Momento(2024, 3, 13, 8))), s(sex0700));
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoMensal(misto, Momento(2024, 3, 13, 8))), "nulo");
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoDiarioFeriado(misto, 1)), s(sex0700));
+    EXPECT_EQ(Id(dao.RetornaProxAgendamentoMensalFeriado(misto, 0, 0)), "nulo");
+    EXPECT_TRUE(dao.ExisteBackupsAgendadosDia(5, EncodeTime(7, 30, 0, 0), {}));
+    EXPECT_FALSE(dao.ExisteBackupsAgendadosDia(3, EncodeTime(0, 0, 0, 0), {}));
+    // One line each time a look-up read it (the weekday-3 look-up reads the
+    // other plan's "25:00" too); none for the blank ones.
+    const auto linhas = outroLog.Linhas("TAgendamentoDAO");
+    EXPECT_EQ(linhas.size(), 4u);
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(),
+                         teste::LinhaLog{"ERRO", "TAgendamentoDAO",
+                                         "Horário inválido \"abc\" no agendamento " + s(hojeIlegivel) +
+                                             " do plano " + s(misto) + " (Plano 4): agendamento ignorado."}),
+              3);
 }
 
 TEST_F(AgendamentoTest, NextEntriesOfThePlanFromNow) {

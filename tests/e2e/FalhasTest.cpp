@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/InstalacaoServico.h"
+#include "foundation/LogArquivo.h"
 #include "platform/ProcessosDoSistema.h"
 #include "support/PortaFechada.h"
 #include "support/ProgramasDeTeste.h"
@@ -83,6 +84,24 @@ bool Concluida(const std::vector<Execucao>& pExecucoes) {
 
 void NadaNovoRegistrado(InstalacaoServico& pInstalacao) {
     EXPECT_EQ(pInstalacao.Nuvem().Backups(pInstalacao.Cnpj()).size(), 2u) << "an archive was registered";
+}
+
+// The failure texts of a run keep their line breaks where they are the
+// system's word to its peers (activity rows, the cloud's log); the log file
+// shows each in one line, with "\r" / "\n" for the breaks.
+void FalhaEmUmaLinhaNoLog(InstalacaoServico& pInstalacao) {
+    NadaNovoRegistrado(pInstalacao);
+    std::vector<std::string> textos;
+    for (const auto& atividade : pInstalacao.Atividades())
+        if (atividade.find('\r') != std::string::npos) textos.push_back(atividade.substr(atividade.find('|') + 1));
+    for (const auto& registro : pInstalacao.Nuvem().Logs()) {
+        const std::string texto = registro.at("log").value("observacao", "");
+        if (texto.find('\r') != std::string::npos) textos.push_back(texto);
+    }
+    ASSERT_FALSE(textos.empty()) << "no failure text with a line break in the activity rows or at the cloud";
+    const std::string log = pInstalacao.Log();
+    for (const auto& texto : textos)
+        EXPECT_TRUE(Contem(log, "] " + TextoEmUmaLinha(texto) + "\r\n")) << texto;
 }
 
 // Stops the program with SIGTERM while its gbak runs: the gbak ends within
@@ -156,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, FalhasTest,
         // gbak dies by SIGKILL in the middle of each attempt.
         Falha{"GbakMortoNoMeio", {}, UsaGbakFalso,
               {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "300"}, {"TIDEVAULT_FALSO_GBAK_SINAL", "9"}}, std::nullopt, nullptr,
-              BackupEmNovaTentativa, NadaNovoRegistrado},
+              BackupEmNovaTentativa, FalhaEmUmaLinhaNoLog},
         Falha{"SigtermDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}}, std::nullopt,
               SigtermDuranteGbak, BackupEmNovaTentativa, NadaNovoRegistrado},
         Falha{"ServicoMortoDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}},

@@ -56,7 +56,7 @@ TEST(InicioParadaTest, UpdatesANewServiceDatabaseBeforeStarting) {
     ASSERT_TRUE(instalacao.AguardaNoLog("O serviço Vandoro Tide Vault foi inicializado.", 120s)) << instalacao.Log();
     // Each log entry is written by a thread of its own, so an earlier entry
     // may reach the file after a later one: waited for, not read once.
-    EXPECT_TRUE(instalacao.AguardaNoLog("Atualização da base de dados concluída com sucesso. \rO serviço será reiniciado.",
+    EXPECT_TRUE(instalacao.AguardaNoLog("Atualização da base de dados concluída com sucesso. \\rO serviço será reiniciado.",
                                         10s))
         << instalacao.Log();
     auto conexao = instalacao.ConexaoServico();
@@ -137,7 +137,7 @@ TEST(InicioParadaTest, ASecondInstanceOfTheSameInstallationEndsAndTheFirstGoesOn
     const auto segunda =
         ExecutaPrograma({instalacao.Programa()}, {{"TIDEVAULT_REGISTRY_FILE", instalacao.ArquivoRegistro()}});
     EXPECT_EQ(segunda.Codigo, 1);
-    EXPECT_TRUE(Contem(instalacao.Log(), "Somente uma sessão do sistema é permitida.\rO sistema será finalizado."));
+    EXPECT_TRUE(Contem(instalacao.Log(), "Somente uma sessão do sistema é permitida.\\rO sistema será finalizado."));
     EXPECT_TRUE(instalacao.Rodando());
 
     // Another installation of the same program runs beside it.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -177,7 +178,7 @@ InstalacaoServico::InstalacaoServico(OpcoesInstalacao pOpcoes)
         vConfiguracaoPlano.Origem = LoginTeste(vErp.Caminho());
         vConfiguracaoPlano.Manter = TQuantidadeBackups::qbTodos;
         if (vOpcoes.AjustaPlano) vOpcoes.AjustaPlano(vConfiguracaoPlano);
-        vPlano = configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano);
+        vPlano = configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano).ID;
         for (int i = 1; i <= 2; ++i) {
             const std::string nome = "COPIA_ANTERIOR_" + std::to_string(i) + ".qvx";
             const std::string conteudo = "copia anterior " + std::to_string(i);
@@ -222,7 +223,7 @@ void InstalacaoServico::AgendaParaEsteMinuto() {
     }
     vConfiguracaoPlano.Horarios = {FormatDateTime("hh:nn", Now())};
     auto servico = ConexaoServico();
-    vPlano = configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano);
+    vPlano = configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano).ID;
 }
 
 void InstalacaoServico::Inicia(const std::vector<std::pair<std::string, std::string>>& pAmbiente,
@@ -431,6 +432,13 @@ void InstalacaoServico::VerificaNadaPerdido() const {
     if (!execucoes.empty()) {
         EXPECT_FALSE(Atividades().empty()) << "no activity rows";
     }
+
+    // The log: one line an entry, whatever its text held (a CR or LF inside a
+    // text is in the file as "\r" / "\n"), each beginning with its time.
+    const std::regex inicioDaLinha(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )");
+    for (const auto& linha : LinhasLog())
+        EXPECT_TRUE(linha.find_first_of("\r\n") == std::string::npos && std::regex_search(linha, inicioDaLinha))
+            << "a log entry over more than one line: " << linha;
 
     // At the cloud: what is registered is stored whole; the copies stored
     // before are still there.

@@ -120,7 +120,8 @@ public:
 
     // Every log file of the program, in day order, line ends kept.
     std::string Log() const;
-    // The log's lines (CR LF cut, a CR inside a text kept).
+    // The log's lines (CR LF cut; a CR or LF inside a text is in the file as
+    // "\r" / "\n").
     std::vector<std::string> LinhasLog() const;
     // Waits until the log holds pTrecho; false after pLimite, or as soon as
     // the program ended without writing it.

@@ -91,7 +91,8 @@ protected:
         for (const auto& linha : pCaptura.Linhas("TConexao")) {
             std::string nivel = linha.Nivel;
             nivel.resize(6, ' ');
-            linhas.push_back(nivel + " : [" + linha.Classe + "] " + linha.Texto);
+            const std::string primeira = linha.Texto.substr(0, linha.Texto.find_first_of("\r\n"));
+            linhas.push_back(nivel + " : [" + linha.Classe + "] " + primeira);
         }
         return linhas;
     }
@@ -272,7 +273,7 @@ TEST_F(ConexaoTest, WrongPasswordRaisesFirebirdsTextWithoutThePassword) {
         if (linha.rfind("ERRO   : [TConexao] Ocorreu um erro ao ao tentar comunicar com o banco de dados.", 0) == 0) ++erros;
     EXPECT_EQ(erros, 3);
     const std::string trecho = TrechoLog();
-    EXPECT_NE(trecho.find("\r\nMotivo: "), std::string::npos);
+    EXPECT_NE(trecho.find("\\r\\nMotivo: "), std::string::npos) << "the reason, on the entry's one line";
     EXPECT_EQ(trecho.find(errada), std::string::npos);
     EXPECT_EQ(trecho.find(SenhaServidor()), std::string::npos);
 }
@@ -375,7 +376,7 @@ TEST_F(ConexaoTest, AServerThatNeverAnswersIsReportedAsATimeOut) {
         EXPECT_EQ(E.what(), esperado);
     }
     LogArquivo().AguardaEscritas();
-    EXPECT_NE(TrechoLog().find(esperado), std::string::npos) << "logged at Erro";
+    EXPECT_NE(TrechoLog().find(TextoEmUmaLinha(esperado)), std::string::npos) << "logged at Erro";
 }
 
 // The shared connection after the server dropped its attachment: open again

@@ -20,6 +20,7 @@
 
 #include "foundation/GlobalVAR.h"
 #include "platform/Excecao.h"
+#include "support/CapturaLog.h"
 #include "support/PastaTemporaria.h"
 #include "support/RelogioFalso.h"
 
@@ -79,7 +80,7 @@ TEST_F(LogArquivoTest, LineHasTheFixedLayoutForEveryLevelAndOrigin) {
     const std::vector<std::pair<std::string, std::string>> esperado = {
         {"DEBUG  : [TConexaoDeTeste                 ] ", "depuração"},
         {"INFO   : [*] ", "informação"},
-        {"ERRO   : [TClasseDeTesteComUmNomeBemMaiorQueOCampo] ", "linha 1\nlinha 2"},
+        {"ERRO   : [TClasseDeTesteComUmNomeBemMaiorQueOCampo] ", "linha 1\\nlinha 2"},
         {"ERRO   : [TFuncoesBD                      ] ", "Exceção EConvertError: valor ruim"},
         {"ALERTA : [*] ", "Exceção runtime_error: padrão"},
         {"INFO   : [TLogArquivo                     ] ", "**** Log finalizado ****"},
@@ -91,6 +92,63 @@ TEST_F(LogArquivoTest, LineHasTheFixedLayoutForEveryLevelAndOrigin) {
         EXPECT_TRUE(std::regex_match(linhas[i].substr(pre.size(), 8), id));
         EXPECT_EQ(linhas[i].substr(pre.size() + 8), " " + esperado[i].first + esperado[i].second);
     }
+}
+
+// Every entry is one line of the file, whatever its text holds: a CR or LF
+// inside it is written as the two characters "\r" / "\n", so a viewer that
+// breaks lines at either (tail -f, less) never shows the rest of a text over
+// the date and level of its line. A backslash stays as it is, but one that
+// would read as the start of such a pair is doubled: the line reads back as
+// the text exactly.
+TEST_F(LogArquivoTest, ALineBreakInsideATextIsWrittenAsAVisibleEscape) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"Não foi possível criar o BackupBO.\rMotivo: sem conexão",
+         "Não foi possível criar o BackupBO.\\rMotivo: sem conexão"},
+        {"Dynamic SQL Error\nSQL error code = -204\nTable unknown",
+         "Dynamic SQL Error\\nSQL error code = -204\\nTable unknown"},
+        {"linha 1\r\nlinha 2", "linha 1\\r\\nlinha 2"},
+        {"fim de linha\r\n", "fim de linha\\r\\n"},
+        {"\r", "\\r"},
+        {"\n\n", "\\n\\n"},
+        {"SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault", "SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault"},
+        {"sem quebra", "sem quebra"},
+        // Backslashes that would read as a pair: a text that escaped its own
+        // controls, a path, a backslash before a line break, at the end.
+        {"ana@x.test>\\r\\nRCPT TO", "ana@x.test>\\\\r\\\\nRCPT TO"},
+        {"C:\\rede\\nuvem\\\\servidor", "C:\\\\rede\\\\nuvem\\\\\\servidor"},
+        {"fim\\\r\\", "fim\\\\\\r\\"},
+    };
+    GuardaRelogio relogio(EncodeDateTime(2026, 5, 4, 10, 0, 0, 0));
+    {
+        TLogArquivo log("Quebras", PastaLog());
+        for (const auto& [texto, escrito] : casos) {
+            log.Alerta(nullptr, texto);
+            log.AguardaEscritas();  // one after the other, in this order
+        }
+        log.SetLogAtivo(false);
+    }
+    const std::string conteudo = LeArquivo(PastaLog() + "LogQuebras20260504.txt");
+    // As a viewer sees the file: a line ends at any CR or LF.
+    std::vector<std::string> vistas;
+    std::string atual;
+    for (const char c : conteudo) {
+        if (c == '\r' || c == '\n') {
+            if (!atual.empty()) vistas.push_back(atual);
+            atual.clear();
+        } else {
+            atual += c;
+        }
+    }
+    ASSERT_TRUE(atual.empty()) << "the file ends with a line end";
+    ASSERT_EQ(vistas.size(), casos.size()) << conteudo;
+    for (size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(vistas[i]);
+        const std::string fim = " ALERTA : [*] " + casos[i].second;
+        ASSERT_GE(vistas[i].size(), fim.size());
+        EXPECT_EQ(vistas[i].substr(vistas[i].size() - fim.size()), fim);
+    }
+    for (const auto& [texto, escrito] : casos) EXPECT_EQ(teste::TextoLogado(escrito), texto) << escrito;
+    EXPECT_EQ(TextoEmUmaLinha("a\rb\nc\r\nd"), "a\\rb\\nc\\r\\nd");
 }
 
 TEST_F(LogArquivoTest, EightThreadsWriteWholeLinesInTimeOrder) {

@@ -39,6 +39,20 @@ const bool LogDoProcessoCriado = [] {
 
 }  // namespace
 
+std::string TextoLogado(const std::string& pEscrito) {
+    std::string texto;
+    for (size_t i = 0; i < pEscrito.size(); ++i) {
+        const char proximo = i + 1 < pEscrito.size() ? pEscrito[i + 1] : '\0';
+        if (pEscrito[i] == '\\' && (proximo == '\\' || proximo == 'r' || proximo == 'n')) {
+            texto += proximo == 'r' ? '\r' : proximo == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            texto += pEscrito[i];
+        }
+    }
+    return texto;
+}
+
 CapturaLog::CapturaLog() {
     LogArquivo().AguardaEscritas();
     vArquivo = LogArquivo().NomeLog();
@@ -71,7 +85,7 @@ std::vector<LinhaLog> CapturaLog::Linhas(const std::string& pClasse) {
         nivel.erase(nivel.find_last_not_of(' ') + 1);
         std::string classe = linha.substr(marca + 4, fimClasse - marca - 4);
         classe.erase(classe.find_last_not_of(' ') + 1);
-        if (classe == pClasse) linhas.push_back({nivel, classe, linha.substr(fimClasse + 2)});
+        if (classe == pClasse) linhas.push_back({nivel, classe, TextoLogado(linha.substr(fimClasse + 2))});
     }
     std::sort(linhas.begin(), linhas.end());
     return linhas;

@@ -12,6 +12,9 @@ namespace tv::teste {
 struct LinhaLog {
     std::string Nivel;   // "DEBUG", "INFO", "ALERTA", "ERRO"
     std::string Classe;  // without padding; "*" for no object
+    // The text as the system logged it: the file writes a CR / LF inside a
+    // text as "\r" / "\n" (LogArquivo.h), which Linhas reads back, so tests
+    // compare the system's own texts (LogArquivoTest pins the file's form).
     std::string Texto;
     bool operator==(const LinhaLog&) const = default;
     bool operator<(const LinhaLog& o) const {
@@ -19,10 +22,14 @@ struct LinhaLog {
     }
 };
 
+// A text as the system logged it, from its one-line form in the file (the
+// reverse of TextoEmUmaLinha, LogArquivo.h).
+std::string TextoLogado(const std::string& pEscrito);
+
 class CapturaLog {
 public:
     CapturaLog();
-    // The raw text written since the start (every class).
+    // The raw text of the file written since the start (every class).
     std::string Texto();
     // The lines of one class since the start, sorted.
     std::vector<LinhaLog> Linhas(const std::string& pClasse);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "configuracao/ValoresConfiguracao.h"
 #include "data/dao/AgendamentoDAO.h"
 #include "data/dao/Condicao.h"
 #include "data/dao/ConfiguracoesDAO.h"
@@ -46,6 +47,16 @@ std::string CaminhoLocal(const std::string& pDatabase) {
     return doisPontos != std::string::npos && doisPontos > 1 ? pDatabase.substr(doisPontos + 1) : pDatabase;
 }
 
+// Whether another plan has pPlano's unique id.
+bool DeOutroPlano(TSQLConnection& pConexao, const TPlanoBackup& pPlano) {
+    TSQLQuery qry(&pConexao);
+    qry.SetSQL("SELECT COUNT(*) FROM BACKUPS WHERE UNIQUEID = :PUNIQUEID AND ID <> :PID");
+    qry.ParamByName("PUNIQUEID").AsString(pPlano.UniqueID);
+    qry.ParamByName("PID").AsInteger(pPlano.ID);
+    qry.Open();
+    return qry.Fields(0).AsInteger() > 0;
+}
+
 }  // namespace
 
 bool CriaBancoSeAusente(const TParametrosConexao& pLogin) {
@@ -80,12 +91,18 @@ void RegistraBancoServico(const TParametrosConexao& pLogin, const std::string& p
 
 int32_t GravaEmpresa(TSQLConnection& pConexao, const TContaNuvem& pConta) {
     TEmpresaDAO dao(&pConexao);
-    auto existente = dao.Retorna(TCondicao(" CNPJ = :PCNPJ").Parametro("PCNPJ", pConta.Cnpj));
+    // A company stored with its CNPJ punctuated (as earlier versions of the
+    // tool stored what was typed) is the same company.
+    auto existente = dao.Retorna(
+        TCondicao(" REPLACE(REPLACE(REPLACE(CNPJ, '.', ''), '/', ''), '-', '') = :PCNPJ ORDER BY ID")
+            .Parametro("PCNPJ", pConta.Cnpj));
     TEmpresa empresa = existente ? *existente : TEmpresa{};
     empresa.CNPJ = pConta.Cnpj;
-    empresa.Nome = pConta.NomeEmpresa;
-    empresa.RazaoSocial = pConta.NomeEmpresa;
-    empresa.CodigoQVX = pConta.CodigoQVX;
+    if (!pConta.NomeEmpresa.empty() || !existente) {
+        empresa.Nome = !pConta.NomeEmpresa.empty() ? pConta.NomeEmpresa : "Empresa " + pConta.Cnpj;
+        empresa.RazaoSocial = empresa.Nome;
+    }
+    if (!existente) empresa.CodigoQVX = pConta.CodigoQVX;
     empresa.QVXCLOUD_Usuario = pConta.Usuario;
     empresa.QVXCLOUD_Senha = Embaralha(pConta.Senha);
     if (existente)
@@ -104,49 +121,62 @@ void GravaConfiguracao(TSQLConnection& pConexao, const std::string& pNome, const
     qry.ExecSQL();
 }
 
-int32_t GravaPlano(TSQLConnection& pConexao, int32_t pEmpresa, const TPlanoConfigurado& pPlano) {
+TPlanoGravado GravaPlano(TSQLConnection& pConexao, int32_t pEmpresa, const TPlanoConfigurado& pPlano) {
     TPlanoBackupDAO dao(&pConexao);
-    auto existente =
-        dao.Retorna(TCondicao(" TRIM(ORIGEM) = :PORIGEM").Parametro("PORIGEM", pPlano.Origem.Database));
-    TPlanoBackup plano;
-    if (existente) plano.ID = existente->ID;
-    // "Backup de <path>" of a long path is cut to fit its column.
-    plano.Descricao = PrimeirosCaracteres(pPlano.Descricao, TamanhoDescricaoPlano);
-    plano.UniqueID = existente && !existente->UniqueID.empty() ? existente->UniqueID : pPlano.UniqueID;
-    plano.Origem = pPlano.Origem.Database;
-    plano.UsuarioBD = pPlano.Origem.User_Name;
-    plano.SenhaBD = Embaralha(pPlano.Origem.Password);
-    plano.Ativo = true;
-    plano.EmpresaID = pEmpresa;
-    plano.VerificaDados = pPlano.VerificaDados;
-    plano.RealizaRestore = pPlano.RealizaRestore;
-    plano.Criptografar = pPlano.Criptografar;
-    plano.NovaTentativa = pPlano.NovaTentativa;
-    plano.Tentativas = pPlano.Tentativas;
-    plano.TempoTentativas = pPlano.TempoTentativas;
-    plano.QtdBackupsAntigos = pPlano.Manter;
-    auto destino = std::make_shared<TDestino>();
-    destino->ID = DestinoNuvem;
-    destino->Tipo = TTipoDestino::tdQVX;
-    plano.Destinos.push_back(destino);
-    if (existente)
-        dao.Atualiza(plano, TCondicao(" ID = :PID").Parametro("PID", plano.ID));
-    else
-        dao.Insere(plano, "");
-    dao.GravaRelacaoDestinos(plano);
+    std::unique_ptr<TPlanoBackup> plano =
+        dao.Retorna(TCondicao(" TRIM(ORIGEM) = :PORIGEM ORDER BY ID").Parametro("PORIGEM", pPlano.Origem.Database));
+    const bool novo = !plano;
+    TPlanoGravado gravado;
+    if (novo) {
+        plano = std::make_unique<TPlanoBackup>();
+        // "Backup de <path>" of a long path is cut to fit its column.
+        plano->Descricao = PrimeirosCaracteres(pPlano.Descricao, TamanhoDescricaoPlano);
+        plano->UniqueID = !pPlano.UniqueID.empty() ? pPlano.UniqueID : NovoIdentificadorPlano();
+        plano->Origem = pPlano.Origem.Database;
+        plano->Ativo = true;
+        plano->VerificaDados = pPlano.VerificaDados;
+        plano->RealizaRestore = pPlano.RealizaRestore;
+        plano->Criptografar = pPlano.Criptografar;
+        plano->NovaTentativa = pPlano.NovaTentativa;
+        plano->Tentativas = pPlano.Tentativas;
+        plano->TempoTentativas = pPlano.TempoTentativas;
+        plano->QtdBackupsAntigos = pPlano.Manter;
+    } else if (!IdentificadorPlanoUtilizavel(plano->UniqueID) || DeOutroPlano(pConexao, *plano)) {
+        // An id that cannot name the run's work files, or that another plan
+        // has (the cloud would count that plan's copies as this one's): a
+        // new one. The copies stored under the old one stay at the cloud.
+        gravado.UniqueIDSubstituido = plano->UniqueID;
+        plano->UniqueID = NovoIdentificadorPlano();
+    }
+    // What the configuration names; an existing plan keeps everything else.
+    plano->UsuarioBD = pPlano.Origem.User_Name;
+    plano->SenhaBD = Embaralha(pPlano.Origem.Password);
+    plano->EmpresaID = pEmpresa;
+    if (novo) {
+        dao.Insere(*plano, "");
+        auto destino = std::make_shared<TDestino>();
+        destino->ID = DestinoNuvem;
+        destino->Tipo = TTipoDestino::tdQVX;
+        plano->Destinos.push_back(destino);
+        dao.GravaRelacaoDestinos(*plano);
+    } else {
+        dao.Atualiza(*plano, TCondicao(" ID = :PID").Parametro("PID", plano->ID));
+    }
 
     TAgendamentoDAO agenda(&pConexao);
-    agenda.Deleta(TCondicao(" ID_BACKUP = :PID").Parametro("PID", plano.ID));
+    agenda.Deleta(TCondicao(" ID_BACKUP = :PID").Parametro("PID", plano->ID));
     for (const auto& horario : pPlano.Horarios)
         for (int32_t dia = 0; dia < 7; ++dia) {
             TAgendamento entrada;
-            entrada.ID_Backup = plano.ID;
+            entrada.ID_Backup = plano->ID;
             entrada.Tipo = TTipoAgendamentoBkp::taDiario;
             entrada.Dia = dia;
             entrada.Horario = horario;
             agenda.Insere(entrada, "");
         }
-    return plano.ID;
+    gravado.ID = plano->ID;
+    gravado.UniqueID = plano->UniqueID;
+    return gravado;
 }
 
 std::vector<std::string> HorariosACada(TDateTime pPrimeiro, int32_t pMinutos) {

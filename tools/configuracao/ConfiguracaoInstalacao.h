@@ -41,15 +41,18 @@ void RegistraBancoServico(const TParametrosConexao& pLogin, const std::string& p
 
 struct TContaNuvem {
     std::string Url;  // the cloud address (URLQVXCLOUD)
-    std::string Cnpj;
-    std::string NomeEmpresa;
-    int32_t CodigoQVX = 1;
+    std::string Cnpj;         // its 14 digits
+    std::string NomeEmpresa;  // empty: kept (a new company: "Empresa <CNPJ>")
+    int32_t CodigoQVX = 1;    // of a new company; an existing one keeps its own
     std::string Usuario;
     std::string Senha;  // clear
 };
 
-// The local company of pConta.Cnpj with its cloud account (added, or
-// updated when the CNPJ is there) and the cloud address; the company's id.
+// The local company of pConta.Cnpj with its cloud account (added, or updated
+// when a company of those digits is there, also one stored with its CNPJ
+// punctuated, which is then stored as the digits) and the cloud address; the
+// company's id. An existing company keeps its name when none is given, its
+// cloud code and the data the cloud sent.
 int32_t GravaEmpresa(TSQLConnection& pConexao, const TContaNuvem& pConta);
 
 // Sets a CONFIGURACOES value (the row is added when missing).
@@ -57,7 +60,7 @@ void GravaConfiguracao(TSQLConnection& pConexao, const std::string& pNome, const
 
 struct TPlanoConfigurado {
     std::string Descricao;  // its first 100 characters are stored
-    std::string UniqueID;
+    std::string UniqueID;   // of a new plan; empty: a random UUID
     TParametrosConexao Origem;  // the ERP database and its login (clear)
     bool VerificaDados = false;
     bool RealizaRestore = true;
@@ -70,10 +73,23 @@ struct TPlanoConfigurado {
     std::vector<std::string> Horarios;
 };
 
-// The active plan of pPlano.Origem.Database for the company, sent to the
-// cloud destination (added, or updated when a plan of that origin is there;
-// its schedule replaced); the plan's id.
-int32_t GravaPlano(TSQLConnection& pConexao, int32_t pEmpresa, const TPlanoConfigurado& pPlano);
+struct TPlanoGravado {
+    int32_t ID = 0;
+    std::string UniqueID;
+    // The unique id the plan had when it was replaced (see GravaPlano).
+    std::string UniqueIDSubstituido;
+};
+
+// The plan of pPlano.Origem.Database for the company:
+//   - a new one is added, active, sent to the cloud destination, with every
+//     field of pPlano;
+//   - an existing one (of that origin) gets the company, the ERP login and
+//     the schedule, and keeps every other field (description, active flag,
+//     options, retries, keep-count, destinations) and its unique id, unless
+//     that id cannot name a run's work files or another plan has it: then
+//     it gets a random UUID, and the old id is in UniqueIDSubstituido.
+// Its schedule is replaced by the times of pPlano.
+TPlanoGravado GravaPlano(TSQLConnection& pConexao, int32_t pEmpresa, const TPlanoConfigurado& pPlano);
 
 // Daily times every pMinutos minutes, the first the minute pPrimeiro falls
 // in, round the whole day (so the schedule holds every day from then on).

@@ -1,5 +1,6 @@
 #include "data/dao/AgendamentoDAO.h"
 
+#include "data/model/EscolhaAgendamento.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConsulta.h"
@@ -8,18 +9,6 @@
 namespace tv {
 
 namespace {
-
-// HORARIO as a time; NULL (never due) for an empty text.
-const char* const HorarioComoHora = "CAST(NULLIF(TRIM(AGENDAMENTOS.HORARIO), '') AS TIME)";
-
-// HORARIO at or after the hour and minute of the timestamp parameter.
-std::string HorarioAPartirDe(const std::string& pParametro) {
-    const std::string momento = "CAST(:" + pParametro + " AS TIMESTAMP)";
-    const std::string hora = HorarioComoHora;
-    return "AND ((EXTRACT(HOUR FROM " + hora + ") >\nEXTRACT(HOUR FROM " + momento + ")) OR\n(EXTRACT(HOUR FROM " +
-           hora + ") =\nEXTRACT(HOUR FROM " + momento + ")\nAND EXTRACT(MINUTE FROM " + hora +
-           ") >=\nEXTRACT(MINUTE FROM " + momento + ")))";
-}
 
 // Seconds and fractions cut off: entries are compared to the minute.
 TDateTime NoMinuto(TDateTime pValor) {
@@ -37,8 +26,19 @@ std::string ListaExclusao(const std::vector<int32_t>& pIds) {
     if (pIds.empty()) return {};
     std::string lista;
     for (int32_t id : pIds) lista += (lista.empty() ? "" : ",") + std::to_string(id);
-    return "\nAND (ID NOT IN (" + lista + "))";
+    return "\nAND (AGENDAMENTOS.ID NOT IN (" + lista + "))";
 }
+
+// A copy of the chosen entry, owned by the caller.
+std::unique_ptr<TAgendamento> Copia(const TAgendamento* pEntrada) {
+    return pEntrada ? std::make_unique<TAgendamento>(*pEntrada) : nullptr;
+}
+
+// Entries with their plan, for the line that names both.
+const char* const SelecaoComPlano =
+    "SELECT AGENDAMENTOS.*, BACKUPS.DESCRICAO\n"
+    "FROM AGENDAMENTOS\n"
+    "LEFT JOIN BACKUPS ON BACKUPS.ID = AGENDAMENTOS.ID_BACKUP\n";
 
 }  // namespace
 
@@ -77,15 +77,10 @@ std::unique_ptr<TListaObjetos<TAgendamento>> TAgendamentoDAO::RetornaAgendaDia(T
     std::unique_ptr<TListaObjetos<TAgendamento>> lista;
     for (; !qry.Eof(); qry.Next()) {
         const int32_t id = qry.FieldByName("ID").AsInteger();
-        const std::string horario = qry.FieldByName("HORARIO").AsString();
-        if (AparaBrancos(horario).empty()) continue;
         TDateTime hora = 0;
-        if (!TAgendamento::LeHorario(horario, hora)) {
-            LogArquivo().Erro(this, "Horário inválido \"" + horario + "\" no agendamento " + std::to_string(id) +
-                                        " do plano " + std::to_string(qry.FieldByName("PLANO").AsInteger()) + " (" +
-                                        qry.FieldByName("DESCRICAO").AsString() + "): agendamento ignorado.");
+        if (!HorarioUtilizavel(id, qry.FieldByName("HORARIO").AsString(), qry.FieldByName("PLANO").AsInteger(),
+                               qry.FieldByName("DESCRICAO").AsString(), hora))
             continue;
-        }
         if (MinutoDoDia(hora) < MinutoDoDia(noMinuto)) continue;
         std::unique_ptr<TAgendamento> agendamento = Retorna(" ID = " + std::to_string(id));
         if (!agendamento) continue;
@@ -96,27 +91,45 @@ std::unique_ptr<TListaObjetos<TAgendamento>> TAgendamentoDAO::RetornaAgendaDia(T
     return lista;
 }
 
+bool TAgendamentoDAO::HorarioUtilizavel(int32_t pID, const std::string& pHorario, int32_t pPlano,
+                                        const std::string& pDescricaoPlano, TDateTime& pHora) {
+    pHora = 0;
+    if (AparaBrancos(pHorario).empty()) return false;
+    if (TAgendamento::LeHorario(pHorario, pHora)) return true;
+    LogArquivo().Erro(this, "Horário inválido \"" + pHorario + "\" no agendamento " + std::to_string(pID) +
+                                " do plano " + std::to_string(pPlano) + " (" + pDescricaoPlano +
+                                "): agendamento ignorado.");
+    return false;
+}
+
+TListaObjetos<TAgendamento> TAgendamentoDAO::RetornaAgendamentosDoPlano(int32_t pIDBackup,
+                                                                        TTipoAgendamentoBkp pTipo) {
+    TSQLQuery qry(vConexao);
+    qry.SetSQL(std::string(SelecaoComPlano) +
+               "WHERE AGENDAMENTOS.ID_BACKUP = :ID_BACKUP\n"
+               "AND AGENDAMENTOS.TIPO = :TIPO\n"
+               "ORDER BY AGENDAMENTOS.ID");
+    qry.ParamByName("ID_BACKUP").AsInteger(pIDBackup);
+    qry.ParamByName("TIPO").AsInteger(static_cast<int32_t>(pTipo));
+    qry.Open();
+    TListaObjetos<TAgendamento> entradas;
+    for (; !qry.Eof(); qry.Next()) {
+        TDateTime hora = 0;
+        if (!HorarioUtilizavel(qry.FieldByName("ID").AsInteger(), qry.FieldByName("HORARIO").AsString(),
+                               qry.FieldByName("ID_BACKUP").AsInteger(), qry.FieldByName("DESCRICAO").AsString(),
+                               hora))
+            continue;
+        entradas.push_back(PreencheObjeto(qry));
+    }
+    return entradas;
+}
+
 std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoDiario(int32_t pIDBackup) {
     return RetornaProxAgendamentoDiario(pIDBackup, Now());
 }
 
 std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoDiario(int32_t pIDBackup, TDateTime pAgora) {
-    const std::string diaDaSemana = "EXTRACT(WEEKDAY FROM CAST(:AGORA AS TIMESTAMP))";
-    const auto selecao = [](const std::string& pPrioridade) {
-        return "SELECT '" + pPrioridade +
-               "' AS PRIORIDADE, AGENDAMENTOS.ID, AGENDAMENTOS.ID_BACKUP, AGENDAMENTOS.TIPO, AGENDAMENTOS.MES, "
-               "AGENDAMENTOS.DIA, AGENDAMENTOS.HORARIO\n"
-               "FROM AGENDAMENTOS\n"
-               "WHERE AGENDAMENTOS.ID_BACKUP = :ID_BACKUP\n"
-               "AND AGENDAMENTOS.TIPO = 0\n";
-    };
-    TSQLQuery qry(vConexao);
-    qry.SetSQL("SELECT FIRST 1 * FROM (\n" + selecao("1") + "AND AGENDAMENTOS.DIA = " + diaDaSemana + "\n" +
-               HorarioAPartirDe("AGORA") + "\nUNION\n" + selecao("2") + "AND AGENDAMENTOS.DIA > " + diaDaSemana +
-               "\nUNION\n" + selecao("3") + "AND AGENDAMENTOS.DIA < " + diaDaSemana + "\n)\nORDER BY 1,6,7");
-    qry.ParamByName("ID_BACKUP").AsInteger(pIDBackup);
-    qry.ParamByName("AGORA").AsDateTime(NoMinuto(pAgora));
-    return PrimeiroDe(qry);
+    return Copia(ProximaDiaria(RetornaAgendamentosDoPlano(pIDBackup, TTipoAgendamentoBkp::taDiario), pAgora));
 }
 
 std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoMensal(int32_t pIDBackup) {
@@ -124,86 +137,17 @@ std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoMensal(int3
 }
 
 std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoMensal(int32_t pIDBackup, TDateTime pAgora) {
-    // Each entry's own date decides, not its MES and DIA: an entry for a day
-    // the month lacks (29 to 31) or for its last day falls on the month's
-    // last day, and once that has passed it lies behind, while in SQL it
-    // would still count as later this month and hide the entries after it
-    // for a year. An entry whose HORARIO is not a time has no date and is
-    // passed over instead of failing the whole query.
-    TSQLQuery qry(vConexao);
-    qry.SetSQL("SELECT AGENDAMENTOS.*\n"
-               "FROM AGENDAMENTOS\n"
-               "WHERE AGENDAMENTOS.ID_BACKUP = :ID_BACKUP\n"
-               "AND AGENDAMENTOS.TIPO = 1\n"
-               "ORDER BY AGENDAMENTOS.MES, AGENDAMENTOS.DIA, AGENDAMENTOS.HORARIO");
-    qry.ParamByName("ID_BACKUP").AsInteger(pIDBackup);
-    qry.Open();
-    const int anoAtual = DecodeDateTime(pAgora).Ano;
-    std::unique_ptr<TAgendamento> proxima;
-    TDateTime dataProxima = 0;
-    for (; !qry.Eof(); qry.Next()) {
-        std::unique_ptr<TAgendamento> entrada = PreencheObjeto(qry);
-        const TDateTime data = entrada->DataAPartirDe(pAgora);
-        // Still ahead this year (a date already passed moves to next year).
-        if (data == 0 || DecodeDateTime(data).Ano != anoAtual) continue;
-        if (!proxima || DateTimeToMilliseconds(data) < DateTimeToMilliseconds(dataProxima)) {
-            proxima = std::move(entrada);
-            dataProxima = data;
-        }
-    }
-    return proxima;
+    return Copia(ProximaMensalNoAno(RetornaAgendamentosDoPlano(pIDBackup, TTipoAgendamentoBkp::taMensal), pAgora));
 }
 
 std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoDiarioFeriado(int32_t pIDBackup, int32_t pDia) {
-    TSQLQuery qry(vConexao);
-    qry.SetSQL("SELECT FIRST 1 * FROM(\n"
-               "SELECT 1 AS PRIORIDADE, AGENDAMENTOS.*\n"
-               "FROM AGENDAMENTOS\n"
-               "WHERE AGENDAMENTOS.ID_BACKUP = :ID_BACKUP\n"
-               "AND AGENDAMENTOS.TIPO = 0\n"
-               "AND AGENDAMENTOS.DIA > :DIA\n"
-               "UNION ALL\n"
-               "SELECT 2 AS PRIORIDADE, AGENDAMENTOS.* FROM AGENDAMENTOS\n"
-               "WHERE AGENDAMENTOS.ID_BACKUP = :ID_BACKUP\n"
-               "AND AGENDAMENTOS.TIPO = 0\n"
-               "AND AGENDAMENTOS.DIA = COALESCE((SELECT MIN(OUTRO.DIA) FROM AGENDAMENTOS OUTRO\n"
-               "WHERE OUTRO.ID_BACKUP = :ID_BACKUP AND OUTRO.TIPO = 0 AND OUTRO.DIA <> :DIA), :DIA))\n"
-               "ORDER BY PRIORIDADE, DIA, HORARIO");
-    qry.ParamByName("ID_BACKUP").AsInteger(pIDBackup);
-    qry.ParamByName("DIA").AsInteger(pDia);
-    qry.Open();
-    if (qry.IsEmpty()) {
-        qry.ParamByName("DIA").AsInteger(pDia + 1);
-        qry.Open();
-    }
-    return qry.IsEmpty() ? nullptr : PreencheObjeto(qry);
+    return Copia(DiariaAposFeriado(RetornaAgendamentosDoPlano(pIDBackup, TTipoAgendamentoBkp::taDiario), pDia));
 }
 
 std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamentoMensalFeriado(int32_t pIDBackup, int32_t pMes,
                                                                                     int32_t pDia) {
-    TSQLQuery qry(vConexao);
-    qry.SetSQL("SELECT FIRST 1 * FROM(\n"
-               "SELECT 1 AS PRIORIDADE, AGENDAMENTOS.*\n"
-               "FROM AGENDAMENTOS\n"
-               "WHERE AGENDAMENTOS.ID_BACKUP = :ID_BACKUP\n"
-               "AND AGENDAMENTOS.TIPO = 1\n"
-               "AND ((AGENDAMENTOS.DIA > :DIA AND\n"
-               "AGENDAMENTOS.MES >= :MES) OR\n"
-               "(AGENDAMENTOS.DIA <= :DIA AND\n"
-               "AGENDAMENTOS.MES > :MES))\n"
-               "UNION ALL\n"
-               "SELECT 2 AS PRIORIDADE, AGENDAMENTOS.* FROM AGENDAMENTOS\n"
-               "WHERE AGENDAMENTOS.ID_BACKUP = :ID_BACKUP\n"
-               "AND AGENDAMENTOS.TIPO = 1\n"
-               "AND AGENDAMENTOS.DIA = COALESCE((SELECT MIN(OUTRO.DIA) FROM AGENDAMENTOS OUTRO\n"
-               "WHERE OUTRO.ID_BACKUP = :ID_BACKUP AND OUTRO.TIPO = 1 AND OUTRO.DIA <> :DIA), :DIA)\n"
-               "AND AGENDAMENTOS.MES = COALESCE((SELECT MIN(OUTRO.MES) FROM AGENDAMENTOS OUTRO\n"
-               "WHERE OUTRO.ID_BACKUP = :ID_BACKUP AND OUTRO.TIPO = 1 AND OUTRO.MES <> :MES), :MES))\n"
-               "ORDER BY PRIORIDADE, MES, DIA, HORARIO");
-    qry.ParamByName("ID_BACKUP").AsInteger(pIDBackup);
-    qry.ParamByName("MES").AsInteger(pMes);
-    qry.ParamByName("DIA").AsInteger(pDia);
-    return PrimeiroDe(qry);
+    return Copia(
+        MensalAposFeriado(RetornaAgendamentosDoPlano(pIDBackup, TTipoAgendamentoBkp::taMensal), pMes, pDia));
 }
 
 std::unique_ptr<TAgendamento> TAgendamentoDAO::RetornaProxAgendamento(int32_t pIDBackup, TDateTime pData) {
@@ -233,26 +177,36 @@ int32_t TAgendamentoDAO::VerificaTipoAgendamento(int32_t pIDBackup) {
 
 bool TAgendamentoDAO::ExisteAgendados(const std::string& pCondicao, TDateTime pHora, int pMinutos, int32_t pDia,
                                       int32_t pMes, const std::vector<int32_t>& pListaExclusao) {
+    // The distance in time is taken here: HORARIO is another program's text.
     TSQLQuery qry(vConexao);
-    qry.SetSQL("SELECT COUNT(*) AS AGENDADOS FROM AGENDAMENTOS\n"
-               "WHERE ABS(DATEDIFF(MINUTE FROM CAST(:PHORA AS TIME) TO " +
-               std::string(HorarioComoHora) + ")) <= " + std::to_string(pMinutos) + pCondicao +
-               ListaExclusao(pListaExclusao));
-    qry.ParamByName("PHORA").AsTime(pHora);
+    qry.SetSQL(std::string(SelecaoComPlano) + "WHERE 1 = 1" + pCondicao + ListaExclusao(pListaExclusao));
     if (qry.FindParam("PDIA")) qry.ParamByName("PDIA").AsInteger(pDia);
     if (qry.FindParam("PMES")) qry.ParamByName("PMES").AsInteger(pMes);
     qry.Open();
-    return !qry.IsEmpty() && qry.FieldByName("AGENDADOS").AsInteger() > 0;
+    const int64_t referencia = DateTimeToMilliseconds(TimeOf(pHora));
+    for (; !qry.Eof(); qry.Next()) {
+        TDateTime hora = 0;
+        if (!HorarioUtilizavel(qry.FieldByName("ID").AsInteger(), qry.FieldByName("HORARIO").AsString(),
+                               qry.FieldByName("ID_BACKUP").AsInteger(), qry.FieldByName("DESCRICAO").AsString(),
+                               hora))
+            continue;
+        // Whole minutes between the two times, as the database counts them.
+        const int64_t minutos = (DateTimeToMilliseconds(hora) - referencia) / 60000;
+        if (minutos >= -pMinutos && minutos <= pMinutos) return true;
+    }
+    return false;
 }
 
 bool TAgendamentoDAO::ExisteBackupsAgendadosDia(int32_t pDia, TDateTime pHora,
                                                 const std::vector<int32_t>& pListaExclusao) {
-    return ExisteAgendados("\nAND TIPO = 0 AND DIA = :PDIA", pHora, 60, pDia, 0, pListaExclusao);
+    return ExisteAgendados("\nAND AGENDAMENTOS.TIPO = 0 AND AGENDAMENTOS.DIA = :PDIA", pHora, 60, pDia, 0,
+                           pListaExclusao);
 }
 
 bool TAgendamentoDAO::ExisteBackupsAgendadosMes(int32_t pDia, int32_t pMes, TDateTime pHora,
                                                 const std::vector<int32_t>& pListaExclusao) {
-    return ExisteAgendados("\nAND TIPO = 1 AND DIA = :PDIA AND MES = :PMES", pHora, 60, pDia, pMes, pListaExclusao);
+    return ExisteAgendados("\nAND AGENDAMENTOS.TIPO = 1 AND AGENDAMENTOS.DIA = :PDIA AND AGENDAMENTOS.MES = :PMES",
+                           pHora, 60, pDia, pMes, pListaExclusao);
 }
 
 bool TAgendamentoDAO::ExisteBackupsAgendadosHora(TDateTime pHora, const std::vector<int32_t>& pListaExclusao) {

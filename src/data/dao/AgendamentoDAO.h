@@ -5,8 +5,12 @@
 // Every query that compares with the current moment takes it as a
 // parameter: the process clock (Relogio.h) unless the caller gives one, so a
 // test clock reaches them and the database server's own clock is never
-// consulted. Hours and minutes of HORARIO are compared; an entry whose
-// HORARIO is empty is never due.
+// consulted. HORARIO is another program's text: no statement casts it. The
+// rows are read and their times compared here (EscolhaAgendamento.h), so an
+// entry whose HORARIO is blank is passed over (never due) and one whose
+// HORARIO is not a time of day is passed over with one Erro line naming it
+// and its plan ("Horário inválido ... agendamento ignorado."), in every
+// query alike; the other entries still count.
 //
 // The extra operations catch nothing: a database error reaches the caller
 // as raised. Thread rules: see GenericDAO.h.
@@ -30,9 +34,13 @@ public:
     // and day, and on the month's last day the monthly entries for the days
     // it lacks (day 31, or 29-31 of a short month); of every plan, active or
     // not (Ativo carries BACKUPS.ATIVO); ordered by HORARIO. Null when none.
-    // An entry of the day whose HORARIO is not a time of day is left out with
-    // one Erro line naming it and its plan; the others still come.
     std::unique_ptr<TListaObjetos<TAgendamento>> RetornaAgendaDia(TDateTime pDia);
+
+    // The plan's entries of one kind whose HORARIO is a time of day, in ID
+    // order (a blank or unreadable one left out as above): what the
+    // next-entry look-ups below choose from, read once by a caller that asks
+    // several of them.
+    TListaObjetos<TAgendamento> RetornaAgendamentosDoPlano(int32_t pIDBackup, TTipoAgendamentoBkp pTipo);
 
     // The plan's next daily entry from now: today's weekday at or after the
     // current minute, then a later weekday, then an earlier one (next week),
@@ -75,6 +83,10 @@ public:
 
 private:
     std::unique_ptr<TAgendamento> PrimeiroDe(TSQLQuery& pQry);
+    // pHora from pHorario; false for a blank one and, after the Erro line
+    // naming the entry and its plan, for one that is not a time of day.
+    bool HorarioUtilizavel(int32_t pID, const std::string& pHorario, int32_t pPlano,
+                           const std::string& pDescricaoPlano, TDateTime& pHora);
     bool ExisteAgendados(const std::string& pCondicao, TDateTime pHora, int pMinutos, int32_t pDia, int32_t pMes,
                          const std::vector<int32_t>& pListaExclusao);
 };

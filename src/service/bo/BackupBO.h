@@ -55,9 +55,11 @@ public:
     std::unique_ptr<TListaObjetos<TPlanoBackup>> RetornaListaObjetos(const TCondicao& pCondicao);
 
     // The plan's next run as seen at pAgora: the earlier of its next weekly
-    // and next monthly entry (the weekly one on a tie), moved past holidays
-    // when pVerificaFeriado; 0 when the plan has no schedule entry (or for
-    // null).
+    // and next monthly entry (the weekly one on a tie; a monthly date of next
+    // year counts too), moved past holidays when pVerificaFeriado; 0 when the
+    // plan has no schedule entry (or for null). An entry whose HORARIO is
+    // blank or not a time of day is passed over as the scheduler passes it
+    // over (TAgendamentoDAO): never due, never the next run.
     TDateTime RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool pVerificaFeriado, TDateTime pAgora);
     TDateTime RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool pVerificaFeriado);
     // The same for the active plan with that id; 0 when there is none.

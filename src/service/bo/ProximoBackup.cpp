@@ -4,6 +4,7 @@
 #include <set>
 
 #include "data/bo/FeriadoBO.h"
+#include "data/model/EscolhaAgendamento.h"
 #include "foundation/Helper.h"
 #include "service/bo/BackupBO.h"
 
@@ -12,8 +13,6 @@ namespace tv {
 namespace {
 
 constexpr double DiasPorSemana = 7;
-
-using TEntrada = std::unique_ptr<TAgendamento>;
 
 // Holiday look-ups of one computation; none at all when holidays are not
 // checked.
@@ -38,17 +37,21 @@ private:
 TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool pVerificaFeriado, TDateTime pAgora) {
     if (!pBackup) return 0;
     const int32_t id = pBackup->ID;
-    const std::string planoId = std::to_string(id);
     TFeriados feriados(vConexao, pVerificaFeriado);
 
-    TEntrada semanal = vAgendamentoDAO->RetornaProxAgendamentoDiario(id, pAgora);
-    TEntrada mensal = vAgendamentoDAO->RetornaProxAgendamentoMensal(id, pAgora);
-    auto primeiraSemanal = [&] {
-        return vAgendamentoDAO->Retorna(" ID_BACKUP = " + planoId + " AND TIPO = 0 " + " ORDER BY DIA, HORARIO ");
-    };
-    auto primeiraMensal = [&] {
-        return vAgendamentoDAO->Retorna(" ID_BACKUP = " + planoId + " AND TIPO = 1 " +
-                                        " ORDER BY MES, DIA, HORARIO ");
+    // Each kind read once: an entry whose HORARIO is not a time is left out
+    // (with its one Erro line) and the rules choose among the others.
+    const TAgendamentosLidos semanais = vAgendamentoDAO->RetornaAgendamentosDoPlano(id, TTipoAgendamentoBkp::taDiario);
+    const TAgendamentosLidos mensais = vAgendamentoDAO->RetornaAgendamentosDoPlano(id, TTipoAgendamentoBkp::taMensal);
+
+    const TAgendamento* semanal = ProximaDiaria(semanais, pAgora);
+    const TAgendamento* mensal = ProximaMensalNoAno(mensais, pAgora);
+    // Monthly entries that all lie earlier in the year run again next year:
+    // the first of them, moved a month at a time past holidays.
+    const auto mensalDoAnoSeguinte = [&](const TAgendamento& pPrimeira) {
+        TDateTime data = pPrimeira.DataAPartirDe(pAgora);
+        while (feriados.EhFeriado(data)) AdicionaMesesMantendoDia(data, 1);
+        return data;
     };
 
     std::optional<TDateTime> dataSemanal, dataMensal;
@@ -56,7 +59,11 @@ TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool 
         // Weekly entries only on today's weekday at an earlier time give no
         // "next" entry, yet they run again next week: take the first one
         // rather than let a later monthly entry pass for the next run.
-        if (!semanal) semanal = primeiraSemanal();
+        if (!semanal) semanal = PrimeiraDiaria(semanais);
+        // Nor may a weekly date pass for the next run when a monthly one of
+        // next year comes first (on 30 December, 1 January before Monday).
+        if (!mensal)
+            if (const TAgendamento* primeira = PrimeiraMensal(mensais)) dataMensal = mensalDoAnoSeguinte(*primeira);
 
         if (semanal) {
             TDateTime data = semanal->DataAPartirDe(pAgora);
@@ -67,7 +74,7 @@ TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool 
                 std::set<int32_t> vistas{semanal->ID};
                 int32_t dia = semanal->Dia;
                 for (;;) {
-                    TEntrada proxima = vAgendamentoDAO->RetornaProxAgendamentoDiarioFeriado(id, dia);
+                    const TAgendamento* proxima = DiariaAposFeriado(semanais, dia);
                     // No other entry, or back at one already met: the first
                     // entry, moved past its holidays, still competes with
                     // the monthly date (a monthly run before it comes first).
@@ -93,7 +100,7 @@ TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool 
                 std::set<int32_t> vistas{mensal->ID};
                 int32_t mes = mensal->Mes, dia = mensal->Dia;
                 for (;;) {
-                    TEntrada proxima = vAgendamentoDAO->RetornaProxAgendamentoMensalFeriado(id, mes, dia);
+                    const TAgendamento* proxima = MensalAposFeriado(mensais, mes, dia);
                     if (!proxima) {
                         descartada = true;
                         break;
@@ -121,8 +128,8 @@ TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool 
     }
 
     // No next entry was found: the plan's first entries, as they fall.
-    semanal = primeiraSemanal();
-    mensal = primeiraMensal();
+    semanal = PrimeiraDiaria(semanais);
+    mensal = PrimeiraMensal(mensais);
     if (semanal) {
         const TDateTime data = semanal->DataAPartirDe(pAgora);
         if (mensal) {
@@ -131,11 +138,7 @@ TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool 
         }
         return data;
     }
-    if (mensal) {
-        TDateTime data = mensal->DataAPartirDe(pAgora);
-        while (feriados.EhFeriado(data)) AdicionaMesesMantendoDia(data, 1);
-        return data;
-    }
+    if (mensal) return mensalDoAnoSeguinte(*mensal);
     return 0;
 }
 

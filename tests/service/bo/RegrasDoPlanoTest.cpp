@@ -168,6 +168,17 @@ TEST_F(RegrasDoPlanoTest, NextBackupWithAndWithoutHolidays) {
          {{TA::taMensal, 3, 31, "10:00"}, {TA::taMensal, 4, 0, "08:00"}}, {}, true, Momento(2026, 5, 1, 8)},
         {"último dia do mês, a única, depois da hora: o ano seguinte", Momento(2026, 4, 30, 12),
          {{TA::taMensal, 3, 31, "10:00"}}, {}, true, Momento(2027, 4, 30, 10)},
+        // Monthly entries of next year count as well as weekly ones.
+        {"30 de dezembro: 1º de janeiro do ano seguinte antes da segunda", Momento(2026, 12, 30, 10),
+         {{TA::taDiario, 0, 1, "22:00"}, {TA::taMensal, 0, 0, "08:00"}}, {}, true, Momento(2027, 1, 1, 8)},
+        {"30 de dezembro, 1º de janeiro feriado: fevereiro vem depois da segunda", Momento(2026, 12, 30, 10),
+         {{TA::taDiario, 0, 1, "22:00"}, {TA::taMensal, 0, 0, "08:00"}}, {Momento(2027, 1, 1)}, true,
+         Momento(2027, 1, 4, 22)},
+        {"30 de dezembro, sem verificar feriados: 1º de janeiro", Momento(2026, 12, 30, 10),
+         {{TA::taDiario, 0, 1, "22:00"}, {TA::taMensal, 0, 0, "08:00"}}, {Momento(2027, 1, 1)}, false,
+         Momento(2027, 1, 1, 8)},
+        {"30 de dezembro, 1º de janeiro depois da semanal: a semanal", Momento(2026, 12, 27, 10),
+         {{TA::taDiario, 0, 1, "22:00"}, {TA::taMensal, 0, 0, "08:00"}}, {}, true, Momento(2026, 12, 28, 22)},
         {"semanal em feriados por cinco semanas seguidas", quarta, {{TA::taDiario, 0, 1, "22:00"}},
          {Momento(2026, 3, 16), Momento(2026, 3, 23), Momento(2026, 3, 30), Momento(2026, 4, 6),
           Momento(2026, 4, 13)},
@@ -197,6 +208,68 @@ TEST_F(RegrasDoPlanoTest, NextBackupWithAndWithoutHolidays) {
     EXPECT_EQ(bo.RetornaDataProximoBackupID(inativo, true, quarta), 0) << "only active plans";
     EXPECT_EQ(Texto(bo.RetornaDataProximoBackup(bo.RetornaBackup(inativo).get(), true, quarta)),
               "2026-03-16 22:00:00");
+}
+
+// Schedule entries are another program's rows: an entry whose HORARIO is
+// blank or not a time of day is passed over as the scheduler passes it over
+// (the unreadable one with one Erro line naming it and its plan, the blank
+// one without a word, as it is never due), wherever it stands; the plan's
+// other entries give the next run. 2026-03-11 is a Wednesday (Dia 3).
+TEST_F(RegrasDoPlanoTest, NextBackupPassesOverBlankAndUnreadableTimes) {
+    struct Entrada {
+        TA tipo;
+        int mes, dia;
+    };
+    const std::vector<std::pair<std::string, Entrada>> lugares = {
+        {"diária de hoje", {TA::taDiario, 0, 3}},
+        {"diária de outro dia", {TA::taDiario, 0, 5}},
+        {"diária de ontem", {TA::taDiario, 0, 2}},
+        {"mensal de hoje", {TA::taMensal, 2, 10}},
+        {"mensal de outro dia", {TA::taMensal, 2, 12}},
+        {"mensal já passada no ano", {TA::taMensal, 0, 0}},
+    };
+    const TDateTime quarta = Momento(2026, 3, 11, 10);
+    TBackupBO bo(&banco.Conexao());
+    for (const char* horario : {"abc", "", "  ", "25:00"}) {
+        const bool ilegivel = std::string(horario).find_first_not_of(' ') != std::string::npos;
+        for (const auto& [lugar, e] : lugares) {
+            SCOPED_TRACE(lugar + " \"" + horario + "\"");
+            for (const bool verificaFeriado : {true, false}) {
+                // With the plan's only good entry (Monday 22:00, no holiday),
+                // and alone: no readable entry, no next run.
+                for (const bool comOutra : {true, false}) {
+                    SCOPED_TRACE(comOutra ? "com outra" : "sozinha");
+                    const int32_t id = dados.Plano();
+                    if (comOutra) dados.Agendamento(id, TA::taDiario, 0, 1, "22:00");
+                    const int32_t ruim = dados.Agendamento(id, e.tipo, e.mes, e.dia, horario);
+                    const auto plano = bo.RetornaBackup(id);
+                    teste::CapturaLog log;
+                    TDateTime data = -1;
+                    EXPECT_NO_THROW(data = bo.RetornaDataProximoBackup(plano.get(), verificaFeriado, quarta));
+                    EXPECT_EQ(Texto(data), comOutra ? "2026-03-16 22:00:00" : "0");
+                    std::vector<teste::LinhaLog> esperadas;
+                    if (ilegivel)
+                        esperadas.push_back({"ERRO", "TAgendamentoDAO",
+                                             "Horário inválido \"" + std::string(horario) + "\" no agendamento " +
+                                                 std::to_string(ruim) + " do plano " + std::to_string(id) + " (" +
+                                                 plano->Descricao + "): agendamento ignorado."});
+                    EXPECT_EQ(log.Linhas("TAgendamentoDAO"), esperadas);
+                }
+            }
+        }
+    }
+
+    // The holiday search never lands on such an entry either: Monday is a
+    // holiday, the unreadable Tuesday is passed over, Friday comes next.
+    Feriado(Momento(2026, 3, 16));
+    const int32_t id = dados.Plano();
+    dados.Agendamento(id, TA::taDiario, 0, 1, "22:00");
+    dados.Agendamento(id, TA::taDiario, 0, 2, "abc");
+    dados.Agendamento(id, TA::taDiario, 0, 5, "07:00");
+    dados.Agendamento(id, TA::taMensal, 3, 20, "");
+    dados.Agendamento(id, TA::taMensal, 3, 21, "ab:cd");
+    EXPECT_EQ(Texto(bo.RetornaDataProximoBackup(bo.RetornaBackup(id).get(), true, Momento(2026, 3, 14, 10))),
+              "2026-03-20 07:00:00");
 }
 
 // The status tick's walk over the active plans: each ERP database gets the
