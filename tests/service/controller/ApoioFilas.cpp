@@ -45,6 +45,7 @@ void FilasDeBackup::AguardaTrabalhadores() {
 }
 
 void FilasDeBackup::FechaPortao() {
+    if (!companheiro) companheiro = std::make_unique<CompanheiroFalso>(banco.Parametros());
     execucaoPortao = dados.Execucao(planoPortao, TStatusExecucao::seBackup, TStatusTransferencia::stNull,
                                     [](TExecucaoBackup& e) { e.Backup_Manual = true; });
 }

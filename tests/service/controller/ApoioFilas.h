@@ -16,6 +16,7 @@
 #include "service/controller/BackupController.h"
 #include "service/controller/TransfController.h"
 #include "support/BancoTeste.h"
+#include "support/CompanheiroFalso.h"
 #include "support/Momento.h"
 
 namespace tv::teste {
@@ -36,7 +37,8 @@ protected:
     void AguardaTrabalhadores();
 
     // The one-backup gate closed: a run of another plan that the desktop
-    // program started by hand, in the backup stage.
+    // program started by hand, in the backup stage, with the program
+    // attached to the service database (a stand-in of it).
     void FechaPortao();
     void AbrePortao();
 
@@ -69,6 +71,7 @@ protected:
     std::unique_ptr<TTransfController> transferencia;
     int32_t planoPortao = 0;
     int32_t execucaoPortao = 0;
+    std::unique_ptr<CompanheiroFalso> companheiro;  // the desktop program, once FechaPortao ran
 };
 
 }  // namespace tv::teste
