@@ -59,6 +59,12 @@ protected:
     // then recovers nothing of an earlier case).
     void EncerraExecucoes();
 
+    // gfix on the service database, with the test login (-shut full -force
+    // 0 takes it down, ending every attachment; -online brings it back).
+    void Gfix(const std::vector<std::string>& pChaves);
+    // The test's own connection after its attachment went.
+    void ReabreConexaoDoTeste();
+
     // An ERP database with the PARADIV table.
     std::unique_ptr<BancoTeste> BancoErp();
     // An active plan of the fixture's company backing up pErp with the test
