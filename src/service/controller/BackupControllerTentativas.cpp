@@ -56,6 +56,10 @@ bool TBackupController::RetornaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoB
     TExecucaoBackup& execucao = *pBackupExecucao;
     // Reserved while its row says "queued" and no list here holds it yet.
     const TReserva reserva(*this, execucao.ID);
+    if (!reserva && execucao.ID > 0) {
+        LogArquivo().Info(this, IdsBackup(execucao) + ". Retorno de backup: a execução já está na fila de backups.");
+        return true;  // held here already: never twice
+    }
     int32_t minutos = 0;
     try {
         const TPlanoBackup* plano = execucao.Backup();

@@ -4,8 +4,8 @@
 
 #include "data/dao/ConexaoDados.h"
 #include "foundation/LogArquivo.h"
-#include "platform/Relogio.h"
 #include "platform/Excecao.h"
+#include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupController.h"
