@@ -51,6 +51,9 @@ public:
 
     // The plan of ID_Backup, or null. Raises when it cannot be read.
     TPlanoBackup* Backup() { return vBackup.Plano(ID_Backup); }
+    // The plan read anew; null when it no longer exists (Backup() then
+    // still answers what it was). Raises when it cannot be read.
+    TPlanoBackup* RecarregaBackup() { return vBackup.Relido(ID_Backup); }
 
     static const TTabelaPropriedades& Tabela();
     const TTabelaPropriedades& Propriedades() const override { return Tabela(); }

@@ -49,4 +49,13 @@ TPlanoBackup* TPlanoDaExecucao::Plano(int32_t pID_Backup) {
     return vPlano.get();
 }
 
+TPlanoBackup* TPlanoDaExecucao::Relido(int32_t pID_Backup) {
+    if (pID_Backup <= 0) return nullptr;
+    std::unique_ptr<TSQLConnection> conexao = NovaConexaoServico();
+    std::unique_ptr<TPlanoBackup> plano = LeitorAtual()(conexao.get(), pID_Backup);
+    if (!plano) return nullptr;
+    vPlano = std::move(plano);
+    return vPlano.get();
+}
+
 }  // namespace tv

@@ -32,6 +32,12 @@ public:
     // leaves the cache empty). pID_Backup <= 0 empties the cache and reads
     // nothing. Null when there is no such plan.
     TPlanoBackup* Plano(int32_t pID_Backup);
+    // The plan read anew (a plan changed, paused or deleted since it was
+    // cached counts): the fresh plan, which replaces the cache; null when
+    // there is no such plan any more, the cache then kept (what the plan
+    // was, for the run's records and notices). Raises when it cannot be
+    // read, the cache kept.
+    TPlanoBackup* Relido(int32_t pID_Backup);
 
 private:
     std::unique_ptr<TPlanoBackup> vPlano;

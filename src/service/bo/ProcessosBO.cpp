@@ -50,8 +50,8 @@ void TProcessosBO::DefineTempoLimiteFerramentas(std::optional<std::chrono::milli
 
 // ---- Records ---------------------------------------------------------------------
 
-void TProcessosBO::RegistraExecucaoBackup(TExecucaoBackup* pExecucaoBackup) {
-    if (!pExecucaoBackup || pExecucaoBackup->Status == TStatusExecucao::seNull) return;
+bool TProcessosBO::RegistraExecucaoBackup(TExecucaoBackup* pExecucaoBackup) {
+    if (!pExecucaoBackup || pExecucaoBackup->Status == TStatusExecucao::seNull) return false;
     TExecucaoBackup& execucao = *pExecucaoBackup;
     try {
         const std::string tipo =
@@ -73,11 +73,17 @@ void TProcessosBO::RegistraExecucaoBackup(TExecucaoBackup* pExecucaoBackup) {
             LogArquivo().Debug(this,
                                "Registro de execução do backup incluído. ID: " + std::to_string(execucao.ID) + ". " + ids);
         }
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Erro ao gravar status de execuções: ") + E.what());
+        return false;
+    }
+    try {
         // A failed mirror leaves its reason in the cloud object's UltimoErro.
         vQVXCloudBO->RegistraLog(pExecucaoBackup);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao gravar status de execuções: ") + E.what());
     }
+    return true;
 }
 
 void TProcessosBO::RegistraExecucaoRestore(TExecucaoRestore* pExecucaoRestore) {

@@ -136,8 +136,10 @@ public:
 
     // Saves the run (update by ID when above 0, else insert, which sets ID)
     // and mirrors it to the cloud. Nothing for a null run or status seNull.
-    // Failures are logged only.
-    void RegistraExecucaoBackup(TExecucaoBackup* pExecucaoBackup);
+    // Failures are logged only; true when the row was written (a failed
+    // mirror does not count), so a caller that must not act on a row that
+    // still shows the run's earlier status can tell.
+    bool RegistraExecucaoBackup(TExecucaoBackup* pExecucaoBackup);
     // After the first failure following a concluded run of the same plan,
     // sets the setting CIENCIAFALHA to "0" (database and session). Database
     // failures reach the caller.

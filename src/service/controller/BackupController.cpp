@@ -6,6 +6,7 @@
 #include "foundation/LogArquivo.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupThread.h"
+#include "service/controller/InstanciaFila.h"
 #include "service/controller/TextosFila.h"
 #include "service/controller/TransfController.h"
 
@@ -13,25 +14,31 @@ namespace tv {
 
 namespace {
 
-std::mutex gTravaInstancia;
-TBackupController* gInstancia = nullptr;  // guarded by gTravaInstancia; never freed
+TInstanciaFila<TBackupController>& Instancia() {
+    static TInstanciaFila<TBackupController> instancia;
+    return instancia;
+}
 
 }  // namespace
 
 TBackupController& TBackupController::get() {
-    std::lock_guard<std::mutex> guarda(gTravaInstancia);
-    if (!gInstancia) gInstancia = new TBackupController([]() -> TTransfController& { return TTransfController::get(); });
-    return *gInstancia;
+    return Instancia().Obtem([](bool pParado) {
+        return new TBackupController([]() -> TTransfController& { return TTransfController::get(); }, pParado);
+    });
 }
 
-TBackupController* TBackupController::InstanciaCriada() {
-    std::lock_guard<std::mutex> guarda(gTravaInstancia);
-    return gInstancia;
+TBackupController* TBackupController::InstanciaCriada() { return Instancia().Criada(); }
+
+TBackupController* TBackupController::InstanciaParaParada(std::chrono::milliseconds pLimite) {
+    return Instancia().ParaParada(pLimite);
 }
 
-TBackupController::TBackupController(TAcessoTransferencia pTransferencia)
+TBackupController::TBackupController(TAcessoTransferencia pTransferencia, bool pNascidoParado)
     : vTransferencia(std::move(pTransferencia)) {
-    VerificaBackupsNaoConcluidos();
+    if (pNascidoParado)
+        NasceParado();
+    else
+        VerificaBackupsNaoConcluidos();
 }
 
 TBackupController::~TBackupController() { ParaSemLimite(); }
@@ -66,8 +73,7 @@ void TBackupController::ProcessaFilaBackup(TDateTime pAgora, TProcessosBO& pProc
         if (plano.Cabeca == TAcaoCabeca::Iniciar) {
             if (vParando) return;
             if (PortaoLivre()) {
-                LogArquivo().Info(this, "Iniciando execução do backup. " + ids);
-                IniciaCabeca();
+                if (IniciaCabeca()) LogArquivo().Info(this, "Iniciando execução do backup. " + ids);
             } else {
                 LogArquivo().Info(this, ids + ". Não poderá ser iniciado pois existe outro backup em execução no "
                                               "momento.");

@@ -8,21 +8,31 @@
 // backup runs at a time on the machine. Failed runs come back for another
 // attempt as their plan allows (RegraTentativa.h); a due attempt of a plan
 // that has another run queued or running ends failed, with its notice.
-// Runs a previous process left unfinished are recovered when the
-// controller is made, except those the desktop program started by hand.
+//
+// No row holds the gate for ever. Runs of this service left unfinished
+// (rows queued or in a backup stage, not the desktop program's) that no
+// run of this process holds are recovered when the controller is made and
+// again at every schedule tick, so a recovery whose connection failed, or
+// a row whose save failed, is taken up once the database answers. A run the
+// desktop program started by hand holds the gate only while that program
+// is attached to the service database (ProgramaCompanheiro.h); once it is
+// not, the run ends failed (EncerraManuaisAbandonadas).
+//
 // Every 30 seconds (AtualizaStatusBackupEmTodosBancosDeOrigem) it writes
 // each active plan's summary status into the plan's ERP database.
 //
 // Making and stopping. get() gives the process-wide controller, made on the
 // first call (once, also when two ticks ask at the same moment) with the
 // recovery inside; it is never freed, so the host stops it at service stop
-// with ParaFilas (Filas.h), which stops both queues. Tests make controllers of their own with
-// the constructor, which runs the recovery too, and free them; the
-// destructor stops and joins without a bound. The stop (Para, see
-// ControladorFila.h) refuses new ticks, hands every worker the stop (a
-// running gfix, gbak or zip is ended through the steps' cancellation) and
-// waits up to the bound for the workers to end; a run stopped that way is
-// left as its row shows it, for the next start's recovery.
+// with ParaFilas (Filas.h), which stops both queues; once that began, get()
+// makes no working controller any more (InstanciaFila.h). Tests make
+// controllers of their own with the constructor, which runs the recovery
+// too, and free them; the destructor stops and joins without a bound. The
+// stop (Para, see ControladorFila.h) refuses new ticks, hands every worker
+// the stop (a running gfix, gbak or zip is ended through the steps'
+// cancellation) and waits up to the bound for the workers to end; a run
+// stopped that way is left as its row shows it, for the next start's
+// recovery.
 //
 // Ticks run on short-lived threads of the host, one per timer event, and
 // never wait for earlier ticks. A schedule tick holds the backup lock for
@@ -66,12 +76,15 @@ public:
     // The process-wide controller (see above); its transfer queue is
     // TTransfController::get().
     static TBackupController& get();
-    // The process-wide controller when it was made, else null (the stop
-    // asks for it without making it: see Filas.h).
+    // The process-wide controller when it was made, else null.
     static TBackupController* InstanciaCriada();
+    // For the service stop (Filas.h): from now on get() makes no working
+    // controller; the one to stop, null when none was made.
+    static TBackupController* InstanciaParaParada(std::chrono::milliseconds pLimite);
 
-    // A controller of its own, with the recovery run.
-    explicit TBackupController(TAcessoTransferencia pTransferencia);
+    // A controller of its own, with the recovery run; with pNascidoParado,
+    // stopped from the start instead.
+    explicit TBackupController(TAcessoTransferencia pTransferencia, bool pNascidoParado = false);
     ~TBackupController() override;
     TBackupController(const TBackupController&) = delete;
     TBackupController& operator=(const TBackupController&) = delete;
@@ -84,14 +97,18 @@ public:
     void AtualizaStatusBackupEmTodosBancosDeOrigem();
     // A run whose archive vanished on the transfer side goes back to the
     // start, as another attempt one minute plus the plan's retry interval
-    // from now (0 stays 0). Takes the run; failures are logged.
-    void RetornaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoBackup> pBackupExecucao);
+    // from now (0 stays 0). Takes the run: true once the retry queue holds
+    // it, which it does also when the save failed (logged: its row then
+    // still shows it on the transfer side); false only for no run.
+    bool RetornaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoBackup> pBackupExecucao);
     // Another attempt of a failed run, as its plan allows: true when the
-    // retry queue took the run (saved first, then queued: the caller lets
-    // go of it); false, with the reason in the run's Observacao, when the
-    // plan cannot be read, allows no retry or has none left, and after an
-    // Erro line on a failure. On a clone of pConexao, or a new connection
-    // when null.
+    // run is taken care of (the caller lets go of it): saved and queued, or,
+    // when its save failed, left to the recovery of a later tick, which goes
+    // by its row (a retry queued while its row still shows a backup stage
+    // would shut the gate on itself). False, with the reason in the run's
+    // Observacao, when the plan is gone or paused, allows no retry or has
+    // none left, and after an Erro line on a failure. On a clone of
+    // pConexao, or a new connection when null.
     bool AdicionaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao);
 
     // For the workers: the origin reservations and the transfer queue.
@@ -111,8 +128,17 @@ private:
     // The one-backup gate: the session's unfinished runs read again; true
     // when none is in a backup stage, false also when they cannot be read.
     bool PortaoLivre();
-    // The recovery of runs left unfinished by a previous process.
-    void VerificaBackupsNaoConcluidos();
+    // The recovery of runs left unfinished (see above); true when it ran in
+    // full.
+    bool VerificaBackupsNaoConcluidos();
+    // What a schedule tick does before it takes the backup lock: the
+    // recovery, then the manual runs left behind ended.
+    void RetomaExecucoesOrfas();
+    // Runs the desktop program started by hand, in a backup stage, with
+    // that program no longer attached to the service database: each ends
+    // failed (statuses of a failed run, the interruption in Observacao, an
+    // Erro line, the failure notice). Failures are logged.
+    void EncerraManuaisAbandonadas();
     // A duplicate attempt ends failed, with its notice; failures are logged.
     void EncerraDuplicada(TExecucaoBackup& pExecucao, TProcessosBO& pProcessos, TSQLConnection& pConexao);
 

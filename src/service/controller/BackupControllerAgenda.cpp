@@ -22,6 +22,8 @@ namespace tv {
 
 
 void TBackupController::VerificaFilaBackup() {
+    if (vParando) return;
+    RetomaExecucoesOrfas();
     std::lock_guard<std::mutex> guarda(vTrava);
     if (vParando) return;
     vTrabalhadores.Recolhe();

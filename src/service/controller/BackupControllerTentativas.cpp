@@ -7,9 +7,9 @@
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
-#include "service/bo/EnvioEmailBO.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupController.h"
+#include "service/controller/EncerramentoFalha.h"
 #include "service/controller/RegraTentativa.h"
 #include "service/controller/TextosFila.h"
 
@@ -22,7 +22,7 @@ bool TBackupController::AdicionaBackupFilaNaoConcluido(std::shared_ptr<TExecucao
         TExecucaoBackup& execucao = *pExecucao;
         const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
         TProcessosBO processos(conexao.get());
-        TPlanoBackup* plano = ConcedeTentativa(execucao);
+        TPlanoBackup* plano = ConcedeTentativa(execucao, true);
         if (!plano) return false;
         plano->TempoTentativas = MinutosEntreTentativas(plano->TempoTentativas);
         const TDateTime momento = MomentoTentativa(Now(), plano->TempoTentativas);
@@ -32,8 +32,16 @@ bool TBackupController::AdicionaBackupFilaNaoConcluido(std::shared_ptr<TExecucao
         LogArquivo().Info(this, IdsBackup(execucao) +
                                     ". Adicionado a fila de backups não concluídos para nova tentativa de execução." +
                                     " Hora tentativa: " + execucao.HoraTentativa);
-        // Saved before it is queued: once queued, the run is the queue's.
-        processos.RegistraExecucaoBackup(&execucao);
+        // Saved before it is queued: once queued, the run is the queue's. A
+        // row that still shows the run in a backup stage would shut the
+        // one-backup gate on its own attempt: unsaved, the run is not queued,
+        // and the recovery takes it up again from its row at a later tick.
+        if (!processos.RegistraExecucaoBackup(&execucao)) {
+            LogArquivo().Erro(this, IdsBackup(execucao) +
+                                        ". O registro da nova tentativa não foi gravado; a execução será retomada "
+                                        "pela recuperação a partir do seu registro.");
+            return true;
+        }
         AdicionaTentativa(std::move(pExecucao), momento);
         return true;
     } catch (const std::exception& E) {
@@ -43,35 +51,53 @@ bool TBackupController::AdicionaBackupFilaNaoConcluido(std::shared_ptr<TExecucao
     }
 }
 
-void TBackupController::RetornaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoBackup> pBackupExecucao) {
+bool TBackupController::RetornaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoBackup> pBackupExecucao) {
+    if (!pBackupExecucao) return false;
+    TExecucaoBackup& execucao = *pBackupExecucao;
+    // Reserved while its row says "queued" and no list here holds it yet.
+    const TReserva reserva(*this, execucao.ID);
+    if (!reserva && execucao.ID > 0) {
+        LogArquivo().Info(this, IdsBackup(execucao) + ". Retorno de backup: a execução já está na fila de backups.");
+        return true;  // held here already: never twice
+    }
+    int32_t minutos = 0;
     try {
-        TExecucaoBackup& execucao = *pBackupExecucao;
+        const TPlanoBackup* plano = execucao.Backup();
+        minutos = plano ? plano->TempoTentativas : 0;
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, IdsBackup(execucao) + ". Plano não lido; nova tentativa em um minuto. Motivo: " +
+                                    E.what());
+    }
+    const TDateTime momento = MomentoTentativa(Now(), minutos);
+    execucao.Status = TStatusExecucao::seAdicionado;
+    execucao.Status_Transf = TStatusTransferencia::stNull;
+    execucao.Observacao = "Arquivo de BKP não encontrado. Retornando ao processo inicial. Tentativa: " +
+                          std::to_string(execucao.Tentativa);
+    execucao.Retornado_Fila_Backup = true;
+    execucao.HoraTentativa = HoraTentativaTexto(momento);
+    // The run is queued whatever the save does: its row then still shows
+    // it on the transfer side, which neither the gate nor the recovery here
+    // go by, and the attempt's own saves bring the row along.
+    try {
         const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
         TProcessosBO processos(conexao.get());
-        const TPlanoBackup* plano = execucao.Backup();
-        const TDateTime momento = MomentoTentativa(Now(), plano ? plano->TempoTentativas : 0);
-        execucao.Status = TStatusExecucao::seAdicionado;
-        execucao.Status_Transf = TStatusTransferencia::stNull;
-        execucao.Observacao = "Arquivo de BKP não encontrado. Retornando ao processo inicial. Tentativa: " +
-                              std::to_string(execucao.Tentativa);
-        execucao.Retornado_Fila_Backup = true;
-        execucao.HoraTentativa = HoraTentativaTexto(momento);
         processos.RegistraExecucaoBackup(&execucao);
-        LogArquivo().Info(this, IdsBackup(execucao) + ". Destino ID: " + std::to_string(execucao.ID_Destino) +
-                                    ". Retorno de backup: Inserido na fila de FilaBackup_NaoConcluidos." +
-                                    " Hora tentativa: " + execucao.HoraTentativa);
-        AdicionaTentativa(std::move(pBackupExecucao), momento);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao retornar backup para a fila de backups não concluídos: ") +
                                     E.what());
     }
+    LogArquivo().Info(this, IdsBackup(execucao) + ". Destino ID: " + std::to_string(execucao.ID_Destino) +
+                                ". Retorno de backup: Inserido na fila de FilaBackup_NaoConcluidos." +
+                                " Hora tentativa: " + execucao.HoraTentativa);
+    AdicionaTentativa(std::move(pBackupExecucao), momento);
+    return true;
 }
 
-void TBackupController::VerificaBackupsNaoConcluidos() {
+bool TBackupController::VerificaBackupsNaoConcluidos() {
     // Runs the desktop program started by hand are its own: it may be
-    // running them right now.
-    RecuperaExecucoes(
-        " STATUS IN (1, 2, 3 ,4) AND COALESCE(BACKUP_MANUAL, 0) = 0  ORDER BY ID",
+    // running them right now (see EncerraManuaisAbandonadas).
+    return RecuperaExecucoes(
+        " STATUS IN (1, 2, 3 ,4) AND COALESCE(BACKUP_MANUAL, 0) = 0 ",
         {"Não foi possível adicionar o backup na fila de backups não concluídos para nova tentativa. Motivo: ",
          "Ocorreu uma falha ao tentar ajustar o status da execução do backup não concluído inválido para novas "
          "tentativas. ",
@@ -89,10 +115,8 @@ void TBackupController::EncerraDuplicada(TExecucaoBackup& pExecucao, TProcessosB
         pExecucao.Observacao =
             "Foi identificado que já existe um backup com o mesmo ID em execução ou aguardando na fila para "
             "execução.";
-        pProcessos.RegistraExecucaoBackup(&pExecucao);
         LogArquivo().Info(this, IdsBackup(pExecucao) + ". " + pExecucao.Observacao);
-        pProcessos.AtualizaParametroCienciaFalha(&pExecucao);
-        TEnvioEmailBO(&pConexao).EnvioEmailFalhaBackup(pExecucao);
+        EncerraExecucaoComFalha(this, pExecucao, pProcessos, pConexao);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Falha ao encerrar o backup duplicado: ") + E.what());
     }

@@ -8,10 +8,10 @@
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/Texto.h"
-#include "service/bo/EnvioEmailBO.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/bo/QVXCloudBO.h"
 #include "service/controller/BackupController.h"
+#include "service/controller/EncerramentoFalha.h"
 #include "service/controller/TextosFila.h"
 #include "service/controller/TransfController.h"
 
@@ -103,11 +103,25 @@ bool TBackupThread::Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
     LogArquivo().Info(this, "Processo de backup parcialmente concluído. Adicionando a fila de transferências. " +
                                 IdsBackup(execucao) + ". Data inicio: " + DataHoraFila(execucao.Inicio) +
                                 " | Data conclusão parcial: " + DataHoraFila(Now()));
-    if (!vControlador.FilaTransferencia().AdicionaBackupFilaTransferencia(execucao)) {
+    if (!EntregaATransferencia(pConexao)) {
         vErro = "Não foi possível adicionar o backup à fila de transferência.";
         return false;
     }
     return true;
+}
+
+bool TBackupThread::EntregaATransferencia(TSQLConnection& pConexao) {
+    for (;;) {
+        if (vControlador.FilaTransferencia().AdicionaBackupFilaTransferencia(*vExecucaoBackup)) return true;
+        if (Parada().Parado()) return false;
+        // With the database answering the hand-over failed for another
+        // reason: the attempt has failed.
+        try {
+            if (pConexao.VerificaLigacao()) return false;
+        } catch (const std::exception&) {
+        }
+        if (!AguardaBancoServico(pConexao)) return false;
+    }
 }
 
 bool TBackupThread::EstagioBackup(TPlanoBackup& pPlano) {
@@ -139,13 +153,13 @@ bool TBackupThread::EstagioBackup(TPlanoBackup& pPlano) {
     return true;
 }
 
-void TBackupThread::Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
+bool TBackupThread::Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
     const std::string falha = Apara(vErro + " " + vProcessosBO->UltimoErro() + " " + vQVXCloudBO->UltimoErro());
     LogArquivo().Erro(this, "Erro Backup: " + pPlano.Descricao + " - " + falha);
     if (!vProcessosBO->ArquivoBancoCorrompido() &&
         vControlador.AdicionaBackupFilaNaoConcluido(vExecucaoBackup, &pConexao)) {
-        vExecucaoBackup.reset();  // the retry queue holds it now
-        return;
+        vExecucaoBackup.reset();  // the retry queue holds it now (or the recovery, by its row)
+        return true;
     }
     TExecucaoBackup& execucao = *vExecucaoBackup;
     LogArquivo().Info(this, IdsBackup(execucao) +
@@ -154,9 +168,22 @@ void TBackupThread::Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
                                 " Motivo: " + execucao.Observacao);
     execucao.Status = TStatusExecucao::seErro;
     execucao.Observacao = falha + " " + execucao.Observacao;
-    Registra();
-    vProcessosBO->AtualizaParametroCienciaFalha(&execucao);
-    TEnvioEmailBO(&pConexao).EnvioEmailFalhaBackup(execucao);
+    const bool gravada = EncerraExecucaoComFalha(this, execucao, *vProcessosBO, pConexao);
+    PublicaSituacao();
+    return gravada;
+}
+
+bool TBackupThread::Encerra(TSQLConnection& pConexao, const std::string& pMotivo) {
+    TExecucaoBackup& execucao = *vExecucaoBackup;
+    execucao.Status = TStatusExecucao::seErro;
+    execucao.Observacao = pMotivo;
+    const bool gravada = EncerraExecucaoComFalha(this, execucao, *vProcessosBO, pConexao);
+    PublicaSituacao();
+    return gravada;
+}
+
+void TBackupThread::Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) {
+    vControlador.DevolveTentativa(std::move(pExecucao), pMinutos);
 }
 
 }  // namespace tv

@@ -4,10 +4,11 @@
 // the cloud service answering), gfix when the plan asks for it and nobody
 // else is attached, gbak, the test restore, the zip and the encryption,
 // saving each status change; then it hands the run to the transfer queue,
-// which goes on with a copy. A failed attempt goes back to the controller
-// for another one as the plan allows, or ends the run as failed with the
-// failure notice; a database that gbak reports corrupt is never tried
-// again.
+// which goes on with a copy (a hand-over that cannot reach the service
+// database waits for it: the archive is kept). A failed attempt goes back
+// to the controller for another one as the plan allows, or ends the run as
+// failed with the failure notice; a database that gbak reports corrupt is
+// never tried again.
 //
 // Made suspended by the queue manager (TBackupController) with the run and
 // its controller; started at most once; its end handler is the
@@ -37,7 +38,10 @@ public:
 protected:
     void Prepara(TSQLConnection& pConexao) override;
     bool Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) override;
-    void Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) override;
+    bool Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) override;
+    bool Encerra(TSQLConnection& pConexao, const std::string& pMotivo) override;
+    bool ExigePlanoAtivo() const override { return true; }
+    void Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) override;
     void Libera(TSQLConnection* pConexao) override;
     std::string Ids(const TExecucaoBackup& pExecucao) const override;
 
@@ -47,6 +51,11 @@ private:
     bool EstagioBackup(TPlanoBackup& pPlano);
     // Saves the run and publishes its status.
     void Registra();
+    // Hands the finished archive's run to the transfer queue; while the
+    // service database is out of reach, waits for it (until the stop) and
+    // hands it again. False when the hand-over failed with the database
+    // answering, or the stop came.
+    bool EntregaATransferencia(TSQLConnection& pConexao);
 
     TBackupController& vControlador;
     std::unique_ptr<TQVXCloudBO> vQVXCloudBO;     // of the attempt

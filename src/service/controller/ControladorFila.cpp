@@ -6,21 +6,57 @@
 #include "data/dao/ConexaoDados.h"
 #include "data/dao/ExecucaoDAO.h"
 #include "foundation/LogArquivo.h"
+#include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
+#include "service/bo/ProcessosBO.h"
+#include "service/controller/EncerramentoFalha.h"
+#include "service/controller/InstanciaFila.h"
 #include "service/controller/RegraTentativa.h"
+#include "service/controller/TextosFila.h"
 
 namespace tv {
 
+TControladorFila::TReserva::TReserva(TControladorFila& pControlador, int32_t pID)
+    : vControlador(pControlador), vID(pID) {
+    if (pID <= 0) return;
+    std::lock_guard<std::mutex> guarda(vControlador.vTrava);
+    if (vControlador.RetidaSemTrava(pID)) return;
+    vControlador.vReservadas.insert(pID);
+    vReservada = true;
+}
+
+TControladorFila::TReserva::~TReserva() {
+    if (!vReservada) return;
+    std::lock_guard<std::mutex> guarda(vControlador.vTrava);
+    const auto item = vControlador.vReservadas.find(vID);
+    if (item != vControlador.vReservadas.end()) vControlador.vReservadas.erase(item);
+}
+
 TControladorFila::~TControladorFila() { ParaSemLimite(); }
 
-void TControladorFila::SolicitaParada() {
+void TControladorFila::NasceParado() {
     vParando = true;
+    vTrabalhadores.Encerra();
+    vParada.Para();
+}
+
+void TControladorFila::SolicitaParada(std::chrono::milliseconds pLimite) {
+    std::unique_lock<std::mutex> trava(vTrava, std::defer_lock);
+    // A tick holds the lock for its whole pass: once the stop holds it, the
+    // tick in progress is over and every later one sees the flag.
+    if (!TravaComLimite(trava, pLimite))
+        LogArquivo().Alerta(this, "Parada sem aguardar a verificação da fila em andamento.");
+    vParando = true;
+    vTrabalhadores.Encerra();
     vParada.Para();
 }
 
 bool TControladorFila::Para(std::chrono::milliseconds pLimite) {
-    SolicitaParada();
-    if (!vTrabalhadores.Aguarda(pLimite)) return false;
+    const auto limite = std::chrono::steady_clock::now() + pLimite;
+    SolicitaParada(pLimite);
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(std::chrono::steady_clock::duration::zero(), limite - std::chrono::steady_clock::now()));
+    if (!vTrabalhadores.Aguarda(resta)) return false;
     vTrabalhadores.Recolhe();
     return true;
 }
@@ -51,6 +87,17 @@ TRetratoFila TControladorFila::RetratoSemTrava() const {
     return retrato;
 }
 
+bool TControladorFila::RetidaSemTrava(int32_t pID) const {
+    if (pID <= 0) return false;
+    if (vReservadas.count(pID) > 0) return true;
+    for (const auto& thread : vListaThread)
+        if (thread->ID_Execucao() == pID || thread->Situacao().ID_Execucao == pID) return true;
+    for (int i = 0; i < vFila.Count(); ++i)
+        if (vFila[i]->ID == pID) return true;
+    return std::any_of(vFilaNaoConcluidos.begin(), vFilaNaoConcluidos.end(),
+                       [&](const TTentativa& t) { return t.Execucao->ID == pID; });
+}
+
 void TControladorFila::TerminaTrabalhador(TThreadFila& pThread, const std::string& pTexto) {
     LogArquivo().Debug(this, pTexto);
     std::unique_ptr<TThreadFila> encerrada;
@@ -66,14 +113,15 @@ void TControladorFila::TerminaTrabalhador(TThreadFila& pThread, const std::strin
     vTrabalhadores.Encerrou(std::move(encerrada));
 }
 
-void TControladorFila::IniciaCabeca() {
-    vTrabalhadores.Iniciando();
+bool TControladorFila::IniciaCabeca() {
+    if (vParando || !vTrabalhadores.Iniciando()) return false;
     try {
         vListaThread.front()->Start();
     } catch (...) {
         vTrabalhadores.Encerrou(nullptr);  // no thread was made
         throw;
     }
+    return true;
 }
 
 void TControladorFila::AdicionaTentativa(std::shared_ptr<TExecucaoBackup> pExecucao, TDateTime pMomento) {
@@ -81,10 +129,20 @@ void TControladorFila::AdicionaTentativa(std::shared_ptr<TExecucaoBackup> pExecu
     vFilaNaoConcluidos.push_back({std::move(pExecucao), pMomento});
 }
 
-TPlanoBackup* TControladorFila::ConcedeTentativa(TExecucaoBackup& pExecucao) {
-    TPlanoBackup* plano = pExecucao.Backup();
+void TControladorFila::DevolveTentativa(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) {
+    AdicionaTentativa(std::move(pExecucao), MomentoTentativa(Now(), pMinutos));
+}
+
+TPlanoBackup* TControladorFila::ConcedeTentativa(TExecucaoBackup& pExecucao, bool pExigeAtivo) {
+    // Read anew: a plan deleted or paused since the run began gets no more
+    // attempts of it.
+    TPlanoBackup* plano = pExecucao.RecarregaBackup();
     if (!plano) {
-        pExecucao.Observacao = "Não foi possível carregar os dados do backup.";
+        pExecucao.Observacao = TextoPlanoExcluido(pExecucao.ID_Backup);
+        return nullptr;
+    }
+    if (pExigeAtivo && !plano->Ativo) {
+        pExecucao.Observacao = TextoPlanoInativo(*plano);
         return nullptr;
     }
     if (!plano->NovaTentativa) {
@@ -129,30 +187,42 @@ void TControladorFila::AplicaPlano(const TPlanoGestao& pPlano, TDateTime pAgora,
     }
 }
 
-void TControladorFila::RecuperaExecucoes(
-    const std::string& pCondicao, const TTextosRecuperacao& pTextos,
+bool TControladorFila::RecuperaExecucoes(
+    const std::string& pFiltro, const TTextosRecuperacao& pTextos,
     const std::function<bool(std::shared_ptr<TExecucaoBackup>, TSQLConnection*)>& pNovaTentativa,
     const std::function<void(TExecucaoBackup&)>& pRecusada) {
+    bool inteira = true;
     try {
         const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
         TExecucaoBackupDAO execucaoDAO(conexao.get());
-        auto execucoes = execucaoDAO.RetornaLista(pCondicao);
-        if (!execucoes) return;
-        for (auto& item : *execucoes) {
-            std::shared_ptr<TExecucaoBackup> execucao(std::move(item));
+        auto execucoes = execucaoDAO.RetornaLista(pFiltro + " ORDER BY ID");
+        if (!execucoes) return true;
+        for (const auto& lida : *execucoes) {
+            const TReserva reserva(*this, lida->ID);
+            if (!reserva) continue;  // a run here holds it
+            std::shared_ptr<TExecucaoBackup> execucao;
             try {
+                // As it stands now that nothing here may change it: a worker
+                // or a hand-over may have moved it on since the list was read.
+                execucao = execucaoDAO.Retorna(" ID = " + std::to_string(lida->ID) + " AND (" + pFiltro + ")");
+                if (!execucao) continue;
                 if (pNovaTentativa(execucao, conexao.get())) continue;
                 pRecusada(*execucao);
                 execucao->Observacao = pTextos.Recusa + execucao->Observacao;
                 LogArquivo().Info(this, IdsDe(*execucao) + ". " + execucao->Observacao);
-                execucaoDAO.Atualiza(*execucao, " ID = " + std::to_string(execucao->ID));
+                TProcessosBO processos(conexao.get());
+                if (!EncerraExecucaoComFalha(this, *execucao, processos, *conexao)) inteira = false;
             } catch (const std::exception& E) {
-                LogArquivo().Erro(this, pTextos.FalhaUma + IdsDe(*execucao) + ". Motivo: " + E.what());
+                inteira = false;
+                LogArquivo().Erro(this, pTextos.FalhaUma + IdsDe(execucao ? *execucao : *lida) +
+                                            ". Motivo: " + E.what());
             }
         }
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, pTextos.FalhaTodas + E.what());
+        return false;
     }
+    return inteira;
 }
 
 }  // namespace tv

@@ -12,18 +12,30 @@
 // list and hands it to vTrabalhadores, which joins it later (the next tick,
 // Para, or the release); no worker thread is detached.
 //
-// Stopping: Para sets the flag (later ticks do nothing and no worker
-// starts), stops vParada (running steps end through their cancellation)
-// and waits up to its bound for the running workers, joining them. A
-// derived controller calls ParaSemLimite first in its destructor, so no
-// worker outlives what it uses.
+// Stopping: Para takes the controller's lock (waiting for a tick in
+// progress, within its bound) and sets the flag under it, so later ticks do
+// nothing and no head starts; it closes the count of workers (a start that
+// still comes is refused there, see TrabalhadoresFila.h), stops vParada
+// (running steps end through their cancellation) and waits up to its bound
+// for the running workers, joining them. A derived controller calls
+// ParaSemLimite first in its destructor, so no worker outlives what it uses.
+//
+// Rows and runs. A run this controller holds (a worker's, a queued one, an
+// attempt waiting, or one being handed in: reserved) is known by its row's
+// ID. The recovery (RecuperaExecucoes) takes up only rows no run here holds:
+// it reserves each row, reads it again and only then acts on it, and a
+// hand-over into this controller reserves the row before it saves it; so a
+// row a worker or a hand-over is changing is never taken up twice, however
+// the recovery and the other threads interleave.
 //
 // Thread-safety: every public member may be called from any thread.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,9 +56,11 @@ public:
     // Stops (see above): true when every worker ended within pLimite and
     // was joined.
     bool Para(std::chrono::milliseconds pLimite);
-    // The first half of the stop, without waiting: later ticks do nothing,
-    // no worker starts, and running ones are told to end.
-    void SolicitaParada();
+    // The first half of the stop, without waiting for the workers: later
+    // ticks do nothing, no worker starts, and running ones are told to end.
+    // Waits up to pLimite for a tick in progress to let go of the lock (the
+    // flag is set anyway when it does not; no worker starts either way).
+    void SolicitaParada(std::chrono::milliseconds pLimite = std::chrono::milliseconds::max());
     // Waits up to pLimite until no worker runs; true when none does.
     bool AguardaTrabalhadores(std::chrono::milliseconds pLimite) { return vTrabalhadores.Aguarda(pLimite); }
     // The lists as they stand, under the lock (also for tests).
@@ -57,6 +71,10 @@ public:
     TDateTime UltimaVerificacao() const;
     // The stop every worker of this controller is handed.
     const TSinalParada& Parada() const { return vParada; }
+    // A run a worker could not start (its plan could not be read with the
+    // service database answering): back to the retry queue, due in
+    // pMinutos, its row as it was.
+    void DevolveTentativa(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos);
 
 protected:
     // A run waiting for another attempt, due at Momento.
@@ -65,27 +83,50 @@ protected:
         TDateTime Momento = 0;
     };
 
+    // A row reserved for work outside the lock (see above); empty when a
+    // run here holds it already. Released when it goes.
+    class TReserva {
+    public:
+        TReserva(TControladorFila& pControlador, int32_t pID);
+        ~TReserva();
+        TReserva(const TReserva&) = delete;
+        TReserva& operator=(const TReserva&) = delete;
+        explicit operator bool() const { return vReservada; }
+
+    private:
+        TControladorFila& vControlador;
+        int32_t vID;
+        bool vReservada = false;
+    };
+
     TControladorFila() = default;
     ~TControladorFila() override;
 
     // Para without a bound.
     void ParaSemLimite();
+    // For a controller made after the service stop began: stopped from the
+    // start (made in the constructor, instead of the recovery).
+    void NasceParado();
     // REQUIRES: vTrava held.
     TRetratoFila RetratoSemTrava() const;
     // The end handler of a worker, on its thread: logs pTexto at Debug and
     // takes the worker off the list.
     void TerminaTrabalhador(TThreadFila& pThread, const std::string& pTexto);
-    // Starts the head. REQUIRES: vTrava held; the head exists and has not
-    // been started; the controller is not stopping.
-    void IniciaCabeca();
+    // Starts the head unless the stop began; true when started.
+    // REQUIRES: vTrava held; the head exists and has not been started.
+    bool IniciaCabeca();
+    // Whether a run here holds the row pID (a worker's, a queued one, an
+    // attempt, a reservation). REQUIRES: vTrava held.
+    bool RetidaSemTrava(int32_t pID) const;
     // Appends an attempt under the lock (the caller let go of the run).
     void AdicionaTentativa(std::shared_ptr<TExecucaoBackup> pExecucao, TDateTime pMomento);
 
-    // The plan of a failed run when the run may be tried again: the plan
-    // allows retries and, Tentativa counted up by one, has some left.
-    // Otherwise null, with the reason in the run's Observacao. Raises when
-    // the plan cannot be read.
-    static TPlanoBackup* ConcedeTentativa(TExecucaoBackup& pExecucao);
+    // The plan of a failed run when the run may be tried again: the plan,
+    // read anew, still exists (and, with pExigeAtivo, is active), allows
+    // retries and, Tentativa counted up by one, has some left. Otherwise
+    // null, with the reason in the run's Observacao. Raises when the plan
+    // cannot be read.
+    static TPlanoBackup* ConcedeTentativa(TExecucaoBackup& pExecucao, bool pExigeAtivo);
 
     // The texts of a manager pass, each after the run's ids.
     struct TTextosGestao {
@@ -106,12 +147,17 @@ protected:
         std::string FalhaUma;    // before the ids of a run whose recovery failed
         std::string FalhaTodas;  // before the failure of the whole recovery
     };
-    // The recovery at start: the runs of pCondicao in order, each offered
-    // another attempt (pNovaTentativa, on the recovery's connection); one
-    // refused gets pRecusada's statuses and the refusal text before its
-    // reason, and its row is updated directly (no cloud mirror, no notice).
-    // Failures are logged.
-    void RecuperaExecucoes(const std::string& pCondicao, const TTextosRecuperacao& pTextos,
+    // The recovery: the rows of pFiltro (a condition on BACKUPS_EXECUCAO)
+    // that no run here holds, in ID order, each reserved and read again
+    // (one that no longer passes the filter is left), then offered another
+    // attempt (pNovaTentativa, on the recovery's connection; true when the
+    // run was taken care of). One refused gets pRecusada's statuses and the
+    // refusal text before its reason, and ends failed as every failed run
+    // does (EncerramentoFalha.h: saved and mirrored, the failure notice,
+    // its work files removed). Failures are logged. True when it ran in
+    // full: the rows were read and each was handled without a failure.
+    // Called without vTrava held.
+    bool RecuperaExecucoes(const std::string& pFiltro, const TTextosRecuperacao& pTextos,
                            const std::function<bool(std::shared_ptr<TExecucaoBackup>, TSQLConnection*)>& pNovaTentativa,
                            const std::function<void(TExecucaoBackup&)>& pRecusada);
 
@@ -125,7 +171,8 @@ protected:
     TExecucaoBackupList vFila;                                 // guarded by vTrava
     std::vector<TTentativa> vFilaNaoConcluidos;                // guarded by vTrava
     TDateTime vDataHoraUltimaVerificacaoFila = 0;              // guarded by vTrava
-    std::atomic<bool> vParando{false};
+    std::multiset<int32_t> vReservadas;                        // guarded by vTrava; rows reserved
+    std::atomic<bool> vParando{false};                         // set under vTrava (or after its bound)
     TSinalParada vParada;
     TTrabalhadoresFila vTrabalhadores;
 };

@@ -1,8 +1,11 @@
 #pragma once
 // The stop of the service's two queues, for the service host: the
 // process-wide backup and transfer controllers (those that were made; none
-// is made here) are both told to stop at once, then waited for within one
-// bound, their workers joined. Running gfix, gbak, zip and uploads end
+// is made here, and none that works is made afterwards: a tick thread that
+// asks for one later gets it stopped) are both told to stop at once, each
+// under its own lock (a tick in progress is waited for within the bound),
+// then waited for within the same bound, their workers joined. No head
+// starts once the stop began. Running gfix, gbak, zip and uploads end
 // through their cancellation; the runs they carried stay as their rows
 // show them, for the next start's recovery. Later ticks of either queue do
 // nothing.

@@ -28,4 +28,14 @@ std::string DescricaoSituacao(const TThreadFila::TSituacao& pSituacao) {
 
 std::string DataHoraFila(TDateTime pValor) { return FormatDateTime("dd/mm/yyyy hh:nn:ss", pValor); }
 
+std::string TextoPlanoExcluido(int32_t pID_Backup) {
+    return "O plano de backup ID " + std::to_string(pID_Backup) +
+           " não existe mais (foi excluído); a execução foi encerrada sem nova tentativa.";
+}
+
+std::string TextoPlanoInativo(const TPlanoBackup& pPlano) {
+    return "O plano de backup " + pPlano.Descricao + " (ID " + std::to_string(pPlano.ID) +
+           ") está desativado; a execução foi encerrada sem nova tentativa.";
+}
+
 }  // namespace tv

@@ -22,5 +22,9 @@ std::string IdsTransferencia(const TExecucaoBackup& pExecucao);
 std::string DescricaoSituacao(const TThreadFila::TSituacao& pSituacao);
 // A date and time as the log lines show them: "dd/mm/yyyy hh:nn:ss".
 std::string DataHoraFila(TDateTime pValor);
+// Why a run ends without another attempt: its plan was deleted, or paused,
+// since the run was made.
+std::string TextoPlanoExcluido(int32_t pID_Backup);
+std::string TextoPlanoInativo(const TPlanoBackup& pPlano);
 
 }  // namespace tv

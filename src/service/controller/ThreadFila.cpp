@@ -8,6 +8,8 @@
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
+#include "service/controller/RegraTentativa.h"
+#include "service/controller/TextosFila.h"
 
 namespace tv {
 
@@ -46,6 +48,7 @@ TThreadFila::TSituacao TThreadFila::Situacao() const {
 void TThreadFila::PublicaSituacao() {
     TSituacao situacao;
     if (vExecucaoBackup) {
+        situacao.ID_Execucao = vExecucaoBackup->ID;
         situacao.Status = vExecucaoBackup->Status;
         situacao.Status_Transf = vExecucaoBackup->Status_Transf;
         situacao.Observacao = vExecucaoBackup->Observacao;
@@ -55,8 +58,23 @@ void TThreadFila::PublicaSituacao() {
     vSituacao = std::move(situacao);
 }
 
+namespace {
+
+constexpr std::chrono::seconds IntervaloBancoServico{5};
+
+// Whether a new attachment to the service database opens now.
+bool BancoServicoResponde() {
+    try {
+        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
+        return conexao->Connected();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 bool TThreadFila::AguardaBancoServico(TSQLConnection& pConexao) {
-    constexpr std::chrono::seconds Intervalo{5};
     bool avisado = false;
     for (;;) {
         try {
@@ -72,7 +90,7 @@ bool TThreadFila::AguardaBancoServico(TSQLConnection& pConexao) {
                                             "a execução. Motivo: " + E.what());
             avisado = true;
         }
-        if (RelogioAtual()->Aguarda(Intervalo, &vParada)) return false;
+        if (RelogioAtual()->Aguarda(IntervaloBancoServico, &vParada)) return false;
     }
 }
 
@@ -88,41 +106,100 @@ void TThreadFila::Corre() {
     if (vAoTerminar) vAoTerminar(*this);
 }
 
+TThreadFila::TInicio TThreadFila::Inicia(std::unique_ptr<TSQLConnection>& pConexao, bool& pPreparado,
+                                         TPlanoBackup*& pPlano) {
+    // Tries with the database answering before the run goes back to its queue.
+    constexpr int TentativasComBanco = 3;
+    int falhasComBanco = 0;
+    bool avisado = false;
+    for (;;) {
+        try {
+            if (!pConexao)
+                pConexao = ExigeNovaConexaoServico();
+            else if (!pConexao->VerificaLigacao())
+                pConexao->Open();
+            if (!pPreparado) {
+                Prepara(*pConexao);
+                pPreparado = true;
+            }
+            pPlano = vExecucaoBackup ? vExecucaoBackup->RecarregaBackup() : nullptr;
+            if (avisado) LogArquivo().Info(this, "Banco de dados do serviço disponível novamente.");
+            vErro.clear();
+            return TInicio::Pronto;
+        } catch (const std::exception& E) {
+            if (pConexao) pConexao->Close();
+            vErro = E.what();
+            if (!avisado)
+                LogArquivo().Erro(this, (vExecucaoBackup ? Ids(*vExecucaoBackup) + ". " : std::string()) +
+                                            "Não foi possível iniciar a execução: banco de dados do serviço "
+                                            "indisponível ou plano ilegível; aguardando. Motivo: " + vErro);
+            avisado = true;
+            if (BancoServicoResponde() && ++falhasComBanco >= TentativasComBanco) return TInicio::Falhou;
+        }
+        if (RelogioAtual()->Aguarda(IntervaloBancoServico, &vParada)) return TInicio::Parado;
+    }
+}
+
+void TThreadFila::EncerraFalha(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
+    // Rounds of an end whose row could not be written.
+    constexpr int Rodadas = 3;
+    for (int rodada = 1;; ++rodada) {
+        // Another attempt, or the failure, is decided and recorded only with
+        // the service database answering.
+        if (vParada.Parado() || !AguardaBancoServico(pConexao)) {
+            LogArquivo().Info(this, Ids(*vExecucaoBackup) + vTextos.Interrompida);
+            return;
+        }
+        try {
+            if (Falhou(pConexao, pPlano)) return;
+        } catch (const std::exception& E) {
+            LogArquivo().Erro(this, vTextos.Excecao + E.what());
+        }
+        if (!vExecucaoBackup) return;  // placed after all
+        if (rodada == Rodadas) {
+            LogArquivo().Erro(this, Ids(*vExecucaoBackup) +
+                                        ". Não foi possível registrar o fim da execução com falha; a execução será "
+                                        "retomada pela recuperação a partir do seu registro.");
+            return;
+        }
+        if (RelogioAtual()->Aguarda(IntervaloBancoServico, &vParada)) {
+            LogArquivo().Info(this, Ids(*vExecucaoBackup) + vTextos.Interrompida);
+            return;
+        }
+    }
+}
+
 void TThreadFila::Execute() {
     std::unique_ptr<TSQLConnection> conexao;
     TPlanoBackup* plano = nullptr;
     bool preparado = false;
-    bool feito = false;
+    const TInicio inicio = Inicia(conexao, preparado, plano);
     try {
-        conexao = ExigeNovaConexaoServico();
-        Prepara(*conexao);
-        preparado = true;
-        if (!vExecucaoBackup) {
-            vErro = vTextos.SemExecucao;
-        } else if (!(plano = vExecucaoBackup->Backup())) {
-            vErro = "Não foi possível carregar os dados do backup.";
-        } else {
-            feito = Etapas(*conexao, *plano);
-        }
-    } catch (const std::exception& E) {
-        vErro = E.what();
-        LogArquivo().Erro(this, vTextos.Excecao + vErro);
-    }
-    PublicaSituacao();
-
-    try {
-        if (!feito) {
-            if (vExecucaoBackup && plano && preparado) {
-                // Another attempt, or the failure, is decided and recorded
-                // only with the service database answering.
-                if (vParada.Parado() || !AguardaBancoServico(*conexao))
-                    LogArquivo().Info(this, Ids(*vExecucaoBackup) + vTextos.Interrompida);
-                else
-                    Falhou(*conexao, *plano);
-            } else {
-                vErro = "Execução/Backup não carregado. " + vErro;
-                LogArquivo().Erro(this, vErro);
+        if (inicio == TInicio::Parado) {
+            if (vExecucaoBackup) LogArquivo().Info(this, Ids(*vExecucaoBackup) + vTextos.Interrompida);
+        } else if (inicio == TInicio::Falhou) {
+            if (vExecucaoBackup) {
+                LogArquivo().Erro(this, Ids(*vExecucaoBackup) + ". Execução devolvida à fila para nova tentativa "
+                                                                "sem alterar o seu registro. Motivo: " + vErro);
+                Devolve(std::move(vExecucaoBackup), MinutosEntreTentativasPadrao);
             }
+        } else if (!vExecucaoBackup) {
+            vErro = "Execução/Backup não carregado. " + vTextos.SemExecucao;
+            LogArquivo().Erro(this, vErro);
+        } else if (!plano || (ExigePlanoAtivo() && !plano->Ativo)) {
+            vErro = plano ? TextoPlanoInativo(*plano) : TextoPlanoExcluido(vExecucaoBackup->ID_Backup);
+            LogArquivo().Erro(this, Ids(*vExecucaoBackup) + ". " + vErro);
+            Encerra(*conexao, vErro);
+        } else {
+            bool feito = false;
+            try {
+                feito = Etapas(*conexao, *plano);
+            } catch (const std::exception& E) {
+                vErro = E.what();
+                LogArquivo().Erro(this, vTextos.Excecao + vErro);
+            }
+            PublicaSituacao();
+            if (!feito) EncerraFalha(*conexao, *plano);
         }
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, vTextos.Excecao + E.what());
@@ -132,7 +209,7 @@ void TThreadFila::Execute() {
         // queue keeps a copy, or its row is final.
         vExecucaoBackup.reset();
         PublicaSituacao();
-        Libera(conexao.get());
+        Libera(preparado && conexao && conexao->Connected() ? conexao.get() : nullptr);
         if (conexao) conexao->Close();
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, vTextos.Finally + E.what());

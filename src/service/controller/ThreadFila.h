@@ -14,20 +14,26 @@
 //
 // One attempt, the same frame for both kinds of worker: a connection of
 // its own to the service database and the business objects on it
-// (Prepara); the run and its plan required; the steps (Etapas); when they
+// (Prepara); the run required, and its plan, read anew: a plan deleted
+// since the run was made (or, for a backup, paused) ends the run failed at
+// once (Encerra), without another attempt; the steps (Etapas); when they
 // did not finish the worker's part, the end of a failed attempt (Falhou),
 // unless the service stop ended it, which leaves the run as its row shows
 // it for the next start; then the business objects released (Libera) and
 // the connection closed. Failures raised anywhere are logged with the
 // kind's own texts, never passed on.
 //
-// The service database out of reach when an attempt has failed (a
-// restarted server, the attachment killed, the database shut down): the
-// attempt is ended only once the database answers again, as whether another
-// attempt follows depends on the plan, and the outcome must reach the run's
-// row, which the one-backup gate and the next start's recovery go by (a
-// row left in the backup stage would hold the gate shut for good). The
-// worker waits for it, trying again every few seconds, until the stop.
+// The service database out of reach (a restarted server, the attachment
+// killed, the database shut down) never costs the run. At the start the
+// worker waits for it; when the start keeps failing with the database
+// answering (its plan cannot be read), the run goes back to its retry
+// queue, its row as it was. When an attempt has failed, the attempt is
+// ended only once the database answers again, as whether another attempt
+// follows depends on the plan, and the outcome must reach the run's row,
+// which the one-backup gate and the recovery go by (a row left in the
+// backup stage would hold the gate shut). An end whose row could not be
+// written is tried again a few times. Every wait tries again every few
+// seconds, until the stop.
 //
 // Lifetime. Start creates the thread; the thread runs the attempt, then
 // the end handler (the controller's), whose last act lets the controller
@@ -62,6 +68,7 @@ public:
 
     // The run's status as its worker last published it.
     struct TSituacao {
+        int32_t ID_Execucao = 0;  // the run's row; 0 once the worker let go of the run
         TStatusExecucao Status = TStatusExecucao::seNull;
         TStatusTransferencia Status_Transf = TStatusTransferencia::stNull;
         std::string Observacao;
@@ -105,8 +112,19 @@ protected:
     // vErro (or in a business object's UltimoErro) and answers false.
     virtual bool Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) = 0;
     // The end of a failed attempt of a run with its plan: another attempt,
-    // or the failure with its notice.
-    virtual void Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) = 0;
+    // or the failure with its notice. True when the run is placed (a queue
+    // holds it, or its final row was written); false when its row could not
+    // be written (the worker then tries again).
+    virtual bool Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) = 0;
+    // The run ends failed at once, without another attempt, Observacao
+    // pMotivo (its plan is gone or, for a backup, paused). True when its
+    // final row was written.
+    virtual bool Encerra(TSQLConnection& pConexao, const std::string& pMotivo) = 0;
+    // Whether a paused plan ends the run (a backup: yes; a transfer of an
+    // archive already made: no).
+    virtual bool ExigePlanoAtivo() const = 0;
+    // The run back to this kind's retry queue, due in pMinutos.
+    virtual void Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) = 0;
     // Releases the business objects (also after a failed Prepara);
     // pConexao, still open, is null when none was opened.
     virtual void Libera(TSQLConnection* pConexao) = 0;
@@ -118,19 +136,32 @@ protected:
     // Copies the run's status, Observacao and vErro for Situacao; the
     // worker calls it after each change it saves.
     void PublicaSituacao();
+    // Waits until the service database answers on pConexao (attached anew
+    // when its attachment went), trying again every few seconds; false when
+    // the stop came first.
+    bool AguardaBancoServico(TSQLConnection& pConexao);
 
     // The run, touched only by the worker's thread once it has started.
     std::shared_ptr<TExecucaoBackup> vExecucaoBackup;
     std::string vErro;  // worker's thread only; published by PublicaSituacao
 
 private:
+    enum class TInicio {
+        Pronto,   // connection, business objects and the plan read (which may be gone)
+        Parado,   // the stop came first
+        Falhou    // the start failed with the service database answering
+    };
+
     void Corre();
     // One attempt (see above).
     void Execute();
-    // Waits until the service database answers on pConexao (attached anew
-    // when its attachment went), trying again every few seconds; false when
-    // the stop came first.
-    bool AguardaBancoServico(TSQLConnection& pConexao);
+    // The attempt's start (see above): the connection (pConexao made when
+    // null), Prepara once (pPreparado), the plan read anew (pPlano, null
+    // when it is gone).
+    TInicio Inicia(std::unique_ptr<TSQLConnection>& pConexao, bool& pPreparado, TPlanoBackup*& pPlano);
+    // The end of a failed attempt, tried again while its row cannot be
+    // written.
+    void EncerraFalha(TSQLConnection& pConexao, TPlanoBackup& pPlano);
 
     const int32_t vID_Backup;
     const int32_t vID_Agendamento;

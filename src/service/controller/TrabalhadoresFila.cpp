@@ -2,9 +2,16 @@
 
 namespace tv {
 
-void TTrabalhadoresFila::Iniciando() {
+bool TTrabalhadoresFila::Iniciando() {
     std::lock_guard<std::mutex> guarda(vTrava);
+    if (vEncerrado) return false;
     ++vVivos;
+    return true;
+}
+
+void TTrabalhadoresFila::Encerra() {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    vEncerrado = true;
 }
 
 void TTrabalhadoresFila::Encerrou(std::unique_ptr<TThreadFila> pThread) {

@@ -4,10 +4,12 @@
 
 #include "data/dao/ConexaoDados.h"
 #include "foundation/LogArquivo.h"
+#include "platform/Excecao.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupController.h"
+#include "service/controller/InstanciaFila.h"
 #include "service/controller/TextosFila.h"
 #include "service/controller/TransfThread.h"
 
@@ -15,24 +17,30 @@ namespace tv {
 
 namespace {
 
-std::mutex gTravaInstancia;
-TTransfController* gInstancia = nullptr;  // guarded by gTravaInstancia; never freed
+TInstanciaFila<TTransfController>& Instancia() {
+    static TInstanciaFila<TTransfController> instancia;
+    return instancia;
+}
 
 }  // namespace
 
 TTransfController& TTransfController::get() {
-    std::lock_guard<std::mutex> guarda(gTravaInstancia);
-    if (!gInstancia) gInstancia = new TTransfController([]() -> TBackupController& { return TBackupController::get(); });
-    return *gInstancia;
+    return Instancia().Obtem([](bool pParado) {
+        return new TTransfController([]() -> TBackupController& { return TBackupController::get(); }, pParado);
+    });
 }
 
-TTransfController* TTransfController::InstanciaCriada() {
-    std::lock_guard<std::mutex> guarda(gTravaInstancia);
-    return gInstancia;
+TTransfController* TTransfController::InstanciaCriada() { return Instancia().Criada(); }
+
+TTransfController* TTransfController::InstanciaParaParada(std::chrono::milliseconds pLimite) {
+    return Instancia().ParaParada(pLimite);
 }
 
-TTransfController::TTransfController(TAcessoBackup pBackup) : vBackup(std::move(pBackup)) {
-    VerificaTransferenciasNaoConcluidas();
+TTransfController::TTransfController(TAcessoBackup pBackup, bool pNascidoParado) : vBackup(std::move(pBackup)) {
+    if (pNascidoParado)
+        NasceParado();
+    else
+        vRecuperacaoPendente = !VerificaTransferenciasNaoConcluidas();
 }
 
 TTransfController::~TTransfController() { ParaSemLimite(); }
@@ -55,7 +63,11 @@ bool TTransfController::AdicionaBackupFilaTransferencia(const TExecucaoBackup& p
         copia->Status_Transf = TStatusTransferencia::stAdicionado;
         copia->Observacao = "Aguardando transferência...";
         copia->Tentativa = pExecBackup.Retornado_Fila_Backup ? pExecBackup.Tentativa : 0;
-        processos.RegistraExecucaoBackup(copia.get());
+        // Reserved while its row says "transfer queue" and the queue does not
+        // hold it yet, so the recovery never takes it up meanwhile.
+        const TReserva reserva(*this, copia->ID);
+        if (!processos.RegistraExecucaoBackup(copia.get()))
+            throw Exception("O registro da execução na fila de transferência não foi gravado.");
         LogArquivo().Info(this, "Backup ID: " + std::to_string(copia->ID_Backup) + " adicionado a fila de transferência.");
         std::lock_guard<std::mutex> guarda(vTrava);
         vFila.Add(std::move(copia));
@@ -68,6 +80,9 @@ bool TTransfController::AdicionaBackupFilaTransferencia(const TExecucaoBackup& p
 }
 
 void TTransfController::VerificaFilaTransferencia() {
+    if (vParando) return;
+    // Outside the lock: the recovery may hand runs to the backup queue.
+    if (vRecuperacaoPendente && VerificaTransferenciasNaoConcluidas()) vRecuperacaoPendente = false;
     std::lock_guard<std::mutex> guarda(vTrava);
     if (vParando) return;
     vTrabalhadores.Recolhe();
@@ -111,8 +126,7 @@ void TTransfController::ProcessaFilaTransferencia(TDateTime pAgora) {
         const std::string ids = IdsTransferencia(cabeca.ID_Backup(), cabeca.ID_Agendamento(), cabeca.ID_Destino());
         if (plano.Cabeca == TAcaoCabeca::Iniciar) {
             if (vParando) return;
-            LogArquivo().Info(this, "Transferência iniciada. " + ids);
-            IniciaCabeca();
+            if (IniciaCabeca()) LogArquivo().Info(this, "Transferência iniciada. " + ids);
         } else {
             LogArquivo().Info(this, "Backup já está em processo de execução da transferência. " + ids + ". " +
                                         DescricaoSituacao(cabeca.Situacao()));

@@ -7,16 +7,18 @@
 // transfer comes back for another attempt at a later minute as its plan
 // allows (the retry queue); one whose archive has vanished goes
 // back to the backup queue; transfers a previous process left unfinished
-// are recovered when the controller is made.
+// are recovered when the controller is made (and, when that recovery could
+// not run in full, at the next ticks until it has).
 //
 // A due attempt of a plan whose other run is still being transferred or
 // waits in the queue stays in the retry queue until that run is gone: the
 // two are different backups, and neither archive is dropped.
 //
 // Making and stopping: as TBackupController (get, ParaFilas at service
-// stop, a constructor for tests that runs the recovery, Para with a bound, a
-// destructor that stops and joins without one). A transfer stopped by the
-// service stop is left as its row shows it, for the next start's recovery.
+// stop, after which get() makes no working controller, a constructor for
+// tests that runs the recovery, Para with a bound, a destructor that stops
+// and joins without one). A transfer stopped by the service stop is left as
+// its row shows it, for the next start's recovery.
 //
 // Locks: the transfer lock (vTrava, ControladorFila.h) guards the three
 // lists and the previous tick; the manager holds it for its whole pass, the
@@ -28,6 +30,7 @@
 // Ownership: the copy handed over belongs to the queue, then to its worker,
 // then to the retry queue or the backup queue; the controller owns its
 // workers.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -51,27 +54,33 @@ public:
     // recovery inside; its backup queue is TBackupController::get(). Never
     // freed: stop it with ParaFilas (Filas.h).
     static TTransfController& get();
-    // The process-wide controller when it was made, else null (the stop
-    // asks for it without making it: see Filas.h).
+    // The process-wide controller when it was made, else null.
     static TTransfController* InstanciaCriada();
+    // For the service stop (Filas.h): from now on get() makes no working
+    // controller; the one to stop, null when none was made.
+    static TTransfController* InstanciaParaParada(std::chrono::milliseconds pLimite);
 
-    // A controller of its own, with the recovery run.
-    explicit TTransfController(TAcessoBackup pBackup);
+    // A controller of its own, with the recovery run; with pNascidoParado,
+    // stopped from the start instead.
+    explicit TTransfController(TAcessoBackup pBackup, bool pNascidoParado = false);
     ~TTransfController() override;
     TTransfController(const TTransfController&) = delete;
     TTransfController& operator=(const TTransfController&) = delete;
 
     // Hand-over of a finished backup run: a copy in the transfer-queue
     // status is saved and queued; the run given stays the caller's. False,
-    // after an Erro line, when that failed (nothing queued).
+    // after an Erro line, when that failed, the save included (nothing
+    // queued: a row left in a backup stage must not be held here).
     bool AdicionaBackupFilaTransferencia(const TExecucaoBackup& pExecBackup);
-    // The tick: the queue manager.
+    // The tick: the recovery when it has not run in full yet, then the
+    // queue manager.
     void VerificaFilaTransferencia();
     // Another attempt of a failed transfer, as its plan allows: true when
-    // the retry queue, or (its archive gone) the backup queue, took the run
-    // (the caller lets go of it); false, with the reason in the run's
-    // Observacao, otherwise, and after an Erro line on a failure. On a
-    // clone of pConexao, or a new connection when null.
+    // the retry queue (also when the save failed: logged), or (its archive
+    // gone) the backup queue, holds the run (the caller lets go of it);
+    // false, with the reason in the run's Observacao, otherwise, and after
+    // an Erro line on a failure. On a clone of pConexao, or a new connection
+    // when null.
     bool AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao);
 
 private:
@@ -79,10 +88,12 @@ private:
     void ProcessaFilaTransferencia(TDateTime pAgora);
     std::unique_ptr<TThreadFila> CriaTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) override;
     std::string IdsDe(const TExecucaoBackup& pExecucao) const override;
-    // The recovery of transfers left unfinished by a previous process.
-    void VerificaTransferenciasNaoConcluidas();
+    // The recovery of transfers left unfinished by a previous process;
+    // true when it ran in full.
+    bool VerificaTransferenciasNaoConcluidas();
 
     TAcessoBackup vBackup;
+    std::atomic<bool> vRecuperacaoPendente{false};  // the recovery has not run in full yet
 };
 
 }  // namespace tv

@@ -35,7 +35,7 @@ bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TE
         TExecucaoBackup& execucao = *pExecucao;
         const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
         TProcessosBO processos(conexao.get());
-        TPlanoBackup* plano = ConcedeTentativa(execucao);
+        TPlanoBackup* plano = ConcedeTentativa(execucao, false);
         if (!plano) return false;
         const std::string arquivo = TSessaoBkp::get().DiretorioTMP(conexao.get()) + execucao.NomeArquivo;
         if (!execucao.NomeArquivo.empty() && ArquivoPresente(arquivo)) {
@@ -50,14 +50,18 @@ bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TE
                                         "execução." +
                                         " Hora tentativa: " + execucao.HoraTentativa);
             // Saved before it is queued: once queued, the run is the queue's.
-            processos.RegistraExecucaoBackup(&execucao);
+            // Queued whatever the save does: the archive is ready, and the
+            // attempt's own saves bring the row along.
+            if (!processos.RegistraExecucaoBackup(&execucao))
+                LogArquivo().Erro(this, IdsTransferencia(execucao) +
+                                            ". O registro da nova tentativa não foi gravado; a transferência segue na "
+                                            "fila.");
             AdicionaTentativa(std::move(pExecucao), momento);
             return true;
         }
         LogArquivo().Info(this, IdsTransferencia(execucao) + ". Arquivo de backup não encontrado. Retornando ao estágio inicial." +
                                     " Hora tentativa: " + execucao.HoraTentativa);
-        vBackup().RetornaBackupFilaNaoConcluido(std::move(pExecucao));
-        return true;
+        return vBackup().RetornaBackupFilaNaoConcluido(std::move(pExecucao));
     } catch (const std::exception& E) {
         LogArquivo().Erro(this,
                           std::string("Erro ao verificar nova tentantiva de execução do processo de transferência: ") +
@@ -66,10 +70,10 @@ bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TE
     }
 }
 
-void TTransfController::VerificaTransferenciasNaoConcluidas() {
+bool TTransfController::VerificaTransferenciasNaoConcluidas() {
     // Runs the desktop program started by hand are its own.
-    RecuperaExecucoes(
-        " STATUS IN (5, 8) AND STATUS_TRANSF IN (1, 2) AND COALESCE(BACKUP_MANUAL, 0) = 0  ORDER BY ID ",
+    return RecuperaExecucoes(
+        " STATUS IN (5, 8) AND STATUS_TRANSF IN (1, 2) AND COALESCE(BACKUP_MANUAL, 0) = 0 ",
         {"Não foi possível adicionar o backup na fila de transferências não concluídas para nova tentativa. "
          "Motivo: ",
          "Ocorreu uma falha ao tentar ajustar o status da execução da transferência não concluído inválida para "

@@ -7,6 +7,7 @@
 #include "service/bo/EnvioEmailBO.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/bo/QVXCloudBO.h"
+#include "service/controller/EncerramentoFalha.h"
 #include "service/controller/TextosFila.h"
 #include "service/controller/TransfController.h"
 
@@ -124,14 +125,17 @@ bool TTransfThread::Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
     return true;
 }
 
-void TTransfThread::Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
-    vErro = Apara(vErro + " " + vTransferenciaBO->UltimoErro() + " " + vQVXCloudBO->UltimoErro());
+bool TTransfThread::Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
+    if (!vFalhaApurada) {
+        vErro = Apara(vErro + " " + vTransferenciaBO->UltimoErro() + " " + vQVXCloudBO->UltimoErro());
+        vFalhaApurada = true;
+    }
     PublicaSituacao();
-    if (vErro.empty()) return;
+    if (vErro.empty()) return true;
     LogArquivo().Erro(this, "Erro Backup: " + pPlano.Descricao + " - " + vErro);
     if (vControlador.AdicionaTransferenciaFilaNaoConcluida(vExecucaoBackup, nullptr)) {
         vExecucaoBackup.reset();  // the retry queue or the backup queue holds it now
-        return;
+        return true;
     }
     TExecucaoBackup& execucao = *vExecucaoBackup;
     LogArquivo().Info(this, IdsTransferencia(execucao) +
@@ -141,9 +145,23 @@ void TTransfThread::Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
     execucao.Status = TStatusExecucao::seErro;
     execucao.Status_Transf = TStatusTransferencia::stErro;
     execucao.Observacao = vErro + " " + execucao.Observacao;
-    Registra();
-    vProcessosBO->AtualizaParametroCienciaFalha(&execucao);
-    TEnvioEmailBO(&pConexao).EnvioEmailFalhaBackup(execucao);
+    const bool gravada = EncerraExecucaoComFalha(this, execucao, *vProcessosBO, pConexao);
+    PublicaSituacao();
+    return gravada;
+}
+
+bool TTransfThread::Encerra(TSQLConnection& pConexao, const std::string& pMotivo) {
+    TExecucaoBackup& execucao = *vExecucaoBackup;
+    execucao.Status = TStatusExecucao::seErro;
+    execucao.Status_Transf = TStatusTransferencia::stErro;
+    execucao.Observacao = pMotivo;
+    const bool gravada = EncerraExecucaoComFalha(this, execucao, *vProcessosBO, pConexao);
+    PublicaSituacao();
+    return gravada;
+}
+
+void TTransfThread::Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) {
+    vControlador.DevolveTentativa(std::move(pExecucao), pMinutos);
 }
 
 }  // namespace tv

@@ -42,7 +42,10 @@ public:
 protected:
     void Prepara(TSQLConnection& pConexao) override;
     bool Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) override;
-    void Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) override;
+    bool Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) override;
+    bool Encerra(TSQLConnection& pConexao, const std::string& pMotivo) override;
+    bool ExigePlanoAtivo() const override { return false; }
+    void Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) override;
     void Libera(TSQLConnection* pConexao) override;
     std::string Ids(const TExecucaoBackup& pExecucao) const override;
 
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<TQVXCloudBO> vQVXCloudBO;            // of the attempt
     std::unique_ptr<TProcessosBO> vProcessosBO;          // of the attempt, with vQVXCloudBO
     std::unique_ptr<TTransferenciaBO> vTransferenciaBO;  // of the attempt, with vQVXCloudBO
+    bool vFalhaApurada = false;                          // vErro holds the whole failure text
 };
 
 }  // namespace tv

@@ -13,7 +13,6 @@
 #include "service/bo/ApoioProcessos.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
-#include "support/ExecutaPrograma.h"
 #include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
@@ -44,25 +43,6 @@ protected:
         while (ExecucoesGbak() < pExecucoes && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_GE(ExecucoesGbak(), pExecucoes);
-    }
-
-    // gfix on the service database, with the test login.
-    void Gfix(const std::vector<std::string>& pChaves) {
-        const TParametrosConexao login = LoginTeste();
-        std::vector<std::string> argumentos{"gfix"};
-        argumentos.insert(argumentos.end(), pChaves.begin(), pChaves.end());
-        argumentos.push_back("localhost:" + banco.Caminho());
-        const ResultadoPrograma resultado =
-            ExecutaPrograma(argumentos, {{"ISC_USER", login.User_Name}, {"ISC_PASSWORD", login.Password}});
-        ASSERT_EQ(resultado.Codigo, 0) << resultado.Saida;
-    }
-    // The test's own connection after its attachment went.
-    void ReabreConexaoDoTeste() {
-        try {
-            Valor(banco.Conexao(), "SELECT 1 FROM RDB$DATABASE");
-        } catch (const std::exception&) {
-        }
-        banco.Conexao().Open();
     }
 
     std::string registroGbak;

@@ -6,6 +6,7 @@
 #include "data/dao/PlanoBackupDAO.h"
 #include "foundation/Criptografia.h"
 #include "support/ApoioDados.h"
+#include "support/ExecutaPrograma.h"
 
 namespace tv::teste {
 
@@ -45,6 +46,7 @@ void FilasDeBackup::AguardaTrabalhadores() {
 }
 
 void FilasDeBackup::FechaPortao() {
+    if (!companheiro) companheiro = std::make_unique<CompanheiroFalso>(banco.Parametros());
     execucaoPortao = dados.Execucao(planoPortao, TStatusExecucao::seBackup, TStatusTransferencia::stNull,
                                     [](TExecucaoBackup& e) { e.Backup_Manual = true; });
 }
@@ -85,6 +87,24 @@ std::unique_ptr<TExecucaoBackup> FilasDeBackup::Execucao(int32_t pID) {
 void FilasDeBackup::EncerraExecucoes() {
     banco.Executa("UPDATE BACKUPS_EXECUCAO SET STATUS = 7, STATUS_TRANSF = 3 WHERE STATUS NOT IN (6, 7) AND ID <> " +
                   std::to_string(execucaoPortao));
+}
+
+void FilasDeBackup::Gfix(const std::vector<std::string>& pChaves) {
+    const TParametrosConexao login = LoginTeste();
+    std::vector<std::string> argumentos{"gfix"};
+    argumentos.insert(argumentos.end(), pChaves.begin(), pChaves.end());
+    argumentos.push_back("localhost:" + banco.Caminho());
+    const ResultadoPrograma resultado =
+        ExecutaPrograma(argumentos, {{"ISC_USER", login.User_Name}, {"ISC_PASSWORD", login.Password}});
+    ASSERT_EQ(resultado.Codigo, 0) << resultado.Saida;
+}
+
+void FilasDeBackup::ReabreConexaoDoTeste() {
+    try {
+        Valor(banco.Conexao(), "SELECT 1 FROM RDB$DATABASE");
+    } catch (const std::exception&) {
+    }
+    banco.Conexao().Open();
 }
 
 std::unique_ptr<BancoTeste> FilasDeBackup::BancoErp() {

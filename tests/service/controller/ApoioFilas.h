@@ -16,6 +16,7 @@
 #include "service/controller/BackupController.h"
 #include "service/controller/TransfController.h"
 #include "support/BancoTeste.h"
+#include "support/CompanheiroFalso.h"
 #include "support/Momento.h"
 
 namespace tv::teste {
@@ -36,7 +37,8 @@ protected:
     void AguardaTrabalhadores();
 
     // The one-backup gate closed: a run of another plan that the desktop
-    // program started by hand, in the backup stage.
+    // program started by hand, in the backup stage, with the program
+    // attached to the service database (a stand-in of it).
     void FechaPortao();
     void AbrePortao();
 
@@ -57,6 +59,12 @@ protected:
     // then recovers nothing of an earlier case).
     void EncerraExecucoes();
 
+    // gfix on the service database, with the test login (-shut full -force
+    // 0 takes it down, ending every attachment; -online brings it back).
+    void Gfix(const std::vector<std::string>& pChaves);
+    // The test's own connection after its attachment went.
+    void ReabreConexaoDoTeste();
+
     // An ERP database with the PARADIV table.
     std::unique_ptr<BancoTeste> BancoErp();
     // An active plan of the fixture's company backing up pErp with the test
@@ -69,6 +77,7 @@ protected:
     std::unique_ptr<TTransfController> transferencia;
     int32_t planoPortao = 0;
     int32_t execucaoPortao = 0;
+    std::unique_ptr<CompanheiroFalso> companheiro;  // the desktop program, once FechaPortao ran
 };
 
 }  // namespace tv::teste

@@ -181,6 +181,19 @@ TEST_F(TentativasTest, TheAttemptOf2359RunsAfterTheMidnightGap) {
     EXPECT_EQ(IdsTrabalhadores(backup->Retrato()), std::vector<int32_t>{id});
 }
 
+// The same row sent back twice (a transfer recovery and a transfer worker
+// racing for it) is held once: two attempts of one row would make two
+// workers carry one run.
+TEST_F(TentativasTest, ARunSentBackTwiceIsHeldOnce) {
+    CriaControladores();
+    const int32_t id = dados.Execucao(plano, TS::seTransferencia, TT::stEmTransferencia,
+                                      [](TExecucaoBackup& e) { e.NomeArquivo = "sumiu.qvx"; });
+    Hora(Momento(2026, 6, 10, 10, 0, 5));
+    backup->RetornaBackupFilaNaoConcluido(Execucao(id));
+    backup->RetornaBackupFilaNaoConcluido(Execucao(id));
+    EXPECT_EQ(IdsTentativas(backup->Retrato()), std::vector<int32_t>{id});
+}
+
 TEST_F(TentativasTest, ATransferAttemptAfterMidnightFindsItsArchive) {
     PermiteTentativas(plano, 3, 30);
     const std::string uniqueID = TPlanoBackupDAO(&banco.Conexao()).Retorna(" ID = " + std::to_string(plano))->UniqueID;

@@ -3,8 +3,10 @@
 // queue, however many ticks overlap meanwhile (ticks from several threads
 // while the first worker runs and hands over); no overlapping tick makes a
 // run twice. And the service stop: a worker blocked in gbak ends within the
-// bound, its run left for the next start. The backups run through the fake gbak,
-// which holds the backup stage open for a while.
+// bound, its run left for the next start; a stop racing a tick that is
+// starting the head never returns with a worker about to start; and once the
+// stop began, a controller asked for afterwards does nothing. The backups run
+// through the fake gbak, which holds the backup stage open for a while.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -100,7 +102,6 @@ TEST_F(UmBackupPorVezTest, TheSecondStartsOnlyAfterTheFirstIsHandedOver) {
 TEST_F(UmBackupPorVezTest, TheStopEndsGbakAndLeavesTheRunForTheNextStart) {
     setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000", 1);
     const auto smtp = LigaAvisos();
-    EXPECT_TRUE(ParaFilas(std::chrono::seconds(1))) << "nothing made, nothing to stop";
     EXPECT_EQ(TBackupController::InstanciaCriada(), nullptr);
 
     TBackupController& fila = TBackupController::get();
@@ -122,6 +123,79 @@ TEST_F(UmBackupPorVezTest, TheStopEndsGbakAndLeavesTheRunForTheNextStart) {
     fila.VerificaFilaBackup();  // a stopped queue ignores ticks
     EXPECT_EQ(Execucoes(planoB).at(0)->Status, TS::seAdicionado);
     EXPECT_EQ(fila.Retrato().Trabalhadores.size(), 1u);
+}
+
+// A stop that comes while a tick is starting the head (the tick already
+// past its own look at the stop): once the stop returned saying every
+// worker ended, none runs, and none starts later. Repeated, with the stop at
+// varying moments of the tick.
+TEST_F(UmBackupPorVezTest, AStopRacingAStartingHeadLeavesNoWorkerBehind) {
+    setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "5000", 1);
+    Hora(Momento(2026, 6, 10, 10, 0, 5));
+    // How long a tick that starts a head takes here.
+    CriaControladores();
+    const auto inicioTick = std::chrono::steady_clock::now();
+    backup->VerificaFilaBackup();
+    const auto duracaoTick = std::chrono::steady_clock::now() - inicioTick;
+    ASSERT_TRUE(backup->Retrato().Trabalhadores.at(0).Iniciado);
+    LiberaControladores();
+
+    constexpr int Repeticoes = 20;
+    int iniciados = 0;
+    for (int i = 0; i < Repeticoes; ++i) {
+        SCOPED_TRACE(i);
+        EncerraExecucoes();
+        CriaControladores();
+        std::atomic<bool> comecou{false};
+        std::thread tick([&] {
+            comecou = true;
+            backup->VerificaFilaBackup();
+        });
+        while (!comecou) std::this_thread::yield();
+        std::this_thread::sleep_for(duracaoTick * (i + 1) / Repeticoes);
+        const bool parou = backup->Para(std::chrono::seconds(60));
+        const bool nenhumVivo = backup->AguardaTrabalhadores(std::chrono::milliseconds(0));
+        tick.join();
+        EXPECT_TRUE(parou);
+        EXPECT_TRUE(nenhumVivo) << "a worker ran after the stop returned";
+        EXPECT_TRUE(backup->AguardaTrabalhadores(std::chrono::milliseconds(0)))
+            << "a worker started after the stop returned";
+        const TRetratoFila retrato = backup->Retrato();
+        if (!retrato.Trabalhadores.empty() && retrato.Trabalhadores[0].Iniciado) ++iniciados;
+        LiberaControladores();
+    }
+    RecordProperty("HeadsStartedBeforeTheStop", iniciados);
+}
+
+// The stop before the first tick thread asked for a controller: the
+// controller that thread gets runs no recovery, makes no run and starts no
+// worker; the row a previous process left stays for the next start.
+TEST_F(UmBackupPorVezTest, NoWorkingControllerIsMadeOnceTheStopBegan) {
+    ASSERT_EQ(TBackupController::InstanciaCriada(), nullptr) << "the process's controllers were made already";
+    ASSERT_EQ(TTransfController::InstanciaCriada(), nullptr);
+    PermiteTentativas(planoA, 3, 1);
+    const int32_t deixada = dados.Execucao(planoA, TS::seCompactacao, TStatusTransferencia::stNull);
+    Arquivo("deixado.qvx", "arquivo pronto", false);
+    const int32_t transferencia = dados.Execucao(planoA, TS::seFilaTransferencia, TStatusTransferencia::stAdicionado,
+                                                 [](TExecucaoBackup& e) { e.NomeArquivo = "deixado.qvx"; });
+    EXPECT_TRUE(ParaFilas(std::chrono::seconds(1))) << "nothing made, nothing to stop";
+
+    Hora(Momento(2026, 6, 10, 10, 0, 5));
+    TBackupController::get().VerificaFilaBackup();  // tick threads of the first seconds
+    TTransfController::get().VerificaFilaTransferencia();
+    TBackupController::get().AtualizaStatusBackupEmTodosBancosDeOrigem();
+
+    const auto linha = Execucao(deixada);
+    EXPECT_EQ(linha->Status, TS::seCompactacao) << linha->Observacao;
+    EXPECT_EQ(linha->Tentativa, 0) << "no recovery ran";
+    EXPECT_EQ(Execucao(transferencia)->Status, TS::seFilaTransferencia);
+    EXPECT_EQ(Execucao(transferencia)->Tentativa, 0) << "no recovery ran";
+    EXPECT_EQ(Execucoes(planoB).size(), 0u) << "no run made";
+    const TRetratoFila retrato = TBackupController::get().Retrato();
+    EXPECT_TRUE(retrato.Trabalhadores.empty());
+    EXPECT_TRUE(retrato.Tentativas.empty());
+    EXPECT_TRUE(TTransfController::get().Retrato().Tentativas.empty());
+    EXPECT_TRUE(ParaFilas(std::chrono::seconds(1)));
 }
 
 }  // namespace
