@@ -300,7 +300,9 @@ TEST_F(TransferenciaBOTest, AnArchiveThatIsALinkOrNotTheServicesOwnIsNeverSent) 
 // Links planted again and again at the archive's and the parts' names
 // while the upload runs: every byte the cloud receives is the archive's,
 // the MD5 asked for is the archive's, and the file the links name is never
-// written nor sent.
+// written nor sent. The whole archive goes through the descriptor opened
+// before its name was swapped; an upload in parts may instead fail its
+// attempt when a link keeps taking a part's name.
 TEST_F(TransferenciaBOTest, LinksPlantedWhileTheUploadRunsNeverRedirectItsBytes) {
     const teste::PastaTemporaria fora;
     const std::string segredo = fora / "segredo";
@@ -333,9 +335,17 @@ TEST_F(TransferenciaBOTest, LinksPlantedWhileTheUploadRunsNeverRedirectItsBytes)
             }
             naArquivo.reset();
         }
-        EXPECT_EQ(bo.UltimoErro(), "");
-        EXPECT_EQ(bo.MD5Enviado(), md5);
-        EXPECT_TRUE(NaNuvem(emPartes ? "L2" : nome) == original) << "the cloud holds what was sent";
+        if (emPartes && !bo.UltimoErro().empty()) {
+            // A link renamed over a part's name between the removal of what
+            // stood there and the part's exclusive creation keeps that part
+            // from being written: the attempt fails (a later one writes the
+            // parts again), and still nothing went through the link.
+            EXPECT_NE(bo.UltimoErro().find("Não foi possível gravar a parte"), std::string::npos) << bo.UltimoErro();
+        } else {
+            EXPECT_EQ(bo.UltimoErro(), "");
+            EXPECT_EQ(bo.MD5Enviado(), md5);
+            EXPECT_TRUE(NaNuvem(emPartes ? "L2" : nome) == original) << "the cloud holds what was sent";
+        }
         for (const auto& pedido : nuvem.Requisicoes())
             EXPECT_EQ(pedido.Corpo.find("só o serviço lê isto"), std::string::npos) << pedido.Caminho;
         EXPECT_EQ(teste::LeArquivo(segredo), "só o serviço lê isto");
