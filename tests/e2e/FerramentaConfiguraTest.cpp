@@ -387,10 +387,9 @@ TEST(FerramentaConfiguraTest, TwoErpDatabasesOfOneCompanyAreTwoPlansThatBothBack
     // What the installation step gives the program besides the tool's work.
     const std::string programa = pasta / "ServicoVandoroTidevault";
     fs::copy_file(TIDEVAULT_PROGRAMA_E2E, programa);
-    for (const char* sub : {"log", "TMP"}) {
-        fs::create_directories(pasta / sub);
-        fs::permissions(pasta / sub, fs::perms::all);
-    }
+    fs::create_directories(pasta / "log");
+    fs::permissions(pasta / "log", fs::perms::all);
+    PastaCompartilhadaComServidor(pasta / "TMP");
     TRegistroArquivo(instalacao.Registro()).Altera([&](TConteudoRegistro& pConteudo) {
         pConteudo.GravaValor(definicoes, "ChaveArquivoBackup",
                              TValorRegistro::DeTexto("00112233445566778899AABBCCDDEEFF"));
