@@ -8,6 +8,7 @@
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/Texto.h"
+#include "service/host/AvisoNuvemSemCriptografia.h"
 #include "service/host/RelatorioDiario.h"
 
 namespace tv {
@@ -73,6 +74,7 @@ TDesfechoInicio TVandoroTidevaultService::ProcessaStartService() {
     }
 
     if (const auto desfecho = AtualizaBaseDeDados(); !desfecho.Prossegue) return desfecho;
+    AvisaNuvemSemCriptografia(this, vTarefas);
 
     vTimers = std::make_unique<TTemporizadores>(vRelogioTemporizadores ? vRelogioTemporizadores : RelogioAtual());
     vTimers->Adiciona(vIntervalos.Status.Primeiro, vIntervalos.Status.Periodo, [this] {

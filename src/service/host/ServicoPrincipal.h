@@ -12,7 +12,8 @@
 //      without it the installation is in its first-run state, which the
 //      companion desktop program ends by writing the file;
 //   3. the service database is brought to the program's version; a failed
-//      update is also sent to the cloud's log;
+//      update is also sent to the cloud's log; then a cloud address that is
+//      not https is logged at Alerta (AvisoNuvemSemCriptografia.h);
 //   4. the three timers start: status after 2 s then every 30 s, backup
 //      after 5 s then every 60 s, transfer after 5 s then every 60 s
 //      (platform/Temporizadores.h gives their rules: an event that fell due
