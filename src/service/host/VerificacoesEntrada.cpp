@@ -84,8 +84,15 @@ TDesfechoInicio VerificaEntrada(TAmbienteEntrada& pAmbiente, const std::string& 
         return SemAcessoAoRegistro(E);
     }
 
-    if (pAmbiente.InstanciasEmExecucao() > 1)
-        return Encerra("Somente uma sessão do sistema é permitida.\rO sistema será finalizado.", codigo_saida::Falha);
+    try {
+        if (!pAmbiente.TomaInstancia())
+            return Encerra("Somente uma sessão do sistema é permitida.\rO sistema será finalizado.",
+                           codigo_saida::Falha);
+    } catch (const std::exception& E) {
+        // A lock file in the way: starting again changes nothing until the
+        // operator removes it.
+        return Encerra(E.what() + Finalizada, codigo_saida::Configuracao);
+    }
 
     return {};
 }

@@ -14,9 +14,12 @@
 //   4. when the service database is not registered for the module and the
 //      default file (<folder>Banco/VandoroBackup.FB) exists, its path is
 //      registered with an empty login;
-//   5. no other process runs this same executable (by its full path, so
-//      installations in other folders do not count each other; of several
-//      started at the same moment exactly one goes on).
+//   5. no other process runs this installation: the process takes the
+//      installation's one-instance lock (TravaInstancia.h) and holds it
+//      until it ends. Installations in other folders have locks of their
+//      own; of several started at the same moment exactly one goes on. A
+//      lock file that cannot serve (a link planted at its name, a file of
+//      another user) ends the start as a configuration fault, naming it.
 // The OpenSSL libraries that the original wrote beside its executable have
 // no counterpart here: the program uses the system's OpenSSL.
 //
@@ -66,8 +69,10 @@ public:
     // Registers pCaminho as the service database, with an empty login.
     // Raises when it cannot be written.
     virtual void RegistraBanco(const std::string& pCaminho) = 0;
-    // Running processes of this executable, this one included.
-    virtual int32_t InstanciasEmExecucao() = 0;
+    // Takes the installation's one-instance lock for the rest of the
+    // process's life; false when another process holds it. Raises with the
+    // reason when the lock cannot be used.
+    virtual bool TomaInstancia() = 0;
 };
 
 // Runs the checks in order against pAmbiente; pPastaAplicacao is the

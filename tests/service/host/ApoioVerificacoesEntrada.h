@@ -37,7 +37,8 @@ public:
     bool LeituraLanca = false;   // the store cannot be read at all
     bool RegistroLanca = false;  // the store raises on the look-up
     bool GravacaoLanca = false;  // ... or on the write
-    int32_t Instancias = 1;
+    bool OutraInstancia = false;   // another process holds the lock
+    std::string TravaLanca;        // the lock cannot be used: raised when not empty
 
     int Verificacoes = 0;
     std::vector<std::chrono::milliseconds> Pausas;
@@ -65,7 +66,10 @@ public:
         if (GravacaoLanca) throw std::runtime_error("sem permissão de escrita");
         Gravados.push_back(pCaminho);
     }
-    int32_t InstanciasEmExecucao() override { return Instancias; }
+    bool TomaInstancia() override {
+        if (!TravaLanca.empty()) throw std::runtime_error(TravaLanca);
+        return !OutraInstancia;
+    }
 };
 
 const std::string Nome =
