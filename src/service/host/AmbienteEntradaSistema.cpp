@@ -27,6 +27,14 @@ std::string TAmbienteEntradaSistema::NomeExecutavel() { return tv::NomeExecutave
 
 void TAmbienteEntradaSistema::LeRegistro() { TRegistroArquivo(TRegistroArquivo::CaminhoConfigurado()).Le(); }
 
+std::optional<TModoArquivo> TAmbienteEntradaSistema::ModoRegistro() {
+    TModoArquivo arquivo{TRegistroArquivo::CaminhoConfigurado()};
+    struct stat info;
+    if (::stat(arquivo.Caminho.c_str(), &info) != 0) return std::nullopt;
+    arquivo.Modo = info.st_mode & 07777;
+    return arquivo;
+}
+
 std::string TAmbienteEntradaSistema::VersaoFirebird() { return TFuncoesBD::RetornaVersaoFB(); }
 
 bool TAmbienteEntradaSistema::FirebirdRodando() { return TFuncoesBD::FireBirdRodando(); }

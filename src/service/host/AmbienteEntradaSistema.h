@@ -1,7 +1,7 @@
 #pragma once
 // The machine as the start-up checks (VerificacoesEntrada.h) see it: this
-// executable's name from /proc/self/exe, the installation's one-instance
-// lock file, the Firebird server
+// executable's name from /proc/self/exe, the settings store's file, the
+// installation's one-instance lock file, the Firebird server
 // through TFuncoesBD (the settings ProcessosFirebird and
 // ProgramaServidorFirebird), the service database's registration through
 // TConexao, and the pauses on the process clock, cut short by a stop.
@@ -20,6 +20,7 @@ public:
 
     std::string NomeExecutavel() override;
     void LeRegistro() override;
+    std::optional<TModoArquivo> ModoRegistro() override;
     std::string VersaoFirebird() override;
     bool FirebirdRodando() override;
     bool Pausa(std::chrono::milliseconds pDuracao) override;

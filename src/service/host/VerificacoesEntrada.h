@@ -5,6 +5,10 @@
 //   1a. the settings store can be read: the checks below read their
 //      settings from it, and a store that cannot be read would pass for a
 //      Firebird server that does not run;
+//   1b. a settings store that users other than its owner may open (it holds
+//      the archive key and the OAuth secret) is logged at Alerta, naming the
+//      file and its mode; the start goes on (an operator's layout may rely
+//      on it);
 //   2. the installed Firebird server is not older than 2.5 (a version that
 //      cannot be read passes);
 //   3. the Firebird server process runs: checked, and while it does not,
@@ -33,6 +37,8 @@
 //
 // Thread-safety: run on the program's main thread, before the service
 // starts.
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -50,6 +56,12 @@ inline constexpr const char* CaminhoBancoPadrao = "Banco/VandoroBackup.FB";
 inline constexpr int32_t VerificacoesFirebird = 31;
 inline constexpr std::chrono::milliseconds PausaVerificacaoFirebird{5000};
 
+// A file as the checks see it: its path and its permission bits.
+struct TModoArquivo {
+    std::string Caminho;
+    mode_t Modo = 0;
+};
+
 class TAmbienteEntrada {
 public:
     virtual ~TAmbienteEntrada() = default;
@@ -58,6 +70,9 @@ public:
     // Reads the settings store (a missing one is empty); raises when it
     // cannot be read.
     virtual void LeRegistro() = 0;
+    // The settings store's file and mode (links followed); none when there
+    // is no file.
+    virtual std::optional<TModoArquivo> ModoRegistro() = 0;
     // The installed server's version "major.minor.release.build", or "".
     virtual std::string VersaoFirebird() = 0;
     virtual bool FirebirdRodando() = 0;
@@ -78,6 +93,9 @@ public:
 // Runs the checks in order against pAmbiente; pPastaAplicacao is the
 // program's folder with a trailing "/".
 TDesfechoInicio VerificaEntrada(TAmbienteEntrada& pAmbiente, const std::string& pPastaAplicacao);
+
+// The Alerta line of a settings store that others may open.
+std::string TextoRegistroExposto(const TModoArquivo& pArquivo);
 
 // Whether a version text "major.minor[...]" names a server older than 2.5;
 // false for a text that does not start with two numbers.
