@@ -3,9 +3,10 @@
 // cloud's replies, the other web services' replies): nlohmann's parser with
 // a limit on how deep arrays and objects nest. Within the HTTP client's size
 // cap (16 MiB) a reply of nested "[" would cost over a gigabyte while parsed
-// and walked; past ProfundidadeMaximaJson levels the parse stops at once,
-// having built no more than that many, so a reply costs memory in proportion
-// to its size whatever its shape.
+// and walked; a text nesting deeper than ProfundidadeMaximaJson levels is
+// refused before anything is built (one pass over its bytes that allocates
+// nothing), so a reply costs memory in proportion to its size whatever its
+// shape.
 //
 // Thread-safe: a plain function.
 #include <string>
