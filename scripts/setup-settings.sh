@@ -2,7 +2,8 @@
 # Writes the default settings (packaging/registry-defaults.json) into the
 # registry store: $TIDEVAULT_REGISTRY_FILE, else
 # /etc/qvx-zavevezodev/registry.json. Only missing values are added; values an
-# operator set are kept. Builds nothing: run scripts/build.sh first.
+# operator set are kept; the store is left with mode 0600. Builds nothing: run
+# scripts/build.sh first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ferramenta=build/tidevault-setup

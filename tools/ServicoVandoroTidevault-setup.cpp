@@ -10,11 +10,18 @@
 // The key of the encrypted backup archives has no default: an installation
 // without one gets a random key of its own here, from the kernel's secure
 // random source, which from then on is kept like any other value.
+//
+// The store holds secrets (that key, the OAuth client secret, the database
+// login), so the step leaves it with mode 0600: every write of the store
+// makes it so, and a store the step has nothing to add to, found readable
+// or writable by group or others, is narrowed too, with a line saying so
+// (the service itself only warns about such a store at each start).
 #include <sys/random.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -62,6 +69,17 @@ int main(int argc, char** argv) {
         tv::TRegistroArquivo destino(tv::TRegistroArquivo::CaminhoConfigurado());
         const int adicionados = destino.MesclaAusentes(conteudo);
         std::printf("tidevault-setup: %d value(s) added to %s\n", adicionados, destino.Caminho().c_str());
+        // chmod follows a link at the path to the store the operator keeps
+        // elsewhere, as the writes do.
+        if (::stat(destino.Caminho().c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+            if (::chmod(destino.Caminho().c_str(), 0600) != 0) {
+                std::fprintf(stderr, "tidevault-setup: cannot change the mode of %s: %s\n", destino.Caminho().c_str(),
+                             std::strerror(errno));
+                return 1;
+            }
+            std::printf("tidevault-setup: mode of %s changed from %04o to 0600\n", destino.Caminho().c_str(),
+                        static_cast<unsigned>(info.st_mode & 07777));
+        }
         return 0;
     } catch (const std::exception& E) {
         std::fprintf(stderr, "tidevault-setup: %s\n", E.what());

@@ -2,36 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/AnaliseJson.h"
+
 namespace tv {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr int ProfundidadeMaxima = 512;
-
-// True when arrays and objects nest no deeper than ProfundidadeMaxima
-// (brackets inside strings do not count).
-bool ProfundidadeAceitavel(std::string_view pTexto) {
-    int profundidade = 0;
-    bool emTexto = false;
-    for (size_t i = 0; i < pTexto.size(); ++i) {
-        const char c = pTexto[i];
-        if (emTexto) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                emTexto = false;
-        } else if (c == '"') {
-            emTexto = true;
-        } else if (c == '[' || c == '{') {
-            if (++profundidade > ProfundidadeMaxima) return false;
-        } else if (c == ']' || c == '}') {
-            --profundidade;
-        }
-    }
-    return true;
-}
 
 std::string Texto(const Json& pValor) {
     return pValor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -46,9 +23,11 @@ const Json* Membro(const Json* pObjeto, std::string_view pNome) {
 }  // namespace
 
 TJSONParserBase::TJSONParserBase(std::string_view pJSON) {
-    if (!ProfundidadeAceitavel(pJSON)) return;
-    Json valor = Json::parse(pJSON.begin(), pJSON.end(), nullptr, false);
-    if (!valor.is_discarded()) vObject = std::make_unique<Json>(std::move(valor));
+    try {
+        Json valor = AnalisaJson(pJSON);
+        if (!valor.is_discarded()) vObject = std::make_unique<Json>(std::move(valor));
+    } catch (const EJsonProfundo&) {
+    }
 }
 
 TJSONParserBase::~TJSONParserBase() = default;

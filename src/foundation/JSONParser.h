@@ -2,8 +2,9 @@
 // A thin reader of JSON texts: the whole value, a member, an element, the
 // length of an array, each as text. It never raises: an invalid text, a
 // missing member, a value of the wrong kind or an index out of range gives
-// "" or 0. Texts nested deeper than 512 levels count as invalid (they could
-// exhaust the stack of whoever walks them).
+// "" or 0. Texts are read by the one reader of outside texts
+// (platform/AnaliseJson.h): one nested deeper than its limit counts as
+// invalid.
 //
 // Member order is kept as written. Not thread-safe for concurrent use of one
 // reader; separate readers are independent.

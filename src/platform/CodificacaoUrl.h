@@ -1,6 +1,7 @@
 #pragma once
 // Percent-encoding of URL parts (RFC 3986), for texts that go into a path
-// segment or a form field, and its reverse for names read back from a URL.
+// segment or a form field, and its reverse for names read back from a URL;
+// and two looks at a whole address.
 //
 // State-free; any thread may call them.
 #include <string>
@@ -20,5 +21,10 @@ std::string CodificaCampoFormulario(std::string_view pTexto);
 // "%XX" back into its byte; a "%" without two hexadecimal digits stays as it
 // is. "+" is not a blank here (paths, not forms).
 std::string DecodificaUrl(std::string_view pTexto);
+
+// An address fit for messages and the log: without a "user:password@" part.
+std::string EnderecoSemCredenciais(std::string_view pEndereco);
+// Whether the address is an https one (scheme compared without case).
+bool EnderecoHttps(std::string_view pEndereco);
 
 }  // namespace tv

@@ -21,7 +21,7 @@ TFormularioHttp::TFormularioHttp(TSessaoCurl& pSessao, const std::vector<TParteF
     : vMime(curl_mime_init(pSessao.Handle())) {
     if (!vMime) throw EFalhaTransporteHttp("Não foi possível montar o formulário HTTP.");
     for (const auto& parte : pPartes) {
-        curl_mimepart* mime = curl_mime_addpart(vMime);
+        curl_mimepart* mime = curl_mime_addpart(vMime.get());
         if (!mime || curl_mime_name(mime, parte.Nome.c_str()) != CURLE_OK)
             throw EFalhaTransporteHttp("Não foi possível montar o formulário HTTP.");
         if (parte.CaminhoArquivo.empty()) {
@@ -48,9 +48,7 @@ TFormularioHttp::TFormularioHttp(TSessaoCurl& pSessao, const std::vector<TParteF
     }
 }
 
-TFormularioHttp::~TFormularioHttp() {
-    curl_mime_free(vMime);
-}
+TFormularioHttp::~TFormularioHttp() = default;
 
 size_t TFormularioHttp::Le(char* pDestino, size_t pTamanho, size_t pQuantidade, void* pFonte) {
     auto* fonte = static_cast<TFonteArquivo*>(pFonte);

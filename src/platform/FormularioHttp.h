@@ -30,7 +30,7 @@ public:
     TFormularioHttp(const TFormularioHttp&) = delete;
     TFormularioHttp& operator=(const TFormularioHttp&) = delete;
 
-    curl_mime* Mime() const { return vMime; }
+    curl_mime* Mime() const { return vMime.get(); }
 
 private:
     struct TFonteArquivo {
@@ -43,8 +43,14 @@ private:
     static size_t Le(char* pDestino, size_t pTamanho, size_t pQuantidade, void* pFonte);
     static int Posiciona(void* pFonte, curl_off_t pDeslocamento, int pOrigem);
 
-    curl_mime* vMime = nullptr;
+    struct TLiberaMime {
+        void operator()(curl_mime* pMime) const { curl_mime_free(pMime); }
+    };
     std::vector<std::unique_ptr<TFonteArquivo>> vFontes;
+    // Owned from the constructor's first line, so a part that fails to open
+    // raises with the parts made so far freed; released before the sources
+    // its parts read.
+    std::unique_ptr<curl_mime, TLiberaMime> vMime;
 };
 
 }  // namespace tv

@@ -193,7 +193,9 @@ void TIniFile::WriteString(const std::string& pSection, const std::string& pIden
 }
 
 int32_t TIniFile::ReadInteger(const std::string& pSection, const std::string& pIdent, int32_t pDefault) const {
-    std::string_view texto = ReadString(pSection, pIdent, "");
+    // The text is kept for as long as the view into it is read.
+    const std::string lido = ReadString(pSection, pIdent, "");
+    std::string_view texto = lido;
     bool negativo = false;
     if (!texto.empty() && (texto.front() == '-' || texto.front() == '+')) {
         negativo = texto.front() == '-';

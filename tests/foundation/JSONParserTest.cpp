@@ -6,6 +6,7 @@
 
 #include "foundation/FeriadoNacional.h"
 #include "foundation/MensagensFMX.h"
+#include "platform/AnaliseJson.h"
 #include "platform/Excecao.h"
 
 namespace tv {
@@ -43,6 +44,8 @@ TEST(JSONParserTest, FailuresGiveEmptyTextOrZero) {
     const std::vector<std::string> textos = {
         "", "{", "nao e json", R"({"a":1,})", "[1,2", "\"sem fim", "{\"a\":\"\xFF\"}",
         std::string(600, '[') + std::string(600, ']'),
+        // One level past the limit of every outside text.
+        std::string(ProfundidadeMaximaJson + 1, '[') + std::string(ProfundidadeMaximaJson + 1, ']'),
     };
     for (const auto& texto : textos) {
         const TJSONParser leitor(texto);
@@ -55,7 +58,7 @@ TEST(JSONParserTest, FailuresGiveEmptyTextOrZero) {
     // Brackets inside strings are not nesting.
     const TJSONParser texto(R"({"a":")" + std::string(600, '[') + R"("})");
     EXPECT_EQ(texto.RetornaCampo("a"), std::string(600, '['));
-    const TJSONParser fundo(std::string(500, '[') + std::string(500, ']'));
+    const TJSONParser fundo(std::string(ProfundidadeMaximaJson, '[') + std::string(ProfundidadeMaximaJson, ']'));
     EXPECT_EQ(fundo.TamanhoLista(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,43 @@ TEST_F(ConfiguracaoInicialTest, EachInstallationDrawsItsOwnArchiveKeyAndKeepsIt)
     EXPECT_EQ(ExecutaSetup(outro, teste::CaminhoPadroesRegistro()).Saida,
               "tidevault-setup: 0 value(s) added to " + outro + "\n");
     EXPECT_EQ(ChaveArquivo(outro), antiga);
+}
+
+// The store holds the archive key and the OAuth secret: the setup step
+// leaves it 0600, also when it has nothing to add to a store others may
+// read, and says so.
+TEST_F(ConfiguracaoInicialTest, TheStoreIsLeftReadableByItsOwnerAloneWhateverModeItHad) {
+    ASSERT_EQ(ExecutaSetup(registro, teste::CaminhoPadroesRegistro()).Codigo, 0);
+    struct Caso {
+        mode_t Antes;
+        mode_t Depois;
+    };
+    for (const Caso& caso : std::vector<Caso>{{0644, 0600}, {0640, 0600}, {0606, 0600}, {0600, 0600}, {0400, 0400}}) {
+        SCOPED_TRACE(caso.Antes);
+        ASSERT_EQ(::chmod(registro.c_str(), caso.Antes), 0);
+        const std::string antes = LeArquivo(registro);
+        const teste::ResultadoPrograma r = ExecutaSetup(registro, teste::CaminhoPadroesRegistro());
+        ASSERT_EQ(r.Codigo, 0) << r.Saida;
+        std::string esperada = "tidevault-setup: 0 value(s) added to " + registro + "\n";
+        if (caso.Antes != caso.Depois) {
+            char modo[8];
+            std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(caso.Antes));
+            esperada += "tidevault-setup: mode of " + registro + " changed from " + modo + " to 0600\n";
+        }
+        EXPECT_EQ(r.Saida, esperada);
+        struct stat info;
+        ASSERT_EQ(::stat(registro.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, caso.Depois);
+        EXPECT_EQ(LeArquivo(registro), antes) << "nothing else changes";
+    }
+
+    // A store the step adds values to is rewritten 0600 as well.
+    TRegistroArquivo(registro).Altera([](TConteudoRegistro& c) { return c.ApagaValor(Definicoes, "UsuarioPadraoBD"); });
+    ASSERT_EQ(::chmod(registro.c_str(), 0644), 0);
+    ASSERT_EQ(ExecutaSetup(registro, teste::CaminhoPadroesRegistro()).Codigo, 0);
+    struct stat info;
+    ASSERT_EQ(::stat(registro.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(ConfiguracaoInicialTest, FailuresEndWithAnErrorAndTouchNothing) {

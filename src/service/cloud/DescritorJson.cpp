@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/AnaliseJson.h"
 #include "platform/Excecao.h"
 
 namespace tv::cloud::json {
@@ -20,9 +21,7 @@ std::string Texto(const Json& pValor) {
     return pValor.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json Analisa(const std::string& pTexto) {
-    return Json::parse(pTexto, nullptr, false);
-}
+Json Analisa(const std::string& pTexto) { return AnalisaJson(pTexto); }
 
 Json ValorNumero(double pValor) {
     if (std::isfinite(pValor) && std::trunc(pValor) == pValor && std::fabs(pValor) <= MaiorInteiroExato)

@@ -7,7 +7,8 @@
 // Writing puts every member in, in description order; a nested object that is
 // not held is null. Reading starts from the class's default constructor, sets
 // only the members whose key the JSON carries, ignores unknown keys, and
-// raises on a value of the wrong JSON type. Invalid UTF-8 in a text (a
+// raises on a value of the wrong JSON type (and EJsonProfundo on a text
+// nested too deep to read). Invalid UTF-8 in a text (a
 // database column read in another code page) is written as U+FFFD instead of
 // failing the whole request.
 //
@@ -36,7 +37,9 @@ namespace json {
 
 // Compact text of a value; invalid UTF-8 becomes U+FFFD.
 std::string Texto(const Json& pValor);
-// Parses without raising; a text that is not JSON gives a discarded value.
+// Parses through the one reader of outside texts (platform/AnaliseJson.h):
+// a text that is not JSON gives a discarded value; one nested deeper than
+// its limit raises EJsonProfundo.
 Json Analisa(const std::string& pTexto);
 // A number as the server expects it: integral values as JSON integers.
 Json ValorNumero(double pValor);

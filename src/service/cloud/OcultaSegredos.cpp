@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include <nlohmann/json.hpp>
+#include "platform/AnaliseJson.h"
 
 namespace tv::cloud {
 
@@ -17,7 +17,7 @@ constexpr const char* ChavesSecretas[] = {"senhaCripto",  "senhaUpload",   "pass
 // as JSON reads it, so a name written with escapes ("senha\u0043ripto") is
 // the same name; one whose escapes are not valid JSON is compared as written.
 bool Secreta(const std::string& pChaveJson) {
-    const auto lida = nlohmann::json::parse(pChaveJson, nullptr, false);
+    const auto lida = AnalisaJson(pChaveJson);
     const std::string chave =
         lida.is_string() ? lida.get<std::string>() : pChaveJson.substr(1, pChaveJson.size() - 2);
     for (const char* secreta : ChavesSecretas)

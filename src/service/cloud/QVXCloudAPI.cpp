@@ -6,6 +6,7 @@
 #include "foundation/Definicoes.h"
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
+#include "platform/AnaliseJson.h"
 #include "platform/CodificacaoUrl.h"
 #include "platform/Relogio.h"
 #include "service/cloud/ContaQVXCloud.h"
@@ -38,9 +39,14 @@ public:
 };
 
 // The reply text that the failure lines show and the error-body reader
-// reads: the body when it is JSON, else empty.
+// reads: the body when it is JSON, else empty (also for one nested too deep
+// to read, whose reading fails the call with its own text).
 std::string TextoJsonOuVazio(const std::string& pCorpo) {
-    return json::Analisa(pCorpo).is_discarded() ? std::string() : pCorpo;
+    try {
+        return json::Analisa(pCorpo).is_discarded() ? std::string() : pCorpo;
+    } catch (const EJsonProfundo&) {
+        return {};
+    }
 }
 
 std::string DescricaoStatus(const TRespostaHttp& pResposta) {
@@ -265,7 +271,10 @@ TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta,
         LogArquivo().Erro(this, rotulo + (pRota.MotivoNaMesmaLinha ? "" : "\r") + e.what() + "\rJSON:[" +
                                     OcultaSegredosJson(textoResposta) + "]");
         std::string motivo;
-        const bool recusa = dynamic_cast<const ERecusaServidor*>(&e) != nullptr;
+        // Failures whose own text is the reason: the server's refusal, a
+        // reply nested too deep to read.
+        const bool recusa =
+            dynamic_cast<const ERecusaServidor*>(&e) != nullptr || dynamic_cast<const EJsonProfundo*>(&e) != nullptr;
         if (recusa) motivo = e.what();
         const auto* transporte = dynamic_cast<const EFalhaTransporte*>(&e);
         const bool tempoEsgotado = transporte && transporte->Tipo() == TFalhaTransporte::TempoEsgotado;

@@ -1,9 +1,8 @@
 #include "service/host/AmbienteEntradaSistema.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 
 #include "foundation/Conexao.h"
 #include "foundation/Enum.h"
@@ -11,10 +10,10 @@
 #include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/PastaAplicacao.h"
-#include "platform/ProcessosDoSistema.h"
 #include "platform/RegistroArquivo.h"
 #include "platform/Relogio.h"
 #include "schema/FuncoesBD.h"
+#include "service/host/TravaInstancia.h"
 
 namespace tv {
 
@@ -27,6 +26,14 @@ std::string NomeDoModulo() { return RetornaNomeModulo(static_cast<TModuloSistema
 std::string TAmbienteEntradaSistema::NomeExecutavel() { return tv::NomeExecutavel(); }
 
 void TAmbienteEntradaSistema::LeRegistro() { TRegistroArquivo(TRegistroArquivo::CaminhoConfigurado()).Le(); }
+
+std::optional<TModoArquivo> TAmbienteEntradaSistema::ModoRegistro() {
+    TModoArquivo arquivo{TRegistroArquivo::CaminhoConfigurado()};
+    struct stat info;
+    if (::stat(arquivo.Caminho.c_str(), &info) != 0) return std::nullopt;
+    arquivo.Modo = info.st_mode & 07777;
+    return arquivo;
+}
 
 std::string TAmbienteEntradaSistema::VersaoFirebird() { return TFuncoesBD::RetornaVersaoFB(); }
 
@@ -50,28 +57,18 @@ void TAmbienteEntradaSistema::RegistraBanco(const std::string& pCaminho) {
         throw Exception("Não foi possível gravar o banco de dados do serviço no registro.");
 }
 
-int32_t TAmbienteEntradaSistema::InstanciasEmExecucao() {
+bool TAmbienteEntradaSistema::TomaInstancia() {
     // Held until the process ends; children do not inherit it (O_CLOEXEC),
     // so a gbak left behind by a killed service holds nothing.
     static TDescritorArquivo trava;
-    if (trava.Aberto()) return 1;
-    const std::string caminho = CaminhoExecutavel();
-    auto executavel = TDescritorArquivo::Abre(caminho, O_RDONLY | O_CLOEXEC);
-    if (executavel.Aberto() && ::flock(executavel.Descritor(), LOCK_EX | LOCK_NB) == 0) {
-        trava = std::move(executavel);
-        return 1;
-    }
-    // Held by another process (of this installation, or of one in another
-    // folder whose program is a hard link of this file), or a file system
-    // without locks: the processes of this path are counted.
-    return InstanciasDoExecutavel(caminho);
-}
-
-int32_t InstanciasDoExecutavel(const std::string& pCaminho) {
-    int32_t quantos = 0;
-    for (const auto& processo : ListaProcessos())
-        if (CaminhoExecutavelDoProcesso(processo.Pid) == pCaminho) ++quantos;
-    return quantos;
+    if (trava.Aberto()) return true;
+    const std::string caminho = CaminhoTravaInstancia(PastaAplicacao());
+    // The log makes its folder as it writes; the first start may come here
+    // before any line was written.
+    std::error_code erro;
+    std::filesystem::create_directories(std::filesystem::path(caminho).parent_path(), erro);
+    trava = TomaTravaInstancia(caminho);
+    return trava.Aberto();
 }
 
 }  // namespace tv

@@ -1,6 +1,7 @@
 #pragma once
 // The machine as the start-up checks (VerificacoesEntrada.h) see it: this
-// executable's name and path from /proc/self/exe, the Firebird server
+// executable's name from /proc/self/exe, the settings store's file, the
+// installation's one-instance lock file, the Firebird server
 // through TFuncoesBD (the settings ProcessosFirebird and
 // ProgramaServidorFirebird), the service database's registration through
 // TConexao, and the pauses on the process clock, cut short by a stop.
@@ -19,6 +20,7 @@ public:
 
     std::string NomeExecutavel() override;
     void LeRegistro() override;
+    std::optional<TModoArquivo> ModoRegistro() override;
     std::string VersaoFirebird() override;
     bool FirebirdRodando() override;
     bool Pausa(std::chrono::milliseconds pDuracao) override;
@@ -26,20 +28,13 @@ public:
     bool ArquivoExiste(const std::string& pCaminho) override;
     // Raises Exception when TConexao could not write it (it logged why).
     void RegistraBanco(const std::string& pCaminho) override;
-    // 1 when this process takes the exclusive flock of its executable file
-    // (at the first call, kept until the process ends): of several started
-    // at the same moment one takes it, where counting the processes alone
-    // would let each see the others and all end. Otherwise the processes
-    // whose executable is this file (by full path, so the 15-character
-    // process name never counts and copies of the program in other folders
-    // are other installations).
-    int32_t InstanciasEmExecucao() override;
+    // The lock of TravaInstancia.h in the application folder's log/ (made
+    // when missing), taken at the first call and kept until the process
+    // ends; later calls answer true.
+    bool TomaInstancia() override;
 
 private:
     const TSinalParada& vParada;
 };
-
-// Running processes whose executable is the file at pCaminho (a full path).
-int32_t InstanciasDoExecutavel(const std::string& pCaminho);
 
 }  // namespace tv

@@ -9,6 +9,7 @@
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/Texto.h"
+#include "service/host/AvisoNuvemSemCriptografia.h"
 #include "service/host/LogFalhaAtualizacao.h"
 #include "service/host/RelatorioDiario.h"
 
@@ -73,6 +74,7 @@ TDesfechoInicio TVandoroTidevaultService::ProcessaStartService(const TSinalParad
     }
 
     if (const auto desfecho = AtualizaBaseDeDados(pParada); !desfecho.Prossegue) return desfecho;
+    AvisaNuvemSemCriptografia(this, vTarefas);
 
     vTimers = std::make_unique<TTemporizadores>(vRelogioTemporizadores ? vRelogioTemporizadores : RelogioAtual());
     vTimers->Adiciona(vIntervalos.Status.Primeiro, vIntervalos.Status.Periodo, [this] {

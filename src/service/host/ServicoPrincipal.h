@@ -17,7 +17,8 @@
 //      from 1 minute up to 60 minutes; the start goes on once the database
 //      is current. A stop asked for during a pause ends the start (Normal).
 //      A database that cannot be read ends it (Falha); systemd starts the
-//      service again later;
+//      service again later. Then a cloud address that is not https is
+//      logged at Alerta (AvisoNuvemSemCriptografia.h);
 //   4. the three timers start: status after 2 s then every 30 s, backup
 //      after 5 s then every 60 s, transfer after 5 s then every 60 s
 //      (platform/Temporizadores.h gives their rules: an event that fell due

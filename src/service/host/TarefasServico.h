@@ -31,6 +31,9 @@ public:
     // texts when a step failed, none when the update is complete. Raises on
     // an unexpected failure.
     virtual std::optional<std::string> AtualizaBanco() = 0;
+    // The cloud address of the service database's settings (URLQVXCLOUD);
+    // "" when it is not set. Raises when it cannot be read.
+    virtual std::string EnderecoNuvem() = 0;
     // Sends an event of the service to the cloud's log, status "ERRO".
     // Raises with the reason when it was not logged.
     virtual void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) = 0;

@@ -38,6 +38,8 @@ std::optional<std::string> TTarefasSistema::AtualizaBanco() {
     return TAtualizadorBDService::RetornaMsgErroEmSegundoPlano();
 }
 
+std::string TTarefasSistema::EnderecoNuvem() { return TQVXCloudBO(&ConexaoCompartilhada()).getURL(); }
+
 void TTarefasSistema::RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) {
     TQVXCloudBO nuvem(&ConexaoCompartilhada());
     if (!nuvem.RegistraLog(pIdUnico, pObservacao, TStatusExecucao::seErro)) throw Exception(nuvem.UltimoErro());

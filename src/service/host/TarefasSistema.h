@@ -17,6 +17,8 @@ public:
     // service database is registered.
     bool BancoDesatualizado() override;
     std::optional<std::string> AtualizaBanco() override;
+    // On the shared connection, as the update.
+    std::string EnderecoNuvem() override;
     void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) override;
     void AtualizaStatusBackup() override;
     void VerificaFilaBackup() override;

@@ -1,6 +1,7 @@
 #include "service/host/VerificacoesEntrada.h"
 
 #include <cctype>
+#include <cstdio>
 #include <exception>
 
 #include "foundation/LogArquivo.h"
@@ -37,6 +38,14 @@ std::optional<long> LeNumero(const std::string& pTexto, std::size_t& pPos) {
 
 }  // namespace
 
+std::string TextoRegistroExposto(const TModoArquivo& pArquivo) {
+    char modo[8];
+    std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(pArquivo.Modo & 07777));
+    return "O arquivo de configurações \"" + pArquivo.Caminho + "\" tem o modo " + modo +
+           ": outros usuários podem acessá-lo, e ele guarda a chave dos arquivos de backup e o segredo OAuth do QVX "
+           "Cloud. Deixe-o com o modo 0600.";
+}
+
 bool VersaoFirebirdInvalida(const std::string& pVersao) {
     std::size_t pos = 0;
     const auto maior = LeNumero(pVersao, pos);
@@ -56,6 +65,8 @@ TDesfechoInicio VerificaEntrada(TAmbienteEntrada& pAmbiente, const std::string& 
 
     try {
         pAmbiente.LeRegistro();
+        if (const auto registro = pAmbiente.ModoRegistro(); registro && (registro->Modo & 077) != 0)
+            LogArquivo().Alerta(nullptr, TextoRegistroExposto(*registro));
     } catch (const std::exception& E) {
         return SemAcessoAoRegistro(E);
     }
@@ -84,8 +95,15 @@ TDesfechoInicio VerificaEntrada(TAmbienteEntrada& pAmbiente, const std::string& 
         return SemAcessoAoRegistro(E);
     }
 
-    if (pAmbiente.InstanciasEmExecucao() > 1)
-        return Encerra("Somente uma sessão do sistema é permitida.\rO sistema será finalizado.", codigo_saida::Falha);
+    try {
+        if (!pAmbiente.TomaInstancia())
+            return Encerra("Somente uma sessão do sistema é permitida.\rO sistema será finalizado.",
+                           codigo_saida::Falha);
+    } catch (const std::exception& E) {
+        // A lock file in the way: starting again changes nothing until the
+        // operator removes it.
+        return Encerra(E.what() + Finalizada, codigo_saida::Configuracao);
+    }
 
     return {};
 }

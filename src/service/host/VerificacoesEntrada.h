@@ -5,6 +5,10 @@
 //   1a. the settings store can be read: the checks below read their
 //      settings from it, and a store that cannot be read would pass for a
 //      Firebird server that does not run;
+//   1b. a settings store that users other than its owner may open (it holds
+//      the archive key and the OAuth secret) is logged at Alerta, naming the
+//      file and its mode; the start goes on (an operator's layout may rely
+//      on it);
 //   2. the installed Firebird server is not older than 2.5 (a version that
 //      cannot be read passes);
 //   3. the Firebird server process runs: checked, and while it does not,
@@ -14,9 +18,12 @@
 //   4. when the service database is not registered for the module and the
 //      default file (<folder>Banco/VandoroBackup.FB) exists, its path is
 //      registered with an empty login;
-//   5. no other process runs this same executable (by its full path, so
-//      installations in other folders do not count each other; of several
-//      started at the same moment exactly one goes on).
+//   5. no other process runs this installation: the process takes the
+//      installation's one-instance lock (TravaInstancia.h) and holds it
+//      until it ends. Installations in other folders have locks of their
+//      own; of several started at the same moment exactly one goes on. A
+//      lock file that cannot serve (a link planted at its name, a file of
+//      another user) ends the start as a configuration fault, naming it.
 // The OpenSSL libraries that the original wrote beside its executable have
 // no counterpart here: the program uses the system's OpenSSL.
 //
@@ -30,6 +37,8 @@
 //
 // Thread-safety: run on the program's main thread, before the service
 // starts.
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -47,6 +56,12 @@ inline constexpr const char* CaminhoBancoPadrao = "Banco/VandoroBackup.FB";
 inline constexpr int32_t VerificacoesFirebird = 31;
 inline constexpr std::chrono::milliseconds PausaVerificacaoFirebird{5000};
 
+// A file as the checks see it: its path and its permission bits.
+struct TModoArquivo {
+    std::string Caminho;
+    mode_t Modo = 0;
+};
+
 class TAmbienteEntrada {
 public:
     virtual ~TAmbienteEntrada() = default;
@@ -55,6 +70,9 @@ public:
     // Reads the settings store (a missing one is empty); raises when it
     // cannot be read.
     virtual void LeRegistro() = 0;
+    // The settings store's file and mode (links followed); none when there
+    // is no file.
+    virtual std::optional<TModoArquivo> ModoRegistro() = 0;
     // The installed server's version "major.minor.release.build", or "".
     virtual std::string VersaoFirebird() = 0;
     virtual bool FirebirdRodando() = 0;
@@ -66,13 +84,18 @@ public:
     // Registers pCaminho as the service database, with an empty login.
     // Raises when it cannot be written.
     virtual void RegistraBanco(const std::string& pCaminho) = 0;
-    // Running processes of this executable, this one included.
-    virtual int32_t InstanciasEmExecucao() = 0;
+    // Takes the installation's one-instance lock for the rest of the
+    // process's life; false when another process holds it. Raises with the
+    // reason when the lock cannot be used.
+    virtual bool TomaInstancia() = 0;
 };
 
 // Runs the checks in order against pAmbiente; pPastaAplicacao is the
 // program's folder with a trailing "/".
 TDesfechoInicio VerificaEntrada(TAmbienteEntrada& pAmbiente, const std::string& pPastaAplicacao);
+
+// The Alerta line of a settings store that others may open.
+std::string TextoRegistroExposto(const TModoArquivo& pArquivo);
 
 // Whether a version text "major.minor[...]" names a server older than 2.5;
 // false for a text that does not start with two numbers.

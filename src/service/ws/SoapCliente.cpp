@@ -343,18 +343,4 @@ std::string EnderecoDoServico(std::string_view pEndereco) {
     return std::string(pEndereco);
 }
 
-std::string EnderecoSemCredenciais(std::string_view pEndereco) {
-    const size_t esquema = pEndereco.find("://");
-    if (esquema == std::string_view::npos) return std::string(pEndereco);
-    const size_t inicio = esquema + 3;
-    const size_t fimHost = pEndereco.find_first_of("/?#", inicio);
-    const size_t arroba = pEndereco.substr(0, fimHost).rfind('@');
-    if (arroba == std::string_view::npos || arroba < inicio) return std::string(pEndereco);
-    return std::string(pEndereco.substr(0, inicio)) + std::string(pEndereco.substr(arroba + 1));
-}
-
-bool EnderecoHttps(std::string_view pEndereco) {
-    return pEndereco.size() > 8 && IguaisSemCaixaAscii(pEndereco.substr(0, 8), "https://");
-}
-
 }  // namespace tv::ws

@@ -33,6 +33,7 @@
 
 #include <pugixml.hpp>
 
+#include "platform/CodificacaoUrl.h"
 #include "platform/DateTime.h"
 #include "platform/Excecao.h"
 
@@ -152,9 +153,6 @@ TRespostaSoap ChamaSoap(const TDestinoSoap& pDestino, const TRequisicaoSoap& pRe
 
 // The endpoint of an address: without a final "?wsdl" query.
 std::string EnderecoDoServico(std::string_view pEndereco);
-// An address fit for messages and the log: without a "user:password@" part.
-std::string EnderecoSemCredenciais(std::string_view pEndereco);
-// Whether the address is an https one (scheme compared without case).
-bool EnderecoHttps(std::string_view pEndereco);
+// EnderecoSemCredenciais and EnderecoHttps: platform/CodificacaoUrl.h.
 
 }  // namespace tv::ws

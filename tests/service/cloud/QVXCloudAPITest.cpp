@@ -567,6 +567,51 @@ TEST_F(QVXCloudAPITest, DroppedRefusedAndSlowConnectionsRaiseTheConnectivityReas
     }
 }
 
+TEST_F(QVXCloudAPITest, RepliesNestedTooDeepFailTheCallWithTheirOwnText) {
+    // 8 MiB of "[" (over half a gigabyte once parsed, were it read whole),
+    // and a reply that nests too deep below a member of a valid object.
+    const std::string profundo = "Resposta JSON com mais de 64 níveis de aninhamento.";
+    const std::string esperado = "Falha ao consultar API: " + profundo;
+    const std::string colchetes(8 * 1024 * 1024, '[');
+    const std::string membro = R"({"retornoStatus":null,"extra":)" + std::string(64, '[') + std::string(64, ']') + "}";
+    ASSERT_NE(Consulta(), nullptr);  // the token is then held
+    for (const std::string& corpo : {colchetes, membro}) {
+        servidor.InjetaFalha("/api/consultarStatus", teste::Responde(200, corpo));
+        CapturaLog log;
+        const auto d = Executa([&] { return Consulta() != nullptr; });
+        EXPECT_EQ(d.Levantado, esperado) << corpo.substr(0, 40);
+        const std::string rotulo = "Falha no método: METODO_CONSULTAR_STATUS_API. Motivo:\r";
+        const auto linhas = log.Linhas(Classe);
+        EXPECT_TRUE(Contem(linhas, Erro(rotulo + profundo + "\rJSON:[]")));
+        EXPECT_TRUE(Contem(linhas, Erro(rotulo + profundo)));
+        servidor.LimpaFalhas();
+    }
+
+    // 64 levels are read (unknown members are skipped).
+    servidor.InjetaFalha("/api/consultarStatus",
+                         teste::Responde(200, R"({"retornoStatus":null,"extra":)" + std::string(63, '[') +
+                                                  std::string(63, ']') + "}"));
+    EXPECT_NE(Consulta(), nullptr);
+
+    // The list, the token and a call that does not read its reply.
+    servidor.InjetaFalha("/api/listaBackups", teste::Responde(200, colchetes));
+    TListaBackupsRequest pedido;
+    pedido.cnpj(Cnpj);
+    EXPECT_EQ(Executa([&] { return api.RetornaListaBackups(conta, pedido) != nullptr; }).Levantado, esperado);
+    servidor.InjetaFalha("/api/atualizarBackupsCadastrados", teste::Responde(200, colchetes));
+    TListaBackupCadastrado lista;
+    EXPECT_TRUE(api.AtualizaBackupsCadastrados(conta, lista));
+    TQVXCloudAPI nova;  // no token held
+    servidor.InjetaFalha("/oauth/token", teste::Responde(200, colchetes));
+    servidor.LimpaRequisicoes();
+    EXPECT_EQ(Executa([&] {
+                  TConsultaStatusRequest dados;
+                  return nova.ConsultaAPI(conta, dados) != nullptr;
+              }).Levantado,
+              esperado);
+    EXPECT_TRUE(servidor.Requisicoes("/api/consultarStatus").empty());
+}
+
 TEST_F(QVXCloudAPITest, TokenRequestFailingWithAServerErrorTakesTheFailurePath) {
     servidor.InjetaFalha("/oauth/token", teste::Responde(503, R"({"error":"Manutenção programada"})"));
     const auto d = Executa([&] { return Consulta() != nullptr; });

@@ -1,6 +1,6 @@
 // The machine the start-up checks read: the pause runs on the process
-// clock and ends with the stop, and instances are counted by full path,
-// never by name.
+// clock and ends with the stop, and the one-instance lock is the
+// installation's own, never another's.
 #include <gtest/gtest.h>
 
 #include "service/host/ApoioVerificacoesEntrada.h"
@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Funcoes.h"
+#include "platform/PastaAplicacao.h"
 #include "platform/SinalParada.h"
 #include "service/host/AmbienteEntradaSistema.h"
 #include "service/host/CodigosSaida.h"
+#include "service/host/TravaInstancia.h"
 #include "service/host/VerificacoesEntrada.h"
 #include "support/CapturaLog.h"
 #include "support/PastaTemporaria.h"
@@ -48,30 +49,22 @@ TEST(AmbienteEntradaSistemaTest, ThePauseRunsOnTheProcessClockAndEndsWithTheStop
     EXPECT_TRUE(parou);
 }
 
-TEST(AmbienteEntradaSistemaTest, CountsTheInstancesByTheFullPathNeverByTheName) {
-    // Two copies of one program under the same long name in two folders:
-    // each folder's copy is an installation of its own.
+TEST(AmbienteEntradaSistemaTest, HoldsTheLockOfItsOwnInstallationNeverOfAnother) {
+    // Installations are told apart by their folder: each has a lock of its
+    // own beside its log, whatever the program's name.
     teste::PastaTemporaria pasta;
-    const std::string nome = "ServicoVandoroTidevault-instancias-" + std::to_string(::getpid());
-    std::filesystem::create_directories(pasta / "a");
-    std::filesystem::create_directories(pasta / "b");
-    const std::string a = pasta / ("a/" + nome), b = pasta / ("b/" + nome);
-    std::filesystem::copy_file(teste::ProgramaDeTeste("filho_teste"), a);
-    std::filesystem::copy_file(teste::ProgramaDeTeste("filho_teste"), b);
-    std::vector<pid_t> pids;
-    for (const auto& programa : {a, a, b})
-        pids.push_back(static_cast<pid_t>(TFuncoes::CriaProcesso(TComando{{programa, "dorme"}, {}})));
-    // The new images may take a moment to replace the forked ones.
-    for (auto limite = std::chrono::steady_clock::now() + 5s;
-         InstanciasDoExecutavel(a) + InstanciasDoExecutavel(b) < 3 && std::chrono::steady_clock::now() < limite;)
-        std::this_thread::yield();
-
-    EXPECT_EQ(InstanciasDoExecutavel(a), 2);
-    EXPECT_EQ(InstanciasDoExecutavel(b), 1);
-    EXPECT_EQ(TFuncoes::QuantidaProcessoRodando(nome), 3);  // what a count by name would see
-    for (const pid_t pid : pids) ::kill(pid, SIGKILL);
-    for (const pid_t pid : pids) EXPECT_TRUE(teste::AguardaFimDoProcesso(pid, 5s));
-    EXPECT_EQ(InstanciasDoExecutavel(a), 0);
+    const std::string a = pasta / "a/", b = pasta / "b/";
+    const std::string anterior = PastaAplicacao();
+    DefinePastaAplicacao(a);
+    TSinalParada parada;
+    TAmbienteEntradaSistema ambiente(parada);
+    EXPECT_TRUE(ambiente.TomaInstancia());
+    EXPECT_TRUE(ambiente.TomaInstancia()) << "kept for the process's life";
+    DefinePastaAplicacao(anterior);
+    ASSERT_TRUE(std::filesystem::is_regular_file(CaminhoTravaInstancia(a)));
+    EXPECT_FALSE(TomaTravaInstancia(CaminhoTravaInstancia(a)).Aberto()) << "a second start of the same installation";
+    std::filesystem::create_directories(b + "log");
+    EXPECT_TRUE(TomaTravaInstancia(CaminhoTravaInstancia(b)).Aberto()) << "another installation";
 }
 
 }  // namespace

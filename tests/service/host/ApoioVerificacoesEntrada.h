@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ public:
     bool LeituraLanca = false;   // the store cannot be read at all
     bool RegistroLanca = false;  // the store raises on the look-up
     bool GravacaoLanca = false;  // ... or on the write
-    int32_t Instancias = 1;
+    mode_t ModoDoRegistro = 0600;  // 0: no store file
+    bool OutraInstancia = false;   // another process holds the lock
+    std::string TravaLanca;        // the lock cannot be used: raised when not empty
 
     int Verificacoes = 0;
     std::vector<std::chrono::milliseconds> Pausas;
@@ -46,6 +49,10 @@ public:
     std::string NomeExecutavel() override { return Nome; }
     void LeRegistro() override {
         if (LeituraLanca) throw std::runtime_error("registro ilegível");
+    }
+    std::optional<TModoArquivo> ModoRegistro() override {
+        if (ModoDoRegistro == 0) return std::nullopt;
+        return TModoArquivo{"/etc/qvx-zavevezodev/registry.json", ModoDoRegistro};
     }
     std::string VersaoFirebird() override { return Versao; }
     bool FirebirdRodando() override {
@@ -65,7 +72,10 @@ public:
         if (GravacaoLanca) throw std::runtime_error("sem permissão de escrita");
         Gravados.push_back(pCaminho);
     }
-    int32_t InstanciasEmExecucao() override { return Instancias; }
+    bool TomaInstancia() override {
+        if (!TravaLanca.empty()) throw std::runtime_error(TravaLanca);
+        return !OutraInstancia;
+    }
 };
 
 const std::string Nome =

@@ -34,6 +34,8 @@ public:
     std::optional<std::string> ErrosAtualizacao;
     std::string AtualizacaoLanca;  // raised when not empty
     std::string LogNuvemLanca;     // raised when not empty
+    std::string Endereco = "https://nuvem.exemplo/qvxcloud";  // the cloud address
+    bool EnderecoLanca = false;
     // The report takes this long on the process clock; it raises when told.
     std::chrono::milliseconds DuracaoRelatorio{0};
     std::string RelatorioLanca;
@@ -53,6 +55,10 @@ public:
         ++Atualizacoes;
         if (!AtualizacaoLanca.empty()) throw std::runtime_error(AtualizacaoLanca);
         return ErrosAtualizacao;
+    }
+    std::string EnderecoNuvem() override {
+        if (EnderecoLanca) throw std::runtime_error("configuração ilegível");
+        return Endereco;
     }
     void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) override {
         LogsNuvem.emplace_back(pIdUnico, pObservacao);

@@ -32,7 +32,7 @@ TEST(VerificacoesEntradaOrdemTest, ChecksTheFailuresInOrderAndStopsAtTheFirst) {
     AmbienteFalso ambiente;
     ambiente.Nome = "outro";
     ambiente.FalhasAteRodar = -1;
-    ambiente.Instancias = 3;
+    ambiente.OutraInstancia = true;
     EXPECT_FALSE(VerificaEntrada(ambiente, "/opt/vault/").Prossegue);
     EXPECT_EQ(ambiente.Verificacoes, 0);
     EXPECT_TRUE(ambiente.Pausas.empty());

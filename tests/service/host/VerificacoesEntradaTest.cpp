@@ -78,6 +78,9 @@ const std::string Registro =
     "Sem acesso ao registro do Windows. Verifique se a aplicação está executando como Administrador.\rA aplicação "
     "será finalizada.";
 const std::string Sessao = "Somente uma sessão do sistema é permitida.\rO sistema será finalizado.";
+const std::string TravaComLink =
+    "Não foi possível usar o arquivo de trava \"/opt/vault/log/ServicoVandoroTidevault.lock\": há um link simbólico "
+    "no seu lugar.";
 const std::vector<std::string> Padrao{"/opt/vault/Banco/VandoroBackup.FB"};
 
 INSTANTIATE_TEST_SUITE_P(Casos, VerificacoesEntradaTest,
@@ -110,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, VerificacoesEntradaTest,
         Caso{"RegistroLancaNaLeitura", [](AmbienteFalso& a) { a.RegistroLanca = true; }, false, 78, Registro, 0, {}},
         Caso{"RegistroLancaNaGravacao", [](AmbienteFalso& a) { a.GravacaoLanca = true; }, false, 78, Registro, 0,
              {}},
-        Caso{"SegundaInstancia", [](AmbienteFalso& a) { a.Instancias = 2; }, false, 1, Sessao, 0, Padrao}),
+        Caso{"SegundaInstancia", [](AmbienteFalso& a) { a.OutraInstancia = true; }, false, 1, Sessao, 0, Padrao},
+        Caso{"TravaInutilizavel", [](AmbienteFalso& a) { a.TravaLanca = TravaComLink; }, false, 78,
+             TravaComLink + "\rA aplicação será finalizada.", 0, Padrao}),
     [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
 
 }  // namespace
