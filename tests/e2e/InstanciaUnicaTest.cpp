@@ -39,7 +39,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string Iniciado = "O serviço Vandoro Tide Vault foi inicializado.";
-const std::string Sessao = "Somente uma sessão do sistema é permitida.\rO sistema será finalizado.";
+// As the log file shows it: a CR inside a text is written as \r.
+const std::string Sessao = "Somente uma sessão do sistema é permitida.\\rO sistema será finalizado.";
 
 bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
 
@@ -194,7 +195,7 @@ TEST(InstanciaUnicaTest, ALinkPlantedAtTheLocksNameEndsTheStartAndIsLeftAsItWas)
     instalacao.Inicia(AmbienteRapido());
     EXPECT_EQ(instalacao.AguardaFim(30s), 78) << instalacao.Log();
     EXPECT_TRUE(Contem(instalacao.Log(), "ERRO   : [*] Não foi possível usar o arquivo de trava \"" + trava +
-                                             "\": há um link simbólico no seu lugar.\rA aplicação será finalizada."))
+                                             "\": há um link simbólico no seu lugar.\\rA aplicação será finalizada."))
         << instalacao.Log();
     EXPECT_FALSE(Contem(instalacao.Log(), Iniciado));
     EXPECT_TRUE(fs::is_symlink(trava));
