@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 using Argumentos = std::vector<std::pair<std::string, std::string>>;
 
-bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
+bool SaidaContem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
 
 // A folder as the program's installation holds it before its first
 // configuration: Banco/ reachable by the server, the settings store with the
@@ -104,7 +104,7 @@ TEST(FerramentaConfiguraTest, RefusesAValueItCannotUseBeforeWritingAnything) {
         const std::string antes = instalacao.Estado();
         const auto resultado = instalacao.Configura(caso.Opcoes, Instalacao::Ambiente());
         EXPECT_EQ(resultado.Codigo, 2) << resultado.Saida;
-        EXPECT_TRUE(Contem(resultado.Saida, caso.Nomeada)) << resultado.Saida;
+        EXPECT_TRUE(SaidaContem(resultado.Saida, caso.Nomeada)) << resultado.Saida;
         EXPECT_EQ(instalacao.Estado(), antes);
     }
 
@@ -116,7 +116,7 @@ TEST(FerramentaConfiguraTest, RefusesAValueItCannotUseBeforeWritingAnything) {
     ambiente.emplace_back("TIDEVAULT_SENHA_NUVEM", "");
     const auto resultado = instalacao.Configura({}, ambiente);
     EXPECT_EQ(resultado.Codigo, 1) << resultado.Saida;
-    EXPECT_TRUE(Contem(resultado.Saida, "TIDEVAULT_SENHA_NUVEM")) << resultado.Saida;
+    EXPECT_TRUE(SaidaContem(resultado.Saida, "TIDEVAULT_SENHA_NUVEM")) << resultado.Saida;
     EXPECT_EQ(instalacao.Estado(), antes);
 }
 

@@ -26,14 +26,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
+bool TextoContem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
 
 // The last lines of the log: the stop's line, then the log's own final line.
 void VerificaFimDoLog(const InstalacaoServico& pInstalacao) {
     const auto linhas = pInstalacao.LinhasLog();
     ASSERT_GE(linhas.size(), 2u);
-    EXPECT_TRUE(Contem(linhas[linhas.size() - 2], "O serviço Vandoro Tide Vault foi parado.")) << linhas[linhas.size() - 2];
-    EXPECT_TRUE(Contem(linhas.back(), "**** Log finalizado ****")) << linhas.back();
+    EXPECT_TRUE(TextoContem(linhas[linhas.size() - 2], "O serviço Vandoro Tide Vault foi parado.")) << linhas[linhas.size() - 2];
+    EXPECT_TRUE(TextoContem(linhas.back(), "**** Log finalizado ****")) << linhas.back();
 }
 
 TEST(InicioParadaTest, StartsTheTimersAndStopsOnSigtermOrSigint) {
@@ -80,14 +80,14 @@ TEST(InicioParadaTest, AFailingUpdateEndsWithAFailureAndLogsIt) {
     instalacao.Inicia(AmbienteRapido());
     EXPECT_EQ(instalacao.AguardaFim(120s), 1) << instalacao.Saida();
     const std::string log = instalacao.Log();
-    EXPECT_TRUE(Contem(log, "ERRO   : [TVandoroTidevaultService        ] Ocorreram falhas durante a atualização "
+    EXPECT_TRUE(TextoContem(log, "ERRO   : [TVandoroTidevaultService        ] Ocorreram falhas durante a atualização "
                             "automática da base de dados."))
         << log;
     // With no company in the new database the cloud log cannot go out, and
     // the log says why.
-    EXPECT_TRUE(Contem(log, "Não foi possível enviar o registro de log para o QVX Cloud. Motivo: ")) << log;
-    EXPECT_FALSE(Contem(log, "O serviço Vandoro Tide Vault foi inicializado."));
-    EXPECT_TRUE(Contem(instalacao.LinhasLog().back(), "**** Log finalizado ****"));
+    EXPECT_TRUE(TextoContem(log, "Não foi possível enviar o registro de log para o QVX Cloud. Motivo: ")) << log;
+    EXPECT_FALSE(TextoContem(log, "O serviço Vandoro Tide Vault foi inicializado."));
+    EXPECT_TRUE(TextoContem(instalacao.LinhasLog().back(), "**** Log finalizado ****"));
 }
 
 TEST(InicioParadaTest, WithoutAnIniFileEndsWithAConfigurationError) {
@@ -95,7 +95,7 @@ TEST(InicioParadaTest, WithoutAnIniFileEndsWithAConfigurationError) {
     std::filesystem::remove(instalacao.Pasta() + "VandoroTidevault.ini");
     instalacao.Inicia(AmbienteRapido());
     EXPECT_EQ(instalacao.AguardaFim(30s), 78);
-    EXPECT_TRUE(Contem(instalacao.Log(), "ERRO   : [TVandoroTidevaultService        ] Foi identificado que esta é a "
+    EXPECT_TRUE(TextoContem(instalacao.Log(), "ERRO   : [TVandoroTidevaultService        ] Foi identificado que esta é a "
                                          "primeira inicialização do sistema."));
     EXPECT_FALSE(std::filesystem::exists(instalacao.Pasta() + "VandoroTidevault.ini")) << "nothing creates the INI";
 }
@@ -108,8 +108,8 @@ TEST(InicioParadaTest, ASettingsStoreItCannotReadEndsWithAConfigurationErrorAtOn
     instalacao.Inicia(AmbienteRapido());
     EXPECT_EQ(instalacao.AguardaFim(30s), 78) << instalacao.Log();
     const std::string log = instalacao.Log();
-    EXPECT_TRUE(Contem(log, "ERRO   : [*] Sem acesso ao registro do Windows.")) << log;
-    EXPECT_FALSE(Contem(log, "Firebird não está em execução.")) << log;
+    EXPECT_TRUE(TextoContem(log, "ERRO   : [*] Sem acesso ao registro do Windows.")) << log;
+    EXPECT_FALSE(TextoContem(log, "Firebird não está em execução.")) << log;
 }
 
 TEST(InicioParadaTest, AnotherProgramNameEndsWithAConfigurationError) {
@@ -119,7 +119,7 @@ TEST(InicioParadaTest, AnotherProgramNameEndsWithAConfigurationError) {
     const auto resultado = ExecutaPrograma({outro}, {{"TIDEVAULT_REGISTRY_FILE", instalacao.ArquivoRegistro()}});
     EXPECT_EQ(resultado.Codigo, 78);
     // That program logs under its own name.
-    EXPECT_TRUE(Contem(LeArquivo(instalacao.Pasta() + "log/Logservicovandorotidevault" +
+    EXPECT_TRUE(TextoContem(LeArquivo(instalacao.Pasta() + "log/Logservicovandorotidevault" +
                                  FormatDateTime("yyyymmdd", Now()) + ".txt"),
                        "Nome da aplicação está inválido."));
 }
@@ -131,7 +131,7 @@ TEST(InicioParadaTest, ASecondInstanceOfTheSameInstallationEndsAndTheFirstGoesOn
     const auto segunda =
         ExecutaPrograma({instalacao.Programa()}, {{"TIDEVAULT_REGISTRY_FILE", instalacao.ArquivoRegistro()}});
     EXPECT_EQ(segunda.Codigo, 1);
-    EXPECT_TRUE(Contem(instalacao.Log(), "Somente uma sessão do sistema é permitida.\rO sistema será finalizado."));
+    EXPECT_TRUE(TextoContem(instalacao.Log(), "Somente uma sessão do sistema é permitida.\rO sistema será finalizado."));
     EXPECT_TRUE(instalacao.Rodando());
 
     // Another installation of the same program runs beside it.
@@ -165,7 +165,7 @@ TEST(InicioParadaTest, OfInstancesStartedAtTheSameMomentExactlyOneRuns) {
     // here.
     bool iniciou = false;
     for (const auto limite = std::chrono::steady_clock::now() + 30s;
-         !(iniciou = Contem(instalacao.Log(), "O serviço Vandoro Tide Vault foi inicializado.")) &&
+         !(iniciou = TextoContem(instalacao.Log(), "O serviço Vandoro Tide Vault foi inicializado.")) &&
          std::chrono::steady_clock::now() < limite;)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(instalacao.ProcessosMarcados().size(), 1u);
@@ -182,8 +182,8 @@ TEST(InicioParadaTest, TheProgramThatShipsToTheOperatorDoesNotReadTheTestSetting
     ASSERT_FALSE(programa.empty());
     for (const std::string nome : {"TIDEVAULT_TESTE_PERIODO_STATUS_MS", "TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS",
                                    "TIDEVAULT_TESTE_ACELERA_ESPERAS", "TIDEVAULT_TESTE_TEMPO_LIMITE_NUVEM_MS"}) {
-        EXPECT_FALSE(Contem(programa, nome)) << nome;
-        EXPECT_TRUE(Contem(LeArquivo(TIDEVAULT_PROGRAMA_E2E), nome)) << nome;
+        EXPECT_FALSE(TextoContem(programa, nome)) << nome;
+        EXPECT_TRUE(TextoContem(LeArquivo(TIDEVAULT_PROGRAMA_E2E), nome)) << nome;
     }
 }
 

@@ -20,7 +20,7 @@ constexpr int TentativasBackup = 4;
 const std::string CR = "\r";
 const std::string SemInformacoesDoBanco = "Não foi possível obter informações sobre o banco de dados.";
 
-bool ExisteArquivo(const std::string& pCaminho) {
+bool ExisteArquivoFerramenta(const std::string& pCaminho) {
     std::error_code erro;
     return std::filesystem::is_regular_file(pCaminho, erro);
 }
@@ -36,7 +36,7 @@ std::string Aspas(const std::string& pTexto) { return "\"" + pTexto + "\""; }
 // server and exists here.
 bool BancoExisteNestaMaquina(const std::string& pOrigem) {
     const auto local = BancoNoServidorLocal(pOrigem);
-    return local && ExisteArquivo(local->Caminho);
+    return local && ExisteArquivoFerramenta(local->Caminho);
 }
 
 // The plan's login for a tool, with the default login where the plan has
@@ -169,7 +169,7 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                                                        : "";
                 },
                 SemInformacoesDoBanco);
-            if (!ExisteArquivo(fbk)) throw Exception("O arquivo de backup (.FBK) não foi gerado.");
+            if (!ExisteArquivoFerramenta(fbk)) throw Exception("O arquivo de backup (.FBK) não foi gerado.");
             if (TFuncoes::TamanhoArquivo(fbk) <= 0) throw Exception("Tamanho do arquivo de backup (.FBK) inválido.");
             // A backup this process wrote is read by the server in the test restore.
             EntregaArquivoAoServidor(fbk);
@@ -208,7 +208,7 @@ bool TProcessosBO::RealizaRestore(TExecucaoRestore* pExecucaoRestore,
         if (!NomeSimples(pExecucaoRestore->NomeBackup) || !NomeSimples(pExecucaoRestore->NomeBanco))
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoRestore->NomeBackup) + ".");
         const std::string arquivo = pasta + pExecucaoRestore->NomeBackup;
-        if (!ExisteArquivo(arquivo)) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
+        if (!ExisteArquivoFerramenta(arquivo)) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
         const std::string destino = pasta + pExecucaoRestore->NomeBanco;
         // As for the backup: whatever stands at the name goes first.
         if (NomeTrabalhoOcupado(destino)) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double DiasPorSemana = 7;
 
-using TEntrada = std::unique_ptr<TAgendamento>;
+using TEntradaAgenda = std::unique_ptr<TAgendamento>;
 
 // Holiday look-ups of one computation; none at all when holidays are not
 // checked.
@@ -41,8 +41,8 @@ TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool 
     const std::string planoId = std::to_string(id);
     TFeriados feriados(vConexao, pVerificaFeriado);
 
-    TEntrada semanal = vAgendamentoDAO->RetornaProxAgendamentoDiario(id, pAgora);
-    TEntrada mensal = vAgendamentoDAO->RetornaProxAgendamentoMensal(id, pAgora);
+    TEntradaAgenda semanal = vAgendamentoDAO->RetornaProxAgendamentoDiario(id, pAgora);
+    TEntradaAgenda mensal = vAgendamentoDAO->RetornaProxAgendamentoMensal(id, pAgora);
     auto primeiraSemanal = [&] {
         return vAgendamentoDAO->Retorna(" ID_BACKUP = " + planoId + " AND TIPO = 0 " + " ORDER BY DIA, HORARIO ");
     };
@@ -67,7 +67,7 @@ TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool 
                 std::set<int32_t> vistas{semanal->ID};
                 int32_t dia = semanal->Dia;
                 for (;;) {
-                    TEntrada proxima = vAgendamentoDAO->RetornaProxAgendamentoDiarioFeriado(id, dia);
+                    TEntradaAgenda proxima = vAgendamentoDAO->RetornaProxAgendamentoDiarioFeriado(id, dia);
                     // No other entry, or back at one already met: the first
                     // entry, moved past its holidays, still competes with
                     // the monthly date (a monthly run before it comes first).
@@ -93,7 +93,7 @@ TDateTime TBackupBO::RetornaDataProximoBackup(const TPlanoBackup* pBackup, bool 
                 std::set<int32_t> vistas{mensal->ID};
                 int32_t mes = mensal->Mes, dia = mensal->Dia;
                 for (;;) {
-                    TEntrada proxima = vAgendamentoDAO->RetornaProxAgendamentoMensalFeriado(id, mes, dia);
+                    TEntradaAgenda proxima = vAgendamentoDAO->RetornaProxAgendamentoMensalFeriado(id, mes, dia);
                     if (!proxima) {
                         descartada = true;
                         break;

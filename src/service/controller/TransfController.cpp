@@ -15,20 +15,20 @@ namespace tv {
 
 namespace {
 
-std::mutex gTravaInstancia;
-TTransfController* gInstancia = nullptr;  // guarded by gTravaInstancia; never freed
+std::mutex gTravaInstanciaTransf;
+TTransfController* gInstanciaTransf = nullptr;  // guarded by gTravaInstanciaTransf; never freed
 
 }  // namespace
 
 TTransfController& TTransfController::get() {
-    std::lock_guard<std::mutex> guarda(gTravaInstancia);
-    if (!gInstancia) gInstancia = new TTransfController([]() -> TBackupController& { return TBackupController::get(); });
-    return *gInstancia;
+    std::lock_guard<std::mutex> guarda(gTravaInstanciaTransf);
+    if (!gInstanciaTransf) gInstanciaTransf = new TTransfController([]() -> TBackupController& { return TBackupController::get(); });
+    return *gInstanciaTransf;
 }
 
 TTransfController* TTransfController::InstanciaCriada() {
-    std::lock_guard<std::mutex> guarda(gTravaInstancia);
-    return gInstancia;
+    std::lock_guard<std::mutex> guarda(gTravaInstanciaTransf);
+    return gInstanciaTransf;
 }
 
 TTransfController::TTransfController(TAcessoBackup pBackup) : vBackup(std::move(pBackup)) {
