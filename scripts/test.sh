@@ -7,8 +7,8 @@
 # -L data) and leave the sanitizer stages out.
 #
 # The two sanitizer builds are compiled while the suite runs: the suite mostly
-# waits on the Firebird server, child processes and sockets, so the build
-# takes the cores it leaves idle (at a lower priority, so the suite's own
+# waits on the Firebird server, child processes and sockets, so the builds
+# take the cores it leaves idle (at a lower priority, so the suite's own
 # processes keep their turn). Every stage runs even when an earlier one
 # failed; the command fails when any did.
 set -euo pipefail
@@ -26,25 +26,30 @@ if [ $# -gt 0 ]; then
     exit
 fi
 
-registro=build/sanitizers-build.log
-# In a process group of its own, so that an interrupted run ends all of it.
-nice -n 10 setsid bash -c 'scripts/test-asan.sh --build-only && scripts/test-tsan.sh --build-only' \
-    >"$registro" 2>&1 &
-construcao=$!
-trap 'kill -- -"$construcao" 2>/dev/null || true' EXIT
+# Each sanitizer build in a process group of its own (so that an interrupted
+# run ends all of it), the one run first at the higher of the two priorities.
+setsid nice -n 10 scripts/test-asan.sh --build-only >build/asan-build.log 2>&1 &
+construcaoAsan=$!
+setsid nice -n 15 scripts/test-tsan.sh --build-only >build/tsan-build.log 2>&1 &
+construcaoTsan=$!
+trap 'kill -- -"$construcaoAsan" -"$construcaoTsan" 2>/dev/null || true' EXIT
 
 falhas=()
 suite || falhas+=("suite")
-construidos=1
-wait "$construcao" || construidos=0
-trap - EXIT
-if [ "$construidos" -eq 1 ]; then
+# The ThreadSanitizer build goes on while the AddressSanitizer stage runs.
+if wait "$construcaoAsan"; then
     scripts/test-asan.sh --run-only || falhas+=("AddressSanitizer/UndefinedBehaviorSanitizer stage")
+else
+    cat build/asan-build.log
+    falhas+=("AddressSanitizer/UndefinedBehaviorSanitizer build (above)")
+fi
+if wait "$construcaoTsan"; then
     scripts/test-tsan.sh --run-only || falhas+=("ThreadSanitizer stage")
 else
-    cat "$registro"
-    falhas+=("sanitizer builds (above)")
+    cat build/tsan-build.log
+    falhas+=("ThreadSanitizer build (above)")
 fi
+trap - EXIT
 if [ "${#falhas[@]}" -gt 0 ]; then
     printf 'test: failed: %s\n' "${falhas[@]}" >&2
     exit 1
