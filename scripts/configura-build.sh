@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Sourced by the build and test scripts: configure_build FOLDER [cmake args...]
 # configures the build folder FOLDER. A new folder gets the Ninja generator
 # when ninja is installed (scripts/install-deps.sh installs it): it keeps every
