@@ -4,5 +4,7 @@
 # configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@"
+# shellcheck source=scripts/configura-build.sh
+. scripts/configura-build.sh
+configure_build build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@"
 cmake --build build -j"$(nproc)" --target benchmarks

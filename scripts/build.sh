@@ -6,7 +6,9 @@
 # BUILD_TARGETS (separated by blanks), as scripts/run-service.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@"
+# shellcheck source=scripts/configura-build.sh
+. scripts/configura-build.sh
+configure_build build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@"
 alvos=()
 for alvo in ${BUILD_TARGETS:-}; do alvos+=(--target "$alvo"); done
 cmake --build build -j"$(nproc)" "${alvos[@]}"

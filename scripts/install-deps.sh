@@ -7,14 +7,15 @@ set -euo pipefail
 # zone. Neither is in every minimal Debian image. unzip: the tests read the
 # archives back with it; zip and pigz: the archive benchmark compares with them.
 # systemd: systemd-analyze, with which a test checks the service's unit (no
-# running systemd is needed).
+# running systemd is needed). ninja-build: the build's generator
+# (scripts/configura-build.sh).
 PACKAGES=(
   build-essential cmake pkg-config git ca-certificates curl procps tzdata
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   libcurl4-openssl-dev libssl-dev libzip-dev libminizip-dev zlib1g-dev zip unzip pigz
   libpugixml-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev python3 python3-aiosmtpd systemd
+  libcpp-httplib-dev python3 python3-aiosmtpd systemd ninja-build
 )
 
 missing=()

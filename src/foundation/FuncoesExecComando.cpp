@@ -28,7 +28,7 @@ namespace tv {
 
 namespace {
 
-constexpr size_t TamanhoBloco = 4096;
+constexpr size_t TamanhoBlocoSaida = 4096;
 constexpr auto EsperaPorPassada = std::chrono::milliseconds(100);
 constexpr auto PausaAposEsvaziar = std::chrono::milliseconds(1000);
 
@@ -158,7 +158,7 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
 
     std::optional<TFimExecucao> interrupcao;
     try {
-        char bloco[TamanhoBloco];
+        char bloco[TamanhoBlocoSaida];
         // Hands on what the pipe holds now, and no more: something the child
         // left running may keep writing.
         const auto drena = [&] {

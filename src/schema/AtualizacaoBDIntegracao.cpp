@@ -19,7 +19,7 @@ namespace tv {
 
 namespace {
 
-constexpr const char* CR = "\r";
+constexpr const char* CRIntegracao = "\r";
 
 std::string CorpoAlteracao(const std::string& pTabela, const std::string& pNovos, const std::string& pAntigos) {
     if (pTabela == "MVGERAL")
@@ -27,16 +27,16 @@ std::string CorpoAlteracao(const std::string& pTabela, const std::string& pNovos
                            "IF (OLD.CODIGOAGENTE <> NEW.CODIGOAGENTE) THEN ",
                            ChamadaIntegracao("E", "MVGERAL", pAntigos), ChamadaIntegracao("A", "MVGERAL", pNovos),
                            "END", "END "},
-                          CR);
+                          CRIntegracao);
     if (pTabela == "PEDIDOC" || pTabela == "PEDIDOI" || pTabela == "PEDIDOCCOMPL" || pTabela == "PEDIDOICOMPL")
         return JuntaNomes({"BEGIN", "IF ((OLD.FLAGINTEGRACAO <> '%') AND (NEW.FLAGINTEGRACAO <> '%')) THEN", "BEGIN",
                            "IF ( OLD.CODCLIENTE <> NEW.CODCLIENTE ) THEN", ChamadaIntegracao("E", pTabela, pAntigos),
                            ChamadaIntegracao("A", pTabela, pNovos), "END", "END "},
-                          CR);
+                          CRIntegracao);
     if (pTabela == "OCITENS")
         return JuntaNomes(
-            {"BEGIN", ChamadaIntegracao("E", pTabela, pAntigos), ChamadaIntegracao("I", pTabela, pNovos), "END "}, CR);
-    return JuntaNomes({"BEGIN", ChamadaIntegracao("A", pTabela, pNovos), "END"}, CR);
+            {"BEGIN", ChamadaIntegracao("E", pTabela, pAntigos), ChamadaIntegracao("I", pTabela, pNovos), "END "}, CRIntegracao);
+    return JuntaNomes({"BEGIN", ChamadaIntegracao("A", pTabela, pNovos), "END"}, CRIntegracao);
 }
 
 struct TSequenciaChaves {
@@ -95,9 +95,9 @@ void TUtilsAtualizaBD::AtualizaTriggersOffline(const std::string& pTabela, const
         };
         const TTriggerIntegracao triggers[] = {
             {pTabela + "_INC", TTipoTrigger::ttAfterInsert,
-             JuntaNomes({"BEGIN", ChamadaIntegracao("I", pTabela, novos), "END"}, CR)},
+             JuntaNomes({"BEGIN", ChamadaIntegracao("I", pTabela, novos), "END"}, CRIntegracao)},
             {pTabela + "_EXC", TTipoTrigger::ttAfterDelete,
-             JuntaNomes({"BEGIN", ChamadaIntegracao("E", pTabela, antigos), "END"}, CR)},
+             JuntaNomes({"BEGIN", ChamadaIntegracao("E", pTabela, antigos), "END"}, CRIntegracao)},
             {pTabela + "_ALT", TTipoTrigger::ttAfterUpdate, CorpoAlteracao(pTabela, novos, antigos)},
         };
         for (const auto& trigger : triggers)

@@ -9,14 +9,14 @@ namespace tv {
 
 namespace {
 
-constexpr const char* CR = "\r";
+constexpr const char* CRScripts = "\r";
 constexpr const char* QuebraLinha = "\r\n";
 
 // The cloud address the scripts derive from a host of the deployment.
 std::string UrlNuvem(const std::string& pHost) { return "http://" + pHost + ":2020/qvxcloud"; }
 
 std::string CorpoTriggerID(const std::string& pGenerator) {
-    return std::string("begin ") + CR + "   New.ID = Gen_Id(" + pGenerator + ",1); " + CR + "end; ";
+    return std::string("begin ") + CRScripts + "   New.ID = Gen_Id(" + pGenerator + ",1); " + CRScripts + "end; ";
 }
 
 // The tables of script INICIAL whose ID trigger and generator are named
@@ -117,7 +117,7 @@ bool TAtualizadorBDService::ExecutaScriptInicial() {
         // finds the generator at 0, so it is raised whenever it is lower.
         fbAtualizaGenerator("GEN_EMPRESA", 1);
         fbAtualizaTrigger("EMPRESA", "EMPRESA_BI0", TTipoTrigger::ttBeforeInsert,
-                          std::string("begin") + CR + "   New.ID = Gen_Id(GEN_EMPRESA,1);" + CR + "end");
+                          std::string("begin") + CRScripts + "   New.ID = Gen_Id(GEN_EMPRESA,1);" + CRScripts + "end");
 
         const std::string historico = UrlHistoricoVersoes();
         ExecutaSQL(std::string("UPDATE PARALOGIN") + QuebraLinha + "SET PARALOGIN.WSQVXVERSAOCLIENTE" + " = " +
@@ -149,7 +149,7 @@ bool TAtualizadorBDService::ExecutaScript2312() {
     return ExecutaPasso("ATUALIZANDO SCRIPT 2312", "Script 2312", true, false, [&] {
         fbAtualizaGenerator("GEN_FERIADO", 1);  // as GEN_EMPRESA in script INICIAL
         fbAtualizaTrigger("FERIADOS", "FERIADOS_BI0", TTipoTrigger::ttBeforeInsert,
-                          std::string("begin") + CR + "   New.ID = Gen_Id(GEN_FERIADO,1);" + CR + "end");
+                          std::string("begin") + CRScripts + "   New.ID = Gen_Id(GEN_FERIADO,1);" + CRScripts + "end");
         struct TFeriadoInicial {
             const char* Nome;
             const char* Data;

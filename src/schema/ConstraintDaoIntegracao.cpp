@@ -30,7 +30,7 @@ std::string Chamada(const std::string& pRecuo, const std::string& pAcao, const s
 
 std::string Linhas(const std::vector<std::string>& pLinhas) { return JuntaNomes(pLinhas, "\r"); }
 
-std::string CorpoAlteracao(const std::string& T, const std::string& pNovos, const std::string& pAntigos) {
+std::string CorpoAlteracaoConstraint(const std::string& T, const std::string& pNovos, const std::string& pAntigos) {
     const std::string quatro(4, ' '), sete(7, ' '), dez(10, ' ');
     if (T == "MVGERAL")
         return Linhas({quatro + "IF ((OLD.TURNO <> " + LiteralSQL("%") + ") AND (NEW.TURNO <> " + LiteralSQL("%") +
@@ -207,7 +207,7 @@ bool TConstraintDao::RecriaTriggersIntegracao(const std::string& pTabela, const 
         Executa("DROP TRIGGER " + T + "_ALT");
         Executa("DROP TRIGGER " + T + "_EXC");
         Executa(Trigger(T, "_INC", "INSERT", Chamada("    ", "I", T, novos)));
-        Executa(Trigger(T, "_ALT", "UPDATE", CorpoAlteracao(T, novos, antigos)));
+        Executa(Trigger(T, "_ALT", "UPDATE", CorpoAlteracaoConstraint(T, novos, antigos)));
         Executa(Trigger(T, "_EXC", "DELETE", Chamada("    ", "E", T, antigos)));
     } catch (const std::exception& e) {
         throw Exception("Falha ao atualizar as triggers do offline para a tabela " + T + ":\r" + e.what());

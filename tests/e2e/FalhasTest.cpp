@@ -22,6 +22,7 @@
 #include "e2e/InstalacaoServico.h"
 #include "foundation/LogArquivo.h"
 #include "platform/ProcessosDoSistema.h"
+#include "support/Contem.h"
 #include "support/PortaFechada.h"
 #include "support/ProgramasDeTeste.h"
 
@@ -30,8 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Ambiente = std::vector<std::pair<std::string, std::string>>;
-
-bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
 
 // The fake gbak's processes among the installation's.
 std::vector<pid_t> Gbaks(const InstalacaoServico& pInstalacao) {

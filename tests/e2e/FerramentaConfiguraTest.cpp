@@ -29,6 +29,7 @@
 #include "platform/SqlConsulta.h"
 #include "support/BancoTeste.h"
 #include "support/ChaveCriptografiaPadrao.h"
+#include "support/Contem.h"
 #include "support/ExecutaPrograma.h"
 #include "support/PastaTemporaria.h"
 #include "support/RegistroTeste.h"
@@ -40,8 +41,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using Argumentos = std::vector<std::pair<std::string, std::string>>;
-
-bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
 
 // A folder as the program's installation holds it before its first
 // configuration: Banco/ reachable by the server, the settings store with the

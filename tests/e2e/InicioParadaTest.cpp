@@ -18,6 +18,7 @@
 #include "platform/Relogio.h"
 #include "platform/RegistroArquivo.h"
 #include "platform/SqlConsulta.h"
+#include "support/Contem.h"
 #include "support/ExecutaPrograma.h"
 #include "support/PastaTemporaria.h"
 
@@ -25,8 +26,6 @@ namespace tv::teste::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
 
 // The last lines of the log: the stop's line, then the log's own final line.
 void VerificaFimDoLog(const InstalacaoServico& pInstalacao) {

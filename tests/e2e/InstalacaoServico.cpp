@@ -58,7 +58,7 @@ std::string TextoDefinicao(const TConteudoRegistro& pConteudo, const char* pNome
 }
 
 // The environment of the process, as "NAME=value", with pExtras on top.
-std::vector<std::string> Ambiente(const std::vector<std::pair<std::string, std::string>>& pExtras) {
+std::vector<std::string> AmbienteComExtras(const std::vector<std::pair<std::string, std::string>>& pExtras) {
     std::vector<std::string> ambiente;
     for (char** v = environ; v && *v; ++v) {
         const std::string item = *v;
@@ -229,7 +229,7 @@ void InstalacaoServico::AgendaParaEsteMinuto() {
 void InstalacaoServico::Inicia(const std::vector<std::pair<std::string, std::string>>& pAmbiente,
                                std::optional<rlim_t> pLimiteArquivo) {
     const auto extras = Com(pAmbiente, AmbientePrograma());
-    const std::vector<std::string> ambiente = Ambiente(extras);
+    const std::vector<std::string> ambiente = AmbienteComExtras(extras);
     std::vector<char*> envp;
     for (const auto& item : ambiente) envp.push_back(const_cast<char*>(item.c_str()));
     envp.push_back(nullptr);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "e2e/InstalacaoServico.h"
+#include "support/Contem.h"
 #include "support/OutroUsuario.h"
 #include "support/PastaTemporaria.h"
 #include "support/ProgramasDeTeste.h"
@@ -41,8 +42,6 @@ using namespace std::chrono_literals;
 const std::string Iniciado = "O serviço Vandoro Tide Vault foi inicializado.";
 // As the log file shows it: a CR inside a text is written as \r.
 const std::string Sessao = "Somente uma sessão do sistema é permitida.\\rO sistema será finalizado.";
-
-bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
 
 // Starts the installation's program once more and waits for its end: its
 // exit code, or none when it was still running after a minute (it is

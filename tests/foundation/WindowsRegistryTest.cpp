@@ -20,7 +20,7 @@ using teste::RegistroTeste;
 constexpr TChaveRaiz HKLM = TChaveRaiz::HKEY_LOCAL_MACHINE;
 const std::string Produto = "SOFTWARE\\QVX Zavevezodev";
 const std::string Modulo = "Vandoro Tide Vault";
-const std::string ChaveModulo = Produto + "\\" + Modulo;
+const std::string ChaveModuloRegistro = Produto + "\\" + Modulo;
 
 // The message of the registry error an action raises ("" when none).
 std::string Erro(const std::function<void()>& pAcao) {
@@ -172,8 +172,8 @@ TEST_F(WindowsRegistryTest, EveryAddressFormReachesTheSameKey) {
     const std::vector<std::pair<const char*, std::function<void(const char*)>>> escritas = {
         {"A", [&](auto n) { reg.WriteString(HKLM, Produto, Modulo, n, n); }},
         {"A com separador final", [&](auto n) { reg.WriteString(HKLM, Produto + "\\", Modulo, n, n); }},
-        {"B", [&](auto n) { reg.WriteString(HKLM, ChaveModulo, n, n); }},
-        {"B com separadores nas pontas", [&](auto n) { reg.WriteString(HKLM, "\\" + ChaveModulo + "\\", n, n); }},
+        {"B", [&](auto n) { reg.WriteString(HKLM, ChaveModuloRegistro, n, n); }},
+        {"B com separadores nas pontas", [&](auto n) { reg.WriteString(HKLM, "\\" + ChaveModuloRegistro + "\\", n, n); }},
         {"C", [&](auto n) { reg.WriteString(Produto, Modulo, n, n); }},
         {"C com separador final", [&](auto n) { reg.WriteString(Produto + "\\", Modulo, n, n); }},
         {"D", [&](auto n) { reg.WriteString(Modulo, n, n); }},
@@ -184,25 +184,25 @@ TEST_F(WindowsRegistryTest, EveryAddressFormReachesTheSameKey) {
     for (const auto& [forma, _] : escritas) {
         SCOPED_TRACE(forma);
         EXPECT_EQ(reg.ReadString(HKLM, Produto, Modulo, forma), forma);
-        EXPECT_EQ(reg.ReadString(HKLM, ChaveModulo, forma), forma);
+        EXPECT_EQ(reg.ReadString(HKLM, ChaveModuloRegistro, forma), forma);
         EXPECT_EQ(reg.ReadString(Produto + "\\", Modulo, forma), forma);
         EXPECT_EQ(reg.ReadString(Modulo, forma), forma);
         EXPECT_TRUE(reg.ValueExists(Modulo, forma));
     }
     EXPECT_EQ(reg.ReadString(HKLM, Produto, "E"), "E");
     EXPECT_TRUE(reg.ValueExists("E"));
-    EXPECT_TRUE(reg.KeyExists(HKLM, ChaveModulo));
+    EXPECT_TRUE(reg.KeyExists(HKLM, ChaveModuloRegistro));
     EXPECT_TRUE(reg.KeyExists(Produto, Modulo));
     EXPECT_TRUE(reg.KeyExists(Modulo));
-    EXPECT_FALSE(reg.KeyExists(TChaveRaiz::HKEY_CURRENT_USER, ChaveModulo));
-    EXPECT_FALSE(reg.ValueExists(TChaveRaiz::HKEY_CURRENT_USER, ChaveModulo, "D"));
+    EXPECT_FALSE(reg.KeyExists(TChaveRaiz::HKEY_CURRENT_USER, ChaveModuloRegistro));
+    EXPECT_FALSE(reg.ValueExists(TChaveRaiz::HKEY_CURRENT_USER, ChaveModuloRegistro, "D"));
 
     // One key for all the forms, spelt as first written, plus the defaults' key.
     const auto arquivo = nlohmann::ordered_json::parse(LeArquivo(registro.Caminho()));
     std::vector<std::string> chaves;
     for (const auto& [nome, valores] : arquivo.items()) chaves.push_back(nome);
-    EXPECT_EQ(chaves, (std::vector<std::string>{ChaveModulo + "\\Definicoes", ChaveModulo, Produto}));
-    EXPECT_EQ(arquivo.at(ChaveModulo).size(), escritas.size());
+    EXPECT_EQ(chaves, (std::vector<std::string>{ChaveModuloRegistro + "\\Definicoes", ChaveModuloRegistro, Produto}));
+    EXPECT_EQ(arquivo.at(ChaveModuloRegistro).size(), escritas.size());
 }
 
 TEST_F(WindowsRegistryTest, DeleteValueAnswersTrueAlsoForAnAbsentValueOrKey) {

@@ -8,14 +8,14 @@
 #include "platform/SqlConsulta.h"
 #include "platform/SqlErro.h"
 #include "support/BancoTeste.h"
+#include "support/Contem.h"
 
 namespace tv {
 namespace {
 
 using teste::BancoTeste;
+using teste::Contem;
 using teste::DerrubaAnexo;
-
-bool Contem(const std::string& pTexto, const std::string& pTrecho) { return pTexto.find(pTrecho) != std::string::npos; }
 
 class SqlLigacaoPerdidaTest : public ::testing::Test {
 protected:

@@ -28,7 +28,7 @@ constexpr size_t MemoriaBlocos = 32 * 1024 * 1024;
 
 constexpr size_t MaiorBloco = 64 * 1024 * 1024;  // zlib counts a call's bytes in 32 bits
 
-size_t TamanhoBloco(const TOpcoesDeflate& pOpcoes) {
+size_t TamanhoBlocoDeflate(const TOpcoesDeflate& pOpcoes) {
     return std::clamp(pOpcoes.TamanhoBloco, Dicionario, MaiorBloco);
 }
 
@@ -182,7 +182,7 @@ private:
 }  // namespace
 
 uint64_t LimiteDeflateParalelo(uint64_t pTamanho, const TOpcoesDeflate& pOpcoes) {
-    const uint64_t bloco = TamanhoBloco(pOpcoes);
+    const uint64_t bloco = TamanhoBlocoDeflate(pOpcoes);
     const uint64_t blocos = std::max<uint64_t>(1, (pTamanho + bloco - 1) / bloco);
     // zlib's compressBound for each block, plus the flush marker.
     return pTamanho + (pTamanho >> 12) + (pTamanho >> 14) + (pTamanho >> 25) + blocos * (13 + 16);
@@ -191,7 +191,7 @@ uint64_t LimiteDeflateParalelo(uint64_t pTamanho, const TOpcoesDeflate& pOpcoes)
 TResultadoDeflate DeflateParalelo(TDescritorArquivo& pOrigem, const std::string& pNome, uint64_t pTamanho,
                                   const TOpcoesDeflate& pOpcoes, const TSaidaDeflate& pSaida,
                                   const TAposBlocoDeflate& pAposBloco) {
-    const size_t tamanhoBloco = TamanhoBloco(pOpcoes);
+    const size_t tamanhoBloco = TamanhoBlocoDeflate(pOpcoes);
     const uint64_t totalBlocos = std::max<uint64_t>(1, (pTamanho + tamanhoBloco - 1) / tamanhoBloco);
     const unsigned trabalhadores = pOpcoes.Trabalhadores > 0 ? pOpcoes.Trabalhadores : Processadores();
     const size_t porMemoria = std::max<size_t>(2, MemoriaBlocos / (2 * tamanhoBloco + Dicionario));

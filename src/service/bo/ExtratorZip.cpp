@@ -16,7 +16,7 @@ namespace tv {
 
 namespace {
 
-constexpr size_t TamanhoBuffer = 256 * 1024;
+constexpr size_t TamanhoBufferExtracao = 256 * 1024;
 
 struct TEntrada {
     zip_uint64_t Indice = 0;
@@ -139,7 +139,7 @@ std::vector<std::string> TExtratorZip::Extrai(const std::string& pArquivo, const
     std::vector<std::string> gravados;       // names, for the caller
     std::vector<std::string> caminhosGravados;  // paths, removed again on failure
     try {
-        std::vector<uint8_t> buffer(TamanhoBuffer);
+        std::vector<uint8_t> buffer(TamanhoBufferExtracao);
         for (const TEntrada& entrada : entradas) {
             std::vector<std::string> partes = Componentes(entrada.Nome);
             if (entrada.Pasta) {

@@ -22,7 +22,7 @@ constexpr int TentativasBackup = 4;
 const std::string CR = "\r";
 const std::string SemInformacoesDoBanco = "Não foi possível obter informações sobre o banco de dados.";
 
-bool ExisteArquivo(const std::string& pCaminho) {
+bool ExisteArquivoFerramenta(const std::string& pCaminho) {
     std::error_code erro;
     return std::filesystem::is_regular_file(pCaminho, erro);
 }
@@ -38,7 +38,7 @@ std::string Aspas(const std::string& pTexto) { return "\"" + pTexto + "\""; }
 // server and exists here.
 bool BancoExisteNestaMaquina(const std::string& pOrigem) {
     const auto local = BancoNoServidorLocal(pOrigem);
-    return local && ExisteArquivo(local->Caminho);
+    return local && ExisteArquivoFerramenta(local->Caminho);
 }
 
 // The plan's login for a tool, with the default login where the plan has
@@ -261,7 +261,7 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
             return Falha("Nome do arquivo de banco de dados restaurado inválido: " +
                          Aspas(pExecucaoRestore->NomeBanco) + ".");
         const std::string arquivo = pasta + pExecucaoRestore->NomeBackup;
-        if (!ExisteArquivo(arquivo)) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
+        if (!ExisteArquivoFerramenta(arquivo)) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
         ConfereBackupRetido(arquivo);
         const std::string destino = pasta + pExecucaoRestore->NomeBanco;
         // As for the backup: whatever stands at the name goes first.

@@ -31,7 +31,7 @@ namespace {
 
 const char* const FormatoDataHora = "dd/mm/yyyy hh:nn:ss";
 
-std::string DataHora(TDateTime pValor) { return FormatDateTime(FormatoDataHora, pValor); }
+std::string DataHoraUnificacao(TDateTime pValor) { return FormatDateTime(FormatoDataHora, pValor); }
 
 // A tenth of the archive, at least 1 MiB: the same size for every attempt
 // on the same archive, so parts written again are the parts sent before.
@@ -187,8 +187,8 @@ TTransferenciaBO::TUploadEmPartes::TUnificacao TTransferenciaBO::TUploadEmPartes
     const auto intervalo = std::chrono::duration_cast<std::chrono::milliseconds>(IntervaloUnificacao);
     const double intervaloDias = static_cast<double>(intervalo.count()) / MilissegundosPorDia;
     TInstante proxima = pedidoContinuo + IntervaloUnificacao;
-    log.Debug(&vBO, "[HTTPPARCIAL] 24. Unificação solicitada iniciada em: " + DataHora(pedido) +
-                        ". Proxima verificação em: " + DataHora(pedido + intervaloDias));
+    log.Debug(&vBO, "[HTTPPARCIAL] 24. Unificação solicitada iniciada em: " + DataHoraUnificacao(pedido) +
+                        ". Proxima verificação em: " + DataHoraUnificacao(pedido + intervaloDias));
     for (;;) {
         vBO.AguardaAte(proxima);
         if (vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, "", vBO.vMD5Enviado)) return TUnificacao::Concluida;
@@ -199,7 +199,7 @@ TTransferenciaBO::TUploadEmPartes::TUnificacao TTransferenciaBO::TUploadEmPartes
         }
         proxima = RelogioAtual()->Continuo() + IntervaloUnificacao;
         log.Debug(&vBO, "[HTTPPARCIAL] 26. Unificação solicitada em processo: Proxima verificação em: " +
-                            DataHora(RelogioAtual()->Agora() + intervaloDias));
+                            DataHoraUnificacao(RelogioAtual()->Agora() + intervaloDias));
         if (proxima - pedidoContinuo > LimiteUnificacao) return TUnificacao::EmAndamento;
     }
 }

@@ -17,7 +17,7 @@ namespace tv {
 
 namespace {
 
-TInstanciaFila<TTransfController>& Instancia() {
+TInstanciaFila<TTransfController>& InstanciaTransf() {
     static TInstanciaFila<TTransfController> instancia;
     return instancia;
 }
@@ -25,15 +25,15 @@ TInstanciaFila<TTransfController>& Instancia() {
 }  // namespace
 
 TTransfController& TTransfController::get() {
-    return Instancia().Obtem([](bool pParado) {
+    return InstanciaTransf().Obtem([](bool pParado) {
         return new TTransfController([]() -> TBackupController& { return TBackupController::get(); }, pParado);
     });
 }
 
-TTransfController* TTransfController::InstanciaCriada() { return Instancia().Criada(); }
+TTransfController* TTransfController::InstanciaCriada() { return InstanciaTransf().Criada(); }
 
 TTransfController* TTransfController::InstanciaParaParada(std::chrono::milliseconds pLimite) {
-    return Instancia().ParaParada(pLimite);
+    return InstanciaTransf().ParaParada(pLimite);
 }
 
 TTransfController::TTransfController(TAcessoBackup pBackup, bool pNascidoParado) : vBackup(std::move(pBackup)) {

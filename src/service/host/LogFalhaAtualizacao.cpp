@@ -12,12 +12,12 @@ namespace tv {
 
 namespace {
 
-const OrigemLog Origem = OrigemLog::Classe("TVandoroTidevaultService");
+const OrigemLog OrigemFalhaAtualizacao = OrigemLog::Classe("TVandoroTidevaultService");
 
 constexpr int64_t UmaHoraEmMilissegundos = 3600000;
 
 void ErroIni(const std::string& pAcao, const std::exception& pErro) {
-    LogArquivo().Erro(Origem, "Não foi possível " + pAcao + " o arquivo INI '" + std::string(ArquivoIniServico) +
+    LogArquivo().Erro(OrigemFalhaAtualizacao, "Não foi possível " + pAcao + " o arquivo INI '" + std::string(ArquivoIniServico) +
                                   "'. Motivo: " + pErro.what());
 }
 

@@ -18,7 +18,7 @@ namespace {
 // How long the runner keeps new children out after the stop ended them.
 constexpr int32_t SegundosBloqueioAposParada = 10;
 
-TSQLConnection& ConexaoCompartilhada() {
+TSQLConnection& ConexaoDoServico() {
     TSQLConnection* conexao = TConexao::get().getConn();
     if (!conexao) throw Exception("Banco de dados do serviço não configurado no registro.");
     return *conexao;
@@ -29,19 +29,19 @@ TSQLConnection& ConexaoCompartilhada() {
 bool TTarefasSistema::FirebirdRodando() { return TFuncoesBD::FireBirdRodando(); }
 
 bool TTarefasSistema::BancoDesatualizado() {
-    return TAtualizadorBDService::VerificaVersaoBD(&ConexaoCompartilhada());
+    return TAtualizadorBDService::VerificaVersaoBD(&ConexaoDoServico());
 }
 
 std::optional<std::string> TTarefasSistema::AtualizaBanco() {
-    TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&ConexaoCompartilhada(), false);
+    TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&ConexaoDoServico(), false);
     if (!TAtualizadorBDService::VerificaErroEmSegundoPlano()) return std::nullopt;
     return TAtualizadorBDService::RetornaMsgErroEmSegundoPlano();
 }
 
-std::string TTarefasSistema::EnderecoNuvem() { return TQVXCloudBO(&ConexaoCompartilhada()).getURL(); }
+std::string TTarefasSistema::EnderecoNuvem() { return TQVXCloudBO(&ConexaoDoServico()).getURL(); }
 
 void TTarefasSistema::RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) {
-    TQVXCloudBO nuvem(&ConexaoCompartilhada());
+    TQVXCloudBO nuvem(&ConexaoDoServico());
     if (!nuvem.RegistraLog(pIdUnico, pObservacao, TStatusExecucao::seErro)) throw Exception(nuvem.UltimoErro());
 }
 

@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string A = "4321_plano-2_09062026101500";
-const std::string B = "4321_plano-7_01062026080000";
+const std::string IdA = "4321_plano-2_09062026101500";
+const std::string IdB = "4321_plano-7_01062026080000";
 
 class ProcessosBOLimpezaTest : public PassosBackup {
 protected:
@@ -63,41 +63,41 @@ TEST_F(ProcessosBOLimpezaTest, OldWorkFilesGoEveryDayAndNothingElse) {
         TDateTime Quando;
         bool Apagado;
     } casosTmp[] = {
-        {"BACKUP_" + A + ".FBK", ontem2359, true},
-        {A + ".qvx", hoje0000, false},
-        {A + ".001", antigo, true},
-        {"output_gfix_" + A + ".tmp", antigo, true},
-        {"output_gbak_backup_" + A + ".tmp", antigo, true},
-        {"RESTORE_TMP_" + A + ".FB", antigo, true},
-        {"." + A + ".zip.a1B2c3", antigo, true},
+        {"BACKUP_" + IdA + ".FBK", ontem2359, true},
+        {IdA + ".qvx", hoje0000, false},
+        {IdA + ".001", antigo, true},
+        {"output_gfix_" + IdA + ".tmp", antigo, true},
+        {"output_gbak_backup_" + IdA + ".tmp", antigo, true},
+        {"RESTORE_TMP_" + IdA + ".FB", antigo, true},
+        {"." + IdA + ".zip.a1B2c3", antigo, true},
         {"relatorio.pdf", antigo, false},
-        {"copia_" + A + ".zip", antigo, false},
+        {"copia_" + IdA + ".zip", antigo, false},
         {"BACKUP_.FBK", antigo, false},
-        {"BACKUP_" + A, antigo, false},
+        {"BACKUP_" + IdA, antigo, false},
         {".zip", antigo, false},
     };
     for (const auto& caso : casosTmp) Arquivo(tmp + caso.Nome, caso.Quando);
     // Names of work files on things that are not regular files of ours.
     Arquivo(pastaServidor / "alvo.txt", antigo);
-    fs::create_symlink(pastaServidor / "alvo.txt", tmp + "BACKUP_" + B + ".FBK");
-    Data(tmp + "BACKUP_" + B + ".FBK", antigo);
-    ASSERT_EQ(::mkfifo((tmp + B + ".zip").c_str(), 0600), 0);
-    Data(tmp + B + ".zip", antigo);
-    fs::create_directory(tmp + B + ".qvx");
-    Data(tmp + B + ".qvx", antigo);
+    fs::create_symlink(pastaServidor / "alvo.txt", tmp + "BACKUP_" + IdB + ".FBK");
+    Data(tmp + "BACKUP_" + IdB + ".FBK", antigo);
+    ASSERT_EQ(::mkfifo((tmp + IdB + ".zip").c_str(), 0600), 0);
+    Data(tmp + IdB + ".zip", antigo);
+    fs::create_directory(tmp + IdB + ".qvx");
+    Data(tmp + IdB + ".qvx", antigo);
     // An archive another process holds (the upload) is not an old one.
-    Arquivo(tmp + B + ".001", antigo);
-    const int preso = ::open((tmp + B + ".001").c_str(), O_RDONLY);
+    Arquivo(tmp + IdB + ".001", antigo);
+    const int preso = ::open((tmp + IdB + ".001").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(preso, LOCK_SH), 0);
 
     const struct {
         std::string Nome;
         bool Apagado;
     } casosRestore[] = {
-        {"BACKUP_" + A + ".FBK", true},
-        {A + ".zip", true},
-        {"RESTORE_TMP_" + A + ".FB", false},  // restored databases stay
-        {"RESTORE_TMP_" + B + ".fb", false},
+        {"BACKUP_" + IdA + ".FBK", true},
+        {IdA + ".zip", true},
+        {"RESTORE_TMP_" + IdA + ".FB", false},  // restored databases stay
+        {"RESTORE_TMP_" + IdB + ".fb", false},
         {"ERP.FB", false},
         {"notas.txt", false},
     };
@@ -108,7 +108,7 @@ TEST_F(ProcessosBOLimpezaTest, OldWorkFilesGoEveryDayAndNothingElse) {
 
     const auto tmpRestantes = Restantes(tmp);
     for (const auto& caso : casosTmp) EXPECT_EQ(tmpRestantes.count(caso.Nome), caso.Apagado ? 0u : 1u) << caso.Nome;
-    for (const std::string& nome : {"BACKUP_" + B + ".FBK", B + ".zip", B + ".qvx", B + ".001", std::string("Restore")})
+    for (const std::string& nome : {"BACKUP_" + IdB + ".FBK", IdB + ".zip", IdB + ".qvx", IdB + ".001", std::string("Restore")})
         EXPECT_EQ(tmpRestantes.count(nome), 1u) << nome;
     EXPECT_TRUE(fs::exists(pastaServidor / "alvo.txt"));
     const auto restoreRestantes = Restantes(restauracao);
@@ -198,25 +198,25 @@ TEST_F(ProcessosBOLimpezaTest, RunsThatCannotBeReadLeaveEveryFile) {
 }
 
 TEST_F(ProcessosBOLimpezaTest, ARunsCleanUpTakesThatRunsFilesOnly) {
-    const std::string contemA = "1" + A;  // another identifier that holds A's text
+    const std::string contemA = "1" + IdA;  // another identifier that holds IdA's text
     const struct {
         std::string Nome;
         bool DaExecucao;
     } arquivos[] = {
-        {"BACKUP_" + A + ".FBK", true},
-        {A + ".zip", true},
-        {A + ".qvx", true},
-        {A + ".001", true},
-        {A + ".002", true},
-        {"output_gbak_backup_" + A + ".tmp", true},
-        {"output_gbak_restore_" + A + ".tmp", true},
-        {"RESTORE_TMP_" + A + ".FB", true},
-        {"." + A + ".qvx.Qw3rTy", true},
-        {B + ".qvx", false},
-        {"BACKUP_" + B + ".FBK", false},
+        {"BACKUP_" + IdA + ".FBK", true},
+        {IdA + ".zip", true},
+        {IdA + ".qvx", true},
+        {IdA + ".001", true},
+        {IdA + ".002", true},
+        {"output_gbak_backup_" + IdA + ".tmp", true},
+        {"output_gbak_restore_" + IdA + ".tmp", true},
+        {"RESTORE_TMP_" + IdA + ".FB", true},
+        {"." + IdA + ".qvx.Qw3rTy", true},
+        {IdB + ".qvx", false},
+        {"BACKUP_" + IdB + ".FBK", false},
         {contemA + ".qvx", false},
         {"BACKUP_" + contemA + ".FBK", false},
-        {"relatorio-" + A + ".txt", false},
+        {"relatorio-" + IdA + ".txt", false},
         {"relatorio.txt", false},
     };
     const struct {
@@ -224,8 +224,8 @@ TEST_F(ProcessosBOLimpezaTest, ARunsCleanUpTakesThatRunsFilesOnly) {
         std::string NomeArquivo;
         bool ApagaDaExecucao;
     } casos[] = {
-        {"the encrypted archive's run", A + ".qvx", true},
-        {"the zip's run", A + ".zip", true},
+        {"the encrypted archive's run", IdA + ".qvx", true},
+        {"the zip's run", IdA + ".zip", true},
         {"a name without identifier", ".qvx", false},
         {"an empty name", "", false},
         {"a name that is not a work name", "relatorio.txt", false},
@@ -252,14 +252,14 @@ TEST_F(ProcessosBOLimpezaTest, ARestoresCleanUpKeepsTheRunsBackupAndRestoredData
         std::vector<std::string> Apagados;
         std::vector<std::string> Mantidos;
     } casos[] = {
-        {"test restore", "RESTORE_TMP_" + A + ".FB", true, tmp,
-         {"RESTORE_TMP_" + A + ".FB", "output_gbak_restore_" + A + ".tmp"},
-         {"BACKUP_" + A + ".FBK", A + ".zip", "RESTORE_TMP_" + B + ".FB", "relatorio.txt"}},
-        {"restore of an archive", A + ".qvx", false, restauracao,
-         {A + ".qvx", A + ".zip", "BACKUP_" + A + ".FBK", "output_gbak_restore_" + A + ".tmp"},
-         {"RESTORE_TMP_" + A + ".FB", "ERP.FB", B + ".zip", "relatorio.txt"}},
+        {"test restore", "RESTORE_TMP_" + IdA + ".FB", true, tmp,
+         {"RESTORE_TMP_" + IdA + ".FB", "output_gbak_restore_" + IdA + ".tmp"},
+         {"BACKUP_" + IdA + ".FBK", IdA + ".zip", "RESTORE_TMP_" + IdB + ".FB", "relatorio.txt"}},
+        {"restore of an archive", IdA + ".qvx", false, restauracao,
+         {IdA + ".qvx", IdA + ".zip", "BACKUP_" + IdA + ".FBK", "output_gbak_restore_" + IdA + ".tmp"},
+         {"RESTORE_TMP_" + IdA + ".FB", "ERP.FB", IdB + ".zip", "relatorio.txt"}},
         {"a name that is not a work name", "relatorio.txt", false, restauracao, {},
-         {A + ".qvx", "BACKUP_" + A + ".FBK", "relatorio.txt"}},
+         {IdA + ".qvx", "BACKUP_" + IdA + ".FBK", "relatorio.txt"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);

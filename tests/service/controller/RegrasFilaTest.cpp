@@ -17,7 +17,7 @@ namespace {
 
 using teste::Momento;
 
-std::string Texto(TDateTime pValor) { return FormatDateTime("yyyy-mm-dd hh:nn", pValor); }
+std::string TextoMomento(TDateTime pValor) { return FormatDateTime("yyyy-mm-dd hh:nn", pValor); }
 
 // What a tick does with daily entries (every day at the times given), the
 // way the scheduler reads them: per day of the window, the entries at or
@@ -40,8 +40,8 @@ Resultado Simula(TDateTime pAnterior, TDateTime pAgora, const std::vector<std::s
             if (MinutoDe(hora) < MinutoDe(dia.LerAPartirDe) - MinutoDe(dia.Dia)) continue;  // not read
             const TDateTime quando = ComposeDateTime(dia.Dia, hora);
             switch (ClassificaEntrada(janela, dia, horario)) {
-                case TSituacaoEntrada::Devida: r.Devidas.push_back(Texto(quando)); break;
-                case TSituacaoEntrada::AvisoUmaHora: r.Avisos.push_back(Texto(quando)); break;
+                case TSituacaoEntrada::Devida: r.Devidas.push_back(TextoMomento(quando)); break;
+                case TSituacaoEntrada::AvisoUmaHora: r.Avisos.push_back(TextoMomento(quando)); break;
                 case TSituacaoEntrada::Nenhuma: break;
             }
         }
@@ -143,7 +143,7 @@ TEST(RegrasFilaTest, MomentAndTimeOfTheNextAttempt) {
     for (const auto& c : casos) {
         const int32_t minutos = c.zeroViraPadrao ? MinutosEntreTentativas(c.tempoPlano) : c.tempoPlano;
         const TDateTime momento = MomentoTentativa(c.falha, minutos);
-        EXPECT_EQ(Texto(momento), Texto(c.momento)) << c.nome;
+        EXPECT_EQ(TextoMomento(momento), TextoMomento(c.momento)) << c.nome;
         EXPECT_EQ(HoraTentativaTexto(momento), c.hora) << c.nome;
     }
 }

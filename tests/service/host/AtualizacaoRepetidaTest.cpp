@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string Classe = "TVandoroTidevaultService";
+const std::string ClasseServico = "TVandoroTidevaultService";
 
 class AtualizacaoRepetidaTest : public RegrasNuvem {
 protected:
@@ -62,7 +62,7 @@ TEST_F(AtualizacaoRepetidaTest, AFailingUpdateIsTriedAgainAfterPausesThatDoubleU
     // the last record (63 and 123).
     EXPECT_EQ(RegistrosNaNuvem(), (std::vector<std::string>(3, "EXCEPTION-ATUALIZACAO-AUTO-BD")));
     int retidos = 0, tentativas = 0;
-    for (const auto& linha : log.Linhas(Classe)) {
+    for (const auto& linha : log.Linhas(ClasseServico)) {
         if (linha.Texto.starts_with("A falha da atualização já foi enviada ao QVX Cloud na última hora")) ++retidos;
         if (linha.Texto.starts_with("Nova tentativa de atualização da base de dados em ")) ++tentativas;
     }

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 const std::string Espera = "Firebird não está em execução. Verificando novamente.";
 
-struct Caso {
+struct CasoVerificacao {
     const char* Nome;
     std::function<void(AmbienteFalso&)> Ajusta;
     bool Prossegue;
@@ -41,10 +41,10 @@ struct Caso {
     std::vector<std::string> Gravados;
 };
 
-class VerificacoesEntradaTest : public ::testing::TestWithParam<Caso> {};
+class VerificacoesEntradaTest : public ::testing::TestWithParam<CasoVerificacao> {};
 
 TEST_P(VerificacoesEntradaTest, EndsOrGoesOnWithTheCasesLines) {
-    const Caso& caso = GetParam();
+    const CasoVerificacao& caso = GetParam();
     AmbienteFalso ambiente;
     caso.Ajusta(ambiente);
     teste::CapturaLog log;
@@ -85,36 +85,36 @@ const std::vector<std::string> Padrao{"/opt/vault/Banco/VandoroBackup.FB"};
 
 INSTANTIATE_TEST_SUITE_P(Casos, VerificacoesEntradaTest,
     ::testing::Values(
-        Caso{"TudoCerto", [](AmbienteFalso&) {}, true, 0, "", 0, Padrao},
-        Caso{"NomeEmOutraCaixa", [](AmbienteFalso& a) { a.Nome = "servicovandorotidevault"; }, false, 78, Nome, 0,
+        CasoVerificacao{"TudoCerto", [](AmbienteFalso&) {}, true, 0, "", 0, Padrao},
+        CasoVerificacao{"NomeEmOutraCaixa", [](AmbienteFalso& a) { a.Nome = "servicovandorotidevault"; }, false, 78, Nome, 0,
              {}},
-        Caso{"NomeComExe", [](AmbienteFalso& a) { a.Nome = "ServicoVandoroTidevault.exe"; }, false, 78, Nome, 0, {}},
-        Caso{"NomeCortadoComoComm", [](AmbienteFalso& a) { a.Nome = "ServicoVandoroT"; }, false, 78, Nome, 0, {}},
-        Caso{"Versao21", [](AmbienteFalso& a) { a.Versao = "2.1.7.18553"; }, false, 78, Versao, 0, {}},
-        Caso{"Versao19", [](AmbienteFalso& a) { a.Versao = "1.9.0.1"; }, false, 78, Versao, 0, {}},
-        Caso{"Versao25", [](AmbienteFalso& a) { a.Versao = "2.5.9.27139"; }, true, 0, "", 0, Padrao},
-        Caso{"Versao30", [](AmbienteFalso& a) { a.Versao = "3.0.10.33601"; }, true, 0, "", 0, Padrao},
-        Caso{"VersaoIlegivel", [](AmbienteFalso& a) { a.Versao = ""; }, true, 0, "", 0, Padrao},
-        Caso{"VersaoSemNumeros", [](AmbienteFalso& a) { a.Versao = "WI-T.1"; }, true, 0, "", 0, Padrao},
-        Caso{"ServidorRodaAposTresVerificacoes", [](AmbienteFalso& a) { a.FalhasAteRodar = 3; }, true, 0, "", 3,
+        CasoVerificacao{"NomeComExe", [](AmbienteFalso& a) { a.Nome = "ServicoVandoroTidevault.exe"; }, false, 78, Nome, 0, {}},
+        CasoVerificacao{"NomeCortadoComoComm", [](AmbienteFalso& a) { a.Nome = "ServicoVandoroT"; }, false, 78, Nome, 0, {}},
+        CasoVerificacao{"Versao21", [](AmbienteFalso& a) { a.Versao = "2.1.7.18553"; }, false, 78, Versao, 0, {}},
+        CasoVerificacao{"Versao19", [](AmbienteFalso& a) { a.Versao = "1.9.0.1"; }, false, 78, Versao, 0, {}},
+        CasoVerificacao{"Versao25", [](AmbienteFalso& a) { a.Versao = "2.5.9.27139"; }, true, 0, "", 0, Padrao},
+        CasoVerificacao{"Versao30", [](AmbienteFalso& a) { a.Versao = "3.0.10.33601"; }, true, 0, "", 0, Padrao},
+        CasoVerificacao{"VersaoIlegivel", [](AmbienteFalso& a) { a.Versao = ""; }, true, 0, "", 0, Padrao},
+        CasoVerificacao{"VersaoSemNumeros", [](AmbienteFalso& a) { a.Versao = "WI-T.1"; }, true, 0, "", 0, Padrao},
+        CasoVerificacao{"ServidorRodaAposTresVerificacoes", [](AmbienteFalso& a) { a.FalhasAteRodar = 3; }, true, 0, "", 3,
              Padrao},
-        Caso{"ServidorRodaNaUltimaVerificacao", [](AmbienteFalso& a) { a.FalhasAteRodar = 30; }, true, 0, "", 30,
+        CasoVerificacao{"ServidorRodaNaUltimaVerificacao", [](AmbienteFalso& a) { a.FalhasAteRodar = 30; }, true, 0, "", 30,
              Padrao},
-        Caso{"ServidorNuncaRoda", [](AmbienteFalso& a) { a.FalhasAteRodar = -1; }, false, 1, SemFirebird, 30, {}},
-        Caso{"BancoJaRegistrado", [](AmbienteFalso& a) { a.Registrado = true; }, true, 0, "", 0, {}},
-        Caso{"BancoPadraoAusente", [](AmbienteFalso& a) { a.BancoExiste = false; }, true, 0, "", 0, {}},
-        Caso{"RegistroIlegivel",
+        CasoVerificacao{"ServidorNuncaRoda", [](AmbienteFalso& a) { a.FalhasAteRodar = -1; }, false, 1, SemFirebird, 30, {}},
+        CasoVerificacao{"BancoJaRegistrado", [](AmbienteFalso& a) { a.Registrado = true; }, true, 0, "", 0, {}},
+        CasoVerificacao{"BancoPadraoAusente", [](AmbienteFalso& a) { a.BancoExiste = false; }, true, 0, "", 0, {}},
+        CasoVerificacao{"RegistroIlegivel",
              [](AmbienteFalso& a) {
                  a.LeituraLanca = true;
                  a.Versao = "2.1.7.18553";
                  a.FalhasAteRodar = -1;
              },
              false, 78, Registro, 0, {}},
-        Caso{"RegistroLancaNaLeitura", [](AmbienteFalso& a) { a.RegistroLanca = true; }, false, 78, Registro, 0, {}},
-        Caso{"RegistroLancaNaGravacao", [](AmbienteFalso& a) { a.GravacaoLanca = true; }, false, 78, Registro, 0,
+        CasoVerificacao{"RegistroLancaNaLeitura", [](AmbienteFalso& a) { a.RegistroLanca = true; }, false, 78, Registro, 0, {}},
+        CasoVerificacao{"RegistroLancaNaGravacao", [](AmbienteFalso& a) { a.GravacaoLanca = true; }, false, 78, Registro, 0,
              {}},
-        Caso{"SegundaInstancia", [](AmbienteFalso& a) { a.OutraInstancia = true; }, false, 1, Sessao, 0, Padrao},
-        Caso{"TravaInutilizavel", [](AmbienteFalso& a) { a.TravaLanca = TravaComLink; }, false, 78,
+        CasoVerificacao{"SegundaInstancia", [](AmbienteFalso& a) { a.OutraInstancia = true; }, false, 1, Sessao, 0, Padrao},
+        CasoVerificacao{"TravaInutilizavel", [](AmbienteFalso& a) { a.TravaLanca = TravaComLink; }, false, 78,
              TravaComLink + "\rA aplicação será finalizada.", 0, Padrao}),
     [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
 

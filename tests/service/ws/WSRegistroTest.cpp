@@ -22,8 +22,8 @@ using teste::RespostaInfoCliente;
 using teste::RespostaRegistro;
 using teste::ModuloMultiRef;
 
-const char* const Usuario = "cliente-backup";
-const char* const Senha = "s3nh@-do-registro";
+const char* const UsuarioRegistro = "cliente-backup";
+const char* const SenhaRegistro = "s3nh@-do-registro";
 
 // The operation element of a recorded call.
 pugi::xml_node Operacao(pugi::xml_document& pDocumento, const teste::ChamadaSoapRegistrada& pChamada) {
@@ -43,10 +43,10 @@ protected:
     void SetUp() override {
         teste::GeraCertificadoAutoassinado(vPasta / "cert.pem", vPasta / "cert.key");
         vServidor = std::make_unique<teste::ServidorSoapFalso>(vPasta / "cert.pem", vPasta / "cert.key");
-        vServidor->ExigeLogin(Usuario, Senha);
+        vServidor->ExigeLogin(UsuarioRegistro, SenhaRegistro);
         vConfiguracao.EnderecoWSRegistro = vServidor->Url() + "/WebRegistro/services/IRegistroPort?wsdl";
-        vConfiguracao.UsuarioWSRegistro = Usuario;
-        vConfiguracao.SenhaWSRegistro = Senha;
+        vConfiguracao.UsuarioWSRegistro = UsuarioRegistro;
+        vConfiguracao.SenhaWSRegistro = SenhaRegistro;
         vConfiguracao.ArquivoCA = vPasta / "cert.pem";
     }
 
@@ -68,7 +68,7 @@ TEST_F(WSRegistroTest, InfoClienteSendsAnRpcCallAndReadsAMultiRefReplyWithTwoMod
     const auto& chamada = chamadas[0];
     EXPECT_EQ(chamada.Caminho, "/WebRegistro/services/IRegistroPort");
     EXPECT_EQ(chamada.SoapAction, "\"urn:URegistroIntf-IRegistro#FInfoCliente\"");
-    EXPECT_EQ(chamada.Autorizacao, "Basic " + TCriptografia::EncriptaBase64(std::string(Usuario) + ":" + Senha));
+    EXPECT_EQ(chamada.Autorizacao, "Basic " + TCriptografia::EncriptaBase64(std::string(UsuarioRegistro) + ":" + SenhaRegistro));
     EXPECT_EQ(chamada.TipoConteudo, "text/xml; charset=utf-8");
     EXPECT_EQ(chamada.Operacao, "FInfoCliente");
     EXPECT_EQ(chamada.NamespaceOperacao, "urn:URegistroIntf-IRegistro");
@@ -232,7 +232,7 @@ TEST_F(WSRegistroTest, CredentialsNeverGoOverPlainHttpAndAnUntrustedCertificateI
         ADD_FAILURE() << "credentials went over http";
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("https"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).find(Senha), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find(SenhaRegistro), std::string::npos);
     }
     EXPECT_TRUE(semTls.Chamadas().empty());
 

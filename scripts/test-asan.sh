@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the platform, foundation and service unit tests under
+# AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer in
+# build-asan/ (their three binaries, the layer libraries and the helper
+# programs they start) and runs them against the local Firebird server, which
+# must be running (scripts/start-firebird.sh). A memory fault, a leak or
+# undefined behaviour fails the test that met it (the options are built into
+# the test programs: tests/support/OpcoesSanitizadores.cpp); the leak
+# suppressions of tests/lsan.supp cover only the Firebird client library.
+# The end-to-end tests and the suites that stop the server are left out.
+# Extra arguments go to ctest.
+#   scripts/test-asan.sh --build-only   builds, runs nothing
+#   scripts/test-asan.sh --run-only     runs what was built
+set -euo pipefail
+cd "$(dirname "$0")/.."
+construir=1
+executar=1
+case "${1:-}" in
+    --build-only) executar=0; shift ;;
+    --run-only) construir=0; shift ;;
+esac
+if [ "$construir" -eq 1 ]; then
+    # shellcheck source=scripts/configura-build.sh
+    . scripts/configura-build.sh
+    configure_build build-asan -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DTIDEVAULT_ASAN=ON -DTIDEVAULT_BENCHMARKS=OFF
+    cmake --build build-asan -j"$(nproc)" --target test_platform test_foundation test_service gbak gfix filho_teste
+fi
+if [ "$executar" -eq 1 ]; then
+    # shellcheck source=scripts/firebird-login.sh
+    . scripts/firebird-login.sh
+    # The layers' GoogleTest tests only: not the build checks that carry the
+    # same labels (layer order, benchmarks, the unit file), which the main
+    # suite runs, nor the suites that stop the shared server.
+    ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))" --timeout 900 \
+          -L '^(platform|foundation|service)$' \
+          -E '^(Camadas|Benchmarks|Empacotamento)\.|^(ConexaoReinicioServidorTest|ServidorFirebirdTest)\.' "$@"
+fi
