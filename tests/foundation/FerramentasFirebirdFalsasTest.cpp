@@ -154,6 +154,8 @@ TEST_F(FerramentasFirebirdFalsasTest, FailuresPrintTheRealErrorTexts) {
     const std::string ausente = "localhost:" + Pasta() + "nao-existe.fdb";
     const TAmbiente senhaErrada = {{"ISC_PASSWORD", "nao-e-a-senha"}};
     Compara("gbak", {"-b", "-v", ausente, Pasta() + "x.fbk"}, "banco_ausente");
+    // The backup to its output: the error lines go to its error, captured as well.
+    Compara("gbak", {"-b", "-v", ausente, "stdout"}, "banco_ausente");
     Compara("gbak", {"-r", "-v", "-FIX_FSS_M", "WIN1252", Pasta() + "nao-existe.fbk", "localhost:" + Pasta() + "y.fdb"},
             "backup_ausente");
     Compara("gbak", {"-b", "-v", Banco(), Pasta() + "x.fbk"}, "login_invalido", senhaErrada);
@@ -216,6 +218,8 @@ TEST_F(FerramentasFirebirdFalsasTest, LastFiveLinesOfEachFailureCarryTheWordsThe
         {"gbak", "banco_corrompido", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, true, false},
         {"gbak", "banco_ausente", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, false, true},
         {"gbak", "sem_permissao", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, false, true},
+        {"gbak", "sem_permissao", {"-b", "-v", "localhost:/srv/erp.fdb", "stdout"}, false, true},
+        {"gbak", "banco_corrompido", {"-b", "-v", "localhost:/srv/erp.fdb", "stdout"}, true, false},
         {"gbak", "backup_ausente", {"-r", "-v", "/srv/erp.fbk", "localhost:/srv/r.fdb"}, false, true},
         {"gbak", "login_invalido", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, false, false},
         {"gfix", "banco_ausente", {"-mend", "-full", "-ignore", "/srv/erp.fdb"}, false, true},
