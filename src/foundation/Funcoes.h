@@ -95,7 +95,9 @@ public:
     // ---- Child-process runner ----------------------------------------------
 
     // Runs the command with its standard output and standard error captured
-    // through one pipe. Each chunk read (at most 4096 bytes; a NUL byte drops
+    // through one pipe (only its standard error when the command hands the
+    // child a file as its output; a file as its input is read from where its
+    // offset stands: ProcessoFilho.h). Each chunk read (at most 4096 bytes; a NUL byte drops
     // the rest of its chunk) goes to the callback, when given, and is
     // appended unchanged to the output file, when a path is given (the file
     // is created, or emptied, before the child starts; a path that is blank

@@ -45,6 +45,14 @@ bool MontaAmbiente(const TComando& pComando, std::vector<std::string>& pAmbiente
             return false;
         }
     }
+    // 0, 1 and 2 are the child's own: one of them given here would be
+    // overwritten by another before the child starts.
+    for (const int descritor : {pComando.DescritorEntrada, pComando.DescritorSaida}) {
+        if (descritor != -1 && descritor <= STDERR_FILENO) {
+            pErro = "Descritor de entrada ou saída inválido: " + std::to_string(descritor);
+            return false;
+        }
+    }
     for (char** variavel = environ; variavel && *variavel; ++variavel) {
         const std::string texto(*variavel);
         const auto igual = texto.find('=');
@@ -79,7 +87,9 @@ public:
     TPreparoInicio(const TPreparoInicio&) = delete;
     TPreparoInicio& operator=(const TPreparoInicio&) = delete;
 
-    int Prepara(int pEscritaSaida) {
+    // pComando's own input and output, when it gives them; pCaptura, the
+    // pipe's write end (-1: no capture), takes what is left of 1 and 2.
+    int Prepara(const TComando& pComando, int pCaptura) {
         sigset_t todos;
         sigset_t nenhum;
         sigfillset(&todos);
@@ -89,11 +99,13 @@ public:
         if (!erro) erro = posix_spawnattr_setpgroup(&vAtributos, 0);
         if (!erro) erro = posix_spawnattr_setsigdefault(&vAtributos, &todos);
         if (!erro) erro = posix_spawnattr_setsigmask(&vAtributos, &nenhum);
-        if (!erro) erro = posix_spawn_file_actions_addopen(&vAcoes, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (!erro && pEscritaSaida >= 0) {
-            erro = posix_spawn_file_actions_adddup2(&vAcoes, pEscritaSaida, STDOUT_FILENO);
-            if (!erro) erro = posix_spawn_file_actions_adddup2(&vAcoes, pEscritaSaida, STDERR_FILENO);
-        }
+        if (!erro)
+            erro = pComando.DescritorEntrada >= 0
+                       ? posix_spawn_file_actions_adddup2(&vAcoes, pComando.DescritorEntrada, STDIN_FILENO)
+                       : posix_spawn_file_actions_addopen(&vAcoes, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        const int saida = pComando.DescritorSaida >= 0 ? pComando.DescritorSaida : pCaptura;
+        if (!erro && saida >= 0) erro = posix_spawn_file_actions_adddup2(&vAcoes, saida, STDOUT_FILENO);
+        if (!erro && pCaptura >= 0) erro = posix_spawn_file_actions_adddup2(&vAcoes, pCaptura, STDERR_FILENO);
         // Only 0, 1 and 2 reach the child. Anything else open here (the
         // Firebird client's authenticated attachments, a library's files, a
         // descriptor another thread opened without O_CLOEXEC) stays with
@@ -144,7 +156,7 @@ std::unique_ptr<TProcessoFilho> TProcessoFilho::Inicia(const TComando& pComando,
         escrita = TDescritorArquivo(tubo[1]);
     }
     TPreparoInicio preparo;
-    int resultado = preparo.Prepara(escrita.Descritor());
+    int resultado = preparo.Prepara(pComando, escrita.Descritor());
     pid_t pid = 0;
     if (!resultado) {
         auto argv = Ponteiros(pComando.Argumentos);

@@ -3,15 +3,17 @@
 // a command-line text: each element of Argumentos reaches the child as one
 // argv element exactly as written.
 //
-// Every child gets /dev/null as its standard input, no open descriptor
-// but its standard input, output and error (whatever this process or its
-// libraries opened, with or without O_CLOEXEC, stays here), this process's
-// environment plus the extra variables given (the Firebird tools get their
-// login this way, never on the command line), its own process group (so
-// that ending it also ends what it started), default signal dispositions and
-// an empty signal mask. Its standard output and standard error either stay
-// this process's own or, captured, both go into one pipe that the parent
-// reads.
+// Every child gets /dev/null as its standard input, unless the command
+// hands it an open file as its input, no open descriptor but its standard
+// input, output and error (whatever this process or its libraries opened,
+// with or without O_CLOEXEC, stays here), this process's environment plus
+// the extra variables given (the Firebird tools get their login this way,
+// never on the command line), its own process group (so that ending it also
+// ends what it started), default signal dispositions and an empty signal
+// mask. Its standard output and standard error either stay this process's
+// own or, captured, both go into one pipe that the parent reads; a command
+// that hands the child an open file as its output has only its standard
+// error go there.
 //
 // A TProcessoFilho belongs to the thread that started it. Waiting for the end
 // (AguardaTermino, Terminou) leaves the child unreaped, so its pid stays
@@ -37,6 +39,13 @@ struct TComando {
     // Extra variables of the child's environment; each replaces an inherited
     // variable of the same name.
     std::vector<std::pair<std::string, std::string>> Ambiente;
+    // Open descriptors of this process (not owned here; -1 for none) that
+    // become the child's standard input and standard output: a file the
+    // caller opened itself, so that the child never opens it by its name.
+    // The child's copies share the file offset with them. REQUIRES: above 2,
+    // open until the start returns.
+    int DescritorEntrada = -1;
+    int DescritorSaida = -1;
 };
 
 // How a child ended.
@@ -52,8 +61,9 @@ public:
     enum class TSaida { Herdada, Capturada };
 
     // Starts the child; null when the start fails, with the reason in pErro.
-    // An empty argument vector, a NUL inside an argument or a variable, or a
-    // variable name that is empty or holds "=" fail the start.
+    // An empty argument vector, a NUL inside an argument or a variable, a
+    // variable name that is empty or holds "=", or a descriptor of 2 or below
+    // as the input or output fail the start.
     static std::unique_ptr<TProcessoFilho> Inicia(const TComando& pComando, TSaida pSaida,
                                                   std::string* pErro = nullptr);
     // Starts a child with inherited output and leaves it running; a

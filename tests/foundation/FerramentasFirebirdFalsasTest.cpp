@@ -1,6 +1,7 @@
 // The fake gbak and gfix of tests/programs print what the real Firebird 3
 // tools print: each situation is played by the real tool on the local
 // server and by the fake, through the runner, and the outputs must match.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -29,8 +30,13 @@ struct TSaida {
     std::string Texto;
 };
 
-TSaida Roda(const std::string& pPrograma, const std::vector<std::string>& pArgumentos, const TAmbiente& pAmbiente) {
+// pEntrada / pSaida: open files handed to the tool as its standard input /
+// output (-1: none).
+TSaida Roda(const std::string& pPrograma, const std::vector<std::string>& pArgumentos, const TAmbiente& pAmbiente,
+            int pEntrada = -1, int pSaida = -1) {
     TComando comando{{pPrograma}, pAmbiente};
+    comando.DescritorEntrada = pEntrada;
+    comando.DescritorSaida = pSaida;
     comando.Argumentos.insert(comando.Argumentos.end(), pArgumentos.begin(), pArgumentos.end());
     TSaida saida;
     saida.Sucesso = TFuncoes::get()->ExecComandoECapturaSaida(
@@ -103,10 +109,53 @@ TEST_F(FerramentasFirebirdFalsasTest, GoodBackupAndRestorePrintTheRealVerboseLin
     EXPECT_TRUE(std::filesystem::exists(restaurado));
 }
 
+// gbak's "stdout" and "stdin" forms: the backup goes to its output (its
+// lines to its error), and a restore reads the backup from its input.
+TEST_F(FerramentasFirebirdFalsasTest, BackupToItsOutputAndRestoreFromItsInputPrintTheRealLines) {
+    const auto abre = [](const std::string& pCaminho, int pModo) {
+        const int descritor = ::open(pCaminho.c_str(), pModo | O_CLOEXEC, 0600);
+        EXPECT_GE(descritor, 3) << pCaminho;
+        return descritor;
+    };
+    const std::string real = Pasta() + "real.fbk", falso = Pasta() + "falso.fbk";
+    const std::vector<std::string> backup = {"-b", "-v", Banco(), "stdout"};
+    int arquivo = abre(real, O_WRONLY | O_CREAT | O_EXCL);
+    const TSaida backupReal = Roda("/usr/bin/gbak", backup, vLogin, -1, arquivo);
+    ::close(arquivo);
+    const auto tamanho = std::filesystem::file_size(real);
+    TAmbiente ambienteFalso = vLogin;
+    ambienteFalso.insert(ambienteFalso.end(), {{"TIDEVAULT_FALSO_GBAK_SAIDA", "backup"},
+                                               {"TIDEVAULT_FALSO_GBAK_TAMANHO", std::to_string(tamanho)}});
+    arquivo = abre(falso, O_WRONLY | O_CREAT | O_EXCL);
+    const TSaida backupFalso = Roda(teste::ProgramaDeTeste("gbak"), backup, ambienteFalso, -1, arquivo);
+    ::close(arquivo);
+    EXPECT_TRUE(backupReal.Sucesso) << backupReal.Texto;
+    EXPECT_EQ(backupFalso.Sucesso, backupReal.Sucesso);
+    EXPECT_EQ(backupFalso.Texto, backupReal.Texto);
+    EXPECT_EQ(std::filesystem::file_size(falso), tamanho);
+
+    const std::string restaurado = Pasta() + "restaurado.fdb";
+    const std::vector<std::string> restore = {"-r", "-v", "-FIX_FSS_M", "WIN1252", "stdin", "localhost:" + restaurado};
+    arquivo = abre(real, O_RDONLY);
+    const TSaida restoreReal = Roda("/usr/bin/gbak", restore, vLogin, arquivo);
+    ::close(arquivo);
+    EXPECT_TRUE(restoreReal.Sucesso) << restoreReal.Texto;
+    std::filesystem::remove(restaurado);
+    Define(ambienteFalso, {"TIDEVAULT_FALSO_GBAK_SAIDA", "restore"});
+    arquivo = abre(real, O_RDONLY);
+    const TSaida restoreFalso = Roda(teste::ProgramaDeTeste("gbak"), restore, ambienteFalso, arquivo);
+    ::close(arquivo);
+    EXPECT_EQ(restoreFalso.Sucesso, restoreReal.Sucesso);
+    EXPECT_EQ(restoreFalso.Texto, restoreReal.Texto);
+    EXPECT_TRUE(LeArquivo(restaurado) == LeArquivo(real)) << "the fake's database holds what it read";
+}
+
 TEST_F(FerramentasFirebirdFalsasTest, FailuresPrintTheRealErrorTexts) {
     const std::string ausente = "localhost:" + Pasta() + "nao-existe.fdb";
     const TAmbiente senhaErrada = {{"ISC_PASSWORD", "nao-e-a-senha"}};
     Compara("gbak", {"-b", "-v", ausente, Pasta() + "x.fbk"}, "banco_ausente");
+    // The backup to its output: the error lines go to its error, captured as well.
+    Compara("gbak", {"-b", "-v", ausente, "stdout"}, "banco_ausente");
     Compara("gbak", {"-r", "-v", "-FIX_FSS_M", "WIN1252", Pasta() + "nao-existe.fbk", "localhost:" + Pasta() + "y.fdb"},
             "backup_ausente");
     Compara("gbak", {"-b", "-v", Banco(), Pasta() + "x.fbk"}, "login_invalido", senhaErrada);
@@ -169,6 +218,8 @@ TEST_F(FerramentasFirebirdFalsasTest, LastFiveLinesOfEachFailureCarryTheWordsThe
         {"gbak", "banco_corrompido", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, true, false},
         {"gbak", "banco_ausente", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, false, true},
         {"gbak", "sem_permissao", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, false, true},
+        {"gbak", "sem_permissao", {"-b", "-v", "localhost:/srv/erp.fdb", "stdout"}, false, true},
+        {"gbak", "banco_corrompido", {"-b", "-v", "localhost:/srv/erp.fdb", "stdout"}, true, false},
         {"gbak", "backup_ausente", {"-r", "-v", "/srv/erp.fbk", "localhost:/srv/r.fdb"}, false, true},
         {"gbak", "login_invalido", {"-b", "-v", "localhost:/srv/erp.fdb", "/srv/erp.fbk"}, false, false},
         {"gfix", "banco_ausente", {"-mend", "-full", "-ignore", "/srv/erp.fdb"}, false, true},

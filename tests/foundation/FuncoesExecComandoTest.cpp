@@ -151,6 +151,50 @@ TEST_F(FuncoesExecComandoTest, ChildReadsAnEmptyStandardInput) {
     EXPECT_EQ(captura.Texto(), "lidos 0");
 }
 
+// A child handed open files as its standard input and output (a tool that
+// must not open a work file by its name) reads and writes those very files,
+// from where their offset stands; only its standard error is captured.
+TEST_F(FuncoesExecComandoTest, AChildHandedOpenFilesReadsAndWritesThemAndOnlyItsErrorIsCaptured) {
+    const std::string entrada = pasta / "entrada.bin";
+    teste::EscreveArquivo(entrada, std::string(10000, 'e'));
+    const int leitura = ::open(entrada.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(leitura, 0);
+    ASSERT_EQ(::lseek(leitura, 1000, SEEK_SET), 1000);
+    TComando le = Filho({"entrada"});
+    le.DescritorEntrada = leitura;
+    EXPECT_EQ(Executa(le).Texto(), "lidos 9000");
+    ::close(leitura);
+
+    // The child writes blocks of 10000 bytes alternately to its output and
+    // its error: the first and third reach the file, the second the capture.
+    const std::string saida = pasta / "saida.bin";
+    const int escrita = ::open(saida.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(escrita, 0);
+    TComando escreve = Filho({"saida", "30000", "0"});
+    escreve.DescritorSaida = escrita;
+    const std::string capturado = pasta / "capturado.txt";
+    const TCaptura captura = Executa(escreve, capturado);
+    ::close(escrita);
+    EXPECT_TRUE(captura.Resultado);
+    const std::string padrao = teste::PadraoSaida(30000);
+    EXPECT_TRUE(LeArquivo(saida) == padrao.substr(0, 10000) + padrao.substr(20000)) << LeArquivo(saida).size();
+    EXPECT_TRUE(captura.Texto() == padrao.substr(10000, 10000)) << captura.Texto().size();
+    EXPECT_TRUE(LeArquivo(capturado) == captura.Texto());
+
+    // The child's own 0, 1 and 2 cannot be handed as another of them.
+    for (const int propria : {0, 1, 2}) {
+        TComando errado = Filho({"entrada"});
+        errado.DescritorEntrada = propria;
+        TResultadoExecucao resultado;
+        EXPECT_FALSE(TFuncoes::get()->ExecComandoECapturaSaida(errado, {}, {}, {}, &resultado));
+        EXPECT_EQ(resultado.Fim, TFimExecucao::FalhaInicio);
+        errado.DescritorEntrada = -1;
+        errado.DescritorSaida = propria;
+        EXPECT_FALSE(TFuncoes::get()->ExecComandoECapturaSaida(errado, {}, {}, {}, &resultado));
+        EXPECT_EQ(resultado.Fim, TFimExecucao::FalhaInicio);
+    }
+}
+
 TEST_F(FuncoesExecComandoTest, BlankFilePathWritesNoFileAndAnUncreatableOneStartsNothing) {
     const TCaptura semArquivo = Executa(Filho({"saida", "5", "0"}), "   ");
     EXPECT_TRUE(semArquivo.Resultado);

@@ -33,10 +33,12 @@ std::map<int, std::string> DescritoresProprios() {
 
 bool HerdaNoExec(int pDescritor) { return (::fcntl(pDescritor, F_GETFD) & FD_CLOEXEC) == 0; }
 
-// The "descritores" lines of the helper child, read to their end.
-std::map<int, std::string> DescritoresDoFilho() {
-    auto filho = TProcessoFilho::Inicia({{teste::ProgramaDeTeste("filho_teste"), "descritores"}, {}},
-                                        TProcessoFilho::TSaida::Capturada);
+// The "descritores" lines of the helper child, read to their end: from its
+// captured output, or from pArquivoSaida when the command hands it that
+// file as its output.
+std::map<int, std::string> DescritoresDoFilho(TComando pComando = {}, const std::string& pArquivoSaida = {}) {
+    pComando.Argumentos = {teste::ProgramaDeTeste("filho_teste"), "descritores"};
+    auto filho = TProcessoFilho::Inicia(pComando, TProcessoFilho::TSaida::Capturada);
     EXPECT_TRUE(filho);
     if (!filho) return {};
     std::string saida;
@@ -47,6 +49,10 @@ std::map<int, std::string> DescritoresDoFilho() {
         if (std::chrono::steady_clock::now() > limite) break;
     }
     EXPECT_TRUE(filho->Recolhe().Sucesso()) << saida;
+    if (!pArquivoSaida.empty()) {
+        EXPECT_EQ(saida, "") << "the output went to the file";
+        saida = teste::LeArquivo(pArquivoSaida);
+    }
     std::map<int, std::string> descritores;
     std::istringstream linhas(saida);
     for (std::string linha; std::getline(linhas, linha);) {
@@ -88,6 +94,30 @@ TEST(ProcessoFilhoTest, AChildHoldsOnlyItsStandardDescriptors) {
     ::close(arquivo);
     ::close(tubo[0]);
     ::close(tubo[1]);
+}
+
+// Files handed to the child as its input and output take the places of
+// /dev/null and the pipe; its error still goes into the pipe, and the
+// descriptors that held them here do not reach it.
+TEST(ProcessoFilhoTest, FilesHandedAsInputAndOutputAreTheChildsZeroAndOne) {
+    teste::PastaTemporaria pasta;
+    const std::string entrada = pasta / "entrada.bin";
+    const std::string saida = pasta / "saida.txt";
+    teste::EscreveArquivo(entrada, "backup");
+    const int leitura = ::open(entrada.c_str(), O_RDONLY | O_CLOEXEC);
+    const int escrita = ::open(saida.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(leitura, 3);
+    ASSERT_GE(escrita, 3);
+    TComando comando;
+    comando.DescritorEntrada = leitura;
+    comando.DescritorSaida = escrita;
+    const auto filho = DescritoresDoFilho(comando, saida);
+    ::close(leitura);
+    ::close(escrita);
+    ASSERT_EQ(filho.size(), 3u);
+    EXPECT_EQ(filho.at(0), entrada);
+    EXPECT_EQ(filho.at(1), saida);
+    EXPECT_TRUE(filho.at(2).starts_with("pipe:")) << filho.at(2);
 }
 
 }  // namespace

@@ -41,14 +41,23 @@
 
 namespace tv::teste::falso {
 
-inline void Escreve(const std::string& pTexto) {
+// Where the tool's texts go: its standard output, or its standard error
+// when the output carries the backup (gbak's "stdout" form).
+inline int& DescritorTextos() {
+    static int descritor = STDOUT_FILENO;
+    return descritor;
+}
+
+inline void EscreveEm(int pDescritor, const std::string& pTexto) {
     size_t feito = 0;
     while (feito < pTexto.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, pTexto.data() + feito, pTexto.size() - feito);
+        const ssize_t n = ::write(pDescritor, pTexto.data() + feito, pTexto.size() - feito);
         if (n <= 0) std::_Exit(120);
         feito += static_cast<size_t>(n);
     }
 }
+
+inline void Escreve(const std::string& pTexto) { EscreveEm(DescritorTextos(), pTexto); }
 
 inline void EscreveLinhas(const std::vector<std::string>& pLinhas) {
     for (const auto& linha : pLinhas) Escreve(linha + "\n");

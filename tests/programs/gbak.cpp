@@ -12,6 +12,12 @@
 //   banco_em_uso      another engine (an embedded one) holds the database
 //   backup_ausente    the backup file to restore does not exist
 //   login_invalido    the login is refused
+// As the real gbak, it takes "stdout" for the backup file of a backup (the
+// backup goes to its standard output, its texts to its standard error) and
+// "stdin" for the backup file of a restore (read from its standard input
+// to its end; the database file then holds the bytes read).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -115,10 +121,30 @@ std::vector<std::string> ErroNaPosicao(std::vector<std::string> pLinhas, const s
     return pLinhas;
 }
 
-bool GravaArquivo(const std::string& pCaminho, long pTamanho) {
+std::string Conteudo(long pTamanho) {
+    std::string conteudo;
+    for (long i = 0; i < pTamanho; ++i) conteudo += static_cast<char>('A' + i % 26);
+    return conteudo;
+}
+
+bool GravaArquivo(const std::string& pCaminho, const std::string& pConteudo) {
+    if (pCaminho == "stdout") {
+        EscreveEm(STDOUT_FILENO, pConteudo);
+        return true;
+    }
     std::ofstream arquivo(pCaminho, std::ios::binary | std::ios::trunc);
-    for (long i = 0; i < pTamanho; ++i) arquivo.put(static_cast<char>('A' + i % 26));
+    arquivo.write(pConteudo.data(), static_cast<std::streamsize>(pConteudo.size()));
     return static_cast<bool>(arquivo);
+}
+
+std::string LeEntrada() {
+    std::string lido;
+    char bloco[65536];
+    for (ssize_t n; (n = ::read(STDIN_FILENO, bloco, sizeof bloco)) != 0;) {
+        if (n < 0) std::_Exit(121);
+        lido.append(bloco, static_cast<size_t>(n));
+    }
+    return lido;
 }
 
 }  // namespace
@@ -137,6 +163,7 @@ int main(int argc, char** argv) {
     const std::string situacao = !gbak.Situacao().empty() ? gbak.Situacao() : restaura ? "restore" : "backup";
     const std::string tamanhoPedido = gbak.Variavel("TAMANHO");
     const long tamanho = tamanhoPedido.empty() ? 1024 : std::atol(tamanhoPedido.c_str());
+    if (!restaura && arquivo == "stdout") DescritorTextos() = STDERR_FILENO;
 
     const auto seVerboso = [&](std::vector<std::string> pLinhas) {
         return verboso ? pLinhas : std::vector<std::string>{};
@@ -151,13 +178,16 @@ int main(int argc, char** argv) {
         const auto fim = FimBackup(tamanho);
         linhas.insert(linhas.end(), inicio.begin(), inicio.end());
         linhas.insert(linhas.end(), fim.begin(), fim.end());
-        if (!GravaArquivo(arquivo, tamanho))
+        if (!GravaArquivo(arquivo, Conteudo(tamanho)))
             return gbak.Responde({"gbak: ERROR:cannot open backup file " + arquivo, Desistiu}, 1);
         return gbak.Responde(seVerboso(linhas), 0);
     }
     if (situacao == "restore") {
-        if (!GravaArquivo(ArquivoDoBanco(banco), tamanho)) return gbak.Responde({Desistiu}, 1);
-        std::vector<std::string> linhas = {"gbak:opened file " + arquivo};
+        const std::string conteudo = arquivo == "stdin" ? LeEntrada() : Conteudo(tamanho);
+        if (!GravaArquivo(ArquivoDoBanco(banco), conteudo)) return gbak.Responde({Desistiu}, 1);
+        // Its input is no file it opened: it names none.
+        std::vector<std::string> linhas;
+        if (arquivo != "stdin") linhas.push_back("gbak:opened file " + arquivo);
         const auto resto = Restore(banco);
         linhas.insert(linhas.end(), resto.begin(), resto.end());
         return gbak.Responde(seVerboso(linhas), 0);

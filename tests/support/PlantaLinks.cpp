@@ -1,8 +1,14 @@
 #include "support/PlantaLinks.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
 
 namespace tv::teste {
 
@@ -34,6 +40,43 @@ bool TPlantadorDeLinks::AguardaPlantados(uint64_t pQuantos) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+TPlantaAoCriar::TPlantaAoCriar(const std::string& pGatilho, std::string pNome, const std::string& pAlvo)
+    : vNome(std::move(pNome)), vLink(vNome + ".plantado") {
+    const std::filesystem::path gatilho(pGatilho);
+    // Made beforehand: at the moment only the rename is left to do.
+    ::unlink(vLink.c_str());
+    if (::symlink(pAlvo.c_str(), vLink.c_str()) != 0)
+        throw std::runtime_error("symlink " + vLink + ": " + std::strerror(errno));
+    vAvisos = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (vAvisos < 0 || ::inotify_add_watch(vAvisos, gatilho.parent_path().c_str(), IN_CREATE) < 0) {
+        const std::string erro = std::strerror(errno);
+        if (vAvisos >= 0) ::close(vAvisos);
+        ::unlink(vLink.c_str());
+        throw std::runtime_error("inotify " + gatilho.parent_path().string() + ": " + erro);
+    }
+    vThread = std::thread([this, nomeGatilho = gatilho.filename().string()] {
+        alignas(inotify_event) char eventos[8192];
+        while (!vParar && !vPlantado) {
+            pollfd espera{vAvisos, POLLIN, 0};
+            if (::poll(&espera, 1, 50) <= 0) continue;
+            const ssize_t lidos = ::read(vAvisos, eventos, sizeof eventos);
+            for (ssize_t i = 0; i < lidos;) {
+                const auto* evento = reinterpret_cast<const inotify_event*>(eventos + i);
+                if (evento->len > 0 && nomeGatilho == evento->name && ::rename(vLink.c_str(), vNome.c_str()) == 0)
+                    vPlantado = true;
+                i += static_cast<ssize_t>(sizeof(inotify_event) + evento->len);
+            }
+        }
+    });
+}
+
+TPlantaAoCriar::~TPlantaAoCriar() {
+    vParar = true;
+    if (vThread.joinable()) vThread.join();
+    if (vAvisos >= 0) ::close(vAvisos);
+    ::unlink(vLink.c_str());
 }
 
 }  // namespace tv::teste

@@ -1,9 +1,11 @@
 #pragma once
 // What a member of the Firebird server's group can do in the shared work
 // folder while a step runs: keep planting, at the names the step writes or
-// reads back, symbolic links to a file elsewhere. Each round makes a link
-// under a name of its own and renames it over the name, so whatever stood
-// there (the step's own file too) goes at once, as rename(2) does.
+// reads back, symbolic links to a file elsewhere (TPlantadorDeLinks), or
+// plant one at the very moment the step reaches a given point, told by a
+// file the step makes there (TPlantaAoCriar). Each plant makes a link under
+// a name of its own and renames it over the name, so whatever stood there
+// (the step's own file too) goes at once, as rename(2) does.
 //
 // The planting runs on a thread of its own from the constructor until the
 // object is released (which waits for it). Not shared between threads.
@@ -34,6 +36,27 @@ private:
     std::string vAlvo;
     std::atomic<bool> vParar{false};
     std::atomic<uint64_t> vPlantados{0};
+    std::thread vThread;
+};
+
+class TPlantaAoCriar {
+public:
+    // Renames a link to pAlvo over pNome once, as soon as a file named
+    // pGatilho (a full path in the same folder) is created there.
+    TPlantaAoCriar(const std::string& pGatilho, std::string pNome, const std::string& pAlvo);
+    ~TPlantaAoCriar();
+    TPlantaAoCriar(const TPlantaAoCriar&) = delete;
+    TPlantaAoCriar& operator=(const TPlantaAoCriar&) = delete;
+
+    // Whether the link was renamed over the name.
+    bool Plantado() const { return vPlantado; }
+
+private:
+    std::string vNome;
+    std::string vLink;
+    int vAvisos = -1;  // inotify on the folder
+    std::atomic<bool> vParar{false};
+    std::atomic<bool> vPlantado{false};
     std::thread vThread;
 };
 

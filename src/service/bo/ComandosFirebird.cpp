@@ -52,7 +52,7 @@ TComando ComandoGbakBackup(const std::string& pGbak, const TParametrosConexao& p
                            bool pPeloServidor) {
     const auto local = pPeloServidor ? BancoNoServidorLocal(pLogin.Database) : std::nullopt;
     if (local) return ComLogin({pGbak, "-b", "-v", "-se", local->Servico, local->Caminho, pArquivo}, pLogin);
-    return ComLogin({pGbak, "-b", "-v", CaminhoPeloServidor(pLogin.Database), pArquivo}, pLogin);
+    return ComLogin({pGbak, "-b", "-v", CaminhoPeloServidor(pLogin.Database), "stdout"}, pLogin);
 }
 
 TComando ComandoGbakRestore(const std::string& pGbak, const TParametrosConexao& pLogin, const std::string& pArquivo,
@@ -61,8 +61,12 @@ TComando ComandoGbakRestore(const std::string& pGbak, const TParametrosConexao& 
     if (pPeloServidor)
         argumentos.insert(argumentos.end(), {"-se", "localhost:service_mgr", pArquivo, pBanco});
     else
-        argumentos.insert(argumentos.end(), {pArquivo, CaminhoPeloServidor(pBanco)});
+        argumentos.insert(argumentos.end(), {"stdin", CaminhoPeloServidor(pBanco)});
     return ComLogin(std::move(argumentos), pLogin);
+}
+
+bool GbakPeloServidor(const TComando& pComando) {
+    return std::find(pComando.Argumentos.begin(), pComando.Argumentos.end(), "-se") != pComando.Argumentos.end();
 }
 
 std::string TextoComando(const TComando& pComando) {

@@ -21,15 +21,19 @@
 // The clean-ups delete only files of these name patterns.
 //
 // The work folder is shared with the server's group, whose members may
-// rename and remove its entries. The backup gbak wrote is opened once,
-// when gbak is done, without following a link at its name, and taken only
-// as a regular file of the expected owner (the server's user when the
-// server wrote it, this process's user otherwise) with a single name; from
-// there it is held open: the test restore runs only while its name still
-// names that file (checked before and after gbak reads it), and the zip
-// reads that very file through its descriptor, as the encryption reads the
-// zip it was handed. A backup or zip found swapped ends the step at once
-// with a text that says so; it is never archived.
+// rename and remove its entries. The backup the server wrote (through its
+// service manager) is opened once, when gbak is done, without following a
+// link at its name, and taken only as a regular file of the expected
+// owner with a single name. Through the remote protocol gbak runs here, as this
+// process's user, and opens no name in the folder: the step creates the
+// .FBK itself and hands it to gbak as its standard output, and keeps that
+// very file. From there the backup is held open: the test restore runs
+// only while its name still names that file (checked before and after gbak
+// reads it; through the remote protocol gbak reads the held file from its
+// standard input), and the zip reads that very file through its
+// descriptor, as the encryption reads the zip it was handed. A backup or
+// zip found swapped ends the step at once with a text that says so; it is
+// never archived.
 //
 // Results. Each step answers true, or false with the reason in UltimoErro,
 // and records its start, end or failure as an activity row of the plan.
@@ -245,11 +249,13 @@ private:
     void DescartaRestoreTemporario(const TExecucaoRestore* pExecucaoRestore);
     // Takes a verdict on a tool's output as this object's flags.
     void AplicaVeredicto(const TVeredictoSaida& pVeredicto);
-    // The backup at pFbk, just written by gbak, opened and retained for the
-    // next steps (see the header's opening); raises with the reason when it
-    // is missing, empty, a link, another's file or a file of several names.
+    // The backup at pFbk, just written by gbak, retained for the next steps
+    // (see the header's opening): pGravado, the file this process created
+    // there for gbak's output, when open; else the file at the name, opened
+    // then. Raises with the reason when it is missing, empty, a link,
+    // another's file, a file of several names, or no longer at its name.
     // pPeloServidor: the server wrote it.
-    void RetemBackup(const std::string& pFbk, bool pPeloServidor);
+    void RetemBackup(const std::string& pFbk, bool pPeloServidor, TDescritorArquivo pGravado);
     // Raises when pArquivo is the retained backup and its name no longer
     // names it.
     void ConfereBackupRetido(const std::string& pArquivo) const;

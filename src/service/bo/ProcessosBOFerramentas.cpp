@@ -1,12 +1,14 @@
 // The steps that run the Firebird tools: gfix's check and mend, gbak's
 // backup and gbak's restore.
-#include <algorithm>
+#include <fcntl.h>
+
 #include <filesystem>
 
 #include "data/dao/PlanoBackupDAO.h"
 #include "foundation/Conexao.h"
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
+#include "platform/DescritorArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/ProgramaConfiavel.h"
 #include "service/bo/ArquivosTrabalho.h"
@@ -183,7 +185,20 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
             if (!ProgramaDaFerramenta("GBAK", CaminhoGbak(), gbak)) return false;
             const std::string saida =
                 tmp + PrefixoSaidaGbakBackup + IdentificadorDoNome(pExecucaoBackup->NomeBackup) + ".tmp";
-            const TComando comando = ComandoGbakBackup(gbak, LoginFerramenta(*plano), fbk, servidorEscreve);
+            TComando comando = ComandoGbakBackup(gbak, LoginFerramenta(*plano), fbk, servidorEscreve);
+            const bool peloServidor = GbakPeloServidor(comando);
+            // Through the remote protocol gbak runs here, as the service's
+            // user: it writes into the file this process makes at the name,
+            // so nothing planted there since (a link to a file of the
+            // service elsewhere) ever receives the backup.
+            TDescritorArquivo gravado;
+            if (!peloServidor) {
+                TArquivoRegular novo = CriaArquivoNovo(fbk, O_RDWR, 0600);
+                if (!novo.Aberto())
+                    throw Exception("Não foi possível criar o arquivo de backup (.FBK) " + fbk + ": " + novo.Motivo());
+                gravado = std::move(novo.Arquivo);
+                comando.DescritorSaida = gravado.Descritor();
+            }
             LogArquivo().Debug(this, "Comando GBAK (Backup): " + TextoComando(comando));
             const std::string banco = "O arquivo de banco de dados, " + Aspas(plano->Origem);
             ExecutaOuFalha(
@@ -196,8 +211,7 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                                                        : "";
                 },
                 SemInformacoesDoBanco);
-            RetemBackup(fbk, std::find(comando.Argumentos.begin(), comando.Argumentos.end(), "-se") !=
-                                 comando.Argumentos.end());
+            RetemBackup(fbk, peloServidor, std::move(gravado));
             Atividade(plano->ID, TStatusExecucao::seBackup, "Processo de backup GBAK concluído.",
                       TTipoAcao::taConclusao);
             LogArquivo().Debug(this, "Processo de backup GBAK concluído.");
@@ -278,7 +292,20 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         // The local server reads the backup: a file this process wrote is
         // handed to it first.
         if (servidorEscreve) EntregaArquivoAoServidor(arquivo);
-        const TComando comando = ComandoGbakRestore(gbak, LoginFerramenta(*plano), arquivo, destino, servidorEscreve);
+        TComando comando = ComandoGbakRestore(gbak, LoginFerramenta(*plano), arquivo, destino, servidorEscreve);
+        // Through the remote protocol gbak runs here, as the service's user,
+        // and reads the backup this process holds (the one the backup step
+        // retained, or the file at the name opened now as a work file),
+        // never the name: a link renamed over it while gbak starts would
+        // have it read any file the service may read into a database the
+        // server's group may read.
+        TArquivoRetido lido;
+        if (!GbakPeloServidor(comando)) {
+            TArquivoRetido* backup = EntradaRetida(vBackupRetido.De(arquivo) ? vBackupRetido : lido, arquivo, true);
+            if (!backup) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
+            int64_t tamanho = 0;
+            comando.DescritorEntrada = backup->Rebobinado(tamanho).Descritor();
+        }
         LogArquivo().Debug(this, "Comando GBAK (Restore): " + TextoComando(comando));
         ExecutaOuFalha(
             comando, saida, pCallbackSaida_ExecComando, "Não foi possível realizar o restore do banco de dados (GBAK).",

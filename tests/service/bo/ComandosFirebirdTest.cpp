@@ -57,17 +57,19 @@ TEST(ComandosFirebirdTest, ToolsGetTheirLoginThroughTheEnvironmentNeverTheComman
          {"/usr/bin/gfix", "-mend", "-full", "-ignore", "localhost:/dados/erp.fdb"}},
         {ComandoGbakBackup("/usr/bin/gbak", Login("/dados/erp.fdb"), "/tmp/B.FBK", true),
          {"/usr/bin/gbak", "-b", "-v", "-se", "localhost:service_mgr", "/dados/erp.fdb", "/tmp/B.FBK"}},
-        // The server may not write the work folder: the client writes the file.
+        // The server may not write the work folder: the client writes the
+        // backup to its output, the file the caller made and hands it.
         {ComandoGbakBackup("/usr/bin/gbak", Login("/dados/erp.fdb"), "/tmp/B.FBK", false),
-         {"/usr/bin/gbak", "-b", "-v", "localhost:/dados/erp.fdb", "/tmp/B.FBK"}},
+         {"/usr/bin/gbak", "-b", "-v", "localhost:/dados/erp.fdb", "stdout"}},
         // Another host: the backup must land on this machine.
         {ComandoGbakBackup("/usr/bin/gbak", Login("servidor:/dados/erp.fdb"), "/tmp/B.FBK", true),
-         {"/usr/bin/gbak", "-b", "-v", "servidor:/dados/erp.fdb", "/tmp/B.FBK"}},
+         {"/usr/bin/gbak", "-b", "-v", "servidor:/dados/erp.fdb", "stdout"}},
         {ComandoGbakRestore("/usr/bin/gbak", Login("/dados/erp.fdb"), "/tmp/B.FBK", "/tmp/R.FB", true),
          {"/usr/bin/gbak", "-r", "-v", "-FIX_FSS_M", "WIN1252", "-se", "localhost:service_mgr", "/tmp/B.FBK",
           "/tmp/R.FB"}},
+        // The client reads the backup from its input, the file the caller holds.
         {ComandoGbakRestore("/usr/bin/gbak", Login("/dados/erp.fdb"), "/tmp/B.FBK", "/tmp/R.FB", false),
-         {"/usr/bin/gbak", "-r", "-v", "-FIX_FSS_M", "WIN1252", "/tmp/B.FBK", "localhost:/tmp/R.FB"}},
+         {"/usr/bin/gbak", "-r", "-v", "-FIX_FSS_M", "WIN1252", "stdin", "localhost:/tmp/R.FB"}},
     };
     for (const auto& caso : casos) {
         EXPECT_EQ(caso.Comando.Argumentos, caso.Esperado);
@@ -82,6 +84,16 @@ TEST(ComandosFirebirdTest, ToolsGetTheirLoginThroughTheEnvironmentNeverTheComman
     EXPECT_EQ(TextoComando(ComandoGbakBackup("/usr/bin/gbak", Login("/d/e.fdb"), "/t/B.FBK", true)),
               "ISC_USER=SYSDBA ISC_PASSWORD=******** \"/usr/bin/gbak\" -b -v -se \"localhost:service_mgr\" "
               "\"/d/e.fdb\" \"/t/B.FBK\"");
+    EXPECT_EQ(TextoComando(ComandoGbakBackup("/usr/bin/gbak", Login("/d/e.fdb"), "/t/B.FBK", false)),
+              "ISC_USER=SYSDBA ISC_PASSWORD=******** \"/usr/bin/gbak\" -b -v \"localhost:/d/e.fdb\" \"stdout\"");
+    for (const bool peloServidor : {true, false}) {
+        EXPECT_EQ(GbakPeloServidor(ComandoGbakBackup("/usr/bin/gbak", Login("/d/e.fdb"), "/t/B.FBK", peloServidor)),
+                  peloServidor);
+        EXPECT_EQ(GbakPeloServidor(
+                      ComandoGbakRestore("/usr/bin/gbak", Login("/d/e.fdb"), "/t/B.FBK", "/t/R.FB", peloServidor)),
+                  peloServidor);
+    }
+    EXPECT_FALSE(GbakPeloServidor(ComandoGbakBackup("/usr/bin/gbak", Login("servidor:/d/e.fdb"), "/t/B.FBK", true)));
 }
 
 }  // namespace

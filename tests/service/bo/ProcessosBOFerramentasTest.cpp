@@ -159,12 +159,15 @@ TEST_F(ProcessosBOFerramentasTest, LocalDatabasesAreBackedUpByTheServerOthersThr
         const char* UsuarioServidor;  // the server's user setting
         std::vector<std::string> Esperado;
     } casos[] = {
-        {"local", erp.Caminho(), "firebird", {"-b", "-v", "-se", "localhost:service_mgr", erp.Caminho()}},
+        {"local", erp.Caminho(), "firebird", {"-b", "-v", "-se", "localhost:service_mgr", erp.Caminho(), ""}},
         {"local with host", "localhost:" + erp.Caminho(), "firebird",
-         {"-b", "-v", "-se", "localhost:service_mgr", erp.Caminho()}},
-        {"another host", "servidor-erp:/dados/erp.fdb", "firebird", {"-b", "-v", "servidor-erp:/dados/erp.fdb"}},
+         {"-b", "-v", "-se", "localhost:service_mgr", erp.Caminho(), ""}},
+        // Through the remote protocol gbak writes into the file the step
+        // made and handed it as its output.
+        {"another host", "servidor-erp:/dados/erp.fdb", "firebird",
+         {"-b", "-v", "servidor-erp:/dados/erp.fdb", "stdout"}},
         {"the server cannot write the work folder", erp.Caminho(), "usuario-que-nao-existe",
-         {"-b", "-v", "localhost:" + erp.Caminho()}},
+         {"-b", "-v", "localhost:" + erp.Caminho(), "stdout"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);
@@ -183,8 +186,9 @@ TEST_F(ProcessosBOFerramentasTest, LocalDatabasesAreBackedUpByTheServerOthersThr
         const auto chamadas = Chamadas(registroGbak);
         ASSERT_EQ(chamadas.size(), 1u);
         auto esperado = caso.Esperado;
-        esperado.push_back(tmp + execucao->NomeBackup);
+        if (esperado.back().empty()) esperado.back() = tmp + execucao->NomeBackup;
         EXPECT_EQ(chamadas[0].Argumentos, esperado);
+        EXPECT_EQ(fs::file_size(tmp + execucao->NomeBackup), 1024u) << "the backup the fake wrote";
         EXPECT_EQ(chamadas[0].Usuario, login.User_Name);
         EXPECT_EQ(chamadas[0].Senha, login.Password);
     }

@@ -2,22 +2,32 @@
 // folder that the server's group may write: swapped at their names between
 // the steps, or while a step runs, for a link to a file of the service
 // elsewhere or for another file, they fail the step with a text that says
-// so; what the archive holds is only ever the backup gbak wrote. With the
-// real gbak and the local Firebird server.
+// so; what the archive holds is only ever the backup gbak wrote. Through
+// the remote protocol, where gbak runs as the service's user, a link at the
+// backup's name never receives the backup nor is read by the test restore.
+// With the real gbak and the local Firebird server.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/DateTime.h"
 #include "service/bo/ApoioProcessos.h"
 #include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/LeituraZip.h"
 #include "service/bo/ProcessosBO.h"
+#include "support/CapturaLog.h"
+#include "support/ContaAberturas.h"
 #include "support/PastaTemporaria.h"
 #include "support/PlantaLinks.h"
 
@@ -25,6 +35,38 @@ namespace tv::teste {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Makes pPasta (this process's, group root, closed to others) and lets the
+// Firebird server's user write in it through an entry of its access ACL. The
+// service judges a folder by its owner, group and mode, so it takes this one
+// for a folder the server cannot write and runs gbak through the remote
+// protocol, while the server can still create the restored database there.
+void PastaAbertaAoServidorPorAcl(const std::string& pPasta) {
+    fs::create_directories(pPasta);
+    const passwd* servidor = ::getpwnam("firebird");
+    ASSERT_TRUE(servidor) << "the Firebird server's user is needed";
+    ASSERT_EQ(::chown(pPasta.c_str(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(pPasta.c_str(), 0700), 0);
+    // The kernel's form of an access ACL: a version, then (tag, permissions,
+    // id) entries in tag order: owner, the named user, group, mask, others.
+    constexpr uint32_t Nenhum = 0xFFFFFFFF;
+    const struct {
+        uint16_t Tipo, Permissoes;
+        uint32_t Id;
+    } entradas[] = {{0x01, 7, Nenhum}, {0x02, 7, servidor->pw_uid}, {0x04, 0, Nenhum}, {0x10, 7, Nenhum}, {0x20, 0, Nenhum}};
+    std::string acl(4, '\0');
+    const uint32_t versao = 2;
+    std::memcpy(acl.data(), &versao, 4);
+    for (const auto& entrada : entradas) {
+        char bytes[8];
+        std::memcpy(bytes, &entrada.Tipo, 2);
+        std::memcpy(bytes + 2, &entrada.Permissoes, 2);
+        std::memcpy(bytes + 4, &entrada.Id, 4);
+        acl.append(bytes, sizeof bytes);
+    }
+    ASSERT_EQ(::setxattr(pPasta.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+        << std::strerror(errno);
+}
 
 class ProcessosBORetidosTest : public PassosBackup {
 protected:
@@ -54,6 +96,24 @@ protected:
                  fs::rename(pNome + ".novo", pNome);
              }},
         };
+    }
+
+    // The work folder and its restore folder as PastaAbertaAoServidorPorAcl
+    // makes them: gbak goes through the remote protocol, as it does for a
+    // database on another host.
+    void ProtocoloRemoto() {
+        PastaAbertaAoServidorPorAcl(tmp);
+        PastaAbertaAoServidorPorAcl(tmp + "Restore/");
+    }
+    // Whether the service's file outside the work folder is as it was (a
+    // plain comparison: a backup written into it would fill the message).
+    bool SegredoIntacto() const { return LeArquivo(segredo) == "conteúdo que só o serviço lê"; }
+    // pRestore made the run's test restore.
+    void TesteRestauracao(TExecucaoRestore& pRestore) const {
+        pRestore.ID_Backup = planoErp;
+        pRestore.NomeBackup = execucao->NomeBackup;
+        pRestore.NomeBanco = pRestore.NomeArquivo =
+            "RESTORE_TMP_" + IdentificadorDoNome(execucao->NomeBackup) + ".FB";
     }
 
     std::unique_ptr<TExecucaoBackup> execucao;
@@ -130,6 +190,145 @@ TEST_F(ProcessosBORetidosTest, LinksPlantedAtTheCaptureFileNeverReceiveTheToolsO
         passos.RealizaBackup(execucao.get());
     }
     EXPECT_EQ(LeArquivo(segredo), "conteúdo que só o serviço lê");
+}
+
+// Through the remote protocol gbak runs here, as the service's user: it
+// writes the backup to its output, into the file the step makes at the name
+// (never following what stands there) and hands it; gbak never opens the
+// name. A link to a file of the service left at the name goes before the
+// step. A link renamed over the name as gbak starts (the moment the step
+// makes gbak's capture file) never receives the backup: the attempt fails,
+// as the name no longer names the file gbak wrote, and the next one makes
+// the backup. Links renamed over the name again and again all through the
+// step never receive it either; there every attempt fails with a clear text
+// (the name was taken again between the removal of what stood there and
+// the creation of the file, or after it), and so does the step. A backup
+// made so goes through the test restore, the zip and the restore side back
+// to the ERP's rows.
+TEST_F(ProcessosBORetidosTest, ABackupThroughTheRemoteProtocolNeverGoesThroughALinkAtItsName) {
+    ProtocoloRemoto();
+    enum class Plantio { Antes, AoIniciarGbak, PorTodoOPasso };
+    const struct {
+        const char* Nome;
+        Plantio Quando;
+    } casos[] = {
+        {"a link left at the name", Plantio::Antes},
+        {"a link renamed over the name as gbak starts", Plantio::AoIniciarGbak},
+        {"links renamed over the name all through the step", Plantio::PorTodoOPasso},
+    };
+    int segundo = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        relogio->Define(EncodeDateTime(2026, 6, 10, 10, 0, ++segundo, 0));
+        execucao = NovaExecucao();
+        const std::string captura =
+            tmp + std::string(PrefixoSaidaGbakBackup) + IdentificadorDoNome(execucao->NomeBackup) + ".tmp";
+        CapturaLog log;
+        bool copiado = false;
+        {
+            std::optional<TPlantadorDeLinks> plantador;
+            std::optional<TPlantaAoCriar> planta;
+            switch (caso.Quando) {
+                case Plantio::Antes:
+                    fs::create_symlink(segredo, Fbk());
+                    break;
+                case Plantio::AoIniciarGbak:
+                    planta.emplace(captura, Fbk(), segredo);
+                    break;
+                case Plantio::PorTodoOPasso:
+                    plantador.emplace(std::vector<std::string>{Fbk()}, segredo);
+                    ASSERT_TRUE(plantador->AguardaPlantados(1));
+                    break;
+            }
+            copiado = passos.RealizaBackup(execucao.get());
+            if (planta) {
+                EXPECT_TRUE(planta->Plantado());
+            }
+        }
+        EXPECT_TRUE(SegredoIntacto()) << "the service's file was written through the link";
+        if (!copiado) {
+            EXPECT_EQ(caso.Quando, Plantio::PorTodoOPasso) << passos.UltimoErro();
+            const std::string falha = "Falha no processo de backup GBAK. Tentativa: 4. Motivo: ";
+            const bool substituido = passos.UltimoErro() ==
+                                     falha + "O arquivo " + Fbk() + " foi substituído na pasta de trabalho depois de gravado.";
+            const bool tomado = passos.UltimoErro().starts_with(
+                falha + "Não foi possível criar o arquivo de backup (.FBK) " + Fbk() + ": ");
+            EXPECT_TRUE(substituido || tomado) << passos.UltimoErro();
+            EXPECT_EQ(Atividades().back().Acao, "Erro");
+            fs::remove(Fbk());
+            continue;
+        }
+        bool pelaSaida = false, substituido = false;
+        std::string comandos;
+        for (const auto& linha : log.Linhas("TProcessosBO")) {
+            substituido = substituido || linha.Texto == "Falha no processo de backup GBAK. Tentativa: 1. Motivo: O arquivo " +
+                                                            Fbk() + " foi substituído na pasta de trabalho depois de gravado.";
+            if (!linha.Texto.starts_with("Comando GBAK (Backup): ")) continue;
+            comandos += linha.Texto + "\n";
+            pelaSaida = pelaSaida || linha.Texto.ends_with(" -b -v \"localhost:" + erp.Caminho() + "\" \"stdout\"");
+        }
+        EXPECT_TRUE(pelaSaida) << "gbak wrote the backup to its output, through the remote protocol:\n" << comandos;
+        EXPECT_EQ(substituido, caso.Quando == Plantio::AoIniciarGbak) << "the first attempt's file lost its name";
+        TExecucaoRestore restore;
+        TesteRestauracao(restore);
+        ASSERT_TRUE(passos.RealizaRestore(&restore, {}, true)) << passos.UltimoErro();
+        EXPECT_EQ(ContaLinhasErp(tmp + restore.NomeBanco), std::make_pair(LinhasClientes, LinhasMovimentos));
+        passos.LimpaArquivosExecucaoRestorePastaTMP(&restore, true);
+        ASSERT_TRUE(passos.CompactaArquivo(execucao.get())) << passos.UltimoErro();
+
+        // The restore side: the archive unzipped in the restore folder, its
+        // backup opened there as a work file and restored from gbak's input.
+        const std::string restauracao = tmp + "Restore/";
+        fs::copy_file(Zip(), restauracao + execucao->NomeArquivo);
+        TExecucaoRestore volta;
+        volta.ID_Backup = planoErp;
+        volta.NomeArquivo = execucao->NomeArquivo;
+        ASSERT_TRUE(passos.DescompactaArquivo(&volta)) << passos.UltimoErro();
+        volta.NomeBanco = "ERP_RESTAURADO_" + std::to_string(segundo) + ".FB";
+        CapturaLog logVolta;
+        ASSERT_TRUE(passos.RealizaRestore(&volta, {}, false)) << passos.UltimoErro();
+        EXPECT_EQ(ContaLinhasErp(restauracao + volta.NomeBanco), std::make_pair(LinhasClientes, LinhasMovimentos));
+        bool daEntrada = false;
+        for (const auto& linha : logVolta.Linhas("TProcessosBO"))
+            daEntrada = daEntrada || (linha.Texto.starts_with("Comando GBAK (Restore): ") &&
+                                      linha.Texto.ends_with(" \"stdin\" \"localhost:" + restauracao + volta.NomeBanco + "\""));
+        EXPECT_TRUE(daEntrada) << "gbak read the backup from its input, through the remote protocol";
+    }
+    EXPECT_TRUE(SegredoIntacto()) << "the service's file was written through the link";
+}
+
+// The test restore through the remote protocol reads the backup the step
+// holds, handed to gbak as its input, never the name: a link to a file of
+// the service renamed over the name after the step checked it, as gbak
+// starts (the moment the step makes gbak's capture file), is never opened.
+// gbak restores the ERP from the held backup; the step then fails, as the
+// name no longer names the backup (or, when the link came only after that
+// check, succeeds with the ERP's rows).
+TEST_F(ProcessosBORetidosTest, ATestRestoreThroughTheRemoteProtocolReadsTheHeldBackupNotTheName) {
+    ProtocoloRemoto();
+    Backup();
+    TExecucaoRestore restore;
+    TesteRestauracao(restore);
+    const std::string captura =
+        tmp + std::string(PrefixoSaidaGbakRestore) + IdentificadorDoNome(restore.NomeBanco) + ".tmp";
+    ContaAberturas aberturas(segredo);
+    std::string saida;
+    bool restaurado = false;
+    {
+        TPlantaAoCriar planta(captura, Fbk(), segredo);
+        restaurado = passos.RealizaRestore(&restore, [&](const std::string& pTexto) { saida += pTexto; }, true);
+        EXPECT_TRUE(planta.Plantado());
+    }
+    EXPECT_EQ(aberturas.Aberturas(), 0) << "gbak opened the file the link names:\n" << saida;
+    for (const char* tabela : {"CLIENTES", "MOVIMENTOS"})
+        EXPECT_NE(saida.find(std::string("restoring data for table ") + tabela), std::string::npos) << saida;
+    if (restaurado) {
+        EXPECT_EQ(ContaLinhasErp(tmp + restore.NomeBanco), std::make_pair(LinhasClientes, LinhasMovimentos));
+    } else {
+        EXPECT_EQ(passos.UltimoErro(), "Falha no processo de restauração GBAK. Motivo: O arquivo " + Fbk() +
+                                           " foi substituído na pasta de trabalho depois de gravado.");
+    }
+    EXPECT_TRUE(SegredoIntacto()) << "the service's file was written through the link";
 }
 
 TEST_F(ProcessosBORetidosTest, AZipSwappedBeforeTheEncryptionIsNeverEncrypted) {
