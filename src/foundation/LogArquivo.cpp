@@ -77,6 +77,11 @@ struct TLogArquivo::Estado {
     std::string vPrefixoLog;
     std::atomic<bool> vLogAtivo{true};
 
+    // The writers of this process take their turns here, so that none gives
+    // up on the file while another writer of the same log holds it; the
+    // file's own lock (and the 16 attempts) then only meets writers of other
+    // processes. Taken before vTravaNome.
+    std::mutex vTravaEscrita;
     std::mutex vTravaNome;  // guards vNomeArquivoLog and vDataLog together
     std::string vNomeArquivoLog;
     TDateTime vDataLog = 0;
@@ -159,6 +164,7 @@ bool TerminaNoMeioDeUmaLinha(const TDescritorArquivo& pArquivo) {
 
 template <typename Estado>
 void EscreveEntrada(Estado& pEstado, const Entrada& pEntrada) {
+    std::lock_guard<std::mutex> vez(pEstado.vTravaEscrita);
     TDescritorArquivo arquivo;
     TDateTime agora = 0;
     for (int tentativa = 1; tentativa <= TentativasAbertura; ++tentativa) {

@@ -13,9 +13,10 @@
 // written by a short-lived thread of its own, which takes the time and its
 // own thread id while it holds the file (the file of that time's day: a
 // writer that named the file before midnight and stamps after it moves to
-// the new day's file). Writers serialise on an exclusive lock of the file
-// and retry 16 times with a 1-16 ms random pause; an entry whose attempts
-// all fail is dropped. A log folder removed while the program runs is made
+// the new day's file). The writers of one log take turns in the process,
+// so none is dropped for another's turn; against other processes they
+// serialise on an exclusive lock of the file and retry 16 times with a 1-16
+// ms random pause, and an entry whose attempts all fail is dropped. A log folder removed while the program runs is made
 // again by the next writer. Only a regular file is written: a link, a FIFO
 // or a device at the day's path drops the entries, and no writer ever waits
 // on it. An entry that finds the file ending in the middle of a line (one

@@ -182,6 +182,37 @@ TEST_F(LogArquivoTest, EightThreadsWriteWholeLinesInTimeOrder) {
     }
 }
 
+// A clock slow to read: a writer holds the file for as long as a reading
+// takes (the line's time is read while the file is held).
+class RelogioLento final : public Relogio {
+public:
+    explicit RelogioLento(TDateTime pAgora) : vAgora(pAgora) {}
+    TDateTime Agora() const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return vAgora;
+    }
+    void Dorme(std::chrono::milliseconds) const override {}
+
+private:
+    TDateTime vAgora;
+};
+
+// Writers of one log that find the file held by another writer of the same
+// process wait for their turn: however long each holds it, no entry is lost
+// (only a writer of another process can make one give up).
+TEST_F(LogArquivoTest, WritersOfOneProcessWaitForTheirTurnAndLoseNoEntry) {
+    constexpr int Entradas = 24;  // held 20 ms each: far beyond 16 attempts of at most 16 ms
+    DefineRelogio(std::make_shared<RelogioLento>(EncodeDateTime(2026, 12, 14, 10, 0, 0, 0)));
+    {
+        TLogArquivo log("Vez", PastaLog());
+        for (int i = 0; i < Entradas; ++i) log.Info(nullptr, "entrada " + std::to_string(i));
+        log.AguardaEscritas();
+        log.SetLogAtivo(false);
+    }
+    DefineRelogio(nullptr);
+    EXPECT_EQ(Linhas(LeArquivo(PastaLog() + "LogVez20261214.txt")).size(), static_cast<size_t>(Entradas));
+}
+
 TEST_F(LogArquivoTest, FirstEntryAfterMidnightGoesToTheNewDaysFile) {
     GuardaRelogio relogio(EncodeDateTime(2026, 12, 14, 23, 59, 59, 0));
     TLogArquivo log("Dia", PastaLog());
