@@ -102,6 +102,12 @@ bool TAgendamentoDAO::HorarioUtilizavel(int32_t pID, const std::string& pHorario
     return false;
 }
 
+bool TAgendamentoDAO::HorarioDaLinha(TSQLQuery& pQry, TDateTime& pHora) {
+    return HorarioUtilizavel(pQry.FieldByName("ID").AsInteger(), pQry.FieldByName("HORARIO").AsString(),
+                             pQry.FieldByName("ID_BACKUP").AsInteger(), pQry.FieldByName("DESCRICAO").AsString(),
+                             pHora);
+}
+
 TListaObjetos<TAgendamento> TAgendamentoDAO::RetornaAgendamentosDoPlano(int32_t pIDBackup,
                                                                         TTipoAgendamentoBkp pTipo) {
     TSQLQuery qry(vConexao);
@@ -115,10 +121,7 @@ TListaObjetos<TAgendamento> TAgendamentoDAO::RetornaAgendamentosDoPlano(int32_t 
     TListaObjetos<TAgendamento> entradas;
     for (; !qry.Eof(); qry.Next()) {
         TDateTime hora = 0;
-        if (!HorarioUtilizavel(qry.FieldByName("ID").AsInteger(), qry.FieldByName("HORARIO").AsString(),
-                               qry.FieldByName("ID_BACKUP").AsInteger(), qry.FieldByName("DESCRICAO").AsString(),
-                               hora))
-            continue;
+        if (!HorarioDaLinha(qry, hora)) continue;
         entradas.push_back(PreencheObjeto(qry));
     }
     return entradas;
@@ -186,10 +189,7 @@ bool TAgendamentoDAO::ExisteAgendados(const std::string& pCondicao, TDateTime pH
     const int64_t referencia = DateTimeToMilliseconds(TimeOf(pHora));
     for (; !qry.Eof(); qry.Next()) {
         TDateTime hora = 0;
-        if (!HorarioUtilizavel(qry.FieldByName("ID").AsInteger(), qry.FieldByName("HORARIO").AsString(),
-                               qry.FieldByName("ID_BACKUP").AsInteger(), qry.FieldByName("DESCRICAO").AsString(),
-                               hora))
-            continue;
+        if (!HorarioDaLinha(qry, hora)) continue;
         // Whole minutes between the two times, as the database counts them.
         const int64_t minutos = (DateTimeToMilliseconds(hora) - referencia) / 60000;
         if (minutos >= -pMinutos && minutos <= pMinutos) return true;

@@ -87,6 +87,8 @@ private:
     // naming the entry and its plan, for one that is not a time of day.
     bool HorarioUtilizavel(int32_t pID, const std::string& pHorario, int32_t pPlano,
                            const std::string& pDescricaoPlano, TDateTime& pHora);
+    // The same for a row of SelecaoComPlano.
+    bool HorarioDaLinha(TSQLQuery& pQry, TDateTime& pHora);
     bool ExisteAgendados(const std::string& pCondicao, TDateTime pHora, int pMinutos, int32_t pDia, int32_t pMes,
                          const std::vector<int32_t>& pListaExclusao);
 };
