@@ -138,6 +138,7 @@ TEST_F(ManuaisSemVisaoTest, TwoOverlappingTicksEndTheRunOnce) {
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     CapturaLog captura;
     backup->VerificaFilaBackup();
+    ASSERT_EQ(Execucao(manual)->Status, TS::seBackup) << "kept for the day";
     relogio->AvancaContinuo(25h);
 
     // The row held by another transaction: the first tick's end of the run
