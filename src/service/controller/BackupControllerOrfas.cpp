@@ -68,9 +68,12 @@ void TBackupController::EncerraManuaisAbandonadas() {
         if (ids.empty()) return;
         // Read after the runs: a run the program ended meanwhile is no
         // longer in its stage when it is read again below.
-        if (CompanheiroConectado(*conexao)) return;
-        const TVisaoAnexos visao = VisaoDosAnexos(*conexao);
         const TInstante agora = RelogioAtual()->Continuo();
+        if (CompanheiroConectado(*conexao)) {
+            vManuais.ProgramaVisto(agora);
+            return;
+        }
+        const TVisaoAnexos visao = VisaoDosAnexos(*conexao);
         TProcessosBO processos(conexao.get());
         for (const auto& lida : *manuais) {
             try {

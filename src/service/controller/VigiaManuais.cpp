@@ -37,6 +37,11 @@ TInstante TVigiaManuais::Observa(int32_t pID, const std::string& pAssinatura, TI
     return visto->second.Desde;
 }
 
+void TVigiaManuais::ProgramaVisto(TInstante pAgora) {
+    std::lock_guard<std::mutex> guarda(vTrava);
+    for (auto& [id, visto] : vVistas) visto.Desde = pAgora;
+}
+
 bool TVigiaManuais::PrimeiroAlerta(int32_t pID) {
     std::lock_guard<std::mutex> guarda(vTrava);
     TVisto& visto = vVistas[pID];

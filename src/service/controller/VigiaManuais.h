@@ -64,6 +64,9 @@ public:
     // The run's row read at pAgora, showing pAssinatura: since when it has
     // shown that (pAgora when first seen or changed since the last look).
     TInstante Observa(int32_t pID, const std::string& pAssinatura, TInstante pAgora);
+    // The desktop program was seen attached at pAgora: each run counts its
+    // wait from there.
+    void ProgramaVisto(TInstante pAgora);
     // True the first time it is asked for the run: its one Alerta line.
     bool PrimeiroAlerta(int32_t pID);
     // Forgets the runs not in pIDs (no longer in a backup stage).

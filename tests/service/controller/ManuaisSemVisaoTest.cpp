@@ -128,6 +128,26 @@ TEST_F(ManuaisSemVisaoTest, AManualRunIsKeptUntilItsRowStoodUnchangedForADayWith
     EXPECT_EQ(CorposRecebidos(*smtp).size(), 1u);
 }
 
+// The program seen attached under the service's own login (which the login
+// does see) is alive: the run's day counts from the last time it was seen.
+TEST_F(ManuaisSemVisaoTest, TheDayCountsFromTheLastTimeItsProgramWasSeen) {
+    const int32_t manual = Manual();
+    CriaControladores();
+    Hora(Momento(2026, 6, 10, 10, 0, 5));
+    backup->VerificaFilaBackup();
+    relogio->AvancaContinuo(20h);
+    {
+        CompanheiroFalso programa(usuario.Login());
+        backup->VerificaFilaBackup();
+    }
+    relogio->AvancaContinuo(20h);
+    backup->VerificaFilaBackup();
+    EXPECT_EQ(Execucao(manual)->Status, TS::seBackup);
+    relogio->AvancaContinuo(4h);
+    backup->VerificaFilaBackup();
+    EXPECT_EQ(Execucao(manual)->Status, TS::seErro);
+}
+
 // Two ticks at once on a run past the bound: the one that reserved it ends
 // it, the other leaves it alone and goes on with its own work (it neither
 // ends it again nor waits for the first).
