@@ -22,17 +22,17 @@
 namespace tv {
 namespace {
 
-const std::string Finalizada = "\rA aplicação será finalizada.";
+const std::string FinalizadaTrava = "\rA aplicação será finalizada.";
 
 // The start's outcome with the lock's fault, and its Erro lines.
-struct Fim {
+struct FimDaPartida {
     TDesfechoInicio Desfecho;
     std::vector<std::string> Erros;
 };
 
-Fim Inicia(AmbienteFalso& pAmbiente) {
+FimDaPartida PartidaComTrava(AmbienteFalso& pAmbiente) {
     teste::CapturaLog log;
-    Fim fim{VerificaEntrada(pAmbiente, "/opt/vault/"), {}};
+    FimDaPartida fim{VerificaEntrada(pAmbiente, "/opt/vault/"), {}};
     for (const auto& linha : log.Linhas("*"))
         if (linha.Nivel == "ERRO") fim.Erros.push_back(linha.Texto);
     return fim;
@@ -55,25 +55,25 @@ TEST(VerificacoesEntradaTravaTest, EachSystemErrorEndsTheStartWithTheCodeItsFaul
         SCOPED_TRACE(DescricaoErro(caso.Erro));
         AmbienteFalso ambiente;
         ambiente.TravaLanca = ErroTravaInstancia(trava, caso.Erro);
-        const Fim fim = Inicia(ambiente);
+        const FimDaPartida fim = PartidaComTrava(ambiente);
         EXPECT_FALSE(fim.Desfecho.Prossegue);
         EXPECT_EQ(fim.Desfecho.Codigo, caso.Codigo);
         const std::string motivo = caso.Erro == ELOOP ? "há um link simbólico no seu lugar." : DescricaoErro(caso.Erro);
         EXPECT_EQ(fim.Erros, std::vector<std::string>{"Não foi possível usar o arquivo de trava \"" + trava +
-                                                      "\": " + motivo + Finalizada});
+                                                      "\": " + motivo + FinalizadaTrava});
     }
 
     // Another instance, and a failure the lock's code did not foresee, may
     // pass as well.
     AmbienteFalso outra;
     outra.OutraInstancia = true;
-    EXPECT_EQ(Inicia(outra).Desfecho.Codigo, 1);
+    EXPECT_EQ(PartidaComTrava(outra).Desfecho.Codigo, 1);
     struct AmbienteQueLanca : AmbienteFalso {
         bool TomaInstancia() override { throw std::runtime_error("sem memória"); }
     } lanca;
-    const Fim fim = Inicia(lanca);
+    const FimDaPartida fim = PartidaComTrava(lanca);
     EXPECT_EQ(fim.Desfecho.Codigo, 1);
-    EXPECT_EQ(fim.Erros, std::vector<std::string>{"sem memória" + Finalizada});
+    EXPECT_EQ(fim.Erros, std::vector<std::string>{"sem memória" + FinalizadaTrava});
 }
 
 // No inode left in the folder of the lock (log/ on a full disk at the first
@@ -100,10 +100,10 @@ TEST(VerificacoesEntradaTravaTest, AFullFileSystemWhereTheLockBelongsIsAFaultTha
         bool TomaInstancia() override { return TomaTravaInstancia(Caminho).Aberto(); }
     } ambiente;
     ambiente.Caminho = trava;
-    const Fim fim = Inicia(ambiente);
+    const FimDaPartida fim = PartidaComTrava(ambiente);
     EXPECT_EQ(fim.Desfecho.Codigo, 1);
     EXPECT_EQ(fim.Erros, std::vector<std::string>{"Não foi possível usar o arquivo de trava \"" + trava + "\": " +
-                                                  DescricaoErro(ENOSPC) + Finalizada});
+                                                  DescricaoErro(ENOSPC) + FinalizadaTrava});
 }
 
 }  // namespace
