@@ -39,11 +39,11 @@
 // for PATH, what gbak keeps of a database's name (255 bytes, "localhost:"
 // included for a path of this machine): a value that does not fit, a time
 // that is not HH:NN of a day (stored as HH:NN), a count that is not a whole
-// number in its range or a CNPJ or CPF that is not one ends the run with exit code
-// 2 and a line naming the option or variable (never showing a password); a
-// password missing from the environment, with 1; any later failure (the
-// server, the database) with 1, leaving the company, settings and plan as
-// they were.
+// number in its range or a CNPJ or CPF that is not one ends the run with
+// exit code 2 and a line naming the option or variable (never showing a
+// password); a password missing from the environment, with 1; any later
+// failure (the server, the database) with 1, leaving the company, settings
+// and plan as they were.
 //
 // Passwords come from the environment, never the command line:
 //   TIDEVAULT_FB_USER / TIDEVAULT_FB_PASSWORD   the server's login, for the
