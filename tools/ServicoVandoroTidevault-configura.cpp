@@ -26,21 +26,24 @@
 // cannot name the run's work files, or that another plan has, as earlier
 // versions of this tool made them, is replaced, and the tool says so).
 //
-// CNPJ is stored as its 14 digits: typed with or without its punctuation
-// (11.222.333/0001-81), its check digits must be right. DIR, and PATH when it
-// is a file of this machine given relative to the current folder, are stored
-// as absolute paths.
+// CNPJ is the company's CNPJ, 12 letters or digits and 2 check digits
+// (11.222.333/0001-81, 12.ABC.345/01DE-35), or a CPF of 11 digits
+// (529.982.247-25), typed with or without its punctuation; its check digits
+// must be right. It is stored without punctuation, letters in upper case
+// (11222333000181, 12ABC34501DE35, 52998224725). DIR, and PATH when it is a
+// file of this machine given relative to the current folder, are stored as
+// absolute paths.
 //
 // Every value is checked before anything is written, against what its
 // column holds (characters of WIN1252, as many as the column counts) and,
 // for PATH, what gbak keeps of a database's name (255 bytes, "localhost:"
 // included for a path of this machine): a value that does not fit, a time
 // that is not HH:NN of a day (stored as HH:NN), a count that is not a whole
-// number in its range or a CNPJ that is not one ends the run with exit code
-// 2 and a line naming the option or variable (never showing a password); a
-// password missing from the environment, with 1; any later failure (the
-// server, the database) with 1, leaving the company, settings and plan as
-// they were.
+// number in its range or a CNPJ or CPF that is not one ends the run with
+// exit code 2 and a line naming the option or variable (never showing a
+// password); a password missing from the environment, with 1; any later
+// failure (the server, the database) with 1, leaving the company, settings
+// and plan as they were.
 //
 // Passwords come from the environment, never the command line:
 //   TIDEVAULT_FB_USER / TIDEVAULT_FB_PASSWORD   the server's login, for the
@@ -158,7 +161,7 @@ int main(int argc, char** argv) {
         if (opcoes["--erp"].empty()) throw Invalido("--erp", "", "o banco de dados do ERP");
         erp = CaminhoBancoAbsoluto(opcoes["--erp"]);
         cfg::CaminhoErpUtilizavel("--erp", erp);
-        cnpj = cfg::CnpjDigitos("--cnpj", opcoes["--cnpj"]);
+        cnpj = cfg::CnpjOuCpf("--cnpj", opcoes["--cnpj"]);
         if (opcoes.count("--empresa")) {
             if (opcoes["--empresa"].empty()) throw Invalido("--empresa", "", "o nome da empresa");
             cfg::CabeNaColuna("--empresa", opcoes["--empresa"], cfg::ColunaNomeEmpresa);

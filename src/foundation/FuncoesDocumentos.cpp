@@ -24,6 +24,10 @@ bool SoDigitos(std::string_view pTexto) {
     return std::all_of(pTexto.begin(), pTexto.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool DigitoOuMaiuscula(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+
+// A character's value in the check digit rules: its code minus 48, so
+// '0'-'9' are 0-9 and 'A'-'Z' (in a CNPJ) 17-42.
 int Digito(char c) { return c - '0'; }
 
 // Modulus-11 check digit of the digits with weights from pPesoInicial
@@ -35,8 +39,8 @@ char DigitoCPF(std::string_view pDigitos, int pPesoInicial) {
     return static_cast<char>('0' + (resto < 2 ? 0 : 11 - resto));
 }
 
-// Weights 2 to 9 from the rightmost digit, repeating: the CNPJ and access
-// key rule.
+// Weights 2 to 9 from the rightmost character, repeating: the CNPJ and
+// access key rule.
 char DigitoPesos2a9(std::string_view pDigitos) {
     int soma = 0, peso = 2;
     for (auto it = pDigitos.rbegin(); it != pDigitos.rend(); ++it) {
@@ -62,11 +66,17 @@ bool TFuncoesDocumentos::ValidaCNPJCPF(const std::string& pCNPJCPF, TTipoPessoa 
                    pCNPJCPF[9] == DigitoCPF(std::string_view(pCNPJCPF).substr(0, 9), 10) &&
                    pCNPJCPF[10] == DigitoCPF(std::string_view(pCNPJCPF).substr(0, 10), 11);
         case TTipoPessoa::tpJuridica:
-            return pCNPJCPF.size() == 14 && SoDigitos(pCNPJCPF) &&
-                   pCNPJCPF[12] == DigitoPesos2a9(std::string_view(pCNPJCPF).substr(0, 12)) &&
-                   pCNPJCPF[13] == DigitoPesos2a9(std::string_view(pCNPJCPF).substr(0, 13));
+            return SoDigitos(pCNPJCPF) && ValidaCNPJAlfanumerico(pCNPJCPF);
     }
     return true;
+}
+
+bool TFuncoesDocumentos::ValidaCNPJAlfanumerico(const std::string& pCNPJ) {
+    if (pCNPJ.size() != 14) return false;
+    if (std::all_of(pCNPJ.begin(), pCNPJ.end(), [&](char c) { return c == pCNPJ.front(); })) return false;
+    const std::string_view cnpj = pCNPJ;
+    return std::all_of(cnpj.begin(), cnpj.begin() + 12, DigitoOuMaiuscula) && SoDigitos(cnpj.substr(12)) &&
+           cnpj[12] == DigitoPesos2a9(cnpj.substr(0, 12)) && cnpj[13] == DigitoPesos2a9(cnpj.substr(0, 13));
 }
 
 std::string TFuncoesDocumentos::Mod11(const std::string& pCodigo) {

@@ -52,6 +52,13 @@ public:
     // tpFisica: exactly 11 digits with the CPF check digits; tpJuridica:
     // exactly 14 digits with the CNPJ check digits.
     static bool ValidaCNPJCPF(const std::string& pCNPJCPF, TTipoPessoa pTipoPessoa);
+    // A CNPJ as registrations since July 2026 receive it: 14 characters, 12
+    // digits or upper-case letters and then 2 check digits. Each character
+    // counts its code minus 48 ('0'-'9' are 0-9, 'A' is 17 ... 'Z' is 42) in
+    // the CNPJ's modulus-11 rule, so a CNPJ of digits only is the special
+    // case and ValidaCNPJCPF's tpJuridica answer holds for it. False for a
+    // text whose characters are all the same.
+    static bool ValidaCNPJAlfanumerico(const std::string& pCNPJ);
     // Check digit of the trimmed digit string: weights 2 to 9 from the
     // rightmost digit, again from 2 after 9; 11 - (sum mod 11), or "0" when
     // sum mod 11 is below 2. A character that is not a digit raises

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -126,11 +127,19 @@ TEST(FerramentaConfiguraTest, RefusesAValueItCannotUseBeforeWritingAnything) {
         {{{"--cnpj", "11222333000181'--"}}, "--cnpj"},
         {{{"--cnpj", "1122233300018100000"}}, "--cnpj"},
         {{{"--cnpj", ""}}, "--cnpj"},
-        // A CNPJ is its 14 digits with their check digits.
+        // A CNPJ is 12 letters or digits and 2 check digits, a CPF 11 digits
+        // with theirs.
         {{{"--cnpj", "11.222.333/0001-82"}}, "--cnpj"},
         {{{"--cnpj", "1122233300018"}}, "--cnpj"},
         {{{"--cnpj", "11.111.111/1111-11"}}, "--cnpj"},
-        {{{"--cnpj", "12.ABC.345/01DE-35"}}, "--cnpj"},
+        {{{"--cnpj", "12.ABC.345/01DE-36"}}, "--cnpj"},
+        {{{"--cnpj", "12.ABC.345/01DE-3A"}}, "--cnpj"},
+        {{{"--cnpj", "12.ABÇ.345/01DE-35"}}, "--cnpj"},
+        {{{"--cnpj", "12.ABC.345/01DE"}}, "--cnpj"},
+        {{{"--cnpj", "529.982.247-24"}}, "--cnpj"},
+        {{{"--cnpj", "529.982.2A7-25"}}, "--cnpj"},
+        {{{"--cnpj", "111.111.111-11"}}, "--cnpj"},
+        {{{"--cnpj", "529.982.247-2"}}, "--cnpj"},
         // Values longer than their columns, or without a WIN1252 form.
         {{{"--empresa", std::string(1000, 'x')}}, "--empresa"},
         {{{"--empresa", std::string(101, 'x')}}, "--empresa"},
@@ -197,6 +206,46 @@ TEST(FerramentaConfiguraTest, AWrongLoginLeavesTheRegisteredServiceDatabaseAsItW
     const auto resultado = instalacao.Configura({}, ambiente);
     EXPECT_EQ(resultado.Codigo, 1) << resultado.Saida;
     EXPECT_EQ(instalacao.Estado(), antes) << "the service would no longer reach its database";
+}
+
+// A CNPJ of letters and digits and a CPF, typed with or without their
+// punctuation and letters in either case, are stored without punctuation,
+// letters in upper case (as a CNPJ of digits is stored as its digits); the
+// same number typed another way is the same company.
+TEST(FerramentaConfiguraTest, AnAlphanumericCnpjAndACpfAreStoredWithoutPunctuation) {
+    Instalacao instalacao;
+    const struct {
+        const char* digitado;
+        const char* gravado;
+        int empresas;  // companies after the run
+    } casos[] = {
+        {"12.ABC.345/01DE-35", "12ABC34501DE35", 1},
+        {"12.abc.345/01de-35", "12ABC34501DE35", 1},
+        {"12AbC34501dE35", "12ABC34501DE35", 1},
+        {"529.982.247-25", "52998224725", 2},
+        {"52998224725", "52998224725", 2},
+        {"11.222.333/0001-81", "11222333000181", 3},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.digitado);
+        const auto resultado = instalacao.Configura({{"--cnpj", caso.digitado}}, Instalacao::Ambiente());
+        ASSERT_EQ(resultado.Codigo, 0) << resultado.Saida;
+        TSQLConnection conexao(LoginTeste(instalacao.Banco()));
+        conexao.Open();
+        EXPECT_EQ(Valor(conexao, "SELECT E.CNPJ FROM EMPRESA E JOIN BACKUPS B ON B.EMPRESAID = E.ID"), caso.gravado);
+        EXPECT_EQ(Valor(conexao, "SELECT COUNT(*) FROM EMPRESA"), std::to_string(caso.empresas));
+    }
+    // A company an earlier version stored as typed is found and stored anew.
+    {
+        TSQLConnection conexao(LoginTeste(instalacao.Banco()));
+        conexao.Open();
+        conexao.ExecuteDirect("UPDATE EMPRESA SET CNPJ = '12.abc.345/01de-35' WHERE CNPJ = '12ABC34501DE35'");
+    }
+    ASSERT_EQ(instalacao.Configura({{"--cnpj", "12ABC34501DE35"}}, Instalacao::Ambiente()).Codigo, 0);
+    TSQLConnection conexao(LoginTeste(instalacao.Banco()));
+    conexao.Open();
+    EXPECT_EQ(Valor(conexao, "SELECT COUNT(*) || ':' || LIST(CNPJ, ',') FROM (SELECT CNPJ FROM EMPRESA ORDER BY CNPJ)"),
+              "3:11222333000181,12ABC34501DE35,52998224725");
 }
 
 TEST(FerramentaConfiguraTest, APlanItCannotWriteLeavesTheCompanyAndTheCloudAddressAsTheyWere) {
@@ -366,13 +415,24 @@ TEST(FerramentaConfiguraTest, RunAgainItChangesOnlyWhatItsOptionsName) {
     EXPECT_EQ(Valor(conexao, doPlano), "plano-11222333000181") << "the other plan keeps the one it had";
 }
 
-// Two ERP databases of one company, its CNPJ typed as it is usually written:
-// two plans with random ids of their own, and the real program backs up
-// each to the cloud stand-in, registered there under its own id.
-TEST(FerramentaConfiguraTest, TwoErpDatabasesOfOneCompanyAreTwoPlansThatBothBackUp) {
+// A company's CNPJ as the operator types it and as it is stored.
+struct CnpjDigitado {
+    const char* Digitado;
+    const char* Gravado;
+};
+
+void PrintTo(const CnpjDigitado& pCnpj, std::ostream* pSaida) { *pSaida << pCnpj.Digitado; }
+
+class DuasBasesTest : public ::testing::TestWithParam<CnpjDigitado> {};
+
+// Two ERP databases of one company, its CNPJ typed as it is usually written
+// (of digits, or of letters and digits): two plans with random ids of their
+// own, and the real program backs up each to the cloud stand-in, which knows
+// the company by the stored CNPJ, registered there under its own id.
+TEST_P(DuasBasesTest, TwoErpDatabasesOfOneCompanyAreTwoPlansThatBothBackUp) {
     Instalacao instalacao;
     const fs::path pasta = fs::path(instalacao.Banco()).parent_path().parent_path();
-    const std::string cnpj = "11222333000181";
+    const std::string cnpj = GetParam().Gravado;
     const TConteudoRegistro padroes = TRegistroArquivo(CaminhoPadroesRegistro()).Le();
     const char* definicoes = "SOFTWARE\\QVX Zavevezodev\\Vandoro Tide Vault\\Definicoes";
     ServidorNuvemFalso nuvem(pasta / "nuvem");
@@ -400,7 +460,7 @@ TEST(FerramentaConfiguraTest, TwoErpDatabasesOfOneCompanyAreTwoPlansThatBothBack
         auto ambiente = Instalacao::Ambiente();
         ambiente.back().second = senhaNuvem;
         const auto resultado = instalacao.Configura({{"--erp", pErp},
-                                                     {"--cnpj", "11.222.333/0001-81"},
+                                                     {"--cnpj", GetParam().Digitado},
                                                      {"--nuvem", nuvem.Url()},
                                                      {"--horarios", pHorarios},
                                                      {"--sem-email", ""},
@@ -474,6 +534,11 @@ TEST(FerramentaConfiguraTest, TwoErpDatabasesOfOneCompanyAreTwoPlansThatBothBack
     while (!servico->Terminou() && std::chrono::steady_clock::now() < fim) std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(servico->Recolhe().Sucesso());
 }
+
+INSTANTIATE_TEST_SUITE_P(FerramentaConfiguraTest, DuasBasesTest,
+                         ::testing::Values(CnpjDigitado{"11.222.333/0001-81", "11222333000181"},
+                                           CnpjDigitado{"12.abc.345/01DE-35", "12ABC34501DE35"}),
+                         [](const auto& pInfo) { return std::string(pInfo.index == 0 ? "Numerico" : "Alfanumerico"); });
 
 }  // namespace
 }  // namespace tv::teste::e2e

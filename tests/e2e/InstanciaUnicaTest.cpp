@@ -26,10 +26,14 @@
 #include <vector>
 
 #include "e2e/InstalacaoServico.h"
+#include "platform/DateTime.h"
+#include "platform/DescritorArquivo.h"
+#include "platform/Relogio.h"
 #include "support/Contem.h"
 #include "support/OutroUsuario.h"
 #include "support/PastaTemporaria.h"
 #include "support/ProgramasDeTeste.h"
+#include "support/SistemaArquivosCheio.h"
 
 extern char** environ;
 
@@ -201,6 +205,27 @@ TEST(InstanciaUnicaTest, ALinkPlantedAtTheLocksNameEndsTheStartAndIsLeftAsItWas)
     EXPECT_EQ(LeArquivo(alvo), "conteúdo");
     EXPECT_EQ(fs::status(alvo).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+// The first start on a disk with no room for a new file in log/ (the day's
+// log file is there, the lock file is not): the start ends as a fault that
+// may pass, so the unit starts it again once there is room.
+TEST(InstanciaUnicaTest, AFullLogFolderAtTheStartEndsItAsAFaultThatMayPass) {
+    ASSERT_EQ(::geteuid(), 0u) << "the test mounts a file system of its own";
+    InstalacaoServico instalacao;
+    const std::string log = instalacao.Pasta() + "log";
+    const TDateTime hoje = Now();
+    SistemaArquivosCheio cheio(log, {"LogServicoVandoroTidevault" + FormatDateTime("yyyymmdd", hoje) + ".txt",
+                                     "LogServicoVandoroTidevault" + FormatDateTime("yyyymmdd", hoje + 1) + ".txt"});
+
+    instalacao.Inicia(AmbienteRapido());
+    EXPECT_EQ(instalacao.AguardaFim(30s), 1) << instalacao.Log();
+    const std::string trava = log + "/ServicoVandoroTidevault.lock";
+    EXPECT_TRUE(Contem(instalacao.Log(), "ERRO   : [*] Não foi possível usar o arquivo de trava \"" + trava +
+                                             "\": " + DescricaoErro(ENOSPC) + "\\rA aplicação será finalizada."))
+        << instalacao.Log();
+    EXPECT_FALSE(Contem(instalacao.Log(), Iniciado));
+    EXPECT_FALSE(fs::exists(trava));
 }
 
 }  // namespace

@@ -43,6 +43,33 @@ TEST(FuncoesDocumentosTest, CpfAndCnpj) {
     EXPECT_THROW(F::Mod11("12a"), EConvertError);
 }
 
+// The CNPJ of letters and digits: each character worth its code minus 48
+// in the same modulus-11 rule, a CNPJ of digits only being the special case.
+TEST(FuncoesDocumentosTest, AlphanumericCnpj) {
+    const struct {
+        const char* numero;
+        bool valido;
+    } casos[] = {
+        {"12ABC34501DE35", true},
+        {"11222333000181", true},  // digits only: the same rule
+        {"AAAAAAAAAAAA00", false},
+        {"12ABC34501DE36", false},  // second check digit
+        {"12ABC34501DE45", false},  // first check digit
+        {"12ABD34501DE35", false},  // a letter changed
+        {"12abc34501de35", false},  // letters are upper case
+        {"12ABC34501DE3A", false},  // check digits are digits
+        {"12.ABC.345/01DE-35", false},
+        {"12ABC34501DE3", false},
+        {"12ABC34501DE350", false},
+        {"12ABC3450*DE35", false},
+        {"00000000000000", false},
+        {"", false},
+    };
+    for (const auto& caso : casos) EXPECT_EQ(F::ValidaCNPJAlfanumerico(caso.numero), caso.valido) << caso.numero;
+    // A CNPJ with letters is never one of digits only.
+    EXPECT_FALSE(F::ValidaCNPJCPF("12ABC34501DE35", TTipoPessoa::tpJuridica));
+}
+
 TEST(FuncoesDocumentosTest, AccessKeys) {
     TChaveAcesso chave;
     ASSERT_TRUE(F::ValidaChaveAcesso("35240111222333000181550010000001231123456780", chave));

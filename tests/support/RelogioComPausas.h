@@ -38,6 +38,9 @@ public:
     // Sets the wall time only (steady time does not move), as a test of a
     // schedule moves from one tick to the next.
     void Define(TDateTime pAgora) const { vBase.Define(pAgora); }
+    // Moves steady time alone forward (durations pass; the wall time, and so
+    // the day's log file, stays); kept as no pause.
+    void AvancaContinuo(std::chrono::nanoseconds pDuracao) const { vBase.AvancaContinuo(pDuracao); }
     // The pauses since the start or the last Limpa, in milliseconds.
     std::vector<long long> Pausas() const {
         std::lock_guard<std::mutex> guarda(vTrava);

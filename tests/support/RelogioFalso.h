@@ -61,6 +61,9 @@ public:
         Move(pDias, std::chrono::nanoseconds(std::llround(pDias * MilissegundosPorDia * 1e6)));
     }
     void AvancaSegundos(double pSegundos) const { Avanca(pSegundos / SegundosPorDia); }
+    // Moves steady time alone forward and wakes the waiters whose moment
+    // has come; the wall time stays.
+    void AvancaContinuo(std::chrono::nanoseconds pDuracao) const { Move(0, pDuracao); }
 
     // Blocks, without sleeping in steps, until at least pQuantos threads
     // wait on this clock for a moment that has not come yet, or pLimite of

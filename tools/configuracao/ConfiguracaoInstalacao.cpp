@@ -91,10 +91,11 @@ void RegistraBancoServico(const TParametrosConexao& pLogin, const std::string& p
 
 int32_t GravaEmpresa(TSQLConnection& pConexao, const TContaNuvem& pConta) {
     TEmpresaDAO dao(&pConexao);
-    // A company stored with its CNPJ punctuated (as earlier versions of the
-    // tool stored what was typed) is the same company.
+    // A company stored with its CNPJ punctuated or its letters in lower case
+    // (as earlier versions of the tool stored what was typed) is the same
+    // company.
     auto existente = dao.Retorna(
-        TCondicao(" REPLACE(REPLACE(REPLACE(CNPJ, '.', ''), '/', ''), '-', '') = :PCNPJ ORDER BY ID")
+        TCondicao(" UPPER(REPLACE(REPLACE(REPLACE(CNPJ, '.', ''), '/', ''), '-', '')) = :PCNPJ ORDER BY ID")
             .Parametro("PCNPJ", pConta.Cnpj));
     TEmpresa empresa = existente ? *existente : TEmpresa{};
     empresa.CNPJ = pConta.Cnpj;

@@ -41,7 +41,7 @@ void RegistraBancoServico(const TParametrosConexao& pLogin, const std::string& p
 
 struct TContaNuvem {
     std::string Url;  // the cloud address (URLQVXCLOUD)
-    std::string Cnpj;         // its 14 digits
+    std::string Cnpj;         // as CnpjOuCpf gives it (ValoresConfiguracao.h)
     std::string NomeEmpresa;  // empty: kept (a new company: "Empresa <CNPJ>")
     int32_t CodigoQVX = 1;    // of a new company; an existing one keeps its own
     std::string Usuario;
@@ -49,10 +49,10 @@ struct TContaNuvem {
 };
 
 // The local company of pConta.Cnpj with its cloud account (added, or updated
-// when a company of those digits is there, also one stored with its CNPJ
-// punctuated, which is then stored as the digits) and the cloud address; the
-// company's id. An existing company keeps its name when none is given, its
-// cloud code and the data the cloud sent.
+// when a company of that number is there, also one stored with its CNPJ
+// punctuated or in lower case, which is then stored as given) and the cloud
+// address; the company's id. An existing company keeps its name when none is
+// given, its cloud code and the data the cloud sent.
 int32_t GravaEmpresa(TSQLConnection& pConexao, const TContaNuvem& pConta);
 
 // Sets a CONFIGURACOES value (the row is added when missing).

@@ -27,21 +27,28 @@ bool TemFormaWin1252(const std::string& pValor) {
 
 }  // namespace
 
-std::string CnpjDigitos(const std::string& pOpcao, const std::string& pTexto) {
-    std::string digitos;
+std::string CnpjOuCpf(const std::string& pOpcao, const std::string& pTexto) {
+    std::string numero;
     bool soPontuacao = true;
     for (const char c : pTexto) {
-        if (c >= '0' && c <= '9')
-            digitos += c;
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))
+            numero += c;
+        else if (c >= 'a' && c <= 'z')
+            numero += static_cast<char>(c - 'a' + 'A');
         else if (c != '.' && c != '/' && c != '-')
             soPontuacao = false;
     }
-    if (!soPontuacao || digitos.size() != 14)
-        throw TValorRecusado(pOpcao, "CNPJ inválido \"" + pTexto +
-                                         "\" (os 14 dígitos do CNPJ, com ou sem . / -, como 11.222.333/0001-81)");
-    if (!TFuncoesDocumentos::ValidaCNPJCPF(digitos, TTipoPessoa::tpJuridica))
-        throw TValorRecusado(pOpcao, "CNPJ inválido \"" + pTexto + "\" (os dígitos verificadores não conferem)");
-    return digitos;
+    const bool cpf = numero.size() == 11 && numero.find_first_not_of("0123456789") == std::string::npos;
+    if (!soPontuacao || (!cpf && numero.size() != 14))
+        throw TValorRecusado(pOpcao, "CNPJ ou CPF inválido \"" + pTexto +
+                                         "\" (um CNPJ de 12 letras ou dígitos e 2 dígitos verificadores, como "
+                                         "11.222.333/0001-81 ou 12.ABC.345/01DE-35, ou um CPF de 11 dígitos, como "
+                                         "529.982.247-25; com ou sem . / -)");
+    if (cpf ? !TFuncoesDocumentos::ValidaCNPJCPF(numero, TTipoPessoa::tpFisica)
+            : !TFuncoesDocumentos::ValidaCNPJAlfanumerico(numero))
+        throw TValorRecusado(pOpcao, std::string(cpf ? "CPF" : "CNPJ") + " inválido \"" + pTexto +
+                                         "\" (os dígitos verificadores não conferem)");
+    return numero;
 }
 
 void CabeNaColuna(const std::string& pOpcao, const std::string& pValor, size_t pCaracteres, bool pSegredo) {

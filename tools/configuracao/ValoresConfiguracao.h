@@ -34,10 +34,14 @@ inline constexpr size_t ColunaValorConfiguracao = 500;  // CONFIGURACOES.VALOR
 // under a longer name holds it cut and does not restore.
 inline constexpr size_t NomeBancoGbak = 255;
 
-// The CNPJ as its 14 digits, from digits written with or without the usual
-// punctuation (". / -", "11.222.333/0001-81"); the check digits must be
-// right (TFuncoesDocumentos::ValidaCNPJCPF). Raises TValorRecusado.
-std::string CnpjDigitos(const std::string& pOpcao, const std::string& pTexto);
+// The company's taxpayer number as the company column keeps it, from what
+// an operator types, with or without the usual punctuation (". / -"): a
+// CNPJ, 12 letters or digits and 2 check digits ("11.222.333/0001-81",
+// "12.ABC.345/01DE-35"), stored as its 14 characters with its letters in
+// upper case; or a CPF, 11 digits ("529.982.247-25"), stored as its
+// digits. The check digits must be right (TFuncoesDocumentos). Raises
+// TValorRecusado.
+std::string CnpjOuCpf(const std::string& pOpcao, const std::string& pTexto);
 
 // pValor fits a column of pCaracteres: every character has a WIN1252 form
 // and there are at most pCaracteres of them. Raises TValorRecusado, showing

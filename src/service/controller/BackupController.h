@@ -16,7 +16,10 @@
 // a row whose save failed, is taken up once the database answers. A run the
 // desktop program started by hand holds the gate only while that program
 // is attached to the service database (ProgramaCompanheiro.h); once it is
-// not, the run ends failed (EncerraManuaisAbandonadas).
+// not, the run ends failed (EncerraManuaisAbandonadas). A login that sees
+// only its own attachments cannot tell that program gone from one attached
+// under another login: its run then ends only after its row stood unchanged
+// for a day, and one Alerta line says why it is kept (VigiaManuais.h).
 //
 // Every 30 seconds (AtualizaStatusBackupEmTodosBancosDeOrigem) it writes
 // each active plan's summary status into the plan's ERP database.
@@ -43,9 +46,10 @@
 // Locks, in order: the backup lock (vTrava) guards the lists and the last
 // check; while it is held, code may take the session lock and the locks of
 // the services it calls, never the transfer controller's lock. The count
-// of running workers (TrabalhadoresFila.h) and the origin reservations
-// (ReservaOrigem.h) have leaf locks of their own. Workers hand runs to the
-// transfer queue without holding the backup lock.
+// of running workers (TrabalhadoresFila.h), the origin reservations
+// (ReservaOrigem.h) and the watch of the manual runs (VigiaManuais.h) have
+// leaf locks of their own. Workers hand runs to the transfer queue without
+// holding the backup lock.
 //
 // Ownership: a run belongs to one place at a time: the queue, then its
 // worker, then the retry queue or the transfer queue (which keeps a copy).
@@ -58,6 +62,7 @@
 #include "data/model/BackupExecucao.h"
 #include "service/controller/ControladorFila.h"
 #include "service/controller/ReservaOrigem.h"
+#include "service/controller/VigiaManuais.h"
 
 namespace tv {
 
@@ -137,13 +142,18 @@ private:
     // Runs the desktop program started by hand, in a backup stage, with
     // that program no longer attached to the service database: each ends
     // failed (statuses of a failed run, the interruption in Observacao, an
-    // Erro line, the failure notice). Failures are logged.
+    // Erro line, the failure notice), at once when the login sees every
+    // attachment, else once its row stood unchanged for
+    // LimiteManualSemMudanca (until then one Alerta line per run). Each run
+    // is reserved in vManuais while a tick decides on it. Failures are
+    // logged.
     void EncerraManuaisAbandonadas();
     // A duplicate attempt ends failed, with its notice; failures are logged.
     void EncerraDuplicada(TExecucaoBackup& pExecucao, TProcessosBO& pProcessos, TSQLConnection& pConexao);
 
     TAcessoTransferencia vTransferencia;
     TReservasOrigem vReservas;
+    TVigiaManuais vManuais;
 };
 
 }  // namespace tv

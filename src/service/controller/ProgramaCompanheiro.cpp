@@ -39,4 +39,18 @@ bool CompanheiroConectado(TSQLConnection& pConexao) {
     return false;
 }
 
+TVisaoAnexos VisaoDosAnexos(TSQLConnection& pConexao) {
+    // The server's own rule for its monitoring tables: the login itself,
+    // never whether some other user's attachment happens to be listed now.
+    TSQLQuery consulta(&pConexao);
+    consulta.SetSQL(
+        "SELECT IIF(CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN' OR "
+        "CURRENT_USER = (SELECT MON$OWNER FROM MON$DATABASE), 1, 0), CURRENT_USER FROM RDB$DATABASE");
+    consulta.Open();
+    TVisaoAnexos visao;
+    visao.VeTodos = consulta.Fields(0).AsInteger() == 1;
+    visao.Usuario = Apara(consulta.Fields(1).AsString());
+    return visao;
+}
+
 }  // namespace tv

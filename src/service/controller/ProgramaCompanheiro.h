@@ -21,8 +21,21 @@ class TSQLConnection;
 // Whether pProcesso names the companion program.
 bool ProcessoDoCompanheiro(std::string_view pProcesso);
 
-// Whether the companion program is attached to the database of pConexao.
-// Raises when the attachments cannot be read.
+// Whether the companion program is attached to the database of pConexao,
+// among the attachments its login sees (VisaoDosAnexos). Raises when the
+// attachments cannot be read.
 bool CompanheiroConectado(TSQLConnection& pConexao);
+
+// What the login of a connection sees of its database's attachments. The
+// server lists every attachment to SYSDBA, to the database's owner and to a
+// login using the RDB$ADMIN role, and to any other login only its own: the
+// companion program attached under another login is then not listed,
+// though it runs.
+struct TVisaoAnexos {
+    bool VeTodos = false;
+    std::string Usuario;  // the login's user, as the server names it
+};
+// Raises when it cannot be read.
+TVisaoAnexos VisaoDosAnexos(TSQLConnection& pConexao);
 
 }  // namespace tv

@@ -64,9 +64,12 @@ bool TAmbienteEntradaSistema::TomaInstancia() {
     if (trava.Aberto()) return true;
     const std::string caminho = CaminhoTravaInstancia(PastaAplicacao());
     // The log makes its folder as it writes; the first start may come here
-    // before any line was written.
+    // before any line was written. A folder that cannot be made is refused
+    // for its own reason (a folder the service may not write in, a full
+    // disk), not for the missing file that would follow.
     std::error_code erro;
     std::filesystem::create_directories(std::filesystem::path(caminho).parent_path(), erro);
+    if (erro) throw ErroTravaInstancia(caminho, erro.value());
     trava = TomaTravaInstancia(caminho);
     return trava.Aberto();
 }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/LogArquivo.h"
+#include "service/host/TravaInstancia.h"
 
 namespace tv {
 
@@ -99,10 +100,12 @@ TDesfechoInicio VerificaEntrada(TAmbienteEntrada& pAmbiente, const std::string& 
         if (!pAmbiente.TomaInstancia())
             return Encerra("Somente uma sessão do sistema é permitida.\rO sistema será finalizado.",
                            codigo_saida::Falha);
+    } catch (const ETravaInstancia& E) {
+        // Something in the lock's way stays there until the operator mends
+        // it; a full disk, or a file system refusing locks, may pass.
+        return Encerra(E.what() + Finalizada, E.DoOperador() ? codigo_saida::Configuracao : codigo_saida::Falha);
     } catch (const std::exception& E) {
-        // A lock file in the way: starting again changes nothing until the
-        // operator removes it.
-        return Encerra(E.what() + Finalizada, codigo_saida::Configuracao);
+        return Encerra(E.what() + Finalizada, codigo_saida::Falha);
     }
 
     return {};

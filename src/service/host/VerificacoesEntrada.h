@@ -22,8 +22,11 @@
 //      installation's one-instance lock (TravaInstancia.h) and holds it
 //      until it ends. Installations in other folders have locks of their
 //      own; of several started at the same moment exactly one goes on. A
-//      lock file that cannot serve (a link planted at its name, a file of
-//      another user) ends the start as a configuration fault, naming it.
+//      lock file that cannot serve ends the start naming it and why: as a
+//      configuration fault when only the operator can mend it (a link
+//      planted at its name, a file of another user), otherwise as a fault
+//      that may pass, like another instance (a full disk, a file system
+//      refusing locks; TravaInstancia.h).
 // The OpenSSL libraries that the original wrote beside its executable have
 // no counterpart here: the program uses the system's OpenSSL.
 //
@@ -86,7 +89,8 @@ public:
     virtual void RegistraBanco(const std::string& pCaminho) = 0;
     // Takes the installation's one-instance lock for the rest of the
     // process's life; false when another process holds it. Raises with the
-    // reason when the lock cannot be used.
+    // reason when the lock cannot be used: ETravaInstancia
+    // (TravaInstancia.h), which says whether the operator must mend it.
     virtual bool TomaInstancia() = 0;
 };
 

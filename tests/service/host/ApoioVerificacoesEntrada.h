@@ -19,6 +19,7 @@
 #include "platform/SinalParada.h"
 #include "service/host/AmbienteEntradaSistema.h"
 #include "service/host/CodigosSaida.h"
+#include "service/host/TravaInstancia.h"
 #include "service/host/VerificacoesEntrada.h"
 #include "support/CapturaLog.h"
 #include "support/PastaTemporaria.h"
@@ -40,7 +41,7 @@ public:
     bool GravacaoLanca = false;  // ... or on the write
     mode_t ModoDoRegistro = 0600;  // 0: no store file
     bool OutraInstancia = false;   // another process holds the lock
-    std::string TravaLanca;        // the lock cannot be used: raised when not empty
+    std::optional<ETravaInstancia> TravaLanca;  // the lock cannot be used: raised when set
 
     int Verificacoes = 0;
     std::vector<std::chrono::milliseconds> Pausas;
@@ -73,7 +74,7 @@ public:
         Gravados.push_back(pCaminho);
     }
     bool TomaInstancia() override {
-        if (!TravaLanca.empty()) throw std::runtime_error(TravaLanca);
+        if (TravaLanca) throw *TravaLanca;
         return !OutraInstancia;
     }
 };

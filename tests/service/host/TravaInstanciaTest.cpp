@@ -129,15 +129,18 @@ TEST(TravaInstanciaTest, WhatElseStandsAtItsNameIsRefusedNamedAndLeftAsItWas) {
         ASSERT_EQ(::lstat(caminho.c_str(), &antes), 0);
 
         std::string levantado;
+        bool doOperador = false;
         teste::SemEsperarNoFifo(caminho, [&] {
             try {
                 TomaTravaInstancia(caminho);
-            } catch (const std::exception& e) {
+            } catch (const ETravaInstancia& e) {
                 levantado = e.what();
+                doOperador = e.DoOperador();
             }
             return 0;
         });
         EXPECT_EQ(levantado, "Não foi possível usar o arquivo de trava \"" + caminho + "\": " + caso.Motivo);
+        EXPECT_TRUE(doOperador) << "it stays in the way until the operator removes it";
 
         struct stat depois {};
         ASSERT_EQ(::lstat(caminho.c_str(), &depois), 0);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -78,6 +79,7 @@ const std::string Registro =
     "Sem acesso ao registro do Windows. Verifique se a aplicação está executando como Administrador.\rA aplicação "
     "será finalizada.";
 const std::string Sessao = "Somente uma sessão do sistema é permitida.\rO sistema será finalizado.";
+const std::string Trava = "/opt/vault/log/ServicoVandoroTidevault.lock";
 const std::string TravaComLink =
     "Não foi possível usar o arquivo de trava \"/opt/vault/log/ServicoVandoroTidevault.lock\": há um link simbólico "
     "no seu lugar.";
@@ -114,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, VerificacoesEntradaTest,
         CasoVerificacao{"RegistroLancaNaGravacao", [](AmbienteFalso& a) { a.GravacaoLanca = true; }, false, 78, Registro, 0,
              {}},
         CasoVerificacao{"SegundaInstancia", [](AmbienteFalso& a) { a.OutraInstancia = true; }, false, 1, Sessao, 0, Padrao},
-        CasoVerificacao{"TravaInutilizavel", [](AmbienteFalso& a) { a.TravaLanca = TravaComLink; }, false, 78,
-             TravaComLink + "\rA aplicação será finalizada.", 0, Padrao}),
+        CasoVerificacao{"TravaInutilizavel", [](AmbienteFalso& a) { a.TravaLanca = ErroTravaInstancia(Trava, ELOOP); },
+             false, 78, TravaComLink + "\rA aplicação será finalizada.", 0, Padrao}),
     [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
 
 }  // namespace
