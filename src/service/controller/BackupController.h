@@ -1,7 +1,8 @@
 #pragma once
 // TBackupController: the backup side of the service's main loop. Once a
 // minute (VerificaFilaBackup) it turns the plans' due schedule entries into
-// runs (JanelaAgenda.h), keeps the runs that wait for a worker and those
+// runs (JanelaAgenda.h; a tick whose check failed leaves its minutes to the
+// next ones, MarcasAgenda.h), keeps the runs that wait for a worker and those
 // that wait for another attempt, makes a suspended worker (TBackupThread)
 // per run and starts only the head of its workers, and only when no run of
 // any process is in the backup, compression or encryption stage, so one
@@ -57,6 +58,7 @@
 
 #include "data/model/BackupExecucao.h"
 #include "service/controller/ControladorFila.h"
+#include "service/controller/MarcasAgenda.h"
 #include "service/controller/ReservaOrigem.h"
 
 namespace tv {
@@ -144,6 +146,7 @@ private:
 
     TAcessoTransferencia vTransferencia;
     TReservasOrigem vReservas;
+    TMarcasAgenda vMarcasAgenda;  // guarded by vTrava
 };
 
 }  // namespace tv

@@ -28,8 +28,9 @@ void TBackupController::VerificaFilaBackup() {
     if (vParando) return;
     vTrabalhadores.Recolhe();
     const TDateTime agora = Now();
-    const bool primeiroTick = vDataHoraUltimaVerificacaoFila == 0;
-    const TJanelaAgenda janela = JanelaDoTick(vDataHoraUltimaVerificacaoFila, agora);
+    const bool primeiroTick = vMarcasAgenda.Marca() == 0;
+    const TJanelaAgenda janela = vMarcasAgenda.Janela(agora);
+    bool verificada = false;
     try {
         std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
         TAgendamentoDAO agendaDAO(conexao.get());
@@ -52,19 +53,32 @@ void TBackupController::VerificaFilaBackup() {
                     case TSituacaoEntrada::Devida: {
                         TDateTime hora = 0;
                         TAgendamento::LeHorario(entrada->Horario, hora);
-                        EntradaDevida(*entrada, ComposeDateTime(dia.Dia, hora), agora, primeiroTick, config,
-                                      processos, *conexao);
+                        const TDateTime quando = ComposeDateTime(dia.Dia, hora);
+                        if (!vMarcasAgenda.Atende(janela, entrada->ID_Backup, MinutoDe(quando))) {
+                            LogArquivo().Debug(this, IdsBackup(entrada->ID_Backup, entrada->ID) +
+                                                         ". Horário do período em que a agenda não pôde ser "
+                                                         "verificada: o backup já foi atendido nesse período.");
+                            break;
+                        }
+                        EntradaDevida(*entrada, quando, agora, primeiroTick, config, processos, *conexao);
+                        vMarcasAgenda.Atendida(entrada->ID_Backup);
                         break;
                     }
                 }
             }
         }
+        verificada = true;
         processos.LimpaArquivosAntigosPastaTMP();
         ProcessaFilaBackup(agora, processos, *conexao);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao verificar agenda: ") + E.what());
     }
-    vDataHoraUltimaVerificacaoFila = MarcaAposTick(vDataHoraUltimaVerificacaoFila, agora);
+    // A check that could not run leaves its minutes to the next tick.
+    if (verificada)
+        vMarcasAgenda.Concluida(agora);
+    else
+        vMarcasAgenda.Falhou(agora);
+    vDataHoraUltimaVerificacaoFila = vMarcasAgenda.Marca();
 }
 
 void TBackupController::EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora,
