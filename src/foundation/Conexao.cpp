@@ -236,6 +236,10 @@ std::unique_ptr<TSQLConnection> TConexao::MontaConexao(TParametrosConexao pLogin
 }
 
 TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin) {
+    return ComLoginPadrao(std::move(pLogin), true);
+}
+
+TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin, bool pRegistraFalha) {
     if (!pLogin.User_Name.empty() && !pLogin.Password.empty() && pLogin.ConnectTimeout > 0) return pLogin;
     try {
         const TDefinicoes definicoes = TDefinicoes::Le();
@@ -244,19 +248,19 @@ TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin) {
         if (pLogin.ConnectTimeout <= 0) pLogin.ConnectTimeout = TempoLimiteConexao(definicoes);
     } catch (const std::exception& E) {
         const std::string mensagem = FalhaComunicacao + std::string(E.what());
-        LogArquivo().Erro(this, mensagem);
+        if (pRegistraFalha) LogArquivo().Erro(this, mensagem);
         throw Exception(mensagem);
     }
     return pLogin;
 }
 
-void TConexao::AbreConexao(TSQLConnection& pConexao) {
+void TConexao::AbreConexao(TSQLConnection& pConexao, bool pRegistraFalha) {
     try {
         pConexao.Open();
     } catch (const std::exception& E) {
         // Firebird's text names the database and the reason, never the password.
         const std::string mensagem = FalhaComunicacao + std::string(E.what());
-        LogArquivo().Erro(this, mensagem);
+        if (pRegistraFalha) LogArquivo().Erro(this, mensagem);
         throw Exception(mensagem);
     }
 }
@@ -295,9 +299,13 @@ std::unique_ptr<TSQLConnection> TConexao::CreateConnection() {
 }
 
 std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosConexao& pLogin) {
+    return CreateConnection(pLogin, true);
+}
+
+std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosConexao& pLogin, bool pRegistraFalha) {
     if (pLogin.Database.empty()) return nullptr;
-    auto conexao = MontaConexao(ComLoginPadrao(pLogin));
-    AbreConexao(*conexao);
+    auto conexao = MontaConexao(ComLoginPadrao(pLogin, pRegistraFalha));
+    AbreConexao(*conexao, pRegistraFalha);
     return conexao;
 }
 

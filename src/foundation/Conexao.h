@@ -89,6 +89,10 @@ public:
     // failure, naming the setting. nullptr for an empty path, with nothing
     // logged.
     std::unique_ptr<TSQLConnection> CreateConnection(const TParametrosConexao& pLogin);
+    // The same; with pRegistraFalha false a failure is raised without its
+    // line, for a caller that logs it itself (a failure that comes back at
+    // every tick is said once there, FalhasRepetidas.h).
+    std::unique_ptr<TSQLConnection> CreateConnection(const TParametrosConexao& pLogin, bool pRegistraFalha);
     // The same for a login given as three texts.
     std::unique_ptr<TSQLConnection> CreateConnection(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
                                                      const std::string& pSenhaBD);
@@ -161,8 +165,11 @@ private:
 
     // The connection of the configuration for a complete login, not opened.
     static std::unique_ptr<TSQLConnection> MontaConexao(TParametrosConexao pLogin);
-    // Opens; a failure is logged and raised with the fixed phrase.
-    void AbreConexao(TSQLConnection& pConexao);
+    // ComLoginPadrao; a failure is logged only with pRegistraFalha.
+    TParametrosConexao ComLoginPadrao(TParametrosConexao pLogin, bool pRegistraFalha);
+    // Opens; a failure is logged (unless pRegistraFalha is false) and
+    // raised with the fixed phrase.
+    void AbreConexao(TSQLConnection& pConexao, bool pRegistraFalha = true);
     // The shared connection when one exists, without creating it.
     TSQLConnection* ConexaoExistente();
     // Commits (pConfirma) or rolls back the transaction of pConexao, or of
