@@ -65,6 +65,7 @@ namespace tv {
 
 class TSQLConnection;
 class TAgendamento;
+class TAgendamentoDAO;
 struct TConfiguracoesRecord;
 class TTransfController;
 class TProcessosBO;
@@ -125,6 +126,12 @@ private:
     // the paused-plan notice for an inactive one. REQUIRES: vTrava held.
     void EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora, bool pPrimeiroTick,
                        const TConfiguracoesRecord& pConfig, TProcessosBO& pProcessos, TSQLConnection& pConexao);
+    // An active plan whose entries have no usable time never runs: one
+    // Alerta naming it ("O backup <plan> (ID <id>) não possui nenhum
+    // agendamento com horário válido e não será executado."), and one Info
+    // line once it has one again (FalhasRepetidas.h). A failure to read the
+    // entries is logged and ends nothing else of the tick.
+    void AvisaPlanosSemHorario(TAgendamentoDAO& pAgendaDAO);
     std::unique_ptr<TThreadFila> CriaTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) override;
     std::string IdsDe(const TExecucaoBackup& pExecucao) const override;
     // The one-backup gate: the session's unfinished runs read again; true

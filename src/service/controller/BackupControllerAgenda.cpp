@@ -8,6 +8,7 @@
 #include "data/dao/AgendamentoDAO.h"
 #include "data/dao/ConexaoDados.h"
 #include "data/dao/PlanoBackupDAO.h"
+#include "foundation/FalhasRepetidas.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
@@ -68,6 +69,7 @@ void TBackupController::VerificaFilaBackup() {
             }
         }
         verificada = true;
+        AvisaPlanosSemHorario(agendaDAO);
         processos.LimpaArquivosAntigosPastaTMP();
         ProcessaFilaBackup(agora, processos, *conexao);
     } catch (const std::exception& E) {
@@ -79,6 +81,25 @@ void TBackupController::VerificaFilaBackup() {
     else
         vMarcasAgenda.Falhou(agora);
     vDataHoraUltimaVerificacaoFila = vMarcasAgenda.Marca();
+}
+
+void TBackupController::AvisaPlanosSemHorario(TAgendamentoDAO& pAgendaDAO) {
+    constexpr const char* Causa = "sem horário de agendamento";
+    try {
+        for (const auto& plano : pAgendaDAO.RetornaHorariosDosPlanosAtivos()) {
+            const std::string nome = "O backup " + plano.Descricao + " (ID " + std::to_string(plano.Plano) + ")";
+            if (plano.TemHorario)
+                FalhasRepetidas().Cessou(this, plano.Plano, Causa,
+                                         nome + " voltou a possuir agendamento com horário válido.");
+            else
+                FalhasRepetidas().Ocorreu(this, TTipoLog::Alerta, plano.Plano, Causa,
+                                          nome + " não possui nenhum agendamento com horário válido e não será "
+                                                 "executado.",
+                                          TFalhasRepetidas::TRepeticao::Nunca);
+        }
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Erro ao verificar os horários dos planos: ") + E.what());
+    }
 }
 
 void TBackupController::EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora,
