@@ -235,10 +235,6 @@ std::unique_ptr<TSQLConnection> TConexao::MontaConexao(TParametrosConexao pLogin
     return std::make_unique<TSQLConnection>(std::move(pLogin));
 }
 
-TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin) {
-    return ComLoginPadrao(std::move(pLogin), true);
-}
-
 TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin, bool pRegistraFalha) {
     if (!pLogin.User_Name.empty() && !pLogin.Password.empty() && pLogin.ConnectTimeout > 0) return pLogin;
     try {
@@ -296,10 +292,6 @@ std::unique_ptr<TSQLConnection> TConexao::CreateConnection() {
         login = vParametros;
     }
     return CreateConnection(login);
-}
-
-std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosConexao& pLogin) {
-    return CreateConnection(pLogin, true);
 }
 
 std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosConexao& pLogin, bool pRegistraFalha) {
