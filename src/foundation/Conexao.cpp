@@ -235,7 +235,7 @@ std::unique_ptr<TSQLConnection> TConexao::MontaConexao(TParametrosConexao pLogin
     return std::make_unique<TSQLConnection>(std::move(pLogin));
 }
 
-TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin) {
+TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin, bool pRegistraFalha) {
     if (!pLogin.User_Name.empty() && !pLogin.Password.empty() && pLogin.ConnectTimeout > 0) return pLogin;
     try {
         const TDefinicoes definicoes = TDefinicoes::Le();
@@ -244,19 +244,19 @@ TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin) {
         if (pLogin.ConnectTimeout <= 0) pLogin.ConnectTimeout = TempoLimiteConexao(definicoes);
     } catch (const std::exception& E) {
         const std::string mensagem = FalhaComunicacao + std::string(E.what());
-        LogArquivo().Erro(this, mensagem);
+        if (pRegistraFalha) LogArquivo().Erro(this, mensagem);
         throw Exception(mensagem);
     }
     return pLogin;
 }
 
-void TConexao::AbreConexao(TSQLConnection& pConexao) {
+void TConexao::AbreConexao(TSQLConnection& pConexao, bool pRegistraFalha) {
     try {
         pConexao.Open();
     } catch (const std::exception& E) {
         // Firebird's text names the database and the reason, never the password.
         const std::string mensagem = FalhaComunicacao + std::string(E.what());
-        LogArquivo().Erro(this, mensagem);
+        if (pRegistraFalha) LogArquivo().Erro(this, mensagem);
         throw Exception(mensagem);
     }
 }
@@ -294,10 +294,10 @@ std::unique_ptr<TSQLConnection> TConexao::CreateConnection() {
     return CreateConnection(login);
 }
 
-std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosConexao& pLogin) {
+std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosConexao& pLogin, bool pRegistraFalha) {
     if (pLogin.Database.empty()) return nullptr;
-    auto conexao = MontaConexao(ComLoginPadrao(pLogin));
-    AbreConexao(*conexao);
+    auto conexao = MontaConexao(ComLoginPadrao(pLogin, pRegistraFalha));
+    AbreConexao(*conexao, pRegistraFalha);
     return conexao;
 }
 

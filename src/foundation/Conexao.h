@@ -88,7 +88,10 @@ public:
     // the default, and a missing default is logged and raised as an open
     // failure, naming the setting. nullptr for an empty path, with nothing
     // logged.
-    std::unique_ptr<TSQLConnection> CreateConnection(const TParametrosConexao& pLogin);
+    // With pRegistraFalha false a failure is raised without its line, for a
+    // caller that logs it itself (a failure that comes back at every tick is
+    // said once there, FalhasRepetidas.h).
+    std::unique_ptr<TSQLConnection> CreateConnection(const TParametrosConexao& pLogin, bool pRegistraFalha = true);
     // The same for a login given as three texts.
     std::unique_ptr<TSQLConnection> CreateConnection(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
                                                      const std::string& pSenhaBD);
@@ -142,7 +145,8 @@ public:
     // (read only when one of them is missing); a missing default or a bad
     // time-out is logged and raised as an open failure. The Firebird tools
     // take the same login as a connection.
-    TParametrosConexao ComLoginPadrao(TParametrosConexao pLogin);
+    // pRegistraFalha false: raised without the line, as in CreateConnection.
+    TParametrosConexao ComLoginPadrao(TParametrosConexao pLogin, bool pRegistraFalha = true);
 
     // The path last read from the registry.
     std::string CaminhoBDRegistroWindows();
@@ -161,8 +165,9 @@ private:
 
     // The connection of the configuration for a complete login, not opened.
     static std::unique_ptr<TSQLConnection> MontaConexao(TParametrosConexao pLogin);
-    // Opens; a failure is logged and raised with the fixed phrase.
-    void AbreConexao(TSQLConnection& pConexao);
+    // Opens; a failure is logged (unless pRegistraFalha is false) and
+    // raised with the fixed phrase.
+    void AbreConexao(TSQLConnection& pConexao, bool pRegistraFalha = true);
     // The shared connection when one exists, without creating it.
     TSQLConnection* ConexaoExistente();
     // Commits (pConfirma) or rolls back the transaction of pConexao, or of

@@ -137,15 +137,14 @@ TEST_F(AgendamentoTest, AnUnreadableEntryDoesNotStopTheOthers) {
     EXPECT_EQ(Id(dao.RetornaProxAgendamentoMensalFeriado(misto, 0, 0)), "nulo");
     EXPECT_TRUE(dao.ExisteBackupsAgendadosDia(5, EncodeTime(7, 30, 0, 0), {}));
     EXPECT_FALSE(dao.ExisteBackupsAgendadosDia(3, EncodeTime(0, 0, 0, 0), {}));
-    // One line each time a look-up read it (the weekday-3 look-up reads the
-    // other plan's "25:00" too); none for the blank ones.
-    const auto linhas = outroLog.Linhas("TAgendamentoDAO");
-    EXPECT_EQ(linhas.size(), 4u);
-    EXPECT_EQ(std::count(linhas.begin(), linhas.end(),
-                         teste::LinhaLog{"ERRO", "TAgendamentoDAO",
-                                         "Horário inválido \"abc\" no agendamento " + s(hojeIlegivel) +
-                                             " do plano " + s(misto) + " (Plano 4): agendamento ignorado."}),
-              3);
+    // One line for the entry, from whichever look-up read it first: its
+    // later reads, and the weekday-3 look-up's read of the other plan's
+    // "25:00" (said above), come within the hour; none for the blank ones.
+    EXPECT_EQ(outroLog.Linhas("TAgendamentoDAO"),
+              (std::vector<teste::LinhaLog>{
+                  {"ERRO", "TAgendamentoDAO",
+                   "Horário inválido \"abc\" no agendamento " + s(hojeIlegivel) + " do plano " + s(misto) +
+                       " (Plano 4): agendamento ignorado."}}));
 }
 
 TEST_F(AgendamentoTest, NextEntriesOfThePlanFromNow) {

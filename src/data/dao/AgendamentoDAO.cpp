@@ -1,7 +1,7 @@
 #include "data/dao/AgendamentoDAO.h"
 
 #include "data/model/EscolhaAgendamento.h"
-#include "foundation/LogArquivo.h"
+#include "foundation/FalhasRepetidas.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConsulta.h"
 #include "platform/Texto.h"
@@ -94,11 +94,18 @@ std::unique_ptr<TListaObjetos<TAgendamento>> TAgendamentoDAO::RetornaAgendaDia(T
 bool TAgendamentoDAO::HorarioUtilizavel(int32_t pID, const std::string& pHorario, int32_t pPlano,
                                         const std::string& pDescricaoPlano, TDateTime& pHora) {
     pHora = 0;
-    if (AparaBrancos(pHorario).empty()) return false;
-    if (TAgendamento::LeHorario(pHorario, pHora)) return true;
-    LogArquivo().Erro(this, "Horário inválido \"" + pHorario + "\" no agendamento " + std::to_string(pID) +
-                                " do plano " + std::to_string(pPlano) + " (" + pDescricaoPlano +
-                                "): agendamento ignorado.");
+    const std::string causa = "horário do agendamento " + std::to_string(pID);
+    const bool branco = AparaBrancos(pHorario).empty();
+    if (branco || TAgendamento::LeHorario(pHorario, pHora)) {
+        FalhasRepetidas().Cessou(this, pPlano, causa,
+                                 "Horário do agendamento " + std::to_string(pID) + " do plano " +
+                                     std::to_string(pPlano) + " (" + pDescricaoPlano + ") não está mais inválido.");
+        return !branco;
+    }
+    FalhasRepetidas().Ocorreu(this, TTipoLog::Erro, pPlano, causa,
+                              "Horário inválido \"" + pHorario + "\" no agendamento " + std::to_string(pID) +
+                                  " do plano " + std::to_string(pPlano) + " (" + pDescricaoPlano +
+                                  "): agendamento ignorado.");
     return false;
 }
 
@@ -106,6 +113,27 @@ bool TAgendamentoDAO::HorarioDaLinha(TSQLQuery& pQry, TDateTime& pHora) {
     return HorarioUtilizavel(pQry.FieldByName("ID").AsInteger(), pQry.FieldByName("HORARIO").AsString(),
                              pQry.FieldByName("ID_BACKUP").AsInteger(), pQry.FieldByName("DESCRICAO").AsString(),
                              pHora);
+}
+
+std::vector<TAgendamentoDAO::THorariosDoPlano> TAgendamentoDAO::RetornaHorariosDosPlanosAtivos() {
+    TSQLQuery qry(vConexao);
+    qry.SetSQL("SELECT BACKUPS.ID, BACKUPS.DESCRICAO, AGENDAMENTOS.HORARIO\n"
+               "FROM BACKUPS\n"
+               "JOIN AGENDAMENTOS ON AGENDAMENTOS.ID_BACKUP = BACKUPS.ID\n"
+               "WHERE BACKUPS.ATIVO = 1\n"
+               "AND AGENDAMENTOS.TIPO IN (0, 1)\n"
+               "ORDER BY BACKUPS.ID");
+    qry.Open();
+    std::vector<THorariosDoPlano> planos;
+    for (; !qry.Eof(); qry.Next()) {
+        const int32_t id = qry.FieldByName("ID").AsInteger();
+        if (planos.empty() || planos.back().Plano != id)
+            planos.push_back({id, qry.FieldByName("DESCRICAO").AsString(), false});
+        const std::string horario = qry.FieldByName("HORARIO").AsString();
+        TDateTime hora = 0;
+        if (!AparaBrancos(horario).empty() && TAgendamento::LeHorario(horario, hora)) planos.back().TemHorario = true;
+    }
+    return planos;
 }
 
 TListaObjetos<TAgendamento> TAgendamentoDAO::RetornaAgendamentosDoPlano(int32_t pIDBackup,

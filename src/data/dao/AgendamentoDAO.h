@@ -8,9 +8,13 @@
 // consulted. HORARIO is another program's text: no statement casts it. The
 // rows are read and their times compared here (EscolhaAgendamento.h), so an
 // entry whose HORARIO is blank is passed over (never due) and one whose
-// HORARIO is not a time of day is passed over with one Erro line naming it
+// HORARIO is not a time of day is passed over with an Erro line naming it
 // and its plan ("Horário inválido ... agendamento ignorado."), in every
-// query alike; the other entries still count.
+// query alike; the other entries still count. That line comes once a spell
+// (FalhasRepetidas.h): when a query first meets the entry so, then at most
+// once an hour whichever query reads it, and when a query reads it blank or
+// a time again, "Horário do agendamento <id> do plano <id> (<plan>) não
+// está mais inválido." at Info.
 //
 // The extra operations catch nothing: a database error reaches the caller
 // as raised. Thread rules: see GenericDAO.h.
@@ -35,6 +39,17 @@ public:
     // it lacks (day 31, or 29-31 of a short month); of every plan, active or
     // not (Ativo carries BACKUPS.ATIVO); ordered by HORARIO. Null when none.
     std::unique_ptr<TListaObjetos<TAgendamento>> RetornaAgendaDia(TDateTime pDia);
+
+    // Whether a plan can run by its schedule: each active plan that has
+    // daily or monthly entries, with whether one of them has a usable time
+    // (HORARIO a time of day, not blank), in plan ID order. The entries'
+    // own lines are left to the queries that use them.
+    struct THorariosDoPlano {
+        int32_t Plano = 0;
+        std::string Descricao;
+        bool TemHorario = false;
+    };
+    std::vector<THorariosDoPlano> RetornaHorariosDosPlanosAtivos();
 
     // The plan's entries of one kind whose HORARIO is a time of day, in ID
     // order (a blank or unreadable one left out as above): what the

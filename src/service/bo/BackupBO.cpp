@@ -1,6 +1,7 @@
 #include "service/bo/BackupBO.h"
 
 #include "foundation/Conexao.h"
+#include "foundation/FalhasRepetidas.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Excecao.h"
 #include "platform/Relogio.h"
@@ -13,6 +14,8 @@ namespace tv {
 namespace {
 
 constexpr int64_t MilissegundosPorHora = 3600000;
+// The write-back's failures of a plan, said once a spell (FalhasRepetidas.h).
+const char* const CausaStatusOrigem = "status no banco de origem";
 
 std::string Id(int32_t pID) { return std::to_string(pID); }
 
@@ -25,7 +28,7 @@ std::unique_ptr<TSQLConnection> ConexaoSemEsperarBloqueios(const TPlanoBackup& p
     if (!pDada) {
         TParametrosConexao login = pBackup.LoginOrigem();
         login.WaitOnLocks = false;
-        return TConexao::get().CreateConnection(login);
+        return TConexao::get().CreateConnection(login, false);
     }
     TParametrosConexao parametros = pDada->Params();
     parametros.WaitOnLocks = false;
@@ -136,11 +139,14 @@ bool TBackupBO::AtualizaStatusBackupNoBancoDeOrigem(const TPlanoBackup* pBackup,
                                     " Cód. Status Resumido Backup: " + std::to_string(codigo));
         vExecucaoDAO->GravaStatusBackupNoBancoDeOrigem(codigo, conexao.get());
         conexao->Close();
+        FalhasRepetidas().Cessou(this, pBackup->ID, CausaStatusOrigem,
+                                 "O status do backup voltou a ser atualizado no banco de origem. Backup ID: " +
+                                     Id(pBackup->ID) + " Origem: " + pBackup->Origem);
         return true;
     } catch (const std::exception& E) {
         vUltimoErro = "Ocorreu um erro ao tentar atualizar o status do backup no banco de origem. Motivo: " +
                       std::string(E.what());
-        LogArquivo().Erro(this, vUltimoErro);
+        FalhasRepetidas().Ocorreu(this, TTipoLog::Erro, pBackup->ID, CausaStatusOrigem, vUltimoErro);
         if (conexao) conexao->Close();
         return false;
     }

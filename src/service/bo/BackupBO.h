@@ -18,8 +18,10 @@
 //
 // Failures: the list reads swallow query failures and give null; the
 // write-back logs at Erro, keeps the reason in UltimoErro and gives false
-// (one unreachable ERP database never stops the others); the other reads
-// let database failures reach the caller.
+// (one unreachable ERP database never stops the others); a plan's write-back
+// failing tick after tick is logged once, then at most once an hour, and
+// once more when it writes again (FalhasRepetidas.h); the other reads let
+// database failures reach the caller.
 //
 // Ownership: made per operation on the caller's service-database
 // connection (not owned); owns its three DAOs. Plans it returns are the
@@ -82,9 +84,13 @@ public:
     // pConexaoBancoOrigem when given, else on a new connection to the plan's
     // Origem with its login; closed before returning. The write does not
     // wait on locks: a row held by a transaction of the ERP fails it at once.
-    // False for null or an empty origin, and, after an Erro line and with
-    // the reason in UltimoErro, when the database cannot be reached or
-    // written.
+    // False for null or an empty origin, and, with the reason in UltimoErro,
+    // when the database cannot be reached or written: "Ocorreu um erro ao
+    // tentar atualizar o status do backup no banco de origem. Motivo: " +
+    // the reason, at Erro, the first of a spell of such failures of the
+    // plan and then at most once an hour; the first write after a spell
+    // logs "O status do backup voltou a ser atualizado no banco de origem.
+    // Backup ID: " + id + " Origem: " + origin at Info.
     bool AtualizaStatusBackupNoBancoDeOrigem(const TPlanoBackup* pBackup, TStatusExecucao pStatusExecucaoBackup,
                                              TStatusTransferencia pStatusTransferencia,
                                              TSQLConnection* pConexaoBancoOrigem);

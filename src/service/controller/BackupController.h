@@ -1,7 +1,8 @@
 #pragma once
 // TBackupController: the backup side of the service's main loop. Once a
 // minute (VerificaFilaBackup) it turns the plans' due schedule entries into
-// runs (JanelaAgenda.h), keeps the runs that wait for a worker and those
+// runs (JanelaAgenda.h; a tick whose check failed leaves its minutes to the
+// next ones, MarcasAgenda.h), keeps the runs that wait for a worker and those
 // that wait for another attempt, makes a suspended worker (TBackupThread)
 // per run and starts only the head of its workers, and only when no run of
 // any process is in the backup, compression or encryption stage, so one
@@ -61,6 +62,7 @@
 
 #include "data/model/BackupExecucao.h"
 #include "service/controller/ControladorFila.h"
+#include "service/controller/MarcasAgenda.h"
 #include "service/controller/ReservaOrigem.h"
 #include "service/controller/VigiaManuais.h"
 
@@ -68,6 +70,7 @@ namespace tv {
 
 class TSQLConnection;
 class TAgendamento;
+class TAgendamentoDAO;
 struct TConfiguracoesRecord;
 class TTransfController;
 class TProcessosBO;
@@ -128,6 +131,12 @@ private:
     // the paused-plan notice for an inactive one. REQUIRES: vTrava held.
     void EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora, bool pPrimeiroTick,
                        const TConfiguracoesRecord& pConfig, TProcessosBO& pProcessos, TSQLConnection& pConexao);
+    // An active plan whose entries have no usable time never runs: one
+    // Alerta naming it ("O backup <plan> (ID <id>) não possui nenhum
+    // agendamento com horário válido e não será executado."), and one Info
+    // line once it has one again (FalhasRepetidas.h). A failure to read the
+    // entries is logged and ends nothing else of the tick.
+    void AvisaPlanosSemHorario(TAgendamentoDAO& pAgendaDAO);
     std::unique_ptr<TThreadFila> CriaTrabalhador(std::shared_ptr<TExecucaoBackup> pExecucao) override;
     std::string IdsDe(const TExecucaoBackup& pExecucao) const override;
     // The one-backup gate: the session's unfinished runs read again; true
@@ -154,6 +163,7 @@ private:
     TAcessoTransferencia vTransferencia;
     TReservasOrigem vReservas;
     TVigiaManuais vManuais;
+    TMarcasAgenda vMarcasAgenda;  // guarded by vTrava
 };
 
 }  // namespace tv

@@ -8,6 +8,7 @@
 #include "data/dao/AgendamentoDAO.h"
 #include "data/dao/ConexaoDados.h"
 #include "data/dao/PlanoBackupDAO.h"
+#include "foundation/FalhasRepetidas.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
@@ -28,8 +29,9 @@ void TBackupController::VerificaFilaBackup() {
     if (vParando) return;
     vTrabalhadores.Recolhe();
     const TDateTime agora = Now();
-    const bool primeiroTick = vDataHoraUltimaVerificacaoFila == 0;
-    const TJanelaAgenda janela = JanelaDoTick(vDataHoraUltimaVerificacaoFila, agora);
+    const bool primeiroTick = vMarcasAgenda.Marca() == 0;
+    const TJanelaAgenda janela = vMarcasAgenda.Janela(agora);
+    bool verificada = false;
     try {
         std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
         TAgendamentoDAO agendaDAO(conexao.get());
@@ -52,19 +54,52 @@ void TBackupController::VerificaFilaBackup() {
                     case TSituacaoEntrada::Devida: {
                         TDateTime hora = 0;
                         TAgendamento::LeHorario(entrada->Horario, hora);
-                        EntradaDevida(*entrada, ComposeDateTime(dia.Dia, hora), agora, primeiroTick, config,
-                                      processos, *conexao);
+                        const TDateTime quando = ComposeDateTime(dia.Dia, hora);
+                        if (!vMarcasAgenda.Atende(janela, entrada->ID_Backup, MinutoDe(quando))) {
+                            LogArquivo().Debug(this, IdsBackup(entrada->ID_Backup, entrada->ID) +
+                                                         ". Horário do período em que a agenda não pôde ser "
+                                                         "verificada: o backup já foi atendido nesse período.");
+                            break;
+                        }
+                        EntradaDevida(*entrada, quando, agora, primeiroTick, config, processos, *conexao);
+                        vMarcasAgenda.Atendida(entrada->ID_Backup);
                         break;
                     }
                 }
             }
         }
+        verificada = true;
+        AvisaPlanosSemHorario(agendaDAO);
         processos.LimpaArquivosAntigosPastaTMP();
         ProcessaFilaBackup(agora, processos, *conexao);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao verificar agenda: ") + E.what());
     }
-    vDataHoraUltimaVerificacaoFila = MarcaAposTick(vDataHoraUltimaVerificacaoFila, agora);
+    // A check that could not run leaves its minutes to the next tick.
+    if (verificada)
+        vMarcasAgenda.Concluida(agora);
+    else
+        vMarcasAgenda.Falhou(agora);
+    vDataHoraUltimaVerificacaoFila = vMarcasAgenda.Marca();
+}
+
+void TBackupController::AvisaPlanosSemHorario(TAgendamentoDAO& pAgendaDAO) {
+    constexpr const char* Causa = "sem horário de agendamento";
+    try {
+        for (const auto& plano : pAgendaDAO.RetornaHorariosDosPlanosAtivos()) {
+            const std::string nome = "O backup " + plano.Descricao + " (ID " + std::to_string(plano.Plano) + ")";
+            if (plano.TemHorario)
+                FalhasRepetidas().Cessou(this, plano.Plano, Causa,
+                                         nome + " voltou a possuir agendamento com horário válido.");
+            else
+                FalhasRepetidas().Ocorreu(this, TTipoLog::Alerta, plano.Plano, Causa,
+                                          nome + " não possui nenhum agendamento com horário válido e não será "
+                                                 "executado.",
+                                          TFalhasRepetidas::TRepeticao::Nunca);
+        }
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, std::string("Erro ao verificar os horários dos planos: ") + E.what());
+    }
 }
 
 void TBackupController::EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora,

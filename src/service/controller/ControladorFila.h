@@ -66,8 +66,8 @@ public:
     // The lists as they stand, under the lock (also for tests).
     TRetratoFila Retrato() const;
     // The start of the previous tick (0 before the first); the backup queue
-    // keeps the latest one, which a clock set back does not move back
-    // (JanelaAgenda.h).
+    // keeps the latest one that completed its check, which a clock set back
+    // does not move back (MarcasAgenda.h).
     TDateTime UltimaVerificacao() const;
     // The stop every worker of this controller is handed.
     const TSinalParada& Parada() const { return vParada; }

@@ -1,0 +1,83 @@
+// The schedule tick with the service database down (gfix -shut on the test's
+// copy) or failing midway: an entry due while its check could not run is
+// made a run once the database answers, once; a tick that made a run and
+// then failed does not make it again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/dao/FeriadoDAO.h"
+#include "service/controller/ApoioFilas.h"
+#include "support/CapturaLog.h"
+#include "support/ProgramasDeTeste.h"
+
+namespace tv::teste {
+namespace {
+
+class AgendaBancoForaTest : public FilasDeBackup {
+protected:
+    // A run that gets a worker backs up with the fake gbak.
+    AgendaBancoForaTest() { Define("CAMINHOGBAK", ProgramaDeTeste("gbak")); }
+
+    void Tick(TDateTime pAgora) {
+        Hora(pAgora);
+        backup->VerificaFilaBackup();
+    }
+};
+
+TEST_F(AgendaBancoForaTest, AnEntryDueWhileTheDatabaseIsDownRunsOnceItIsBack) {
+    const int32_t entrada = Entrada(plano, Momento(2026, 6, 10), "10:01");
+    CriaControladores();
+    Tick(Momento(2026, 6, 10, 10, 0, 5));
+
+    CapturaLog log;
+    Gfix({"-shut", "full", "-force", "0"});
+    Tick(Momento(2026, 6, 10, 10, 1, 5));
+    Gfix({"-online"});
+    ReabreConexaoDoTeste();
+    EXPECT_NE(log.Texto().find("Erro ao verificar agenda: "), std::string::npos);
+    EXPECT_TRUE(Execucoes(plano).empty());
+
+    Tick(Momento(2026, 6, 10, 10, 2, 5));
+    Tick(Momento(2026, 6, 10, 10, 3, 5));
+    Tick(Momento(2026, 6, 10, 10, 4, 5));
+    const auto execucoes = Execucoes(plano);
+    ASSERT_EQ(execucoes.size(), 1u) << "the entry of 10:01 makes one run";
+    EXPECT_EQ(execucoes[0]->ID_Agendamento, entrada);
+    EXPECT_EQ(FormatDateTime("hh:nn:ss", execucoes[0]->Inicio), "10:02:05");
+    AguardaTrabalhadores();
+}
+
+// The tick across midnight reads the old day, makes the run of 23:59, and
+// fails on the new day (its holiday row cannot be read). The next tick
+// covers both days again: the new day's entry is made, the run of 23:59 is
+// not made twice.
+TEST_F(AgendaBancoForaTest, ATickThatFailsMidwayMakesNoRunTwice) {
+    const int32_t outro = OutroPlano("/erp/outro.fdb");
+    const int32_t antes = Entrada(plano, Momento(2026, 6, 10), "23:59");
+    const int32_t depois = Entrada(outro, Momento(2026, 6, 11), "00:00");
+    Define("PERMITE_BKP_FERIADO", "1");
+    TFeriado feriado("Feriado", Momento(2026, 6, 11));
+    TFeriadoDAO(&banco.Conexao()).Insere(feriado, "");
+    banco.Executa("ALTER TABLE FERIADOS ADD FALHA_TESTE COMPUTED BY (1 / 0)");
+    CriaControladores();
+
+    Tick(Momento(2026, 6, 10, 23, 58, 30));
+    Tick(Momento(2026, 6, 11, 0, 0, 10));
+    ASSERT_EQ(Execucoes(plano).size(), 1u) << "the old day was read before the failure";
+    EXPECT_TRUE(Execucoes(outro).empty()) << "the new day could not be read";
+
+    banco.Executa("DELETE FROM FERIADOS");
+    Tick(Momento(2026, 6, 11, 0, 1, 10));
+    Tick(Momento(2026, 6, 11, 0, 2, 10));
+    const auto doPlano = Execucoes(plano);
+    const auto doOutro = Execucoes(outro);
+    ASSERT_EQ(doPlano.size(), 1u) << "no run made twice";
+    EXPECT_EQ(doPlano[0]->ID_Agendamento, antes);
+    ASSERT_EQ(doOutro.size(), 1u) << "the entry the failed tick left is made";
+    EXPECT_EQ(doOutro[0]->ID_Agendamento, depois);
+    AguardaTrabalhadores();
+}
+
+}  // namespace
+}  // namespace tv::teste
