@@ -279,6 +279,14 @@ TSQLConnection* TConexao::getConn() {
     return vConexao.get();
 }
 
+TSQLConnection* TConexao::getConnNova() {
+    {
+        std::lock_guard<std::mutex> guarda(vTrava);
+        if (vConexao) vConexao->Close();
+    }
+    return getConn();
+}
+
 TSQLConnection* TConexao::ConexaoExistente() {
     std::lock_guard<std::mutex> guarda(vTrava);
     return vConexao.get();

@@ -77,6 +77,14 @@ public:
     // absent or closed. Owned by the factory: valid until DefineParametrosPadrao
     // or the factory's release.
     TSQLConnection* getConn();
+    // The shared connection on a new attachment: the one it held is ended
+    // first (a transaction in progress on it rolled back). The server keeps
+    // some metadata per attachment and does not refresh it for another
+    // attachment's change (its database and DDL triggers: a trigger dropped
+    // elsewhere still fires here), so work that must meet the database as it
+    // stands now, after someone mended it, takes the connection from here.
+    // Otherwise as getConn.
+    TSQLConnection* getConnNova();
 
     // A new open connection to the service database, owned by the caller;
     // nullptr when no database path is known. The parameters are loaded

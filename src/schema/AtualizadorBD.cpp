@@ -122,10 +122,12 @@ bool TAtualizadorBDService::BancoDesatualizado() {
 }
 
 void TAtualizadorBDService::ExecutaAtualizacao() {
-    // The settings are read anew by each run.
+    // The settings are read anew by each run, and nothing of an earlier
+    // failed run counts against this one.
     vDefinicoes.reset();
     try {
         ZeraErrosRegistrados();
+        LimpaErro();
         CriaQueryAtualizacao();
         AtualizaDominios();
         for (int tentativa = 1;; ++tentativa) {

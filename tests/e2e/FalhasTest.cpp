@@ -32,6 +32,10 @@ namespace {
 using namespace std::chrono_literals;
 using Ambiente = std::vector<std::pair<std::string, std::string>>;
 
+// A run's Observacao while it waits for the next start after the stop cut
+// it short.
+constexpr const char* TextoInterrompido = "Backup interrompido pela parada do serviço; será retomado no próximo início.";
+
 // The fake gbak's processes among the installation's.
 std::vector<pid_t> Gbaks(const InstalacaoServico& pInstalacao) {
     std::vector<pid_t> gbaks;
@@ -103,21 +107,56 @@ void FalhaEmUmaLinhaNoLog(InstalacaoServico& pInstalacao) {
         EXPECT_TRUE(Contem(log, "] " + TextoEmUmaLinha(texto) + "\r\n")) << texto;
 }
 
-// Stops the program with SIGTERM while its gbak runs: the gbak ends within
-// seconds, the program within its bound, with the stop's line and then the
-// log's final line; started again, it takes the run up for another attempt.
+// Stops the program with SIGTERM while its gbak runs, three times in one
+// backup window (more than the plan's two retries): each time the gbak ends
+// within seconds, the program within its bound, with the stop's line and
+// then the log's final line, and the run waits in its row, its attempt not
+// counted. Each start takes it up at once: its gbak runs again within
+// seconds, where another attempt would wait minutes. The last start runs the
+// real gbak.
 void SigtermDuranteGbak(InstalacaoServico& pInstalacao) {
-    ASSERT_TRUE(AguardaGbak(pInstalacao, 90s)) << pInstalacao.Log();
-    const auto gbaks = Gbaks(pInstalacao);
-    pInstalacao.Sinaliza(SIGTERM);
-    for (const pid_t gbak : gbaks) EXPECT_TRUE(AguardaFimDoProcesso(gbak, 5s)) << "gbak still runs";
-    EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();
+    for (int parada = 1; parada <= 3; ++parada) {
+        SCOPED_TRACE("stop " + std::to_string(parada));
+        ASSERT_TRUE(AguardaGbak(pInstalacao, parada == 1 ? 90s : 30s)) << pInstalacao.Log();
+        const auto gbaks = Gbaks(pInstalacao);
+        pInstalacao.Sinaliza(SIGTERM);
+        for (const pid_t gbak : gbaks) EXPECT_TRUE(AguardaFimDoProcesso(gbak, 5s)) << "gbak still runs";
+        EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();
+        const auto linhas = pInstalacao.LinhasLog();
+        ASSERT_GE(linhas.size(), 2u);
+        EXPECT_TRUE(Contem(linhas[linhas.size() - 2], "O serviço Vandoro Tide Vault foi parado."))
+            << linhas[linhas.size() - 3] << "\n" << linhas[linhas.size() - 2] << "\n" << linhas.back();
+        EXPECT_TRUE(Contem(linhas.back(), "**** Log finalizado ****"));
+        const auto execucoes = pInstalacao.Execucoes();
+        ASSERT_EQ(execucoes.size(), 1u);
+        EXPECT_EQ(execucoes[0].Status, StatusAdicionado);
+        EXPECT_EQ(execucoes[0].Tentativa, 0);
+        EXPECT_EQ(execucoes[0].Observacao, TextoInterrompido);
+        if (parada == 3) pInstalacao.Configura("CAMINHOGBAK", "/usr/bin/gbak");
+        pInstalacao.Inicia(Com(AmbienteRapido(), {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}}));
+    }
+}
+
+// The run stopped three times concluded in its first attempt, and the log
+// says each time that the stop interrupted gbak and that the next start took
+// the run up, never that gbak or the backup failed.
+bool ConcluidaSemNovaTentativa(const std::vector<Execucao>& pExecucoes) {
+    return pExecucoes.size() == 1 && pExecucoes[0].Status == StatusConcluido && pExecucoes[0].Tentativa == 0;
+}
+
+void SoInterrupcoesNoLog(InstalacaoServico& pInstalacao) {
     const auto linhas = pInstalacao.LinhasLog();
-    ASSERT_GE(linhas.size(), 2u);
-    EXPECT_TRUE(Contem(linhas[linhas.size() - 2], "O serviço Vandoro Tide Vault foi parado."))
-        << linhas[linhas.size() - 3] << "\n" << linhas[linhas.size() - 2] << "\n" << linhas.back();
-    EXPECT_TRUE(Contem(linhas.back(), "**** Log finalizado ****"));
-    pInstalacao.Inicia(Com(AmbienteRapido(), {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}}));
+    const auto conta = [&](const std::string& pTrecho) {
+        return std::count_if(linhas.begin(), linhas.end(), [&](const auto& l) { return Contem(l, pTrecho); });
+    };
+    EXPECT_EQ(conta("Processo de backup GBAK interrompido pela parada do serviço."), 3) << pInstalacao.Log();
+    EXPECT_EQ(conta(". " + std::string(TextoInterrompido)), 3) << pInstalacao.Log();
+    EXPECT_EQ(conta(". Backup interrompido pela parada do serviço retomado, sem contar nova tentativa. Tentativa: 0"),
+              3)
+        << pInstalacao.Log();
+    EXPECT_EQ(conta("Falha no processo de backup GBAK"), 0) << pInstalacao.Log();
+    EXPECT_EQ(conta("Erro Backup: "), 0) << pInstalacao.Log();
+    EXPECT_EQ(pInstalacao.Nuvem().Backups(pInstalacao.Cnpj()).size(), 3u);
 }
 
 // Kills the program (SIGKILL) while its gbak runs, ends what it left behind,
@@ -176,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Tabela, FalhasTest,
               {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "300"}, {"TIDEVAULT_FALSO_GBAK_SINAL", "9"}}, std::nullopt, nullptr,
               BackupEmNovaTentativa, FalhaEmUmaLinhaNoLog},
         Falha{"SigtermDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}}, std::nullopt,
-              SigtermDuranteGbak, BackupEmNovaTentativa, NadaNovoRegistrado},
+              SigtermDuranteGbak, ConcluidaSemNovaTentativa, SoInterrupcoesNoLog},
+        // A crash is no orderly stop: the run waits for another attempt.
         Falha{"ServicoMortoDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}},
               std::nullopt, MataDuranteGbak, BackupEmNovaTentativa, NadaNovoRegistrado},
         // The program may not write past 256 KiB in any file: the archive of

@@ -238,4 +238,10 @@ bool TProcessosBO::Falha(const std::string& pTexto) {
     return false;
 }
 
+bool TProcessosBO::Interrompe(const std::string& pEtapa) {
+    vUltimoErro = pEtapa + " interrompido pela parada do serviço.";
+    LogArquivo().Info(this, vUltimoErro);
+    return false;
+}
+
 }  // namespace tv

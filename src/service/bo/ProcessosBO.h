@@ -201,6 +201,10 @@ public:
     bool ArquivoBackupIndisponivel() const { return vArquivoBackupIndisponivel; }
     // The tool now running, or last run (foundation/EnumBackup.h).
     TTipoProcesso TipoProcesso() const { return vTipoProcesso; }
+    // Whether the cancellation came, or the service stop ended (or refused)
+    // the last tool. A step cut short so is no failure: it logs at Info that
+    // the stop interrupted it (its text in UltimoErro), not the failure.
+    bool Interrompido() const;
 
 private:
     // The work folder (TSessaoBkp::DiretorioTMP) and its restore folder.
@@ -268,14 +272,15 @@ private:
     // The owners a work file may have: this process's user and, when
     // pDoServidor, the server's.
     std::vector<uid_t> DonosTrabalho(bool pDoServidor) const;
-    // Whether the cancellation came, or the service stop ended the last tool.
-    bool Interrompido() const;
     // An activity row; the second form is for a failure path and only logs
     // a row that cannot be written, so that the step's own reason stays.
     void Atividade(int32_t pID_Backup, TStatusExecucao pStatus, const std::string& pTexto, TTipoAcao pAcao);
     void AtividadeFalha(int32_t pID_Backup, TStatusExecucao pStatus, const std::string& pTexto);
     // UltimoErro = pTexto, logged at Erro; false.
     bool Falha(const std::string& pTexto);
+    // A step the stop cut short: UltimoErro = pEtapa + " interrompido pela
+    // parada do serviço.", logged at Info; false.
+    bool Interrompe(const std::string& pEtapa);
     // Falha for a folder PreparaPasta did not make ready: its refusal's text
     // when it refused an existing folder, else pTexto.
     bool FalhaPasta(const std::string& pTexto);

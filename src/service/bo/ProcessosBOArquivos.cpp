@@ -98,10 +98,11 @@ bool TProcessosBO::CompactaArquivo(TExecucaoBackup* pExecucaoBackup, const TCall
                 LogArquivo().Debug(this, "Não conseguiu excluir o arquivo de backup: " + origem);
             return true;
         } catch (const std::exception& E) {
+            if (Interrompido()) return Interrompe("Processo de compactação");
             Falha(std::string("Falha no processo de compactação: ") + E.what());
-            // An abort (the caller's or the stop) is not retried.
+            // An abort (the caller's) is not retried.
             const bool abortado = dynamic_cast<const EOperacaoCancelada*>(&E) != nullptr;
-            if (tentativa >= TentativasCompactacao || abortado || Interrompido()) {
+            if (tentativa >= TentativasCompactacao || abortado) {
                 AtividadeFalha(plano->ID, TStatusExecucao::seCompactacao, vUltimoErro);
                 return false;
             }

@@ -149,6 +149,7 @@ bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
         ApagaSeExiste(saida);
         return true;
     } catch (const std::exception& E) {
+        if (Interrompido()) return Interrompe("Processo de verificação GFIX");
         Falha(std::string("Falha no processo de verificação GFIX. Motivo: ") + E.what());
         AtividadeFalha(plano->ID, TStatusExecucao::seBackup, vUltimoErro);
         return false;
@@ -223,10 +224,11 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
             // when a later check failed) goes at once; another attempt
             // writes it anew.
             if (!fbk.empty()) ApagaSeExiste(fbk);
+            // A stopped service must not start gbak anew.
+            if (Interrompido()) return Interrompe("Processo de backup GBAK");
             Falha("Falha no processo de backup GBAK. Tentativa: " + std::to_string(falhas) + ". Motivo: " + E.what());
-            // A corrupt database will not mend by trying again, and a stopped
-            // service must not start gbak anew.
-            if (vArquivoBancoCorrompido || falhas >= TentativasBackup || Interrompido()) {
+            // A corrupt database will not mend by trying again.
+            if (vArquivoBancoCorrompido || falhas >= TentativasBackup) {
                 AtividadeFalha(plano->ID, TStatusExecucao::seBackup, vUltimoErro);
                 return false;
             }
@@ -322,6 +324,7 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         ApagaSeExiste(saida);
         return true;
     } catch (const std::exception& E) {
+        if (Interrompido()) return Interrompe("Processo de restauração GBAK");
         Falha(std::string("Falha no processo de restauração GBAK. Motivo: ") + E.what());
         AtividadeFalha(idBackup, TStatusExecucao::seBackup, vUltimoErro);
         return false;

@@ -14,13 +14,17 @@
 // (rows queued or in a backup stage, not the desktop program's) that no
 // run of this process holds are recovered when the controller is made and
 // again at every schedule tick, so a recovery whose connection failed, or
-// a row whose save failed, is taken up once the database answers. A run the
-// desktop program started by hand holds the gate only while that program
-// is attached to the service database (ProgramaCompanheiro.h); once it is
-// not, the run ends failed (EncerraManuaisAbandonadas). A login that sees
-// only its own attachments cannot tell that program gone from one attached
-// under another login: its run then ends only after its row stood unchanged
-// for a day, and one Alerta line says why it is kept (VigiaManuais.h).
+// a row whose save failed, is taken up once the database answers. A run
+// the service's own stop cut short (TextoBackupInterrompido, TextosFila.h)
+// is taken up at once, its attempts as they were; any other counts as an
+// attempt that ended with the process and waits for the plan's retry
+// interval, as a failed attempt does. A run the desktop program started by
+// hand holds the gate only while that program is attached to the service
+// database (ProgramaCompanheiro.h); once it is not, the run ends failed
+// (EncerraManuaisAbandonadas). A login that sees only its own attachments
+// cannot tell that program gone from one attached under another login: its
+// run then ends only after its row stood unchanged for a day, and one
+// Alerta line says why it is kept (VigiaManuais.h).
 //
 // Every 30 seconds (AtualizaStatusBackupEmTodosBancosDeOrigem) it writes
 // each active plan's summary status into the plan's ERP database.
@@ -35,7 +39,7 @@
 // stop (Para, see ControladorFila.h) refuses new ticks, hands every worker
 // the stop (a running gfix, gbak or zip is ended through the steps'
 // cancellation) and waits up to the bound for the workers to end; a run
-// stopped that way is left as its row shows it, for the next start's
+// stopped that way is left waiting in its row, for the next start's
 // recovery.
 //
 // Ticks run on short-lived threads of the host, one per timer event, and
@@ -145,6 +149,11 @@ private:
     // The recovery of runs left unfinished (see above); true when it ran in
     // full.
     bool VerificaBackupsNaoConcluidos();
+    // A run the stop cut short, taken up by the recovery: waiting again in
+    // its row and due now, Tentativa as it was. True (a row whose save
+    // failed is left to a later recovery, after an Erro line); a failure
+    // raises, for the recovery to log and take the row up later.
+    bool RetomaInterrompida(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao);
     // What a schedule tick does before it takes the backup lock: the
     // recovery, then the manual runs left behind ended.
     void RetomaExecucoesOrfas();

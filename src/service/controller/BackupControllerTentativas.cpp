@@ -1,5 +1,6 @@
 // Another attempt of a backup run: after a failure, back from the transfer
-// side, after a restart (recovery), and the end of a duplicate attempt.
+// side, after a restart (recovery; a run the stop cut short is taken up at
+// once), and the end of a duplicate attempt.
 #include <exception>
 #include <memory>
 
@@ -103,9 +104,34 @@ bool TBackupController::VerificaBackupsNaoConcluidos() {
          "tentativas. ",
          "Erro ao verificar backups não concluídos: "},
         [this](std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao) {
+            if (BackupInterrompidoPelaParada(*pExecucao)) return RetomaInterrompida(std::move(pExecucao), pConexao);
             return AdicionaBackupFilaNaoConcluido(std::move(pExecucao), pConexao);
         },
         [](TExecucaoBackup& pExecucao) { pExecucao.Status = TStatusExecucao::seErro; });
+}
+
+bool TBackupController::RetomaInterrompida(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao) {
+    TExecucaoBackup& execucao = *pExecucao;
+    const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
+    TProcessosBO processos(conexao.get());
+    const TDateTime agora = Now();
+    execucao.Observacao = execucao.Tentativa > 0
+                              ? "Aguardando backup... Tentativa: " + std::to_string(execucao.Tentativa)
+                              : std::string("Aguardando backup...");
+    execucao.HoraTentativa = HoraTentativaTexto(agora);
+    LogArquivo().Info(this, IdsBackup(execucao) + ". Backup interrompido pela parada do serviço retomado, sem contar "
+                                                  "nova tentativa. Tentativa: " +
+                                std::to_string(execucao.Tentativa));
+    // Saved before it is queued, as every attempt is; unsaved, the row still
+    // shows the interruption and a later recovery takes it up.
+    if (!processos.RegistraExecucaoBackup(&execucao)) {
+        LogArquivo().Erro(this, IdsBackup(execucao) +
+                                    ". O registro da retomada não foi gravado; a execução será retomada pela "
+                                    "recuperação a partir do seu registro.");
+        return true;
+    }
+    AdicionaTentativa(std::move(pExecucao), agora);
+    return true;
 }
 
 void TBackupController::EncerraDuplicada(TExecucaoBackup& pExecucao, TProcessosBO& pProcessos,

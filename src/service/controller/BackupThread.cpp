@@ -4,6 +4,7 @@
 
 #include "data/SessaoBkp.h"
 #include "data/dao/EmpresaDAO.h"
+#include "data/dao/ExecucaoDAO.h"
 #include "data/model/RestoreExecucao.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
@@ -21,8 +22,7 @@ TBackupThread::TBackupThread(std::shared_ptr<TExecucaoBackup> pExecucao, TBackup
                              TAoTerminar pAoTerminar)
     : TThreadFila(std::move(pExecucao), std::move(pAoTerminar),
                   {"BackupThread", "O objeto de controle da thread de execução do backup não está instânciado.",
-                   "Exception ao tentar executar o backup. ",
-                   ". Backup interrompido pela parada do serviço; será retomado no próximo início.",
+                   "Exception ao tentar executar o backup. ", std::string(". ") + TextoBackupInterrompido,
                    "Falha no Finally da Thread de backup: "},
                   pControlador.Parada()),
       vControlador(pControlador) {}
@@ -180,6 +180,29 @@ bool TBackupThread::Encerra(TSQLConnection& pConexao, const std::string& pMotivo
     const bool gravada = EncerraExecucaoComFalha(this, execucao, *vProcessosBO, pConexao);
     PublicaSituacao();
     return gravada;
+}
+
+bool TBackupThread::InterrompidaPelaParada() const {
+    // The stop ends the running tools before it tells the workers, so the
+    // tool's end may come first.
+    return TThreadFila::InterrompidaPelaParada() || (vProcessosBO && vProcessosBO->Interrompido());
+}
+
+void TBackupThread::RegistraInterrupcao(TSQLConnection& pConexao) {
+    TThreadFila::RegistraInterrupcao(pConexao);
+    TExecucaoBackup& execucao = *vExecucaoBackup;
+    execucao.Status = TStatusExecucao::seAdicionado;
+    execucao.Observacao = TextoBackupInterrompido;
+    // The row alone, without the cloud's mirror: the stop does not wait on
+    // the cloud. Unwritten, the row keeps its stage, which the next start
+    // takes for an attempt that ended with the process.
+    try {
+        TExecucaoBackupDAO(&pConexao).Atualiza(execucao, TCondicao(" ID = " + std::to_string(execucao.ID)));
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, IdsBackup(execucao) + ". Não foi possível registrar a interrupção da execução. "
+                                                      "Motivo: " + E.what());
+    }
+    PublicaSituacao();
 }
 
 void TBackupThread::Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) {

@@ -8,7 +8,10 @@
 // database waits for it: the archive is kept). A failed attempt goes back
 // to the controller for another one as the plan allows, or ends the run as
 // failed with the failure notice; a database that gbak reports corrupt is
-// never tried again.
+// never tried again. An attempt the service stop cut short (the worker's
+// stop came, or the stop ended the tool it was running) is no failure: its
+// row goes back to waiting with TextoBackupInterrompido (TextosFila.h) and
+// its attempts as they were, and the next start takes it up at once.
 //
 // Made suspended by the queue manager (TBackupController) with the run and
 // its controller; started at most once; its end handler is the
@@ -44,6 +47,8 @@ protected:
     void Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) override;
     void Libera(TSQLConnection* pConexao) override;
     std::string Ids(const TExecucaoBackup& pExecucao) const override;
+    bool InterrompidaPelaParada() const override;
+    void RegistraInterrupcao(TSQLConnection& pConexao) override;
 
 private:
     // gfix, gbak and the test restore, inside the reservation of the ERP

@@ -38,4 +38,8 @@ std::string TextoPlanoInativo(const TPlanoBackup& pPlano) {
            ") está desativado; a execução foi encerrada sem nova tentativa.";
 }
 
+bool BackupInterrompidoPelaParada(const TExecucaoBackup& pExecucao) {
+    return pExecucao.Status == TStatusExecucao::seAdicionado && pExecucao.Observacao == TextoBackupInterrompido;
+}
+
 }  // namespace tv

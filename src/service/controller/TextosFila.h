@@ -27,4 +27,14 @@ std::string DataHoraFila(TDateTime pValor);
 std::string TextoPlanoExcluido(int32_t pID_Backup);
 std::string TextoPlanoInativo(const TPlanoBackup& pPlano);
 
+// The Observacao of a backup run whose attempt the service's own stop cut
+// short, in its row (status seAdicionado) until the next start takes it up
+// at once, with its attempts counted as they were. A run in a backup stage
+// when the process ended any other way (killed, crashed) keeps that stage
+// in its row, and the next start counts the attempt.
+inline constexpr const char* TextoBackupInterrompido =
+    "Backup interrompido pela parada do serviço; será retomado no próximo início.";
+// Whether a row shows a run so cut short.
+bool BackupInterrompidoPelaParada(const TExecucaoBackup& pExecucao);
+
 }  // namespace tv

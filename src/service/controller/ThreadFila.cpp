@@ -140,7 +140,18 @@ TThreadFila::TInicio TThreadFila::Inicia(std::unique_ptr<TSQLConnection>& pConex
     }
 }
 
+bool TThreadFila::InterrompidaPelaParada() const { return vParada.Parado(); }
+
+void TThreadFila::RegistraInterrupcao(TSQLConnection&) {
+    LogArquivo().Info(this, Ids(*vExecucaoBackup) + vTextos.Interrompida);
+}
+
 void TThreadFila::EncerraFalha(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
+    // Cut short by the stop, the attempt has not failed.
+    if (InterrompidaPelaParada()) {
+        RegistraInterrupcao(pConexao);
+        return;
+    }
     // Rounds of an end whose row could not be written.
     constexpr int Rodadas = 3;
     for (int rodada = 1;; ++rodada) {

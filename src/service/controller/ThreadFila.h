@@ -18,10 +18,11 @@
 // since the run was made (or, for a backup, paused) ends the run failed at
 // once (Encerra), without another attempt; the steps (Etapas); when they
 // did not finish the worker's part, the end of a failed attempt (Falhou),
-// unless the service stop ended it, which leaves the run as its row shows
-// it for the next start; then the business objects released (Libera) and
-// the connection closed. Failures raised anywhere are logged with the
-// kind's own texts, never passed on.
+// unless the service stop cut it short (InterrompidaPelaParada), which is
+// no failure: the kind records the interruption (RegistraInterrupcao) and
+// the run waits for the next start; then the business objects released
+// (Libera) and the connection closed. Failures raised anywhere are logged
+// with the kind's own texts, never passed on.
 //
 // The service database out of reach (a restarted server, the attachment
 // killed, the database shut down) never costs the run. At the start the
@@ -130,6 +131,13 @@ protected:
     virtual void Libera(TSQLConnection* pConexao) = 0;
     // The ids of the run as this kind's log lines show them.
     virtual std::string Ids(const TExecucaoBackup& pExecucao) const = 0;
+    // Whether the service stop cut the attempt short (by default: the stop
+    // of the worker's controller came).
+    virtual bool InterrompidaPelaParada() const;
+    // An attempt cut short by the stop: logs the kind's interruption line at
+    // Info; a kind may keep more in the run's row, on pConexao (the
+    // attempt's own, with the database answering when last asked).
+    virtual void RegistraInterrupcao(TSQLConnection& pConexao);
 
     const TSinalParada& Parada() const { return vParada; }
 

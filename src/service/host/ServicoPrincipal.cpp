@@ -121,8 +121,11 @@ std::optional<TVandoroTidevaultService::TFalhaAtualizacao> TVandoroTidevaultServ
     if (!vTarefas.BancoDesatualizado()) return std::nullopt;
     try {
         if (const auto erros = vTarefas.AtualizaBanco()) {
+            // The reason the cloud's log gets, which may be held back for
+            // the hour, goes to the local log with every failure.
             LogArquivo().Erro(this, "Ocorreram falhas durante a atualização automática da base de dados. Em caso de "
-                                    "dúvidas, entre em contato com o suporte técnico.");
+                                    "dúvidas, entre em contato com o suporte técnico. Motivo: " +
+                                        PrimeirosCaracteres(*erros, TamanhoMaximoLogNuvem));
             return TFalhaAtualizacao{"ERRO-ATUALIZACAO-AUTO-BD", *erros};
         }
     } catch (const std::exception& E) {

@@ -12,9 +12,11 @@
 //      without it the installation is in its first-run state, which the
 //      companion desktop program ends by writing the file;
 //   3. the service database is brought to the program's version. A failed
-//      update is logged, sent to the cloud's log at most once an hour
-//      (LogFalhaAtualizacao.h), and tried again after a pause that doubles
-//      from 1 minute up to 60 minutes; the start goes on once the database
+//      update is logged at Erro with its reason (each time), sent to the
+//      cloud's log at most once an hour (LogFalhaAtualizacao.h), and tried
+//      again after a pause that doubles from 1 minute up to 60 minutes, each
+//      try on a new attachment (TarefasSistema.h), so a database mended
+//      meanwhile is met as it stands; the start goes on once the database
 //      is current. A stop asked for during a pause ends the start (Normal).
 //      A database that cannot be read ends it (Falha); systemd starts the
 //      service again later. Then a cloud address that is not https is

@@ -18,11 +18,12 @@ namespace {
 // How long the runner keeps new children out after the stop ended them.
 constexpr int32_t SegundosBloqueioAposParada = 10;
 
-TSQLConnection& ConexaoDoServico() {
-    TSQLConnection* conexao = TConexao::get().getConn();
-    if (!conexao) throw Exception("Banco de dados do serviço não configurado no registro.");
-    return *conexao;
+TSQLConnection& Exige(TSQLConnection* pConexao) {
+    if (!pConexao) throw Exception("Banco de dados do serviço não configurado no registro.");
+    return *pConexao;
 }
+
+TSQLConnection& ConexaoDoServico() { return Exige(TConexao::get().getConn()); }
 
 }  // namespace
 
@@ -33,7 +34,10 @@ bool TTarefasSistema::BancoDesatualizado() {
 }
 
 std::optional<std::string> TTarefasSistema::AtualizaBanco() {
-    TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&ConexaoDoServico(), false);
+    // A try after a failed one must not meet what the server kept for the
+    // attachment the failed try used: a DDL trigger that refused the update
+    // and was dropped since would still refuse it there.
+    TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&Exige(TConexao::get().getConnNova()), false);
     if (!TAtualizadorBDService::VerificaErroEmSegundoPlano()) return std::nullopt;
     return TAtualizadorBDService::RetornaMsgErroEmSegundoPlano();
 }

@@ -16,6 +16,8 @@ public:
     // On the shared connection (TConexao::getConn); raises Exception when no
     // service database is registered.
     bool BancoDesatualizado() override;
+    // On the shared connection attached anew (TConexao::getConnNova), so
+    // each try meets the database as it stands then.
     std::optional<std::string> AtualizaBanco() override;
     // On the shared connection, as the update.
     std::string EnderecoNuvem() override;

@@ -3,6 +3,7 @@
 // failing with their texts and rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -50,7 +51,9 @@ TEST_F(ProcessosBOArquivosTest, ZipIsTriedFourTimesAndAnAbortOrTheStopEndsItAtOn
     } casos[] = {
         {"target cannot be written", true, false, false, 4, "Falha no processo de compactação: "},
         {"the caller aborts", false, true, false, 1, "Falha no processo de compactação: "},
-        {"the stop", false, false, true, 1, "Falha no processo de compactação: "},
+        // Cut short by the stop, the zip has not failed: no Erro line, no
+        // error row.
+        {"the stop", false, false, true, 0, "Processo de compactação interrompido pela parada do serviço."},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);
@@ -71,10 +74,15 @@ TEST_F(ProcessosBOArquivosTest, ZipIsTriedFourTimesAndAnAbortOrTheStopEndsItAtOn
         EXPECT_TRUE(passos.UltimoErro().starts_with(caso.Erro)) << passos.UltimoErro();
         EXPECT_EQ(ErrosNoLog(log, "Falha no processo de compactação: "), caso.Tentativas);
         const auto atividades = Atividades();
-        ASSERT_EQ(atividades.size(), antes + 2);
+        ASSERT_EQ(atividades.size(), antes + (caso.Tentativas ? 2 : 1));
         EXPECT_EQ(atividades[antes].Texto, "Inicializado compactação de backup");
-        EXPECT_EQ(atividades[antes + 1].Acao, "Erro");
-        EXPECT_EQ(atividades[antes + 1].Texto, passos.UltimoErro());
+        if (caso.Tentativas) {
+            EXPECT_EQ(atividades[antes + 1].Acao, "Erro");
+            EXPECT_EQ(atividades[antes + 1].Texto, passos.UltimoErro());
+        } else {
+            const auto linhas = log.Linhas("TProcessosBO");
+            EXPECT_EQ(std::count(linhas.begin(), linhas.end(), LinhaLog{"INFO", "TProcessosBO", caso.Erro}), 1);
+        }
         EXPECT_TRUE(fs::exists(tmp + execucao->NomeBackup)) << "the backup stays for another attempt";
         EXPECT_FALSE(fs::is_regular_file(tmp + id + ".zip"));
     }

@@ -7,6 +7,7 @@
 #include "service/bo/ApoioFerramentasFalsas.h"
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -220,17 +221,19 @@ TEST_F(ProcessosBOFerramentasTest, ARunningGbakHoldsThePasswordOnlyInItsEnvironm
 }
 
 // The worker's stop (the cancellation) and the service stop (the runner
-// ending its children) end a running gbak, and no attempt follows.
+// ending its children) end a running gbak, and no attempt follows. gbak has
+// not failed: the step says at Info that the stop interrupted it, with no
+// Erro line and no error row.
 TEST_F(ProcessosBOFerramentasTest, TheStopEndsARunningGbakAndNoAttemptFollows) {
     VariavelAmbiente espera("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "60000");
     const struct {
         const char* Nome;
         bool PelaParadaDoServico;
-        const char* Motivo;
     } casos[] = {
-        {"cancellation", false, "A execução foi cancelada."},
-        {"service stop", true, "O processo foi encerrado pela parada do serviço."},
+        {"cancellation", false},
+        {"service stop", true},
     };
+    const std::string interrompido = "Processo de backup GBAK interrompido pela parada do serviço.";
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);
         fs::remove(registroGbak);
@@ -240,6 +243,7 @@ TEST_F(ProcessosBOFerramentasTest, TheStopEndsARunningGbakAndNoAttemptFollows) {
         TSinalParada parada;
         passos.DefineCancelamento(&parada);
         BackupEmAndamento backup(passos, *execucao, registroGbak);
+        CapturaLog log;
         const auto inicio = std::chrono::steady_clock::now();
         if (caso.PelaParadaDoServico)
             TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
@@ -251,10 +255,14 @@ TEST_F(ProcessosBOFerramentasTest, TheStopEndsARunningGbakAndNoAttemptFollows) {
         EXPECT_TRUE(AguardaFimDoProcesso(backup.Gbak, 5s));
         EXPECT_FALSE(resultado);
         EXPECT_EQ(Chamadas(registroGbak).size(), 1u);
-        EXPECT_NE(passos.UltimoErro().find(caso.Motivo), std::string::npos) << passos.UltimoErro();
+        EXPECT_EQ(passos.UltimoErro(), interrompido);
+        const auto linhas = log.Linhas("TProcessosBO");
+        EXPECT_EQ(std::count(linhas.begin(), linhas.end(), LinhaLog{"INFO", "TProcessosBO", interrompido}), 1);
+        EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const LinhaLog& l) { return l.Nivel == "ERRO"; }), 0)
+            << log.Texto();
         const auto atividades = Atividades(plano);
         EXPECT_EQ(Contagem(atividades, "Início"), 1);
-        EXPECT_EQ(Contagem(atividades, "Erro"), 1);
+        EXPECT_EQ(Contagem(atividades, "Erro"), 0);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "data/dao/PlanoBackupDAO.h"
 #include "service/bo/ArquivosTrabalho.h"
 #include "service/controller/ApoioFilas.h"
+#include "service/controller/TextosFila.h"
 #include "support/ArquivosDeTeste.h"
 
 namespace tv::teste {
@@ -58,6 +59,7 @@ TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
         int32_t tentativaFinal;
         const char* observacao;  // beginning of the final Observacao; "" when unchanged
         Fila fila;
+        const char* hora = "10:08";  // HoraTentativa of a run queued again
         int32_t id = 0;
     };
     const std::string semRetentativa = "O backup não está configurado para novas tentativas em caso de falhas.";
@@ -70,6 +72,12 @@ TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
          2, "Aguardando backup... Tentativa: 2", Fila::Backup},
         {"na criptografia", comTentativas, TS::seCriptografia, TT::stNull, false, 0, "", TS::seAdicionado,
          TT::stNull, 1, "Aguardando backup... Tentativa: 1", Fila::Backup},
+        // Cut short by the service's own stop: taken up at once, its
+        // attempts as they were, also when its plan allows no retry.
+        {"interrompida pela parada", comTentativas, TS::seAdicionado, TT::stNull, false, 1, "", TS::seAdicionado,
+         TT::stNull, 1, "Aguardando backup... Tentativa: 1", Fila::Backup, "10:05"},
+        {"interrompida pela parada sem novas tentativas", semTentativas, TS::seAdicionado, TT::stNull, false, 0, "",
+         TS::seAdicionado, TT::stNull, 0, "Aguardando backup...", Fila::Backup, "10:05"},
         {"manual no backup", comTentativas, TS::seCompactacao, TT::stNull, true, 0, "", TS::seCompactacao,
          TT::stNull, 0, "", Fila::Nenhuma},
         {"sem novas tentativas", semTentativas, TS::seBackup, TT::stNull, false, 0, "", TS::seErro, TT::stNull, 0,
@@ -107,7 +115,7 @@ TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
             e.Backup_Manual = c.manual;
             e.Tentativa = c.tentativa;
             e.NomeArquivo = c.arquivo;
-            e.Observacao = "antes";
+            e.Observacao = std::string(c.nome).starts_with("interrompida") ? TextoBackupInterrompido : "antes";
         });
     }
     Hora(Momento(2026, 6, 10, 10, 5, 30));
@@ -132,7 +140,7 @@ TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
         if (c.fila != Fila::Nenhuma) {
             // Two minutes after 10:05:30 plus one: due from 10:08 (a backup
             // sent back keeps the plan's 2 minutes too).
-            EXPECT_EQ(linha->HoraTentativa, "10:08") << c.nome;
+            EXPECT_EQ(linha->HoraTentativa, c.hora) << c.nome;
         }
     }
     EXPECT_EQ(Execucao(execucaoPortao)->Status, TS::seBackup) << "the desktop program's run";

@@ -3,18 +3,25 @@
 // queue, however many ticks overlap meanwhile (ticks from several threads
 // while the first worker runs and hands over); no overlapping tick makes a
 // run twice. And the service stop: a worker blocked in gbak ends within the
-// bound, its run left for the next start; a stop racing a tick that is
+// bound, its run left waiting for the next start, which takes it up at once
+// with its attempts as they were (also when the stop ended gbak before it
+// told the worker); a stop racing a tick that is
 // starting the head never returns with a worker about to start; and once the
 // stop began, a controller asked for afterwards does nothing. The backups run
 // through the fake gbak, which holds the backup stage open for a while.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
 
+#include "foundation/Funcoes.h"
+#include "service/bo/ApoioProcessos.h"
 #include "service/controller/ApoioFilas.h"
 #include "service/controller/Filas.h"
+#include "service/controller/TextosFila.h"
+#include "support/CapturaLog.h"
 #include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
@@ -34,6 +41,7 @@ protected:
     ~UmBackupPorVezTest() override {
         LiberaControladores();
         unsetenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS");
+        unsetenv("TIDEVAULT_FALSO_GBAK_REGISTRO");
     }
 
     // The statuses the cloud log received, as "<plan>:<status>", in order.
@@ -42,6 +50,48 @@ protected:
         for (const auto& corpo : nuvem.Logs())
             logs.push_back(corpo.at("log").value("uniqueID", "") + ":" + corpo.at("log").value("tipo", ""));
         return logs;
+    }
+
+    // The run the stop cut short: waiting in its row with the interruption,
+    // its attempt not counted, and said so at Info, with no Erro line of a
+    // failed gbak or backup.
+    void VerificaInterrupcao(int32_t pID, CapturaLog& pLog) {
+        const auto linha = Execucao(pID);
+        EXPECT_EQ(linha->Status, TS::seAdicionado) << linha->Observacao;
+        EXPECT_EQ(linha->Observacao, TextoBackupInterrompido);
+        EXPECT_EQ(linha->Tentativa, 0);
+        const auto passos = pLog.Linhas("TProcessosBO");
+        const auto trabalhador = pLog.Linhas("TBackupThread");
+        EXPECT_EQ(std::count(passos.begin(), passos.end(),
+                             LinhaLog{"INFO", "TProcessosBO",
+                                      "Processo de backup GBAK interrompido pela parada do serviço."}),
+                  1)
+            << pLog.Texto();
+        EXPECT_EQ(std::count(trabalhador.begin(), trabalhador.end(),
+                             LinhaLog{"INFO", "TBackupThread",
+                                      IdsBackup(planoA, linha->ID_Agendamento) + ". " + TextoBackupInterrompido}),
+                  1)
+            << pLog.Texto();
+        for (const auto* linhas : {&passos, &trabalhador})
+            for (const auto& l : *linhas) EXPECT_NE(l.Nivel, "ERRO") << l.Texto;
+    }
+    // The next start (a controller made anew, with its recovery) takes the
+    // run up at once: waiting again, due now, its attempts as they were, and
+    // started by the first tick.
+    void VerificaRetomada(int32_t pID) {
+        CriaControladores();
+        auto linha = Execucao(pID);
+        EXPECT_EQ(linha->Status, TS::seAdicionado);
+        EXPECT_EQ(linha->Observacao, "Aguardando backup...");
+        EXPECT_EQ(linha->Tentativa, 0);
+        EXPECT_EQ(linha->HoraTentativa, "10:00");
+        backup->VerificaFilaBackup();
+        const auto inicio = std::chrono::steady_clock::now();
+        while ((linha = Execucao(pID))->Status != TS::seBackup &&
+               std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(linha->Status, TS::seBackup) << linha->Observacao;
+        EXPECT_EQ(linha->Tentativa, 0);
     }
 
     int32_t planoA = 0, planoB = 0;
@@ -112,17 +162,49 @@ TEST_F(UmBackupPorVezTest, TheStopEndsGbakAndLeavesTheRunForTheNextStart) {
     while (Execucoes(planoA).at(0)->Status != TS::seBackup &&
            std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    CapturaLog log;
 
     EXPECT_TRUE(ParaFilas(std::chrono::seconds(20)));
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
-    const auto linha = Execucao(Execucoes(planoA).at(0)->ID);
-    EXPECT_EQ(linha->Status, TS::seBackup) << linha->Observacao;
-    EXPECT_EQ(linha->Tentativa, 0);
+    VerificaInterrupcao(Execucoes(planoA).at(0)->ID, log);
     EXPECT_TRUE(smtp->Mensagens().empty()) << "a stop is no failure";
 
     fila.VerificaFilaBackup();  // a stopped queue ignores ticks
     EXPECT_EQ(Execucoes(planoB).at(0)->Status, TS::seAdicionado);
     EXPECT_EQ(fila.Retrato().Trabalhadores.size(), 1u);
+
+    VerificaRetomada(Execucoes(planoA).at(0)->ID);
+}
+
+// The host's stop ends the running tools first and tells the workers after:
+// a worker that sees gbak ended before its own stop came was still cut
+// short by the stop, not failed.
+TEST_F(UmBackupPorVezTest, GbakEndedByTheServiceStopBeforeTheWorkersStopCostsNoAttempt) {
+    setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000", 1);
+    const std::string registro = trabalho.Caminho() + "/registro-gbak.txt";
+    setenv("TIDEVAULT_FALSO_GBAK_REGISTRO", registro.c_str(), 1);
+    PermiteTentativas(planoA, 2, 0);
+    CriaControladores();
+    Hora(Momento(2026, 6, 10, 10, 0, 5));
+    backup->VerificaFilaBackup();
+    const auto inicio = std::chrono::steady_clock::now();
+    while (Chamadas(registro).empty() && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(Chamadas(registro).size(), 1u) << "gbak runs";
+    const int32_t id = Execucoes(planoA).at(0)->ID;
+    CapturaLog log;
+
+    TFuncoes::get()->FinalizarProcessos_ExecComando(-1);
+    // The worker ends on its own: nothing told it to stop.
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!backup->Retrato().Trabalhadores.empty() && backup->Retrato().Trabalhadores.front().ID_Execucao == id &&
+           std::chrono::steady_clock::now() < fim)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now(), fim) << "the worker ended";
+    LiberaControladores();
+
+    VerificaInterrupcao(id, log);
+    VerificaRetomada(id);
 }
 
 // A stop that comes while a tick is starting the head (the tick already

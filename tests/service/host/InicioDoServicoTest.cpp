@@ -72,9 +72,12 @@ const LinhaLog Rodando{"DEBUG", Classe, "O sistema do Firebird está em execuç�
 const LinhaLog VerificandoIni{"DEBUG", Classe, "Verificando arquivo INI 'VandoroTidevault.ini'"};
 const LinhaLog VerificandoVersao{"DEBUG", Classe, "Verificando versão do sistema no banco de dados."};
 const LinhaLog Inicializado{"DEBUG", Classe, "O serviço Vandoro Tide Vault foi inicializado."};
+// Every failed update says why in the local log, also when the cloud's log
+// does not get it.
 const LinhaLog FalhasAtualizacao{"ERRO", Classe,
                                  "Ocorreram falhas durante a atualização automática da base de dados. Em caso de "
-                                 "dúvidas, entre em contato com o suporte técnico."};
+                                 "dúvidas, entre em contato com o suporte técnico. Motivo: Script 2304/\"Senha "
+                                 "ausente\""};
 const LinhaLog NovaTentativa{"INFO", Classe, "Nova tentativa de atualização da base de dados em 1 minuto(s)."};
 
 INSTANTIATE_TEST_SUITE_P(Casos, InicioDoServicoTest,
