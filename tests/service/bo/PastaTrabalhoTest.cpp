@@ -21,6 +21,7 @@
 
 #include "data/model/RestoreExecucao.h"
 #include "service/bo/ApoioProcessos.h"
+#include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/ProcessosBO.h"
 #include "support/PastaTemporaria.h"
 
@@ -199,6 +200,31 @@ TEST_F(PastaTrabalhoTest, TheRestoreFolderFollowsTheSameRule) {
     EXPECT_EQ(passos.UltimoErro(), "Arquivo do backup não foi encontrado: " + tmp + "Restore/COPIA.FBK");
     EXPECT_EQ(EstadoDe(tmp), (Estado{0755, ::geteuid(), ::getegid()}));
     EXPECT_EQ(EstadoDe(tmp + "Restore"), (Estado{02770, ::geteuid(), Servidor().pw_gid}));
+}
+
+// A work folder the server cannot write (root's, mode 0755): the backup goes
+// through the remote protocol and this process writes it, but the test
+// restore's database is created by the server, and its failure says that,
+// naming the folder and the server's user.
+TEST_F(PastaTrabalhoTest, ATestRestoreInAFolderTheServerCannotWriteSaysSo) {
+    Pasta(tmp, 0755);
+    auto execucao = NovaExecucao();
+    TProcessosBO passos(&banco.Conexao());
+    ASSERT_TRUE(passos.RealizaBackup(execucao.get())) << passos.UltimoErro();
+    TExecucaoRestore teste;
+    teste.ID_Backup = planoErp;
+    teste.NomeBackup = execucao->NomeBackup;
+    teste.NomeBanco = teste.NomeArquivo = "RESTORE_TMP_" + IdentificadorDoNome(execucao->NomeBackup) + ".FB";
+    EXPECT_FALSE(passos.RealizaRestore(&teste, {}, true));
+    const std::string erro = "Falha no processo de restauração GBAK. Motivo: Não foi possível realizar o restore do "
+                             "banco de dados (GBAK).\rO banco restaurado não pôde ser criado na pasta " + tmp +
+                             ": o usuário do servidor Firebird (firebird), que o cria, não pode gravar nela.";
+    EXPECT_EQ(passos.UltimoErro(), erro);
+    const auto atividades = Atividades();
+    ASSERT_FALSE(atividades.empty());
+    EXPECT_EQ(atividades.back().Acao, "Erro");
+    EXPECT_EQ(atividades.back().Texto, erro);
+    EXPECT_FALSE(fs::exists(tmp + teste.NomeBanco));
 }
 
 }  // namespace
