@@ -80,13 +80,13 @@ std::string MotivoPastaExistente(const struct stat& pDados, const TContasPastaTr
     return "";
 }
 
-TPastaJulgada Interrompida(int pErro) {
+TPastaJulgada ParadaNoCaminho(int pErro) {
     TPastaJulgada julgada;
     julgada.Erro = pErro;
     return julgada;
 }
 
-TPastaJulgada Recusada(std::string pMotivo) {
+TPastaJulgada RecusaDoCaminho(std::string pMotivo) {
     TPastaJulgada julgada;
     julgada.Motivo = std::move(pMotivo);
     return julgada;
@@ -112,7 +112,7 @@ TPastaJulgada JulgaPastaTrabalho(const std::string& pPasta, const TContasPastaTr
     std::deque<std::string> resto;
     if (!pPasta.starts_with("/")) {
         char atual[PATH_MAX];
-        if (!::getcwd(atual, sizeof atual)) return Interrompida(errno);
+        if (!::getcwd(atual, sizeof atual)) return ParadaNoCaminho(errno);
         AcrescentaNomes(resto, atual, false);
     }
     AcrescentaNomes(resto, pPasta, false);
@@ -121,7 +121,7 @@ TPastaJulgada JulgaPastaTrabalho(const std::string& pPasta, const TContasPastaTr
     TNivelCaminho raiz;
     raiz.Pasta = TDescritorArquivo::Abre("/", O_PATH | O_DIRECTORY);
     raiz.Caminho = "/";
-    if (!raiz.Pasta.Aberto() || ::fstat(raiz.Pasta.Descritor(), &raiz.Dados) != 0) return Interrompida(errno);
+    if (!raiz.Pasta.Aberto() || ::fstat(raiz.Pasta.Descritor(), &raiz.Dados) != 0) return ParadaNoCaminho(errno);
     niveis.push_back(std::move(raiz));
 
     int links = 0;
@@ -136,37 +136,38 @@ TPastaJulgada JulgaPastaTrabalho(const std::string& pPasta, const TContasPastaTr
         const TNivelCaminho& pai = niveis.back();
         struct stat entrada {};
         if (::fstatat(pai.Pasta.Descritor(), nome.c_str(), &entrada, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) return Interrompida(errno);
+            if (errno != ENOENT) return ParadaNoCaminho(errno);
             faltantes.push_back(nome);
             for (const std::string& seguinte : resto) {
                 // Below a missing folder ".." names nothing the walk can judge.
-                if (seguinte == "..") return Interrompida(ENOENT);
+                if (seguinte == "..") return ParadaNoCaminho(ENOENT);
                 faltantes.push_back(seguinte);
             }
             break;
         }
         // The name lies in pai: nobody else may rename it there.
         std::string motivo = MotivoPastaAcima(pai, nome, entrada.st_uid, pContas);
-        if (!motivo.empty()) return Recusada(std::move(motivo));
+        if (!motivo.empty()) return RecusaDoCaminho(std::move(motivo));
         if (S_ISLNK(entrada.st_mode)) {
-            if (++links > LinksNoCaminho) return Interrompida(ELOOP);
+            if (++links > LinksNoCaminho) return ParadaNoCaminho(ELOOP);
             std::string alvo(PATH_MAX, '\0');
             const ssize_t tamanho = ::readlinkat(pai.Pasta.Descritor(), nome.c_str(), alvo.data(), alvo.size());
             if (tamanho <= 0 || static_cast<size_t>(tamanho) >= alvo.size())
-                return Interrompida(tamanho < 0 ? errno : ENOENT);
+                return ParadaNoCaminho(tamanho < 0 ? errno : ENOENT);
             alvo.resize(static_cast<size_t>(tamanho));
             if (alvo.starts_with("/")) niveis.resize(1);
             AcrescentaNomes(resto, alvo, true);
             continue;
         }
-        if (!S_ISDIR(entrada.st_mode)) return Interrompida(ENOTDIR);
+        if (!S_ISDIR(entrada.st_mode)) return ParadaNoCaminho(ENOTDIR);
         TNivelCaminho nivel;
         const int descritor = ::openat(pai.Pasta.Descritor(), nome.c_str(),
                                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         nivel.Pasta = TDescritorArquivo(descritor);
-        if (!nivel.Pasta.Aberto() || ::fstat(descritor, &nivel.Dados) != 0) return Interrompida(errno);
+        if (!nivel.Pasta.Aberto() || ::fstat(descritor, &nivel.Dados) != 0) return ParadaNoCaminho(errno);
         // Replaced since it was judged (only an account the rule trusts can).
-        if (nivel.Dados.st_dev != entrada.st_dev || nivel.Dados.st_ino != entrada.st_ino) return Interrompida(EAGAIN);
+        if (nivel.Dados.st_dev != entrada.st_dev || nivel.Dados.st_ino != entrada.st_ino)
+            return ParadaNoCaminho(EAGAIN);
         nivel.Caminho = Abaixo(pai.Caminho, nome);
         niveis.push_back(std::move(nivel));
     }
@@ -175,7 +176,7 @@ TPastaJulgada JulgaPastaTrabalho(const std::string& pPasta, const TContasPastaTr
     TPastaJulgada julgada;
     julgada.Real = existente.Caminho;
     for (const std::string& nome : faltantes) julgada.Real = Abaixo(julgada.Real, nome);
-    if (PastaDoSistema(julgada.Real)) return Recusada("é uma pasta do sistema");
+    if (PastaDoSistema(julgada.Real)) return RecusaDoCaminho("é uma pasta do sistema");
     // A folder this process makes is its own, given to the server's group:
     // the rule then asks only who could rename it where it is made.
     julgada.Motivo = faltantes.empty() ? MotivoPastaExistente(existente.Dados, pContas)

@@ -137,8 +137,8 @@ TEST_F(PastaTrabalhoTest, OneRuleForFoldersThatExistAndFoldersToBeMade) {
         {alheia, "pertence ao usuário 65534, não ao root, ao usuário do serviço nem ao do servidor Firebird"},
         {outroGrupo, "o grupo 65534, que não é o do servidor Firebird, pode gravar nela"},
         {grupoAcima + "/TMP", acima + grupoAcima + ", acima dela"},
-        {doOutroEmTmp + "TMP", SemBarra(doOutroEmTmp) +
-                                   ", no caminho dela, pertence ao usuário 65534 e está numa pasta compartilhada (sticky)"},
+        {doOutroEmTmp + "TMP", SemBarra(doOutroEmTmp) + ", no caminho dela, pertence ao usuário 65534 e está numa " +
+                                   "pasta compartilhada (sticky)"},
         {aberta + "/link", acima + aberta + ", acima dela"},
         // Refused, and not made.
         {emEtc.Caminho, sistema, true},
