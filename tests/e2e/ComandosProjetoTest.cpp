@@ -2,10 +2,12 @@
 // stand-in for cmake that records what it is asked to build (the programs
 // of this build are the ones run): the run command builds only what running
 // needs and then starts the service, telling the terminal where its log is
-// and how to follow it; the test command still builds everything.
+// and how to follow it, from a folder it chooses; the test command still
+// builds everything.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,7 @@
 
 #include "platform/ProcessoFilho.h"
 #include "support/BancoTeste.h"
+#include "support/ExecutaPrograma.h"
 #include "support/PastaTemporaria.h"
 
 namespace tv::teste::e2e {
@@ -128,6 +131,35 @@ TEST(ComandosProjetoTest, TheRunCommandBuildsWhatRunningNeedsStartsTheServiceAnd
     }
     ASSERT_TRUE(script->Terminou()) << saida;
     EXPECT_TRUE(script->Recolhe().Sucesso()) << saida;
+}
+
+// The run command's folder is run/ in the repository only when the server's
+// user can reach it and nobody but root and the user running it can rename
+// the repository or a folder above it (the service refuses a work folder
+// others could move away); else the folder of its own under /var/lib.
+TEST(ComandosProjetoTest, TheRunFolderIsInTheRepositoryOnlyWhereNobodyElseCanRenameIt) {
+    ASSERT_EQ(::geteuid(), 0u) << "the test makes a folder of another user";
+    PastaTemporaria base(false, "/tmp");
+    ::chmod(base.Caminho().c_str(), 0755);
+    const std::string propria = base / "propria", alheia = base / "alheia";
+    for (const std::string& pasta : {propria, alheia}) {
+        fs::create_directories(pasta + "/repositorio");
+        ::chmod(pasta.c_str(), 0755);
+    }
+    ASSERT_EQ(::chown(alheia.c_str(), 65534, 65534), 0);
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {propria + "/repositorio", propria + "/repositorio/run"},
+        {alheia + "/repositorio", "/var/lib/vandoro-tidevault-run"},
+    };
+    for (const auto& [repositorio, esperada] : casos) {
+        SCOPED_TRACE(repositorio);
+        const ResultadoPrograma resultado =
+            ExecutaPrograma({"bash", "-c", "cd \"$1\" && . \"$2\" && printf %s \"$PASTA_EXECUCAO\"", "bash",
+                             repositorio, (Repositorio / "scripts/run-folder.sh").string()},
+                            {{"TIDEVAULT_PASTA_EXECUCAO", ""}});
+        ASSERT_EQ(resultado.Codigo, 0) << resultado.Saida;
+        EXPECT_EQ(resultado.Saida, esperada);
+    }
 }
 
 TEST(ComandosProjetoTest, TheTestCommandStillBuildsEverything) {

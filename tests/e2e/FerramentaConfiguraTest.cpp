@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -448,7 +449,12 @@ TEST_P(DuasBasesTest, TwoErpDatabasesOfOneCompanyAreTwoPlansThatBothBackUp) {
     fs::copy_file(TIDEVAULT_PROGRAMA_E2E, programa);
     fs::create_directories(pasta / "log");
     fs::permissions(pasta / "log", fs::perms::all);
-    PastaCompartilhadaComServidor(pasta / "TMP");
+    // The work folder as the scripts make it, in a folder of root's: the
+    // server writes the ERP databases of this test in the installation's
+    // folder, and a work folder in a folder others may write is refused.
+    PastaTemporaria trabalho;
+    ::chmod(trabalho.Caminho().c_str(), 0755);
+    PastaCompartilhadaComServidor(trabalho / "TMP");
     TRegistroArquivo(instalacao.Registro()).Altera([&](TConteudoRegistro& pConteudo) {
         pConteudo.GravaValor(definicoes, "ChaveArquivoBackup",
                              TValorRegistro::DeTexto("00112233445566778899AABBCCDDEEFF"));
@@ -491,6 +497,12 @@ TEST_P(DuasBasesTest, TwoErpDatabasesOfOneCompanyAreTwoPlansThatBothBackUp) {
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_NE(ids[0], ids[1]);
     for (const auto& id : ids) EXPECT_TRUE(IdentificadorAleatorio(id)) << id;
+
+    {
+        TSQLConnection conexao(LoginTeste(instalacao.Banco()));
+        conexao.Open();
+        configuracao::GravaConfiguracao(conexao, "DIRETORIOTMP", trabalho / "TMP/");
+    }
 
     Argumentos ambiente = AmbienteRapido();
     ambiente.emplace_back(TRegistroArquivo::VariavelCaminho, instalacao.Registro());

@@ -111,8 +111,12 @@ std::vector<std::pair<std::string, std::string>> AmbienteRapido() {
 }
 
 InstalacaoServico::InstalacaoServico(OpcoesInstalacao pOpcoes)
-    : vOpcoes(std::move(pOpcoes)), vPasta(true, PastaDosBancosTeste()), vMarca(vPasta.Caminho()) {
+    : vOpcoes(std::move(pOpcoes)), vMarca(vPasta.Caminho()) {
     InstalaChaveCriptografiaPadrao();
+    // Root's and closed to writes of others, as an installation's folder:
+    // the work folder in it is used only so.
+    fs::permissions(vPasta.Caminho(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
     vPrograma = vPasta / "ServicoVandoroTidevault";
     fs::copy_file(TIDEVAULT_PROGRAMA_E2E, vPrograma);
     for (const char* pasta : {"log", "Banco"}) {

@@ -17,7 +17,7 @@ namespace tv::teste {
 PastaTemporaria::PastaTemporaria(bool pAbertaATodos, const std::string& pBase) {
     const char* tmpdir = std::getenv("TMPDIR");
     const std::string base = !pBase.empty() ? pBase : tmpdir && *tmpdir ? tmpdir : "/tmp";
-    std::string modelo = base + "/tidevault-teste-XXXXXX";
+    std::string modelo = (base.ends_with('/') ? base : base + "/") + "tidevault-teste-XXXXXX";
     std::vector<char> nome(modelo.begin(), modelo.end());
     nome.push_back('\0');
     if (!mkdtemp(nome.data())) throw std::runtime_error("mkdtemp falhou");

@@ -8,12 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "foundation/LogArquivo.h"
 #include "platform/DescritorArquivo.h"
+#include "service/bo/RegraPastaTrabalho.h"
 
 namespace tv {
 
@@ -47,87 +47,73 @@ bool Membro(gid_t pGrupo) {
     return false;
 }
 
-// A folder of the system: "/", any folder right under it, anything inside
-// the system's own trees, and the folders right under /var (and so /dev
-// and /dev/shm themselves). The service
-// writes and deletes work files in its work folder: never in one of these.
-bool PastaDoSistema(const std::filesystem::path& pCanonica) {
-    // /dev itself is refused by its level; below it only /dev/shm holds
-    // folders one may make, and those are judged as any other.
-    static const char* const Arvores[] = {"/etc", "/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
-                                          "/boot", "/proc", "/sys", "/run"};
-    const std::string texto = pCanonica.string();
-    const auto niveis = std::distance(pCanonica.begin(), pCanonica.end());  // "/" counts as one
-    if (niveis <= 2) return true;
-    for (const char* arvore : Arvores)
-        if (texto == arvore || texto.starts_with(std::string(arvore) + "/")) return true;
-    return niveis == 3 && (texto.starts_with("/var/") || texto.starts_with("/dev/"));
-}
-
-// Why an existing folder cannot be the work folder ("" when it can): it must
-// be this process's user's, writable by nobody else but the server's group
-// (or this user's own group), and no folder of the system.
-std::string MotivoPastaRecusada(const std::string& pPasta, const struct stat& pDados,
-                                const std::optional<TUsuario>& pServidor) {
-    std::error_code erro;
-    const auto canonica = std::filesystem::canonical(pPasta, erro);
-    if (erro) return "não foi possível resolver o caminho (" + erro.message() + ")";
-    if (PastaDoSistema(canonica)) return "é uma pasta do sistema";
-    if (pDados.st_uid != ::geteuid())
-        return "pertence ao usuário " + std::to_string(pDados.st_uid) + ", não ao usuário do serviço";
-    if (pDados.st_mode & S_IWOTH) return "qualquer usuário pode gravar nela";
-    if (pDados.st_mode & S_ISVTX) return "é uma pasta compartilhada (sticky)";
-    if ((pDados.st_mode & S_IWGRP) && pDados.st_gid != ::getegid() && (!pServidor || pDados.st_gid != pServidor->Gid))
-        return "o grupo " + std::to_string(pDados.st_gid) + ", que não é o do servidor Firebird, pode gravar nela";
-    return "";
+// Gives the folder this process just made, open as pPasta, to the group of
+// pServidor (mode 2770); a folder that cannot be given to that group is left
+// to this process alone (mode 0700), with an Alerta line.
+bool EntregaPastaNova(const std::string& pCaminho, const TDescritorArquivo& pPasta, const struct stat& pDados,
+                      const std::optional<TUsuario>& pServidor, const std::string& pUsuarioServidor) {
+    std::string motivo;
+    if (!pServidor)
+        motivo = "o usuário \"" + pUsuarioServidor + "\" não existe";
+    else if (pDados.st_gid != pServidor->Gid) {
+        if (!Membro(pServidor->Gid))
+            motivo = "o serviço não pertence ao grupo do servidor";
+        else if (::fchown(pPasta.Descritor(), static_cast<uid_t>(-1), pServidor->Gid) != 0)
+            motivo = std::strerror(errno);
+    }
+    if (motivo.empty())
+        return ::fchmod(pPasta.Descritor(), ModoPasta) == 0 || (pDados.st_mode & 07777) == ModoPasta;
+    LogArquivo().Alerta(nullptr, "A pasta " + pCaminho + " não pôde ser entregue ao grupo do servidor Firebird (" +
+                                     pUsuarioServidor + "): " + motivo +
+                                     ". O backup e a restauração não serão feitos pelo próprio servidor.");
+    return true;
 }
 
 }  // namespace
 
 bool PreparaPastaTrabalho(const std::string& pPasta, bool pTodosNiveis, const std::string& pUsuarioServidor,
                           std::string* pMotivo) {
-    const auto recusa = [&](const std::string& pPorque) {
-        if (pMotivo) *pMotivo = "A pasta de trabalho " + pPasta + " não pode ser usada: " + pPorque + ".";
-        return false;
-    };
     const auto servidor = Usuario(pUsuarioServidor);
-    struct stat dados {};
-    bool criada = false;
-    if (::stat(pPasta.c_str(), &dados) != 0) {
-        if (pTodosNiveis) {
-            std::error_code erro;
-            const std::filesystem::path pai = std::filesystem::path(pPasta).lexically_normal().parent_path();
-            if (!pai.empty()) std::filesystem::create_directories(pai, erro);
-        }
-        if (::mkdir(pPasta.c_str(), S_IRWXU) == 0)
-            criada = true;
-        else if (errno != EEXIST)
+    TContasPastaTrabalho contas;
+    contas.Servico = ::geteuid();
+    contas.GrupoServico = ::getegid();
+    if (servidor) {
+        contas.UsuarioServidor = servidor->Uid;
+        contas.GrupoServidor = servidor->Gid;
+    }
+    // A level another step made meanwhile is judged again, as it stands.
+    for (int vez = 0; vez < 2; ++vez) {
+        TPastaJulgada julgada = JulgaPastaTrabalho(pPasta, contas);
+        if (julgada.Erro != 0) return false;
+        if (!julgada.Motivo.empty()) {
+            if (pMotivo) *pMotivo = "A pasta de trabalho " + pPasta + " não pode ser usada: " + julgada.Motivo + ".";
             return false;
-        if (::stat(pPasta.c_str(), &dados) != 0) return false;
+        }
+        if (julgada.Faltantes.empty()) return true;
+        if (julgada.Faltantes.size() > 1 && !pTodosNiveis) return false;
+        // Each level is made in the folder opened before it, and opened
+        // itself without following a link, so that what is changed is what
+        // was made: the levels between get mode 0755, the folder itself goes
+        // to the server's group.
+        TDescritorArquivo pai = std::move(julgada.Existente);
+        for (size_t i = 0;; ++i) {
+            const std::string& nome = julgada.Faltantes[i];
+            if (::mkdirat(pai.Descritor(), nome.c_str(), S_IRWXU) != 0) {
+                if (errno == EEXIST) break;
+                return false;
+            }
+            TDescritorArquivo nova(
+                ::openat(pai.Descritor(), nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat dados {};
+            if (!nova.Aberto() || ::fstat(nova.Descritor(), &dados) != 0 || dados.st_uid != contas.Servico)
+                return false;
+            if (i + 1 == julgada.Faltantes.size())
+                return EntregaPastaNova(pPasta, nova, dados, servidor, pUsuarioServidor);
+            if (::fchmod(nova.Descritor(), S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH) != 0) return false;
+            pai = std::move(nova);
+        }
     }
-    if (!S_ISDIR(dados.st_mode)) return false;
-    if (!criada) {
-        // A folder the service did not make is used as it stands, and only
-        // when it is safe to: nothing of it is changed.
-        const std::string motivo = MotivoPastaRecusada(pPasta, dados, servidor);
-        return motivo.empty() ? true : recusa(motivo);
-    }
-
-    std::string motivo;
-    if (!servidor)
-        motivo = "o usuário \"" + pUsuarioServidor + "\" não existe";
-    else if (dados.st_gid != servidor->Gid) {
-        if (!Membro(servidor->Gid))
-            motivo = "o serviço não pertence ao grupo do servidor";
-        else if (::chown(pPasta.c_str(), static_cast<uid_t>(-1), servidor->Gid) != 0)
-            motivo = std::strerror(errno);
-    }
-    if (motivo.empty()) return ::chmod(pPasta.c_str(), ModoPasta) == 0 || (dados.st_mode & 07777) == ModoPasta;
-
-    LogArquivo().Alerta(nullptr, "A pasta " + pPasta + " não pôde ser entregue ao grupo do servidor Firebird (" +
-                                     pUsuarioServidor + "): " + motivo +
-                                     ". O backup e a restauração não serão feitos pelo próprio servidor.");
-    return true;
+    return false;
 }
 
 bool ServidorEscreveNaPasta(const std::string& pPasta, const std::string& pUsuarioServidor) {

@@ -5,21 +5,21 @@
 // works through its service manager, which is many times faster than
 // passing every page through a client.
 //
-// A folder the service makes itself (missing when a step needs it) is
-// given to the group of the server's user with mode 2770: the service and
-// the server read and write it, nobody else reaches the files in it (a
-// backup is the whole ERP database), and the set-group bit gives every file
-// made in it the same group. The service's user belongs to that group
-// (packaging).
+// Either folder is used only when it meets the rule of
+// service/bo/RegraPastaTrabalho.h, whether it exists or is to be made:
+// nobody but root, the service's user and the server's user and group may
+// write in it, nobody else may rename it or a folder above it, and it is no
+// folder of the system. Otherwise the step fails at once with a text naming
+// the folder and why, and nothing is made or changed.
 //
-// A folder that already exists (the setting names it, or the installation
-// made it) is never changed: no owner, group or mode of it. It is used only
-// when it is the service's user's, no other account but the server's group
-// (or the service's own group) may write in it (no world-writable or sticky
-// folder, like /tmp), and it is no folder of the system ("/", a folder
-// right under it, anything in /etc, /usr, /bin, /sbin, /lib*, /boot, /proc,
-// /sys, /run, a folder right under /var or /dev); otherwise the step fails
-// at once with a text naming the folder and why.
+// A folder that exists is never changed: no owner, group or mode of it. A
+// missing one is made only where the rule accepts it, each level in the
+// folder opened before it and opened itself without following a link; the
+// folder is then given, through that descriptor, to the group of the
+// server's user with mode 2770: the service and the server read and write
+// it, nobody else reaches the files in it (a backup is the whole ERP
+// database), and the set-group bit gives every file made in it the same
+// group. The service's user belongs to that group (packaging).
 //
 // The server's user is the setting UsuarioServidorFirebird
 // (foundation/Definicoes.h). Plain functions; any thread may call them.
@@ -30,14 +30,13 @@
 
 namespace tv {
 
-// Creates pPasta when it is missing (only its last level, or every missing
-// level when pTodosNiveis) and gives what it created to the group of
-// pUsuarioServidor as above; a folder that cannot be given to that group is
-// left to this process alone (mode 0700) and an Alerta line says why. An
-// existing folder is checked as above and left as it is. False when the
-// folder does not exist afterwards, or is refused: pMotivo then says "A
-// pasta de trabalho <path> não pode ser usada: <why>." (it stays empty when
-// the folder could not be created).
+// Checks pPasta as above and creates it when it is missing (only its last
+// level, or every missing level when pTodosNiveis; the levels between get
+// mode 0755), giving the folder to the group of pUsuarioServidor; a folder
+// that cannot be given to that group is left to this process alone (mode
+// 0700) and an Alerta line says why. False when the folder is refused:
+// pMotivo then says "A pasta de trabalho <path> não pode ser usada: <why>.";
+// or when it cannot be reached or made (pMotivo is left as it is).
 bool PreparaPastaTrabalho(const std::string& pPasta, bool pTodosNiveis, const std::string& pUsuarioServidor,
                           std::string* pMotivo = nullptr);
 

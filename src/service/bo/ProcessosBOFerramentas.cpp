@@ -6,6 +6,7 @@
 
 #include "data/dao/PlanoBackupDAO.h"
 #include "foundation/Conexao.h"
+#include "foundation/Definicoes.h"
 #include "foundation/Funcoes.h"
 #include "foundation/LogArquivo.h"
 #include "platform/DescritorArquivo.h"
@@ -312,9 +313,18 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         ExecutaOuFalha(
             comando, saida, pCallbackSaida_ExecComando, "Não foi possível realizar o restore do banco de dados (GBAK).",
             [&] {
+                // The server creates the restored database itself, also
+                // through the remote protocol (gbak reads the backup here):
+                // a file it failed to open there is the database it could
+                // not create in a folder it cannot write.
+                if (vArquivoBackupIndisponivel && !servidorEscreve)
+                    return "O banco restaurado não pôde ser criado na pasta " + pasta +
+                           ": o usuário do servidor Firebird (" +
+                           TDefinicoes::Le().Texto(definicao::UsuarioServidorFirebird) +
+                           "), que o cria, não pode gravar nela.";
                 return vArquivoBackupIndisponivel ? "O arquivo de bakcup, " + Aspas(pExecucaoRestore->NomeBackup) +
                                                         ", está sendo utilizado por outro aplicativo/processo."
-                                                  : "";
+                                                  : std::string();
             },
             "Não foi possível obter informações sobre o backup.");
         ConfereBackupRetido(arquivo);

@@ -1,5 +1,7 @@
 #include "service/bo/ApoioProcessos.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -45,7 +47,8 @@ std::pair<int, int> ContaLinhasErp(const std::string& pCaminho) {
     return linhas;
 }
 
-PassosBackup::PassosBackup() : pastaServidor(true, PastaDosBancosTeste()), tmp(pastaServidor / "TMP/") {
+PassosBackup::PassosBackup() : pastaServidor(true, PastaDosBancosTeste()), tmp(pastaTrabalho / "TMP/") {
+    ::chmod(pastaTrabalho.Caminho().c_str(), 0755);
     CriaErp(erp);
     const TParametrosConexao login = LoginTeste(erp.Caminho());
     planoErp = dados.Plano(erp.Caminho(), [&](TPlanoBackup& p) {

@@ -3,8 +3,9 @@
 // database, company known to the fake cloud, registry store, clock) plus an
 // ERP database on the local server with rows in two tables, a plan of the
 // company backing it up with the test login, a work folder the server can
-// reach, the archive key, and the gbak path pointed at the real gbak (or at
-// the fake one beside the test binaries).
+// reach (made by the steps themselves in a folder of the service's), the
+// archive key, and the gbak path pointed at the real gbak (or at the fake
+// one beside the test binaries).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,8 +57,11 @@ protected:
     std::vector<AtividadeLida> Atividades(int32_t pPlano = 0);
 
     BancoTeste erp;
-    PastaTemporaria pastaServidor;  // reachable by the server; the work folder is inside
-    std::string tmp;                // the work folder, with "/"
+    PastaTemporaria pastaServidor;  // reachable by the server (mode 0777): the ERP database and other files
+    // The work folder's parent: the service's, mode 0755, in the shared
+    // sticky temporary folder, as an installation's folder is.
+    PastaTemporaria pastaTrabalho;
+    std::string tmp;  // the work folder, with "/" (made by the first step)
     int32_t planoErp = 0;
 };
 

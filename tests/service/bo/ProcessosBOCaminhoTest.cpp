@@ -99,8 +99,12 @@ TEST_F(ProcessosBOCaminhoTest, ADatabaseGoesThroughEveryStepAndTheRestoreSideBri
     EXPECT_EQ(fs::file_size(qvx), (execucao->TamanhoArquivoEmBytes / 16 + 1) * 16);
     EXPECT_EQ(Estado(qvx).st_mode & 0777, 0600u);
 
-    // The restore side, as an operator would bring an archive back.
+    // The restore side, as an operator would bring an archive back. Its
+    // folder lies in the work folder, which no member of the server's group
+    // may then write (one could rename the restore folder and put a link in
+    // its place): the operator closes it to them first.
     const std::string restauracao = tmp + "Restore/";
+    ASSERT_EQ(::chmod(tmp.c_str(), 02750), 0);
     PastaCompartilhadaComServidor(restauracao);  // the server writes the restored database there
     fs::copy_file(qvx, restauracao + id + ".qvx");
     TExecucaoRestore volta;
