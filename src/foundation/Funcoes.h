@@ -79,7 +79,7 @@ struct TLinhaComparacao {
     std::unique_ptr<TListaComparacao> Objeto;
 };
 
-// A window of another program; there are none on this platform.
+// A window of another program; the service reaches none, so it is always 0.
 using THandleJanela = uintptr_t;
 
 class TFuncoes : public TObject,
@@ -156,11 +156,11 @@ public:
     // Starts the command and returns its pid (0 when the start fails); does
     // not wait and registers nothing. The child is reaped in the background.
     static uint32_t CriaProcesso(const TComando& pCommand);
-    // There are no windows of other programs here: 0, and nothing.
+    // The service reaches no window of another program: 0, and nothing.
     static THandleJanela GetHWNDFromPID(uint32_t pId);
     static void SetaFocoProcessoExterno(THandleJanela pHandle);
 
-    // ---- System services: no service manager is reached on this platform --
+    // ---- System services: the service starts, stops and asks after none ---
 
     static bool IniciarServico(const std::string& pNomeServico);        // false
     static bool PararServico(const std::string& pNomeServico);          // false

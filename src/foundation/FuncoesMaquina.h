@@ -2,10 +2,10 @@
 // TFuncoesMaquina: facts about this machine and its user, and a folder test.
 // TFuncoes (Funcoes.h) inherits them.
 //
-// Linux sources stand for what Windows answered: the environment, the host
-// name, the password database, /proc/meminfo, /proc/cpuinfo, /proc/stat,
-// /etc/os-release, statvfs and /sys/block. There is no keyboard state for a
-// service to change.
+// The answers come from the environment, the host name, the password
+// database, /proc/meminfo, /proc/cpuinfo, /proc/stat, /etc/os-release,
+// statvfs and /sys/block. There is no keyboard state for a service to
+// change.
 //
 // State-free; any thread may call any function.
 #include <cstdint>

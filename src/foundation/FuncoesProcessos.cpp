@@ -1,5 +1,6 @@
 // TFuncoes: processes by name or pid, and the window and system-service
-// operations, which have no counterpart on this platform.
+// operations, which do nothing: the service shows no windows and starts,
+// stops or asks after no other service.
 #include <signal.h>
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Facts about the machine the program runs on: its name, its IPv4 address,
-// the Windows version (none here) and a disk serial number.
+// its Windows version (always wvUnknown: the service runs on Linux) and a
+// disk serial number.
 //
 // One shared instance (get), created on first use, never released; it keeps
 // no state, so any thread may call any operation.
@@ -10,7 +11,7 @@
 
 namespace tv {
 
-// Windows versions, in this order; on Linux always wvUnknown.
+// The Windows versions a machine may report, in this order.
 enum class TWinVersion {
     wvUnknown, wvWin95, wvWin98, wvWin98SE, wvWinNT, wvWinME, wvWin2000, wvWinXP,
     wvWinServ2003, wvWinVista, wvWin7, wvWin8, wvWin8_1, wvWin10
@@ -20,8 +21,8 @@ class TInfoMaquina : public TObject {
 public:
     static TInfoMaquina& get();
 
-    // The host name, cut to 15 characters (the length of a Windows computer
-    // name).
+    // The host name, cut to 15 characters (the length of a NetBIOS computer
+    // name, so a machine is named alike wherever the product reports it).
     std::string NomeMaquina() const;
     // First IPv4 address of the host name, "%d.%d.%d.%d"; "" when the name
     // does not resolve.

@@ -1,9 +1,8 @@
 #pragma once
-// An in-memory table in the shape of the class library's TClientDataSet, for
-// the few operations that hand rows to a screen rather than to objects: field
-// definitions, rows kept in memory (so it can go back to its first row and
-// count them, which a query cannot), a current row, and the copy of a
-// query's rows that the original made through a dataset provider.
+// TClientDataSet: an in-memory table for the few operations that hand rows
+// to a screen rather than to objects: field definitions, rows kept in memory
+// (so it can go back to its first row and count them, which a query cannot),
+// a current row, and a copy of every row of a query (CarregaDe).
 //
 // Not thread-safe; owned by its user. Field references stay valid until the
 // definitions change (CarregaDe, ClearFields, CreateDataSet).

@@ -1,6 +1,6 @@
 #pragma once
-// An INI file read and written the way Windows' profile functions do it, in
-// the shape of the class library's TIniFile:
+// TIniFile: an INI file of sections and "key=value" lines, read and written
+// one value at a time:
 //
 //   TIniFile ini(PastaAplicacao() + "VandoroTidevault.ini");
 //   std::string dia = ini.ReadString("SISTEMA", "DATAVERIFICACAOATIVO", "01/01/1999");
@@ -14,8 +14,8 @@
 // to case (ASCII and the accented Latin-1 letters). When a section or a key
 // appears twice, the first one counts. A missing file reads as empty.
 //
-// Text. These files are often written by Windows programs in WIN1252: a line
-// that is valid UTF-8 is read as UTF-8, any other line as WIN1252 (which
+// Text. These files may be written in WIN1252 as well as UTF-8 (an editor
+// on a Windows machine writes WIN1252): a line that is valid UTF-8 is read as UTF-8, any other line as WIN1252 (which
 // reads Latin-1 text the same way). A UTF-8 byte-order mark is skipped.
 //
 // Writing. Each Write reads the file anew, changes one line and replaces the
@@ -30,7 +30,7 @@
 // scrambled passwords. A section, key or value that holds a line
 // break, a key with "=" or a section with "]" is refused (Exception), so that
 // a value can never add lines of its own. Writers in this process are
-// serialised; writers in other processes are not (Windows gives no more).
+// serialised; writers in other processes are not (the file takes no lock).
 //
 // Errors: EInOutError when the file cannot be read or written, or is not a
 // regular file (a FIFO at the path is refused at once, never waited on).

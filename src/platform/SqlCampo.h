@@ -1,7 +1,7 @@
 #pragma once
 // One column of a query's row set, read at the query's current row.
 //
-// The getters convert as the original data-access layer did: AsString of a
+// The getters convert every type to the form the callers read: AsString of a
 // number gives its digits ("-12.50" for NUMERIC(9,2); "." as separator),
 // of a DATE "yyyy-mm-dd", of a TIME "hh:nn:ss", of a TIMESTAMP
 // "yyyy-mm-dd hh:nn:ss" (".zzz" added when there are milliseconds), of a

@@ -1,6 +1,6 @@
 #pragma once
-// A connection to one Firebird database through the local server, in the
-// shape of the original data-access layer's TSQLConnection.
+// TSQLConnection: a connection to one Firebird database through the local
+// server.
 //
 // Login and options come from Params(); text is exchanged in WIN1252 (see
 // TextoWin1252.h). The path always goes through a server (CaminhoPeloServidor,

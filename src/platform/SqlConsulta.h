@@ -1,6 +1,5 @@
 #pragma once
-// A statement with named parameters and the rows it returns, in the shape of
-// the original data-access layer's TSQLQuery:
+// TSQLQuery: a statement with named parameters and the rows it returns:
 //
 //   TSQLQuery q(&conexao);
 //   q.SetSQL("SELECT NOME FROM EMPRESA WHERE ID = :ID");
@@ -28,8 +27,7 @@
 // server only when it is read.
 //
 // Rows. A select's rows are read from the server as the caller moves, one
-// direction only, as the original's unidirectional query did: a large
-// table never sits whole in memory. The query holds the current row and the
+// direction only, so that a large table never sits whole in memory. The query holds the current row and the
 // next one (so Eof is known as soon as the last row is current); First is
 // allowed only while on the first row, and there is no row count (copy the
 // rows into a TClientDataSet when a caller needs either). Outside an

@@ -8,7 +8,7 @@
 
 namespace tv {
 
-// Field types, named as the original data-access layer named them.
+// Field types, one for each kind of column Firebird returns.
 enum class TFieldType {
     ftUnknown,    // a column of Firebird's type NULL: always NULL
     ftSmallint,   // SMALLINT

@@ -124,8 +124,10 @@ private:
     std::optional<TDefinicoes> vDefinicoes;  // the settings of the run in progress
 };
 
-// A list of texts in the class library's delimited form (see
-// RetornaMsgErroEmSegundoPlano).
+// The texts joined by pDelimitador (see RetornaMsgErroEmSegundoPlano). A
+// text holding a blank or control character, a double quote or the
+// delimiter is put between double quotes, its quotes doubled; a list of one
+// empty text is "".
 std::string TextoDelimitado(const std::vector<std::string>& pItens, char pDelimitador);
 
 }  // namespace tv

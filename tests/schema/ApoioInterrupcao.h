@@ -15,6 +15,7 @@
 #include "BancoAntigo.h"
 #include "platform/ProcessoFilho.h"
 #include "schema/PontosAtualizacao.h"
+#include "support/PastaTemporaria.h"
 #include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
@@ -30,14 +31,17 @@ struct TPartidaMorta {
 
 // Runs the update in a child process that stops at the pVez-th pass of
 // pPonto with pObjeto (see atualizacao_interrompida) and kills it there; a
-// child that does not stop runs to its end.
+// child that does not stop runs to its end. A killed child removes nothing:
+// what it makes in TMPDIR (its log folder) goes with a folder of the
+// caller's own.
 TPartidaMorta AtualizacaoMortaNoPonto(BancoDescartavel& pBanco, const std::string& pPonto, const std::string& pObjeto,
                                       int pVez) {
     TPartidaMorta partida;
     std::string erro;
+    const PastaTemporaria temporariaDoFilho;
     auto filho = TProcessoFilho::Inicia(TComando{{ProgramaDeTeste("atualizacao_interrompida"), pBanco.Caminho(),
                                                   pPonto, pObjeto, std::to_string(pVez)},
-                                                 {}},
+                                                 {{"TMPDIR", temporariaDoFilho.Caminho()}}},
                                         TProcessoFilho::TSaida::Capturada, &erro);
     if (!filho) {
         ADD_FAILURE() << "atualizacao_interrompida não iniciou: " << erro;

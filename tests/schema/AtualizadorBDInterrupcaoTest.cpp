@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ApoioInterrupcao.h"
+#include "support/VariavelAmbiente.h"
 
 namespace tv::teste {
 
@@ -79,6 +80,17 @@ TEST_P(AtualizadorBDInterrupcaoTest, TheNextStartLeavesTheDatabaseOfAWholeUpdate
 
 INSTANTIATE_TEST_SUITE_P(PontosDeMorte, AtualizadorBDInterrupcaoTest, ::testing::ValuesIn(PontosDeMorte),
                          [](const auto& pInfo) { return std::string(pInfo.param.Nome); });
+
+// The killed start removes nothing itself: what it made in the temporary
+// folder (its log folder) goes with the folder its caller gave it.
+TEST_F(AtualizadorBDInterrupcaoTest, AKilledStartLeavesNothingInTheTemporaryFolder) {
+    const PastaTemporaria temporaria;
+    {
+        const VariavelAmbiente tmpdir("TMPDIR", temporaria.Caminho());
+        ASSERT_TRUE(AtualizacaoMortaNoPonto(vBanco, P::TransacaoConfirmada, "*", 1).Parou);
+    }
+    EXPECT_EQ(ConteudoPasta(temporaria.Caminho()), std::vector<std::string>{});
+}
 
 }  // namespace
 

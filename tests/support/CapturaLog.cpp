@@ -8,6 +8,7 @@
 
 #include "foundation/LogArquivo.h"
 #include "platform/PastaAplicacao.h"
+#include "support/PastaTemporaria.h"
 
 namespace tv::teste {
 
@@ -17,20 +18,13 @@ namespace {
 // with the shared log beside the binary they would all write one daily file
 // and read each other's lines. Each process therefore makes its shared log
 // in a folder of its own before any test runs, and removes it at the end.
-std::string* PastaLogDoProcesso = nullptr;
-
-void RemovePastaLogDoProcesso() {
-    std::error_code erro;
-    if (PastaLogDoProcesso) std::filesystem::remove_all(*PastaLogDoProcesso, erro);
-}
-
 const bool LogDoProcessoCriado = [] {
     const char* base = std::getenv("TMPDIR");
     std::string modelo = std::string(base && *base ? base : "/tmp") + "/tidevault-log-XXXXXX";
     if (!mkdtemp(modelo.data())) return false;
-    PastaLogDoProcesso = new std::string(modelo);
-    // Registered before the log's own end step, so it runs after the final line.
-    std::atexit(RemovePastaLogDoProcesso);
+    // Asked for before the log is made, so the removal runs after its final
+    // line (PastaTemporaria.h).
+    RemoveAoSairDoProcesso(modelo);
     DefinePastaAplicacao(modelo);
     LogArquivo();  // the shared log keeps the folder it was made in
     DefinePastaAplicacao("");

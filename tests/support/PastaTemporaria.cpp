@@ -8,11 +8,62 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 namespace tv::teste {
+
+namespace {
+
+// The folders to remove at exit, each with the process that asked. Made on
+// first use and never destroyed, so exit() finds them whatever static object
+// went before; the handler is registered at that first use, before the log
+// that CapturaLog points into such a folder writes its last line at exit.
+struct PastasAoSair {
+    std::mutex Trava;
+    std::map<std::string, pid_t> Pastas;  // guarded by Trava
+};
+
+PastasAoSair& PastasRegistradasAoSair() {
+    static PastasAoSair* const registro = [] {
+        auto* novo = new PastasAoSair;
+        std::atexit(RemovePastasDoProcesso);
+        return novo;
+    }();
+    return *registro;
+}
+
+void EsquecePastaAoSair(const std::string& pPasta) {
+    PastasAoSair& registro = PastasRegistradasAoSair();
+    std::lock_guard<std::mutex> guarda(registro.Trava);
+    registro.Pastas.erase(pPasta);
+}
+
+}  // namespace
+
+void RemoveAoSairDoProcesso(const std::string& pPasta) {
+    PastasAoSair& registro = PastasRegistradasAoSair();
+    std::lock_guard<std::mutex> guarda(registro.Trava);
+    registro.Pastas[pPasta] = ::getpid();
+}
+
+void RemovePastasDoProcesso() {
+    PastasAoSair& registro = PastasRegistradasAoSair();
+    std::lock_guard<std::mutex> guarda(registro.Trava);
+    const pid_t proprio = ::getpid();
+    for (auto item = registro.Pastas.begin(); item != registro.Pastas.end();) {
+        if (item->second != proprio) {
+            ++item;
+            continue;
+        }
+        std::error_code erro;
+        std::filesystem::remove_all(item->first, erro);
+        item = registro.Pastas.erase(item);
+    }
+}
 
 PastaTemporaria::PastaTemporaria(bool pAbertaATodos, const std::string& pBase) {
     const char* tmpdir = std::getenv("TMPDIR");
@@ -22,10 +73,12 @@ PastaTemporaria::PastaTemporaria(bool pAbertaATodos, const std::string& pBase) {
     nome.push_back('\0');
     if (!mkdtemp(nome.data())) throw std::runtime_error("mkdtemp falhou");
     vCaminho = std::string(nome.data()) + "/";
+    RemoveAoSairDoProcesso(vCaminho);
     if (pAbertaATodos) ::chmod(nome.data(), 0777);
 }
 
 PastaTemporaria::~PastaTemporaria() {
+    EsquecePastaAoSair(vCaminho);
     std::error_code erro;
     std::filesystem::remove_all(vCaminho, erro);
 }

@@ -1,5 +1,10 @@
 #pragma once
-// A temporary folder removed with everything in it at the end of its scope.
+// A temporary folder removed with everything in it at the end of its scope,
+// or at the latest when the process that made it ends through exit(): a
+// death test's child leaves through std::exit without unwinding its scopes,
+// and a folder made once per process is never destroyed. A process killed
+// by a signal removes nothing: a child program that makes folders in TMPDIR
+// gets a TMPDIR of its caller's own (a PastaTemporaria of the caller's).
 #include <string>
 #include <vector>
 
@@ -22,6 +27,15 @@ public:
 private:
     std::string vCaminho;
 };
+
+// Removes pPasta, with everything in it, when this process ends through
+// exit(), unless it is gone by then; for folders made once per process.
+// Only the process that asked removes it: a forked child that calls exit()
+// leaves its parent's folders alone. Thread-safe.
+void RemoveAoSairDoProcesso(const std::string& pPasta);
+// What exit() runs: removes every folder this process asked for (and every
+// PastaTemporaria of its own still alive) now.
+void RemovePastasDoProcesso();
 
 // Makes pPasta (every missing level) and gives it to the Firebird server's
 // group with mode 2770, as the installation scripts make the work folder:

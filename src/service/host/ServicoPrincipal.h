@@ -1,9 +1,8 @@
 #pragma once
 // TVandoroTidevaultService: the service itself once the start-up checks
-// passed (VerificacoesEntrada.h). It stands where the Windows service object
-// stood: systemd runs the program in the foreground, SIGTERM or SIGINT asks
-// it to stop (ProgramaServico.h), and this object starts and stops the
-// work.
+// passed (VerificacoesEntrada.h). systemd runs the program in the
+// foreground, SIGTERM or SIGINT asks it to stop (ProgramaServico.h), and
+// this object starts and stops the work.
 //
 // Start (ServiceStart), in order, each failure logged at Erro with its
 // reason and answered with the exit code the process ends with:

@@ -1,7 +1,7 @@
 #pragma once
 // The checks the program runs every time it starts, before the service host:
 //   1. the executable's name is exactly "ServicoVandoroTidevault"
-//      (compared with case; on this platform there is no ".exe");
+//      (compared with case, with no extension);
 //   1a. the settings store can be read: the checks below read their
 //      settings from it, and a store that cannot be read would pass for a
 //      Firebird server that does not run;
@@ -27,8 +27,8 @@
 //      planted at its name, a file of another user), otherwise as a fault
 //      that may pass, like another instance (a full disk, a file system
 //      refusing locks; TravaInstancia.h).
-// The OpenSSL libraries that the original wrote beside its executable have
-// no counterpart here: the program uses the system's OpenSSL.
+// No library is written beside the executable: the program uses the
+// system's OpenSSL.
 //
 // Each check that fails logs its line at Erro, waits until the log wrote it
 // and answers the exit code the process must end with
@@ -51,7 +51,7 @@
 
 namespace tv {
 
-// The program's executable name on this platform.
+// The program's executable name.
 inline constexpr const char* NomeExecutavelServico = "ServicoVandoroTidevault";
 // The service database's default place, below the program's folder.
 inline constexpr const char* CaminhoBancoPadrao = "Banco/VandoroBackup.FB";

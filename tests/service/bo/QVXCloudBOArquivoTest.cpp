@@ -16,6 +16,7 @@
 #include "service/bo/ApoioNuvem.h"
 #include "service/bo/BackupBO.h"
 #include "support/CapturaLog.h"
+#include "support/PastaTemporaria.h"
 
 namespace tv::teste {
 namespace {
@@ -130,7 +131,8 @@ TEST_F(QVXCloudBOArquivoTest, ConfirmationComparesTheMD5OfTheLocalFile) {
 TEST_F(QVXCloudBOArquivoTest, ALinkAtTheArchivesNameIsNeverReadNorConfirmed) {
     // The same bytes as the cloud's copy, but elsewhere: a link planted in
     // the shared work folder must not stand for the service's archive.
-    const std::string alheio = trabalho / "../alheio.qvx";
+    const PastaTemporaria fora;
+    const std::string alheio = fora / "alheio.qvx";
     EscreveArquivo(alheio, "abc");
     std::filesystem::create_symlink(alheio, trabalho / "i.qvx");
     nuvem.AdicionaArquivo(CnpjNuvem, "i.qvx", "abc");

@@ -10,42 +10,20 @@
 #include <filesystem>
 #include <thread>
 
-#include "service/bo/ApoioProcessos.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
-#include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
 namespace {
 
 using TS = TStatusExecucao;
 
-class AnexoPerdidoTest : public FilasDeBackup {
+class AnexoPerdidoTest : public FilasComGbakFalso {
 protected:
     AnexoPerdidoTest() {
-        Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
-        registroGbak = trabalho.Caminho() + "/registro-gbak.txt";
-        setenv("TIDEVAULT_FALSO_GBAK_REGISTRO", registroGbak.c_str(), 1);
         setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "150", 1);
         setenv("TIDEVAULT_FALSO_GBAK_SAIDA", "banco_ausente", 1);
     }
-    ~AnexoPerdidoTest() override {
-        LiberaControladores();
-        for (const char* variavel :
-             {"TIDEVAULT_FALSO_GBAK_REGISTRO", "TIDEVAULT_FALSO_GBAK_ESPERA_MS", "TIDEVAULT_FALSO_GBAK_SAIDA"})
-            unsetenv(variavel);
-    }
-
-    // Runs of the fake gbak so far.
-    int ExecucoesGbak() const { return static_cast<int>(Chamadas(registroGbak).size()); }
-    void AguardaGbak(int pExecucoes) const {
-        const auto inicio = std::chrono::steady_clock::now();
-        while (ExecucoesGbak() < pExecucoes && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_GE(ExecucoesGbak(), pExecucoes);
-    }
-
-    std::string registroGbak;
 };
 
 TEST_F(AnexoPerdidoTest, TheRunEndsWhereItStandsAndTheGateDoesNotStayShut) {

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
 #include "data/dao/ExecucaoDAO.h"
 #include "data/dao/PlanoBackupDAO.h"
 #include "foundation/Criptografia.h"
+#include "foundation/EnumBackup.h"
+#include "service/bo/ApoioProcessos.h"
 #include "support/ApoioDados.h"
 #include "support/ExecutaPrograma.h"
+#include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
 
@@ -128,6 +135,55 @@ std::string FilasDeBackup::StatusNoErp(BancoTeste& pBanco) {
     const std::string valor = Valor(pBanco.Conexao(), "SELECT TIPO || ':' || CAMPOINTEGER FROM PARADIV "
                                                       "WHERE ID_DESCRICAO = 'TIDEVAULT_STATUSBACKUP'");
     return valor == "<nenhuma linha>" ? "" : valor;
+}
+
+std::vector<std::string> FilasDeBackup::Restantes(const std::vector<std::string>& pNomes) const {
+    std::vector<std::string> restantes;
+    for (const auto& nome : pNomes)
+        if (std::filesystem::exists(trabalho / nome)) restantes.push_back(nome);
+    return restantes;
+}
+
+void FilasDeBackup::ConfereFimComFalha(int32_t pID, const ServidorSmtpFalso& pSmtp,
+                                       const std::vector<std::string>& pArquivos,
+                                       std::optional<TStatusTransferencia> pTransferencia) {
+    const auto linha = Execucao(pID);
+    ASSERT_TRUE(linha) << pID;
+    EXPECT_EQ(linha->Status, TStatusExecucao::seErro) << linha->Observacao;
+    if (pTransferencia) {
+        EXPECT_EQ(linha->Status_Transf, *pTransferencia);
+    }
+    EXPECT_EQ(pSmtp.Mensagens().size(), 1u) << "the failure notice";
+    const std::string uniqueID =
+        TPlanoBackupDAO(&banco.Conexao()).Retorna(" ID = " + std::to_string(linha->ID_Backup))->UniqueID;
+    std::string ultimoNaNuvem;
+    for (const auto& corpo : nuvem.Logs())
+        if (corpo.at("log").value("uniqueID", "") == uniqueID) ultimoNaNuvem = corpo.at("log").value("tipo", "");
+    EXPECT_EQ(ultimoNaNuvem, RetornaCodigoStatusExecucao(TStatusExecucao::seErro));
+    EXPECT_EQ(Restantes(pArquivos), std::vector<std::string>{});
+}
+
+FilasComGbakFalso::FilasComGbakFalso() {
+    Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
+    setenv("TIDEVAULT_FALSO_GBAK_REGISTRO", registroGbak.c_str(), 1);
+}
+
+FilasComGbakFalso::~FilasComGbakFalso() {
+    LiberaControladores();
+    for (const char* variavel : {"TIDEVAULT_FALSO_GBAK_REGISTRO", "TIDEVAULT_FALSO_GBAK_SAIDA",
+                                 "TIDEVAULT_FALSO_GBAK_ESPERA_MS", "TIDEVAULT_FALSO_GBAK_CODIGO",
+                                 "TIDEVAULT_FALSO_GBAK_SINAL", "TIDEVAULT_FALSO_GBAK_NETO",
+                                 "TIDEVAULT_FALSO_GBAK_TAMANHO", "TIDEVAULT_FALSO_GBAK_POSICAO_ERRO"})
+        unsetenv(variavel);
+}
+
+int FilasComGbakFalso::ExecucoesGbak() const { return static_cast<int>(Chamadas(registroGbak).size()); }
+
+void FilasComGbakFalso::AguardaGbak(int pExecucoes) const {
+    const auto inicio = std::chrono::steady_clock::now();
+    while (ExecucoesGbak() < pExecucoes && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(ExecucoesGbak(), pExecucoes);
 }
 
 }  // namespace tv::teste

@@ -4,10 +4,11 @@
 // and a clock that every pause and wait of a worker moves on at once, which
 // the test sets from tick to tick), and a backup and a transfer controller
 // of the test's own, each reaching the other. The controllers are stopped
-// and joined before the ground goes.
+// and joined before the ground goes. FilasComGbakFalso adds the fake gbak.
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "support/BancoTeste.h"
 #include "support/CompanheiroFalso.h"
 #include "support/Momento.h"
+#include "support/PastaTemporaria.h"
 
 namespace tv::teste {
 
@@ -73,11 +75,41 @@ protected:
     // TIPO:CAMPOINTEGER of the status row of an ERP database; "" when none.
     static std::string StatusNoErp(BancoTeste& pBanco);
 
+    // The names of pNomes still in the work folder.
+    std::vector<std::string> Restantes(const std::vector<std::string>& pNomes) const;
+    // The closing checks of run pID ended failed, as every failed end must
+    // leave it: its row failed (its transfer as pTransferencia, when given),
+    // pSmtp received one notice (the failure notice), the failed status is
+    // the last one the cloud's log holds for the run's plan, and none of
+    // pArquivos (the run's work files) is left in the work folder.
+    void ConfereFimComFalha(int32_t pID, const ServidorSmtpFalso& pSmtp, const std::vector<std::string>& pArquivos,
+                            std::optional<TStatusTransferencia> pTransferencia = std::nullopt);
+
     std::unique_ptr<TBackupController> backup;
     std::unique_ptr<TTransfController> transferencia;
     int32_t planoPortao = 0;
     int32_t execucaoPortao = 0;
     std::unique_ptr<CompanheiroFalso> companheiro;  // the desktop program, once FechaPortao ran
+};
+
+// The queue ground with the fake gbak as the service's gbak (the fake gfix
+// beside it; tests/programs/FerramentaFirebirdFalsa.h), each of its runs
+// recorded in registroGbak. The fake tools' variables a test sets
+// (TIDEVAULT_FALSO_GBAK_*) are cleared once the controllers have stopped: a
+// worker's gbak reads them until then.
+class FilasComGbakFalso : public FilasDeBackup {
+protected:
+    FilasComGbakFalso();
+    ~FilasComGbakFalso() override;
+
+    // Runs of the fake gbak so far.
+    int ExecucoesGbak() const;
+    // Waits (in real time, at most 30 s) until the fake gbak has run
+    // pExecucoes times.
+    void AguardaGbak(int pExecucoes) const;
+
+    PastaTemporaria pastaRegistro;
+    const std::string registroGbak = pastaRegistro / "registro-gbak.txt";
 };
 
 }  // namespace tv::teste

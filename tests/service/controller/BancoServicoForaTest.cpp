@@ -15,7 +15,6 @@
 #include "service/controller/ApoioFilas.h"
 #include "service/controller/BackupThread.h"
 #include "support/CapturaLog.h"
-#include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
 namespace {
@@ -23,10 +22,9 @@ namespace {
 using TS = TStatusExecucao;
 using TT = TStatusTransferencia;
 
-class BancoServicoForaTest : public FilasDeBackup {
+class BancoServicoForaTest : public FilasComGbakFalso {
 protected:
     BancoServicoForaTest() {
-        Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
         PermiteTentativas(plano, 3, 1);
         Arquivo("pronto.zip", std::string(5000, 'p'), false);
     }

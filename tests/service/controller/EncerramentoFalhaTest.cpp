@@ -6,13 +6,10 @@
 // another attempt to a row a previous process left.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "data/dao/PlanoBackupDAO.h"
 #include "service/bo/ArquivosTrabalho.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
-#include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
 namespace {
@@ -20,16 +17,11 @@ namespace {
 using TS = TStatusExecucao;
 using TT = TStatusTransferencia;
 
-class EncerramentoFalhaTest : public FilasDeBackup {
+class EncerramentoFalhaTest : public FilasComGbakFalso {
 protected:
     EncerramentoFalhaTest() {
-        Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
         Define("UPLOADHTTP", "0");
         uniqueID = TPlanoBackupDAO(&banco.Conexao()).Retorna(" ID = " + std::to_string(plano))->UniqueID;
-    }
-    ~EncerramentoFalhaTest() override {
-        LiberaControladores();
-        unsetenv("TIDEVAULT_FALSO_GBAK_SAIDA");
     }
 
     // The reset of the failure acknowledgement raises: its setting cannot be
@@ -50,19 +42,6 @@ protected:
     }
     void CriaArquivos(const std::vector<std::string>& pNomes) {
         for (const auto& nome : pNomes) Arquivo(nome, std::string(3000, 'd'), false);
-    }
-    std::vector<std::string> Restantes(const std::vector<std::string>& pNomes) const {
-        std::vector<std::string> restantes;
-        for (const auto& nome : pNomes)
-            if (std::filesystem::exists(trabalho / nome)) restantes.push_back(nome);
-        return restantes;
-    }
-    // The last status the cloud log received for the plan.
-    std::string UltimoLogNaNuvem() const {
-        std::string tipo;
-        for (const auto& corpo : nuvem.Logs())
-            if (corpo.at("log").value("uniqueID", "") == uniqueID) tipo = corpo.at("log").value("tipo", "");
-        return tipo;
     }
     static bool ErroDeCiencia(CapturaLog& pCaptura) {
         return pCaptura.Texto().find("Não foi possível atualizar o parâmetro de ciência de falha.") !=
@@ -85,12 +64,8 @@ TEST_F(EncerramentoFalhaTest, TheBackupWorkerWithNoAttemptLeft) {
     backup->VerificaFilaBackup();
     AguardaTrabalhadores();
 
-    const auto linha = Execucao(Execucoes(plano).back()->ID);
-    EXPECT_EQ(linha->Status, TS::seErro) << linha->Observacao;
-    EXPECT_EQ(smtp->Mensagens().size(), 1u) << "the failure notice";
+    ConfereFimComFalha(Execucoes(plano).back()->ID, *smtp, arquivos);
     EXPECT_TRUE(ErroDeCiencia(captura));
-    EXPECT_EQ(UltimoLogNaNuvem(), RetornaCodigoStatusExecucao(TS::seErro));
-    EXPECT_EQ(Restantes(arquivos), std::vector<std::string>{});
 }
 
 TEST_F(EncerramentoFalhaTest, TheTransferWorkerWithNoAttemptLeft) {
@@ -115,13 +90,8 @@ TEST_F(EncerramentoFalhaTest, TheTransferWorkerWithNoAttemptLeft) {
     transferencia->VerificaFilaTransferencia();
     AguardaTrabalhadores();
 
-    const auto linha = Execucao(execucao.ID);
-    EXPECT_EQ(linha->Status, TS::seErro) << linha->Observacao;
-    EXPECT_EQ(linha->Status_Transf, TT::stErro);
-    EXPECT_EQ(smtp->Mensagens().size(), 1u) << "the failure notice";
+    ConfereFimComFalha(execucao.ID, *smtp, arquivos, TT::stErro);
     EXPECT_TRUE(ErroDeCiencia(captura));
-    EXPECT_EQ(UltimoLogNaNuvem(), RetornaCodigoStatusExecucao(TS::seErro));
-    EXPECT_EQ(Restantes(arquivos), std::vector<std::string>{});
 }
 
 TEST_F(EncerramentoFalhaTest, ADuplicateAttempt) {
@@ -140,11 +110,8 @@ TEST_F(EncerramentoFalhaTest, ADuplicateAttempt) {
     Hora(Momento(2026, 6, 10, 10, 8, 2));
     backup->VerificaFilaBackup();
 
-    EXPECT_EQ(Execucao(antiga)->Status, TS::seErro);
-    EXPECT_EQ(smtp->Mensagens().size(), 1u) << "the failure notice";
+    ConfereFimComFalha(antiga, *smtp, arquivos);
     EXPECT_TRUE(ErroDeCiencia(captura));
-    EXPECT_EQ(UltimoLogNaNuvem(), RetornaCodigoStatusExecucao(TS::seErro));
-    EXPECT_EQ(Restantes(arquivos), std::vector<std::string>{});
 }
 
 // Rows a previous process left (its service killed during each attempt

@@ -13,7 +13,6 @@
 #include "service/bo/ArquivosTrabalho.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
-#include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
 namespace {
@@ -21,10 +20,9 @@ namespace {
 using TS = TStatusExecucao;
 using TT = TStatusTransferencia;
 
-class ManuaisInterrompidosTest : public FilasDeBackup {
+class ManuaisInterrompidosTest : public FilasComGbakFalso {
 protected:
     ManuaisInterrompidosTest() {
-        Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
         Entrada(plano, Momento(2026, 6, 10), "10:00");
         Entrada(plano, Momento(2026, 6, 10), "10:02");
     }

@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "service/bo/ApoioProcessos.h"
 #include "service/controller/ApoioFilas.h"
-#include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
 namespace {
@@ -20,23 +18,13 @@ namespace {
 using TS = TStatusExecucao;
 using TT = TStatusTransferencia;
 
-class PlanoExcluidoTest : public FilasDeBackup {
+class PlanoExcluidoTest : public FilasComGbakFalso {
 protected:
     PlanoExcluidoTest() {
-        Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
-        registroGbak = trabalho.Caminho() + "/registro-gbak.txt";
-        setenv("TIDEVAULT_FALSO_GBAK_REGISTRO", registroGbak.c_str(), 1);
         PermiteTentativas(plano, 2, 0);
         banco.Executa("UPDATE BACKUPS SET REALIZARESTORE = 1 WHERE ID = " + std::to_string(plano));
         Entrada(plano, Momento(2026, 6, 10), "10:00");
     }
-    ~PlanoExcluidoTest() override {
-        LiberaControladores();
-        for (const char* variavel : {"TIDEVAULT_FALSO_GBAK_REGISTRO", "TIDEVAULT_FALSO_GBAK_ESPERA_MS"})
-            unsetenv(variavel);
-    }
-
-    int ExecucoesGbak() const { return static_cast<int>(Chamadas(registroGbak).size()); }
 
     // Ticks of both queues every minute from 10:01 to 10:30: any attempt
     // left would run meanwhile.
@@ -48,8 +36,6 @@ protected:
             AguardaTrabalhadores();
         }
     }
-
-    std::string registroGbak;
 };
 
 TEST_F(PlanoExcluidoTest, APlanDeletedDuringItsBackupCostsNoFurtherGbakRun) {

@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "service/bo/ApoioProcessos.h"
 #include "service/controller/ApoioFilas.h"
-#include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
 namespace {
@@ -20,21 +18,9 @@ namespace {
 using TS = TStatusExecucao;
 using TT = TStatusTransferencia;
 
-class RecuperacaoContinuaTest : public FilasDeBackup {
+class RecuperacaoContinuaTest : public FilasComGbakFalso {
 protected:
-    RecuperacaoContinuaTest() {
-        Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
-        registroGbak = trabalho.Caminho() + "/registro-gbak.txt";
-        setenv("TIDEVAULT_FALSO_GBAK_REGISTRO", registroGbak.c_str(), 1);
-        PermiteTentativas(plano, 3, 1);
-    }
-    ~RecuperacaoContinuaTest() override {
-        LiberaControladores();
-        unsetenv("TIDEVAULT_FALSO_GBAK_REGISTRO");
-        unsetenv("TIDEVAULT_FALSO_GBAK_SAIDA");
-    }
-
-    int ExecucoesGbak() const { return static_cast<int>(Chamadas(registroGbak).size()); }
+    RecuperacaoContinuaTest() { PermiteTentativas(plano, 3, 1); }
 
     // Ticks of both queues at pAgora, each waited for.
     void Ticks(TDateTime pAgora) {
@@ -44,8 +30,6 @@ protected:
         transferencia->VerificaFilaTransferencia();
         AguardaTrabalhadores();
     }
-
-    std::string registroGbak;
 };
 
 TEST_F(RecuperacaoContinuaTest, ARecoveryThatCouldNotConnectAtStartRunsOnceTheDatabaseIsBack) {

@@ -29,21 +29,14 @@ namespace {
 
 using TS = TStatusExecucao;
 
-class UmBackupPorVezTest : public FilasDeBackup {
+class UmBackupPorVezTest : public FilasComGbakFalso {
 protected:
     UmBackupPorVezTest() {
-        Define("CAMINHOGBAK", ProgramaDeTeste("gbak"));
         planoA = OutroPlano("/erp/a.fdb", [](TPlanoBackup& p) { p.UniqueID = "plano-a"; });
         planoB = OutroPlano("/erp/b.fdb", [](TPlanoBackup& p) { p.UniqueID = "plano-b"; });
         Entrada(planoA, Momento(2026, 6, 10), "10:00");
         Entrada(planoB, Momento(2026, 6, 10), "10:00");
     }
-    ~UmBackupPorVezTest() override {
-        LiberaControladores();
-        unsetenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS");
-        unsetenv("TIDEVAULT_FALSO_GBAK_REGISTRO");
-    }
-
     // The statuses the cloud log received, as "<plan>:<status>", in order.
     std::vector<std::string> LogsDaNuvem() const {
         std::vector<std::string> logs;
