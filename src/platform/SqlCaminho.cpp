@@ -29,7 +29,7 @@ bool NomeiaServidor(std::string_view pCaminho) {
         (pCaminho.size() == 2 || pCaminho[2] == '\\' || pCaminho[2] == '/'))
         return false;
     // host:caminho or host/porta:caminho; the host part holds no path separator
-    // other than the "/" that sets the port number apart.
+    // other than the "/" that sets a port number apart.
     const std::string_view servidor = pCaminho.substr(0, doisPontos);
     return servidor.find('\\') == std::string_view::npos &&
            std::count(servidor.begin(), servidor.end(), '/') <= 1;

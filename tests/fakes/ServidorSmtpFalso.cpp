@@ -37,7 +37,7 @@ ServidorSmtpFalso::ServidorSmtpFalso(TSeguranca pSeguranca, const std::string& p
     std::string erro;
     vProcesso = TProcessoFilho::Inicia(comando, TProcessoFilho::TSaida::Capturada, &erro);
     if (!vProcesso) throw std::runtime_error("fake SMTP server: " + erro);
-    // Its first line names the port; anything before it is an error text.
+    // Its first line names its port; anything before it is an error text.
     std::string saida;
     char bloco[4096];
     for (int espera = 0; espera < 200 && saida.find('\n', saida.find("PORTA ")) == std::string::npos; ++espera) {

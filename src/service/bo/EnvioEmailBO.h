@@ -66,7 +66,7 @@ public:
     // pUsuarios per connection. False when preparing failed.
     bool EnvioEmailUsuariosConectados(const TPlanoBackup& pBackup, const std::vector<std::string>& pUsuarios,
                                       const std::string& pTime);
-    // A test mail to the notice recipients only; with pPorta > 0 the port
+    // A test mail to the notice recipients only; with pPorta > 0 the SMTP port
     // and the TLS flag are pPorta and pSSL instead of the settings'. True
     // when sent; otherwise False with the reason in xRetorno.
     bool EnvioEmailTeste(int32_t pPorta, bool pSSL, std::string& xRetorno);
