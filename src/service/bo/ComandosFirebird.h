@@ -37,7 +37,7 @@
 namespace tv {
 
 // A database on this machine's server: the service-manager address to reach
-// it ("localhost:service_mgr", or with the port number or host the path gave)
+// it ("localhost:service_mgr", or with a port number or host the path gave)
 // and its path on the server.
 struct TBancoLocal {
     std::string Servico;
