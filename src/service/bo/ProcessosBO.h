@@ -216,13 +216,16 @@ private:
     std::string CaminhoGbak();
     std::string CaminhoGfix();
     // Runs a tool within the limits given to this object, its output into
-    // pSaida (an older file removed first). On failure pMotivo says how the
-    // run ended when that was not a plain exit code (a signal, the stop, the
-    // time limit), else it is empty.
+    // pSaida (an older file removed first); pCaptura receives that file open
+    // for reading. On failure pMotivo says how the run ended when that was
+    // not a plain exit code (a signal, the stop, the time limit), else it is
+    // empty.
     bool ExecutaFerramenta(const TComando& pComando, const std::string& pSaida,
-                           const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo);
+                           const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo,
+                           TDescritorArquivo& pCaptura);
     // Runs a tool; when it fails, applies the verdict to its whole output
-    // (read as a stream), removes the capture file and raises pFalha + CR +
+    // (read as a stream from the capture file the run created, never by its
+    // name), removes the capture file and raises pFalha + CR +
     // what pPeloVeredicto says about the flags (or, when it says nothing,
     // pSemVeredicto + CR + the last five lines of the output), followed by
     // how the run ended when it was killed or stopped.

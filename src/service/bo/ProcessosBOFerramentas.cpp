@@ -63,12 +63,13 @@ std::string ComMotivo(const std::string& pTexto, const std::string& pMotivo) {
 }  // namespace
 
 bool TProcessosBO::ExecutaFerramenta(const TComando& pComando, const std::string& pSaida,
-                                     const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo) {
+                                     const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo,
+                                     TDescritorArquivo& pCaptura) {
     ApagaSeExiste(pSaida);
     TResultadoExecucao resultado;
     const TControleExecucao controle{vTempoLimite, vCancelamento};
-    const bool sucesso =
-        TFuncoes::get()->ExecComandoECapturaSaida(pComando, pCallbackSaida, pSaida, controle, &resultado);
+    const bool sucesso = TFuncoes::get()->ExecComandoECapturaSaida(pComando, pCallbackSaida, pSaida, controle,
+                                                                   &resultado, &pCaptura);
     vParadoPeloServico = resultado.Fim == TFimExecucao::EncerradoPelaParada || resultado.Fim == TFimExecucao::Bloqueado;
     pMotivo = sucesso || resultado.Fim == TFimExecucao::CodigoSaida ? "" : resultado.Motivo;
     return sucesso;
@@ -78,12 +79,17 @@ void TProcessosBO::ExecutaOuFalha(const TComando& pComando, const std::string& p
                                   const TCallBackSaida_ExecComando& pCallbackSaida, const std::string& pFalha,
                                   const std::function<std::string()>& pPeloVeredicto, const std::string& pSemVeredicto) {
     std::string motivo;
-    if (ExecutaFerramenta(pComando, pSaida, pCallbackSaida, motivo)) return;
+    TDescritorArquivo captura;
+    if (ExecutaFerramenta(pComando, pSaida, pCallbackSaida, motivo, captura)) return;
     // The tool's messages may stand anywhere in its output (gbak's service
     // manager form prints one more closing line than its remote form): the
-    // verdict reads all of it; the message quotes the end.
-    const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(pSaida, 5);
-    AplicaVeredicto(VeredictoArquivoSaida(pSaida, vTipoProcesso));
+    // verdict reads all of it; the message quotes the end. Both read the
+    // file the runner created, never the name: members of the server's
+    // group may have renamed a link to any file this service can read over
+    // it while the tool ran, and its lines would go to the log, the run and
+    // the service database.
+    const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(captura, 5);
+    AplicaVeredicto(VeredictoArquivoSaida(captura, vTipoProcesso));
     // Read: nothing of a failed attempt stays in the work folder.
     ApagaSeExiste(pSaida);
     const std::string veredicto = pPeloVeredicto();

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "foundation/EnumBackup.h"
+#include "platform/DescritorArquivo.h"
 
 namespace tv {
 
@@ -51,8 +52,10 @@ inline constexpr std::size_t LinhaMaximaVeredicto = 4096;
 // the tool pTipo (tpNull gives no flag).
 TVeredictoSaida VeredictoSaida(const std::string& pTexto, TTipoProcesso pTipo);
 
-// The verdict on the whole capture file pCaminho, read as a stream; no flag
-// when it cannot be read (a link is not followed).
-TVeredictoSaida VeredictoArquivoSaida(const std::string& pCaminho, TTipoProcesso pTipo);
+// The verdict on the whole capture file open at pArquivo (the file the
+// runner made, never a name looked up again), read as a stream from its
+// start without moving its offset; no flag when it is not open or cannot be
+// read.
+TVeredictoSaida VeredictoArquivoSaida(const TDescritorArquivo& pArquivo, TTipoProcesso pTipo);
 
 }  // namespace tv

@@ -1,7 +1,9 @@
 // The verdict on a failed tool's output, on the texts Firebird 3's gbak and
 // gfix print: given as text (lines joined as RetornaUltimasLinhasArquivo
 // joins them, or with line ends) and read from the whole capture file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -134,6 +136,18 @@ TEST(VeredictoSaidaTest, TheWholeCaptureFileIsRead) {
         for (int i = 0; i < pLinhasDepois; ++i) saida << "gbak: ERROR:    gds_$receive failed\n";
         saida << "gbak:Exiting before completion due to errors\n";
     };
+    // Read from an open file whose offset stands at its end, as the runner
+    // leaves it: the verdict reads from the start and moves no offset.
+    const auto Veredicto = [&](const std::string& pCaminho) {
+        TDescritorArquivo aberto = TDescritorArquivo::Abre(pCaminho, O_RDONLY);
+        if (aberto.Aberto()) ::lseek(aberto.Descritor(), 0, SEEK_END);
+        const TVeredictoSaida v = VeredictoArquivoSaida(aberto, TTipoProcesso::tpBackup);
+        if (aberto.Aberto()) {
+            const off_t onde = ::lseek(aberto.Descritor(), 0, SEEK_CUR);
+            EXPECT_EQ(onde, ::lseek(aberto.Descritor(), 0, SEEK_END));
+        }
+        return v;
+    };
     std::string progresso;
     for (int i = 0; progresso.size() < 3 * 1024 * 1024; ++i)
         progresso += "gbak:    writing data for table T" + std::to_string(i) + "\ngbak: " + std::to_string(i) +
@@ -153,19 +167,19 @@ TEST(VeredictoSaidaTest, TheWholeCaptureFileIsRead) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);
         Escreve(caso.Antes, corrompido, caso.Depois);
-        EXPECT_TRUE(VeredictoArquivoSaida(arquivo, TTipoProcesso::tpBackup).BancoCorrompido);
+        EXPECT_TRUE(Veredicto(arquivo).BancoCorrompido);
         Escreve(caso.Antes, "gbak: ERROR:I/O error during \"open\" operation for file \"/d/e.fdb\"\n"
                             "gbak: ERROR:    Error while trying to open file\ngbak: ERROR:    Permission denied\n",
                 caso.Depois);
-        const TVeredictoSaida v = VeredictoArquivoSaida(arquivo, TTipoProcesso::tpBackup);
+        const TVeredictoSaida v = Veredicto(arquivo);
         EXPECT_TRUE(v.BancoIndisponivel);
         EXPECT_EQ(v.MotivoAberturaBanco, "Permission denied");
     }
     // A line is judged by its first LinhaMaximaVeredicto bytes.
     Escreve("", "gbak: ERROR:" + std::string(LinhaMaximaVeredicto, ' ') + "database file appears corrupt\n", 0);
-    EXPECT_FALSE(VeredictoArquivoSaida(arquivo, TTipoProcesso::tpBackup).BancoCorrompido);
+    EXPECT_FALSE(Veredicto(arquivo).BancoCorrompido);
     // Nothing to read: no flag.
-    const TVeredictoSaida nada = VeredictoArquivoSaida(pasta / "nao-existe.tmp", TTipoProcesso::tpBackup);
+    const TVeredictoSaida nada = Veredicto(pasta / "nao-existe.tmp");
     EXPECT_FALSE(nada.BancoCorrompido || nada.BancoIndisponivel || nada.BackupIndisponivel);
 }
 
