@@ -225,7 +225,7 @@ private:
                            TDescritorArquivo& pCaptura);
     // Runs a tool; when it fails, applies the verdict to its whole output
     // (read as a stream from the capture file the run created, never by its
-    // name), removes the capture file and raises pFalha + CR +
+    // name; the file stays in the work folder) and raises pFalha + CR +
     // what pPeloVeredicto says about the flags (or, when it says nothing,
     // pSemVeredicto + CR + the last five lines of the output), followed by
     // how the run ended when it was killed or stopped.

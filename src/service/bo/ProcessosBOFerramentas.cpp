@@ -90,8 +90,9 @@ void TProcessosBO::ExecutaOuFalha(const TComando& pComando, const std::string& p
     // the service database.
     const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(captura, 5);
     AplicaVeredicto(VeredictoArquivoSaida(captura, vTipoProcesso));
-    // Read: nothing of a failed attempt stays in the work folder.
-    ApagaSeExiste(pSaida);
+    // The capture stays for diagnosis (the message quotes only its end):
+    // the run's clean-up or the daily clean-up removes it, and another
+    // attempt of the step writes it anew.
     const std::string veredicto = pPeloVeredicto();
     throw Exception(ComMotivo(pFalha + CR + (veredicto.empty() ? pSemVeredicto + CR + linhas : veredicto), motivo));
 }

@@ -20,6 +20,7 @@
 #include "foundation/Funcoes.h"
 #include "foundation/WindowsRegistry.h"
 #include "service/bo/ApoioProcessos.h"
+#include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/ProcessosBO.h"
 #include "support/CapturaLog.h"
 #include "support/PastaTemporaria.h"
@@ -150,7 +151,8 @@ TEST_F(ProcessosBOGbakRealTest, ACorruptDatabaseEndsTheBackupAtTheFirstAttempt) 
                                             linha.Texto.find(" -se \"localhost:service_mgr\"") != std::string::npos);
         EXPECT_TRUE(peloServidor) << "the server's form of gbak ran";
     }
-    EXPECT_EQ(ConteudoPasta(tmp), std::vector<std::string>{}) << "nothing of the failed attempts is left";
+    for (const std::string& nome : ConteudoPasta(tmp))
+        EXPECT_TRUE(nome.starts_with(PrefixoSaidaGbakBackup)) << nome << ": only gbak's output is left";
 }
 
 }  // namespace
