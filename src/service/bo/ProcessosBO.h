@@ -235,9 +235,10 @@ private:
     // The tool pFerramenta ("GFIX", "GBAK") configured at pCaminho, checked
     // as a trusted program (platform/ProgramaConfiavel.h): true with the
     // resolved path to run in pExecutavel; false, with UltimoErro set and
-    // logged, when no gbak path is set, nothing is at pCaminho, or what is
-    // there may be changed by an account other than root and the service's
-    // user (nothing is run then, so no login is handed to it).
+    // logged, when no gbak path is set, pCaminho is not absolute or nothing
+    // is at it (the text says not found), or what is there may be changed
+    // by an account other than root and the service's user (the text says
+    // not safe; nothing is run then, so no login is handed to it).
     bool ProgramaDaFerramenta(const std::string& pFerramenta, const std::string& pCaminho, std::string& pExecutavel);
     // The restore folder made ready and the restore's archive name checked
     // (a bare name with the extension pExtensao, in any case); false with

@@ -99,8 +99,12 @@ void TProcessosBO::ExecutaOuFalha(const TComando& pComando, const std::string& p
 
 bool TProcessosBO::ProgramaDaFerramenta(const std::string& pFerramenta, const std::string& pCaminho,
                                         std::string& pExecutavel) {
-    const TProgramaConfiavel programa =
-        CaminhoGbak().empty() ? TProgramaConfiavel{} : VerificaProgramaConfiavel(pCaminho);
+    // A path that is not absolute names no file this service would run (it
+    // looks for no program in its current folder or PATH; a Windows path
+    // such as C:\...\gbak.exe is one): not found, as a path with nothing
+    // at it.
+    const bool semCaminho = CaminhoGbak().empty() || !pCaminho.starts_with('/');
+    const TProgramaConfiavel programa = semCaminho ? TProgramaConfiavel{} : VerificaProgramaConfiavel(pCaminho);
     switch (programa.Situacao) {
         case TProgramaConfiavel::TSituacao::Aceito:
             pExecutavel = programa.Caminho;
