@@ -118,7 +118,9 @@ public:
     bool RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
                             const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando = {});
     // gbak backup of the origin to TMP + NomeBackup; up to 4 attempts, ended
-    // at once by a corrupt database. A failed attempt removes the .FBK.
+    // at once by a corrupt database (or a file that is no database, or pages
+    // that read as encrypted: VeredictoSaida.h). A failed attempt removes
+    // the .FBK.
     bool RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                        const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando = {});
     // gbak restore of the restore run's NomeBackup into its NomeBanco, in
@@ -298,6 +300,8 @@ private:
     bool vArquivoBancoIndisponivel = false;
     bool vArquivoBackupIndisponivel = false;
     std::string vMotivoAberturaBanco;  // the system's reason the last tool gave for a database it could not open
+    bool vArquivoBancoInvalido = false;  // the last tool found no database it can read in the file
+    std::string vMensagemBanco;          // the last tool's message quoted for that, or for encrypted pages
     std::unique_ptr<TPlanoBackupDAO> vBackupDAO;
     std::optional<std::string> vCaminhoGbak;  // the "CAMINHOGBAK" row, read on first need
     TTipoProcesso vTipoProcesso = TTipoProcesso::tpNull;

@@ -55,6 +55,11 @@ std::string NaoAberto(const std::string& pMotivo) {
     return " não pôde ser aberto pelo Firebird: " + pMotivo + ".";
 }
 
+// gbak's own message, quoted after the text that says what it means.
+std::string MensagemGbak(const std::string& pMensagem) {
+    return pMensagem.empty() ? "" : " Mensagem do GBAK: \"" + pMensagem + "\".";
+}
+
 // How a killed or stopped tool ended, after the texts of its output.
 std::string ComMotivo(const std::string& pTexto, const std::string& pMotivo) {
     return pMotivo.empty() ? pTexto : pTexto + CR + pMotivo;
@@ -216,7 +221,8 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                 comando, saida, pCallbackSaida_ExecComando,
                 "Não foi possível realizar o backup do banco de dados (GBAK).",
                 [&] {
-                    return vArquivoBancoCorrompido         ? banco + ", está corrompido."
+                    return vArquivoBancoInvalido ? banco + ", não é um banco de dados válido." + MensagemGbak(vMensagemBanco)
+                           : vArquivoBancoCorrompido ? banco + ", está corrompido." + MensagemGbak(vMensagemBanco)
                            : !vMotivoAberturaBanco.empty() ? banco + "," + NaoAberto(vMotivoAberturaBanco)
                            : vArquivoBancoIndisponivel ? banco + ", está sendo utilizado por outro aplicativo/processo."
                                                        : "";

@@ -15,6 +15,8 @@ constexpr std::string_view PrefixoGbak = "gbak:";
 constexpr std::string_view ErroGbak = "gbak: ERROR:";
 constexpr std::string_view AvisoGbak = "gbak: WARNING:";
 constexpr std::string_view DesistenciaGbak = "Exiting before completion";
+constexpr std::string_view TextoBancoInvalido = "is not a valid database";
+constexpr std::string_view TextoPaginaCifrada = "Missing crypt plugin, but page appears encrypted";
 constexpr std::string_view SeparadorLinhas = " | ";
 constexpr std::size_t BlocoLeitura = 64 * 1024;
 
@@ -58,7 +60,8 @@ public:
         vCorrupt = vCorrupt || Contem(texto, "corrupt");
         vError = vError || Contem(texto, "error");
         vOpen = vOpen || Contem(texto, "open");
-        vInvalido = vInvalido || Contem(texto, "is not a valid database");
+        if (vLinhaInvalido.empty() && Contem(texto, TextoBancoInvalido)) vLinhaInvalido = std::string(texto);
+        if (vLinhaCifrada.empty() && Contem(texto, TextoPaginaCifrada)) vLinhaCifrada = std::string(texto);
         // "I/O error during "open" operation for file "x"", then "Error while
         // trying to open file", then the system's reason.
         if (Contem(texto, "during \"open\" operation")) vAberturaFalhou = true;
@@ -75,11 +78,16 @@ public:
         const bool abertura = vError && vOpen;
         switch (pTipo) {
             case TTipoProcesso::tpVerificacao:
-            case TTipoProcesso::tpBackup:
-                veredicto.BancoCorrompido = (vError && vCorrupt) || vInvalido;
+            case TTipoProcesso::tpBackup: {
+                const bool corrompido = vError && vCorrupt;
+                const bool cifrada = !vLinhaCifrada.empty();
+                veredicto.BancoInvalido = !vLinhaInvalido.empty() && !corrompido && !cifrada;
+                veredicto.BancoCorrompido = corrompido || cifrada || veredicto.BancoInvalido;
+                veredicto.MensagemBanco = cifrada ? vLinhaCifrada : veredicto.BancoInvalido ? vLinhaInvalido : "";
                 veredicto.BancoIndisponivel = abertura;
                 veredicto.MotivoAberturaBanco = vMotivo;
                 break;
+            }
             case TTipoProcesso::tpRestore:
                 veredicto.BackupIndisponivel = abertura;
                 break;
@@ -103,7 +111,8 @@ private:
     bool vCorrupt = false;
     bool vError = false;
     bool vOpen = false;
-    bool vInvalido = false;
+    std::string vLinhaInvalido;  // the first message saying the file is no database
+    std::string vLinhaCifrada;   // the first message saying a page reads as encrypted
     bool vAberturaFalhou = false;
     bool vEsperaMotivo = false;
     std::string vMotivo;

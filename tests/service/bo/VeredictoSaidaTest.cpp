@@ -82,7 +82,7 @@ TEST(VeredictoSaidaTest, GbaksProgressLinesAreNoMessages) {
 
 // A file the server could not open is reported with the reason it gave; a
 // file another engine holds is a failed "lock", with no such reason, and
-// stays a file in use. A broken header is a corrupt database.
+// stays a file in use. A broken header counts as corrupt for the attempts.
 TEST(VeredictoSaidaTest, TheSystemsReasonForAFileThatCouldNotBeOpened) {
     using T = TTipoProcesso;
     const struct {
@@ -118,6 +118,54 @@ TEST(VeredictoSaidaTest, TheSystemsReasonForAFileThatCouldNotBeOpened) {
         EXPECT_EQ(v.MotivoAberturaBanco, caso.Motivo);
         EXPECT_EQ(v.BancoIndisponivel, caso.Indisponivel);
         EXPECT_EQ(v.BancoCorrompido, caso.Corrompido);
+    }
+}
+
+// A file that is no database (a text file, a broken header) and pages that
+// read as encrypted (random damage; no crypt plug-in is offered) count as
+// corrupt, so that no other attempt is made, and keep the tool's own
+// message; a file that is no database is said so, unless something says it
+// corrupt. The restore has neither.
+TEST(VeredictoSaidaTest, AFileThatIsNoDatabaseAndPagesThatReadAsEncryptedKeepTheToolsMessage) {
+    using T = TTipoProcesso;
+    const std::string invalido = "file /d/e.fdb is not a valid database";
+    const std::string cifrada = "Missing crypt plugin, but page appears encrypted";
+    const struct {
+        std::string Texto;
+        TTipoProcesso Tipo;
+        bool Corrompido, Invalido;
+        std::string Mensagem;
+    } casos[] = {
+        {"gbak: ERROR:" + invalido + "\ngbak: ERROR:    IProvider::attachDatabase failed when loading mapping "
+         "cache\ngbak:Exiting before completion due to errors\n",
+         T::tpBackup, true, true, invalido},
+        {invalido + "\n-IProvider::attachDatabase failed when loading mapping cache\n", T::tpVerificacao, true, true,
+         invalido},
+        // gbak through the remote protocol, and through the service manager.
+        {"gbak: ERROR:" + cifrada + " | gbak: ERROR:    IProvider::attachDatabase failed when loading mapping cache | "
+         "gbak:Exiting before completion due to errors | ",
+         T::tpBackup, true, false, cifrada},
+        {"gbak:readied database /d/e.fdb for backup\ngbak: ERROR:" + cifrada +
+             "\ngbak: ERROR:    gds_$compile_request failed\ngbak: ERROR:    Exiting before completion due to errors\n"
+             "gbak:Exiting before completion due to errors\n",
+         T::tpBackup, true, false, cifrada},
+        {cifrada + "\n", T::tpVerificacao, true, false, cifrada},
+        // Said corrupt as well: corrupt, nothing quoted.
+        {"gbak: ERROR:database file appears corrupt (/d/e.fdb)\ngbak: ERROR:" + invalido +
+             "\ngbak:Exiting before completion due to errors\n",
+         T::tpBackup, true, false, ""},
+        {"gbak: ERROR:" + cifrada + "\ngbak: ERROR:" + invalido + "\n", T::tpBackup, true, false, cifrada},
+        {"gbak: ERROR:" + cifrada + "\ngbak:Exiting before completion due to errors\n", T::tpRestore, false, false,
+         ""},
+        {"gbak: ERROR:" + invalido + "\n", T::tpRestore, false, false, ""},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Texto);
+        const TVeredictoSaida v = VeredictoSaida(caso.Texto, caso.Tipo);
+        EXPECT_EQ(v.BancoCorrompido, caso.Corrompido);
+        EXPECT_EQ(v.BancoInvalido, caso.Invalido);
+        EXPECT_EQ(v.MensagemBanco, caso.Mensagem);
+        EXPECT_FALSE(v.BancoIndisponivel);
     }
 }
 
