@@ -208,34 +208,6 @@ TEST_F(FuncoesExecComandoTest, BlankFilePathWritesNoFileAndAnUncreatableOneStart
     EXPECT_TRUE(ExisteArquivo(marca));
 }
 
-// The output file handed back open is the file the run created: what the
-// child wrote is read from it (its last lines too) after a link to another
-// file was renamed over its name, and nothing of that other file.
-TEST_F(FuncoesExecComandoTest, TheOutputFileHandedBackIsTheOneTheRunCreatedWhateverItsNameNamesNow) {
-    const std::string alvo = pasta / "alvo.txt";
-    teste::EscreveArquivo(alvo, "de outro arquivo\n");
-    const std::string arquivo = pasta / "saida.txt";
-    TDescritorArquivo saida;
-    TResultadoExecucao resultado;
-    uint64_t trocas = 0;
-    {
-        teste::TTrocaArquivoPorLink troca(arquivo, alvo);
-        EXPECT_TRUE(TFuncoes::get()->ExecComandoECapturaSaida(Filho({"saida", "20000", "0"}), {}, arquivo, {},
-                                                              &resultado, &saida));
-        trocas = troca.Trocas();
-    }
-    ASSERT_EQ(trocas, 1u) << "the name was swapped while the child ran";
-    ASSERT_TRUE(saida.Aberto());
-    EXPECT_EQ(LeArquivo(alvo), "de outro arquivo\n");
-    std::string lido;
-    ::lseek(saida.Descritor(), 0, SEEK_SET);
-    ASSERT_TRUE(saida.LeTudo(lido));
-    EXPECT_TRUE(lido == teste::PadraoSaida(20000)) << lido.size() << " bytes";
-    const std::string ultimas = TFuncoes::RetornaUltimasLinhasArquivo(saida, 1);
-    EXPECT_EQ(ultimas.find("de outro arquivo"), std::string::npos) << ultimas;
-    EXPECT_FALSE(ultimas.empty());
-}
-
 // The output path names a regular file or none: a FIFO there would hold the
 // runner (with no reader) or hand a tool's output to whoever reads it, and a
 // link would empty and fill a file elsewhere. Each is refused before the

@@ -221,8 +221,9 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                 comando, saida, pCallbackSaida_ExecComando,
                 "Não foi possível realizar o backup do banco de dados (GBAK).",
                 [&] {
-                    return vArquivoBancoInvalido ? banco + ", não é um banco de dados válido." + MensagemGbak(vMensagemBanco)
-                           : vArquivoBancoCorrompido ? banco + ", está corrompido." + MensagemGbak(vMensagemBanco)
+                    const std::string mensagem = MensagemGbak(vMensagemBanco);
+                    return vArquivoBancoInvalido           ? banco + ", não é um banco de dados válido." + mensagem
+                           : vArquivoBancoCorrompido       ? banco + ", está corrompido." + mensagem
                            : !vMotivoAberturaBanco.empty() ? banco + "," + NaoAberto(vMotivoAberturaBanco)
                            : vArquivoBancoIndisponivel ? banco + ", está sendo utilizado por outro aplicativo/processo."
                                                        : "";
