@@ -80,7 +80,13 @@ std::string TFuncoes::RetornaCaminhoAplicacaoAtual() { return PastaAplicacao(); 
 std::string TFuncoes::RetornaUltimasLinhasArquivo(const std::string& pCaminhoArquivo, int32_t pNumLinhas) {
     if (pNumLinhas == 0 || pNumLinhas < -1) return {};
     const TArquivoRegular arquivo = AbreArquivoRegular(pCaminhoArquivo, O_RDONLY);
-    if (!arquivo.Aberto()) return {};
+    return RetornaUltimasLinhasArquivo(arquivo.Arquivo, pNumLinhas);
+}
+
+std::string TFuncoes::RetornaUltimasLinhasArquivo(const TDescritorArquivo& pArquivo, int32_t pNumLinhas) {
+    if (pNumLinhas == 0 || pNumLinhas < -1 || !pArquivo.Aberto()) return {};
+    struct stat dados {};
+    if (::fstat(pArquivo.Descritor(), &dados) != 0 || !S_ISREG(dados.st_mode)) return {};
     std::string trecho;
     std::vector<std::string_view> linhas;
     bool lido = false;
@@ -91,11 +97,11 @@ std::string TFuncoes::RetornaUltimasLinhasArquivo(const std::string& pCaminhoArq
     // window starts the file; cut, it is left out unless the window is as
     // large as it may grow.
     constexpr off_t JanelaMaxima = 1024 * 1024;
-    const off_t tamanho = arquivo.Dados.st_size;
+    const off_t tamanho = dados.st_size;
     off_t janela = 64 * 1024;
     for (;;) {
         const off_t inicio = pNumLinhas == -1 ? 0 : std::max<off_t>(0, tamanho - janela);
-        lido = LeTrecho(arquivo.Arquivo.Descritor(), inicio, static_cast<size_t>(tamanho - inicio), trecho);
+        lido = LeTrecho(pArquivo.Descritor(), inicio, static_cast<size_t>(tamanho - inicio), trecho);
         if (!lido) break;
         linhas = DivideLinhas(trecho);
         const bool ultima = inicio == 0 || janela >= JanelaMaxima;

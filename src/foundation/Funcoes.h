@@ -38,6 +38,7 @@
 #include "foundation/FuncoesMaquina.h"
 #include "foundation/FuncoesTexto.h"
 #include "foundation/ResultadoExecucao.h"
+#include "platform/DescritorArquivo.h"
 #include "platform/Objeto.h"
 #include "platform/ProcessoFilho.h"
 #include "platform/Propriedades.h"
@@ -119,10 +120,18 @@ public:
     // cancelled ends the child with its process group and fails (Fim
     // TempoEsgotado or Cancelado). pResultado, when given, receives how the
     // run ended and why it failed (ResultadoExecucao.h).
+    //
+    // pArquivoSaida, when given with a path, receives the output file this
+    // run creates, open for reading (a second descriptor of that very file,
+    // close-on-exec), as soon as it is made: the caller reads what the child
+    // wrote from it and never opens the name again, which in a folder other
+    // accounts may write could name another file by then (a link renamed
+    // over it while the child ran).
     bool ExecComandoECapturaSaida(const TComando& pComando,
                                   const TCallBackSaida_ExecComando& pCallBackSaida_ExecComando,
                                   const std::string& pCaminhoArquivoSaida_ExecComando,
-                                  const TControleExecucao& pControle, TResultadoExecucao* pResultado = nullptr);
+                                  const TControleExecucao& pControle, TResultadoExecucao* pResultado = nullptr,
+                                  TDescritorArquivo* pArquivoSaida = nullptr);
     // The same start without capture (the child writes where this process
     // writes), waiting without a time limit.
     bool ExecComando(const TComando& pComando);
@@ -177,6 +186,10 @@ public:
     // MiB for a count above 0: lines that do not fit in it are left out, or
     // cut to their end when none fits whole.
     static std::string RetornaUltimasLinhasArquivo(const std::string& pCaminhoArquivo, int32_t pNumLinhas);
+    // The same of the file open at pArquivo (read where it stands, whatever
+    // name it has now; its offset is not moved); empty when it is not open
+    // or not a regular file.
+    static std::string RetornaUltimasLinhasArquivo(const TDescritorArquivo& pArquivo, int32_t pNumLinhas);
     // Size in bytes; 0 for a missing file (or a folder). Raises Exception
     // "Falha ao capturar tamanho do arquivo: " + reason when it cannot be
     // opened or measured.

@@ -39,13 +39,19 @@ constexpr auto PausaAposEsvaziar = std::chrono::milliseconds(1000);
 // (SubstituiPorArquivoNovo): a link there, also one planted again after
 // the older file went, would have the tool's output fill a file elsewhere,
 // and a FIFO would hand it to whoever reads. Mode 0600: the output of gbak
-// names the database's tables.
-TDescritorArquivo CriaArquivoSaida(const std::string& pCaminho) {
+// names the database's tables. pLeitura: a second descriptor of the file,
+// for the caller to read it back, goes there.
+TDescritorArquivo CriaArquivoSaida(const std::string& pCaminho, TDescritorArquivo* pLeitura) {
     const auto falha = [&](const std::string& pMotivo) {
         return EInOutError("Não foi possível criar o arquivo de saída \"" + pCaminho + "\": " + pMotivo);
     };
-    TArquivoRegular arquivo = SubstituiPorArquivoNovo(pCaminho, O_WRONLY, 0600);
+    TArquivoRegular arquivo = SubstituiPorArquivoNovo(pCaminho, pLeitura ? O_RDWR : O_WRONLY, 0600);
     if (!arquivo.Aberto()) throw falha(arquivo.Motivo());
+    if (pLeitura) {
+        TArquivoRegular copia = DuplicaArquivoRegular(arquivo.Arquivo.Descritor());
+        if (!copia.Aberto()) throw falha(copia.Motivo());
+        *pLeitura = std::move(copia.Arquivo);
+    }
     return std::move(arquivo.Arquivo);
 }
 
@@ -134,7 +140,8 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
 bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
                                         const TCallBackSaida_ExecComando& pCallBackSaida_ExecComando,
                                         const std::string& pCaminhoArquivoSaida_ExecComando,
-                                        const TControleExecucao& pControle, TResultadoExecucao* pResultado) {
+                                        const TControleExecucao& pControle, TResultadoExecucao* pResultado,
+                                        TDescritorArquivo* pArquivoSaida) {
     const auto responde = [&](TFimExecucao pFim, int pCodigo = 0, const std::string& pDetalhe = {}) {
         const TResultadoExecucao resultado = ResultadoExecucao(pFim, pCodigo, pControle, pDetalhe);
         if (pResultado) *pResultado = resultado;
@@ -145,7 +152,8 @@ bool TFuncoes::ExecComandoECapturaSaida(const TComando& pComando,
     // Made before the start, so that a file that cannot be created starts
     // nothing.
     TDescritorArquivo arquivo;
-    if (!AparaBrancos(pCaminhoArquivoSaida_ExecComando).empty()) arquivo = CriaArquivoSaida(pCaminhoArquivoSaida_ExecComando);
+    if (!AparaBrancos(pCaminhoArquivoSaida_ExecComando).empty())
+        arquivo = CriaArquivoSaida(pCaminhoArquivoSaida_ExecComando, pArquivoSaida);
     const TDespertador despertador(pControle.Cancelamento);
     const std::shared_ptr<const Relogio> relogio = RelogioAtual();
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,28 @@ TPlantaAoCriar::~TPlantaAoCriar() {
     if (vThread.joinable()) vThread.join();
     if (vAvisos >= 0) ::close(vAvisos);
     ::unlink(vLink.c_str());
+}
+
+TTrocaArquivoPorLink::TTrocaArquivoPorLink(std::string pNome, std::string pAlvo)
+    : vNome(std::move(pNome)), vAlvo(std::move(pAlvo)) {
+    vThread = std::thread([this] {
+        const std::string link = vNome + ".trocado";
+        while (!vParar) {
+            struct stat dados {};
+            if (::lstat(vNome.c_str(), &dados) == 0 && S_ISREG(dados.st_mode)) {
+                ::unlink(link.c_str());
+                if (::symlink(vAlvo.c_str(), link.c_str()) == 0 && ::rename(link.c_str(), vNome.c_str()) == 0)
+                    ++vTrocas;
+            }
+            std::this_thread::yield();
+        }
+        ::unlink(link.c_str());
+    });
+}
+
+TTrocaArquivoPorLink::~TTrocaArquivoPorLink() {
+    vParar = true;
+    vThread.join();
 }
 
 }  // namespace tv::teste

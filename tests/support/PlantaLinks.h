@@ -3,7 +3,9 @@
 // folder while a step runs: keep planting, at the names the step writes or
 // reads back, symbolic links to a file elsewhere (TPlantadorDeLinks), or
 // plant one at the very moment the step reaches a given point, told by a
-// file the step makes there (TPlantaAoCriar). Each plant makes a link under
+// file the step makes there (TPlantaAoCriar), or swap every file the step
+// makes at a name for a link as soon as it is there (TTrocaArquivoPorLink),
+// leaving the name free until then. Each plant makes a link under
 // a name of its own and renames it over the name, so whatever stood there
 // (the step's own file too) goes at once, as rename(2) does.
 //
@@ -57,6 +59,26 @@ private:
     int vAvisos = -1;  // inotify on the folder
     std::atomic<bool> vParar{false};
     std::atomic<bool> vPlantado{false};
+    std::thread vThread;
+};
+
+class TTrocaArquivoPorLink {
+public:
+    // Whenever a regular file stands at pNome (a full path), renames a link
+    // to pAlvo over it; nothing is planted where nothing stands.
+    TTrocaArquivoPorLink(std::string pNome, std::string pAlvo);
+    ~TTrocaArquivoPorLink();
+    TTrocaArquivoPorLink(const TTrocaArquivoPorLink&) = delete;
+    TTrocaArquivoPorLink& operator=(const TTrocaArquivoPorLink&) = delete;
+
+    // Files swapped so far.
+    uint64_t Trocas() const { return vTrocas; }
+
+private:
+    std::string vNome;
+    std::string vAlvo;
+    std::atomic<bool> vParar{false};
+    std::atomic<uint64_t> vTrocas{0};
     std::thread vThread;
 };
 

@@ -181,6 +181,8 @@ void TProcessosBO::AplicaVeredicto(const TVeredictoSaida& pVeredicto) {
     vArquivoBancoIndisponivel = pVeredicto.BancoIndisponivel;
     vArquivoBackupIndisponivel = pVeredicto.BackupIndisponivel;
     vMotivoAberturaBanco = pVeredicto.MotivoAberturaBanco;
+    vArquivoBancoInvalido = pVeredicto.BancoInvalido;
+    vMensagemBanco = pVeredicto.MensagemBanco;
 }
 
 std::string TProcessosBO::RetornaIdentificadorUnicoNome(const std::string& pNome) { return IdentificadorDoNome(pNome); }

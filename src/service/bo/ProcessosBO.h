@@ -118,7 +118,9 @@ public:
     bool RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
                             const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando = {});
     // gbak backup of the origin to TMP + NomeBackup; up to 4 attempts, ended
-    // at once by a corrupt database. A failed attempt removes the .FBK.
+    // at once by a corrupt database (or a file that is no database, or pages
+    // that read as encrypted: VeredictoSaida.h). A failed attempt removes
+    // the .FBK.
     bool RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                        const TCallBackSaida_ExecComando& pCallbackSaida_ExecComando = {});
     // gbak restore of the restore run's NomeBackup into its NomeBanco, in
@@ -220,13 +222,16 @@ private:
     std::string CaminhoGbak();
     std::string CaminhoGfix();
     // Runs a tool within the limits given to this object, its output into
-    // pSaida (an older file removed first). On failure pMotivo says how the
-    // run ended when that was not a plain exit code (a signal, the stop, the
-    // time limit), else it is empty.
+    // pSaida (an older file removed first); pCaptura receives that file open
+    // for reading. On failure pMotivo says how the run ended when that was
+    // not a plain exit code (a signal, the stop, the time limit), else it is
+    // empty.
     bool ExecutaFerramenta(const TComando& pComando, const std::string& pSaida,
-                           const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo);
+                           const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo,
+                           TDescritorArquivo& pCaptura);
     // Runs a tool; when it fails, applies the verdict to its whole output
-    // (read as a stream), removes the capture file and raises pFalha + CR +
+    // (read as a stream from the capture file the run created, never by its
+    // name; the file stays in the work folder) and raises pFalha + CR +
     // what pPeloVeredicto says about the flags (or, when it says nothing,
     // pSemVeredicto + CR + the last five lines of the output), followed by
     // how the run ended when it was killed or stopped.
@@ -236,9 +241,10 @@ private:
     // The tool pFerramenta ("GFIX", "GBAK") configured at pCaminho, checked
     // as a trusted program (platform/ProgramaConfiavel.h): true with the
     // resolved path to run in pExecutavel; false, with UltimoErro set and
-    // logged, when no gbak path is set, nothing is at pCaminho, or what is
-    // there may be changed by an account other than root and the service's
-    // user (nothing is run then, so no login is handed to it).
+    // logged, when no gbak path is set, pCaminho is not absolute or nothing
+    // is at it (the text says not found), or what is there may be changed
+    // by an account other than root and the service's user (the text says
+    // not safe; nothing is run then, so no login is handed to it).
     bool ProgramaDaFerramenta(const std::string& pFerramenta, const std::string& pCaminho, std::string& pExecutavel);
     // The restore folder made ready and the restore's archive name checked
     // (a bare name with the extension pExtensao, in any case); false with
@@ -299,6 +305,8 @@ private:
     bool vArquivoBancoIndisponivel = false;
     bool vArquivoBackupIndisponivel = false;
     std::string vMotivoAberturaBanco;  // the system's reason the last tool gave for a database it could not open
+    bool vArquivoBancoInvalido = false;  // the last tool found no database it can read in the file
+    std::string vMensagemBanco;          // the last tool's message quoted for that, or for encrypted pages
     std::unique_ptr<TPlanoBackupDAO> vBackupDAO;
     std::optional<std::string> vCaminhoGbak;  // the "CAMINHOGBAK" row, read on first need
     TTipoProcesso vTipoProcesso = TTipoProcesso::tpNull;

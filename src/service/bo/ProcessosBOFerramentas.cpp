@@ -56,6 +56,11 @@ std::string NaoAberto(const std::string& pMotivo) {
     return " não pôde ser aberto pelo Firebird: " + pMotivo + ".";
 }
 
+// gbak's own message, quoted after the text that says what it means.
+std::string MensagemGbak(const std::string& pMensagem) {
+    return pMensagem.empty() ? "" : " Mensagem do GBAK: \"" + pMensagem + "\".";
+}
+
 // How a killed or stopped tool ended, after the texts of its output.
 std::string ComMotivo(const std::string& pTexto, const std::string& pMotivo) {
     return pMotivo.empty() ? pTexto : pTexto + CR + pMotivo;
@@ -64,12 +69,13 @@ std::string ComMotivo(const std::string& pTexto, const std::string& pMotivo) {
 }  // namespace
 
 bool TProcessosBO::ExecutaFerramenta(const TComando& pComando, const std::string& pSaida,
-                                     const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo) {
+                                     const TCallBackSaida_ExecComando& pCallbackSaida, std::string& pMotivo,
+                                     TDescritorArquivo& pCaptura) {
     ApagaSeExiste(pSaida);
     TResultadoExecucao resultado;
     const TControleExecucao controle{vTempoLimite, vCancelamento};
-    const bool sucesso =
-        TFuncoes::get()->ExecComandoECapturaSaida(pComando, pCallbackSaida, pSaida, controle, &resultado);
+    const bool sucesso = TFuncoes::get()->ExecComandoECapturaSaida(pComando, pCallbackSaida, pSaida, controle,
+                                                                   &resultado, &pCaptura);
     vParadoPeloServico = resultado.Fim == TFimExecucao::EncerradoPelaParada || resultado.Fim == TFimExecucao::Bloqueado;
     pMotivo = sucesso || resultado.Fim == TFimExecucao::CodigoSaida ? "" : resultado.Motivo;
     return sucesso;
@@ -79,22 +85,32 @@ void TProcessosBO::ExecutaOuFalha(const TComando& pComando, const std::string& p
                                   const TCallBackSaida_ExecComando& pCallbackSaida, const std::string& pFalha,
                                   const std::function<std::string()>& pPeloVeredicto, const std::string& pSemVeredicto) {
     std::string motivo;
-    if (ExecutaFerramenta(pComando, pSaida, pCallbackSaida, motivo)) return;
+    TDescritorArquivo captura;
+    if (ExecutaFerramenta(pComando, pSaida, pCallbackSaida, motivo, captura)) return;
     // The tool's messages may stand anywhere in its output (gbak's service
     // manager form prints one more closing line than its remote form): the
-    // verdict reads all of it; the message quotes the end.
-    const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(pSaida, 5);
-    AplicaVeredicto(VeredictoArquivoSaida(pSaida, vTipoProcesso));
-    // Read: nothing of a failed attempt stays in the work folder.
-    ApagaSeExiste(pSaida);
+    // verdict reads all of it; the message quotes the end. Both read the
+    // file the runner created, never the name: members of the server's
+    // group may have renamed a link to any file this service can read over
+    // it while the tool ran, and its lines would go to the log, the run and
+    // the service database.
+    const std::string linhas = TFuncoes::RetornaUltimasLinhasArquivo(captura, 5);
+    AplicaVeredicto(VeredictoArquivoSaida(captura, vTipoProcesso));
+    // The capture stays for diagnosis (the message quotes only its end):
+    // the run's clean-up or the daily clean-up removes it, and another
+    // attempt of the step writes it anew.
     const std::string veredicto = pPeloVeredicto();
     throw Exception(ComMotivo(pFalha + CR + (veredicto.empty() ? pSemVeredicto + CR + linhas : veredicto), motivo));
 }
 
 bool TProcessosBO::ProgramaDaFerramenta(const std::string& pFerramenta, const std::string& pCaminho,
                                         std::string& pExecutavel) {
-    const TProgramaConfiavel programa =
-        CaminhoGbak().empty() ? TProgramaConfiavel{} : VerificaProgramaConfiavel(pCaminho);
+    // A path that is not absolute names no file this service would run (it
+    // looks for no program in its current folder or PATH; a Windows path
+    // such as C:\...\gbak.exe is one): not found, as a path with nothing
+    // at it.
+    const bool semCaminho = CaminhoGbak().empty() || !pCaminho.starts_with('/');
+    const TProgramaConfiavel programa = semCaminho ? TProgramaConfiavel{} : VerificaProgramaConfiavel(pCaminho);
     switch (programa.Situacao) {
         case TProgramaConfiavel::TSituacao::Aceito:
             pExecutavel = programa.Caminho;
@@ -207,7 +223,9 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                 comando, saida, pCallbackSaida_ExecComando,
                 "Não foi possível realizar o backup do banco de dados (GBAK).",
                 [&] {
-                    return vArquivoBancoCorrompido         ? banco + ", está corrompido."
+                    const std::string mensagem = MensagemGbak(vMensagemBanco);
+                    return vArquivoBancoInvalido           ? banco + ", não é um banco de dados válido." + mensagem
+                           : vArquivoBancoCorrompido       ? banco + ", está corrompido." + mensagem
                            : !vMotivoAberturaBanco.empty() ? banco + "," + NaoAberto(vMotivoAberturaBanco)
                            : vArquivoBancoIndisponivel ? banco + ", está sendo utilizado por outro aplicativo/processo."
                                                        : "";

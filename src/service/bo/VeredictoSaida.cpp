@@ -1,12 +1,11 @@
 #include "service/bo/VeredictoSaida.h"
 
-#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string_view>
-
-#include "platform/DescritorArquivo.h"
 
 namespace tv {
 
@@ -16,10 +15,27 @@ constexpr std::string_view PrefixoGbak = "gbak:";
 constexpr std::string_view ErroGbak = "gbak: ERROR:";
 constexpr std::string_view AvisoGbak = "gbak: WARNING:";
 constexpr std::string_view DesistenciaGbak = "Exiting before completion";
+constexpr std::string_view TextoBancoInvalido = "is not a valid database";
+constexpr std::string_view TextoPaginaCifrada = "Missing crypt plugin, but page appears encrypted";
 constexpr std::string_view SeparadorLinhas = " | ";
 constexpr std::size_t BlocoLeitura = 64 * 1024;
 
 bool Contem(std::string_view pTexto, std::string_view pPalavra) { return pTexto.find(pPalavra) != pTexto.npos; }
+
+// Up to pBloco.size() bytes of the file at pPosicao; fewer only at its end.
+// -1 on an error.
+ssize_t LeEm(int pDescritor, std::string& pBloco, off_t pPosicao) {
+    size_t lidos = 0;
+    while (lidos < pBloco.size()) {
+        const ssize_t n = ::pread(pDescritor, pBloco.data() + lidos, pBloco.size() - lidos,
+                                  pPosicao + static_cast<off_t>(lidos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        lidos += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(lidos);
+}
 
 std::string_view SemBrancosFinais(std::string_view pTexto) {
     while (!pTexto.empty() && (pTexto.back() == ' ' || pTexto.back() == '\t' || pTexto.back() == '\r'))
@@ -44,7 +60,8 @@ public:
         vCorrupt = vCorrupt || Contem(texto, "corrupt");
         vError = vError || Contem(texto, "error");
         vOpen = vOpen || Contem(texto, "open");
-        vInvalido = vInvalido || Contem(texto, "is not a valid database");
+        if (vLinhaInvalido.empty() && Contem(texto, TextoBancoInvalido)) vLinhaInvalido = std::string(texto);
+        if (vLinhaCifrada.empty() && Contem(texto, TextoPaginaCifrada)) vLinhaCifrada = std::string(texto);
         // "I/O error during "open" operation for file "x"", then "Error while
         // trying to open file", then the system's reason.
         if (Contem(texto, "during \"open\" operation")) vAberturaFalhou = true;
@@ -61,11 +78,16 @@ public:
         const bool abertura = vError && vOpen;
         switch (pTipo) {
             case TTipoProcesso::tpVerificacao:
-            case TTipoProcesso::tpBackup:
-                veredicto.BancoCorrompido = (vError && vCorrupt) || vInvalido;
+            case TTipoProcesso::tpBackup: {
+                const bool corrompido = vError && vCorrupt;
+                const bool cifrada = !vLinhaCifrada.empty();
+                veredicto.BancoInvalido = !vLinhaInvalido.empty() && !corrompido && !cifrada;
+                veredicto.BancoCorrompido = corrompido || cifrada || veredicto.BancoInvalido;
+                veredicto.MensagemBanco = cifrada ? vLinhaCifrada : veredicto.BancoInvalido ? vLinhaInvalido : "";
                 veredicto.BancoIndisponivel = abertura;
                 veredicto.MotivoAberturaBanco = vMotivo;
                 break;
+            }
             case TTipoProcesso::tpRestore:
                 veredicto.BackupIndisponivel = abertura;
                 break;
@@ -89,7 +111,8 @@ private:
     bool vCorrupt = false;
     bool vError = false;
     bool vOpen = false;
-    bool vInvalido = false;
+    std::string vLinhaInvalido;  // the first message saying the file is no database
+    std::string vLinhaCifrada;   // the first message saying a page reads as encrypted
     bool vAberturaFalhou = false;
     bool vEsperaMotivo = false;
     std::string vMotivo;
@@ -111,16 +134,16 @@ TVeredictoSaida VeredictoSaida(const std::string& pTexto, TTipoProcesso pTipo) {
     return leitura.Veredicto(pTipo);
 }
 
-TVeredictoSaida VeredictoArquivoSaida(const std::string& pCaminho, TTipoProcesso pTipo) {
+TVeredictoSaida VeredictoArquivoSaida(const TDescritorArquivo& pArquivo, TTipoProcesso pTipo) {
     TLeituraSaida leitura;
-    TArquivoRegular arquivo = AbreArquivoRegular(pCaminho, O_RDONLY | O_NOFOLLOW);
-    if (!arquivo.Aberto()) return leitura.Veredicto(pTipo);
+    if (!pArquivo.Aberto()) return leitura.Veredicto(pTipo);
     std::string bloco(BlocoLeitura, '\0');
     std::string linha;
     linha.reserve(LinhaMaximaVeredicto);
-    for (;;) {
-        const ssize_t lidos = arquivo.Arquivo.Le(bloco.data(), bloco.size());
+    for (off_t posicao = 0;;) {
+        const ssize_t lidos = LeEm(pArquivo.Descritor(), bloco, posicao);
         if (lidos <= 0) break;
+        posicao += lidos;
         std::string_view trecho(bloco.data(), static_cast<size_t>(lidos));
         while (!trecho.empty()) {
             const size_t fim = trecho.find('\n');

@@ -2,11 +2,17 @@
 // The verdict of the backup steps on what a Firebird tool wrote before it
 // failed. The tool's messages, wherever they stand in its output, are
 // searched case-sensitively for the words that gbak and gfix print when a
-// database is corrupt ("corrupt" with "error", or a file that "is not a
-// valid database": a broken header) or a file could not be opened ("open"
+// database is corrupt ("corrupt" with "error"), when a file is no database
+// they can read ("is not a valid database": a file of something else, or a
+// database whose header is broken), when pages read as encrypted ("Missing
+// crypt plugin, but page appears encrypted": the service offers the tools
+// no crypt plug-in, so random damage that sets a page's encrypted flag ends
+// every attempt the same way), or when a file could not be opened ("open"
 // with "error"). Words written in capitals do not count: gbak prefixes every
 // message with "ERROR:", and only the texts of the failure itself carry the
-// small words.
+// small words. A file that is no database, or whose pages read as
+// encrypted, counts as corrupt for the attempts (no other attempt can read
+// it), and the tool's own message is kept to be quoted.
 //
 // Messages are every line but gbak's progress lines (those of -v, "gbak:"
 // followed by anything other than " ERROR:", " WARNING:" or its closing
@@ -30,11 +36,21 @@
 #include <string>
 
 #include "foundation/EnumBackup.h"
+#include "platform/DescritorArquivo.h"
 
 namespace tv {
 
 struct TVeredictoSaida {
-    bool BancoCorrompido = false;     // gfix, gbak backup: the database is corrupt
+    // gfix, gbak backup: the database is corrupt, is no database, or its
+    // pages read as encrypted: no other attempt can back it up
+    bool BancoCorrompido = false;
+    // gfix, gbak backup: the file is no database the tool can read, and
+    // nothing said it corrupt
+    bool BancoInvalido = false;
+    // gfix, gbak backup: the tool's own message that the file is no
+    // database, or that its pages read as encrypted, as it printed it
+    // (without gbak's "gbak: ERROR:"); empty otherwise.
+    std::string MensagemBanco;
     bool BancoIndisponivel = false;   // gfix, gbak backup: the database could not be opened
     bool BackupIndisponivel = false;  // gbak restore: the backup file could not be opened
     // gfix, gbak backup: the system's reason why the database file could not
@@ -51,8 +67,10 @@ inline constexpr std::size_t LinhaMaximaVeredicto = 4096;
 // the tool pTipo (tpNull gives no flag).
 TVeredictoSaida VeredictoSaida(const std::string& pTexto, TTipoProcesso pTipo);
 
-// The verdict on the whole capture file pCaminho, read as a stream; no flag
-// when it cannot be read (a link is not followed).
-TVeredictoSaida VeredictoArquivoSaida(const std::string& pCaminho, TTipoProcesso pTipo);
+// The verdict on the whole capture file open at pArquivo (the file the
+// runner made, never a name looked up again), read as a stream from its
+// start without moving its offset; no flag when it is not open or cannot be
+// read.
+TVeredictoSaida VeredictoArquivoSaida(const TDescritorArquivo& pArquivo, TTipoProcesso pTipo);
 
 }  // namespace tv

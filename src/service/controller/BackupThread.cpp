@@ -156,18 +156,23 @@ bool TBackupThread::EstagioBackup(TPlanoBackup& pPlano) {
 bool TBackupThread::Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
     const std::string falha = Apara(vErro + " " + vProcessosBO->UltimoErro() + " " + vQVXCloudBO->UltimoErro());
     LogArquivo().Erro(this, "Erro Backup: " + pPlano.Descricao + " - " + falha);
+    // The stage's text ("Realizando backup...") said what the run was doing,
+    // not why it ends: only the reason the retry rule gives, when it gives
+    // one, follows the failure. A corrupt database asks for no retry.
+    vExecucaoBackup->Observacao.clear();
     if (!vProcessosBO->ArquivoBancoCorrompido() &&
         vControlador.AdicionaBackupFilaNaoConcluido(vExecucaoBackup, &pConexao)) {
         vExecucaoBackup.reset();  // the retry queue holds it now (or the recovery, by its row)
         return true;
     }
     TExecucaoBackup& execucao = *vExecucaoBackup;
+    const std::string motivo = execucao.Observacao;
     LogArquivo().Info(this, IdsBackup(execucao) +
                                 ". Não foi possível adicionar o backup na fila de backup não concluído para nova "
                                 "tentativa." +
-                                " Motivo: " + execucao.Observacao);
+                                " Motivo: " + (motivo.empty() ? falha : motivo));
     execucao.Status = TStatusExecucao::seErro;
-    execucao.Observacao = falha + " " + execucao.Observacao;
+    execucao.Observacao = Apara(falha + " " + motivo);
     const bool gravada = EncerraExecucaoComFalha(this, execucao, *vProcessosBO, pConexao);
     PublicaSituacao();
     return gravada;

@@ -1,11 +1,13 @@
 #include "service/controller/EncerramentoFalha.h"
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "data/SessaoBkp.h"
 #include "data/model/BackupExecucao.h"
 #include "foundation/LogArquivo.h"
+#include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/EnvioEmailBO.h"
 #include "service/bo/LimpezaTrabalho.h"
 #include "service/bo/ProcessosBO.h"
@@ -14,17 +16,31 @@ namespace tv {
 
 namespace {
 
-// The run's work files: by its archive name, and by its plan's UniqueID and
-// its start (a run ended before its archive was named has only these).
+// What the daily clean-up removes, not the failed end: the finished
+// encrypted archive (<ID>.qvx, the one whole copy of that day's backup,
+// which an operator may still take by hand) and the tools' capture files
+// (the whole output of a failed gbak or gfix, for diagnosis).
+bool FicaParaLimpezaDiaria(const TArquivoTrabalho& pArquivo, const std::string& pCaminho) {
+    if (pArquivo.Prefixo == PrefixoSaidaGfix || pArquivo.Prefixo == PrefixoSaidaGbakBackup ||
+        pArquivo.Prefixo == PrefixoSaidaGbakRestore)
+        return true;
+    return pArquivo.Prefixo.empty() &&
+           std::filesystem::path(pCaminho).filename().string() == pArquivo.Identificador + ".qvx";
+}
+
+// The run's work files but those the daily clean-up removes: by its archive
+// name, and by its plan's UniqueID and its start (a run ended before its
+// archive was named has only these).
 void ApagaArquivosDaExecucao(const TObject* pAutor, TExecucaoBackup& pExecucao, TSQLConnection& pConexao) {
     try {
         const TPlanoBackup* plano = pExecucao.Backup();
         TTrabalhosPendentes execucao;
         execucao.Adiciona(pExecucao.NomeArquivo, plano ? plano->UniqueID : std::string(), pExecucao.Inicio);
-        const int apagados = ApagaArquivosTrabalho(TSessaoBkp::get().DiretorioTMP(&pConexao), false,
-                                                   [&](const TArquivoTrabalho& pArquivo, const std::string&) {
-                                                       return execucao.Pendente(pArquivo);
-                                                   });
+        const int apagados = ApagaArquivosTrabalho(
+            TSessaoBkp::get().DiretorioTMP(&pConexao), false,
+            [&](const TArquivoTrabalho& pArquivo, const std::string& pCaminho) {
+                return execucao.Pendente(pArquivo) && !FicaParaLimpezaDiaria(pArquivo, pCaminho);
+            });
         if (apagados > 0)
             LogArquivo().Info(pAutor, "Arquivos de trabalho da execução com falha removidos: " +
                                           std::to_string(apagados) + ".");

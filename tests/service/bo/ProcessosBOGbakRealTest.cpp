@@ -1,7 +1,8 @@
 // The backup step with the real gbak on databases it cannot back up: a
 // missing or unreadable file (four attempts, reported with the system's
-// reason gbak gives) and a corrupt one (one attempt, reported as corrupt,
-// whether a data page or the header is broken).
+// reason gbak gives), a corrupt one (one attempt, reported as corrupt,
+// whatever damage its pages have) and a file that is no database (one
+// attempt, reported as such).
 #include <gtest/gtest.h>
 
 #include "service/bo/ApoioFerramentasFalsas.h"
@@ -20,7 +21,9 @@
 #include "foundation/Funcoes.h"
 #include "foundation/WindowsRegistry.h"
 #include "service/bo/ApoioProcessos.h"
+#include "service/bo/ArquivosTrabalho.h"
 #include "service/bo/ProcessosBO.h"
+#include "support/BancoDanificado.h"
 #include "support/CapturaLog.h"
 #include "support/PastaTemporaria.h"
 #include "support/ProgramasDeTeste.h"
@@ -123,26 +126,49 @@ TEST_F(ProcessosBOGbakRealTest, AMissingOrUnreadableDatabaseIsReportedWithGbaksR
     }
 }
 
-// A corrupt database, whether a page of its data or its header is broken,
-// ends the backup at the first attempt with the "está corrompido" text. The
-// server's form of gbak (the service manager) prints its corrupt-page text
-// sixth from the end of its output.
+// A corrupt database ends the backup at the first attempt with the "está
+// corrompido" text: a page of its data of the wrong type (the server's form
+// of gbak, through the service manager, prints its corrupt-page text sixth
+// from the end of its output), pages of random bytes, and pages of random
+// bytes that read as encrypted, for which gbak's own message is quoted. A
+// file that is no database (a broken header, a text file) ends it at the
+// first attempt too, said so with gbak's message.
 TEST_F(ProcessosBOGbakRealTest, ACorruptDatabaseEndsTheBackupAtTheFirstAttempt) {
     const std::string pagina = CopiaErp("pagina.fdb");
     CorrompePaginaDeDados(pagina);
+    const std::string aleatorias = CopiaErp("aleatorias.fdb");
+    ASSERT_GT(DanificaPaginasDeDados(aleatorias, 5, TDanoPagina::TipoErrado), 0);
+    const std::string cifradas = CopiaErp("cifradas.fdb");
+    ASSERT_GT(DanificaPaginasDeDados(cifradas, 5, TDanoPagina::Cifrada), 0);
     const std::string cabecalho = CopiaErp("cabecalho.fdb");
     Escreve(cabecalho, 0, std::string(20, '\xde'));
-    for (const std::string& origem : {pagina, cabecalho}) {
-        SCOPED_TRACE(origem);
+    const std::string texto = pastaServidor / "anotacoes.txt";
+    std::string linhas;
+    for (int i = 1; linhas.size() < 20000; ++i) linhas += "Anotação " + std::to_string(i) + " do caixa da loja\n";
+    EscreveArquivo(texto, linhas);
+    const std::string corrompido = "\", está corrompido.";
+    const std::string invalido = "\", não é um banco de dados válido. Mensagem do GBAK: \"file ";
+    const struct {
+        std::string Origem;
+        std::string Fim;  // of the text, after the quoted path
+    } casos[] = {
+        {pagina, corrompido},
+        {aleatorias, corrompido},
+        {cifradas, corrompido + " Mensagem do GBAK: \"Missing crypt plugin, but page appears encrypted\"."},
+        {cabecalho, invalido + cabecalho + " is not a valid database\"."},
+        {texto, invalido + texto + " is not a valid database\"."},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Origem);
         TProcessosBO passos(&banco.Conexao());
         int tentativas = 0;
         CapturaLog log;
-        Backup(origem, passos, tentativas);
+        Backup(caso.Origem, passos, tentativas);
         EXPECT_EQ(passos.UltimoErro(),
                   "Falha no processo de backup GBAK. Tentativa: 1. Motivo: Não foi possível realizar o backup do banco "
                   "de dados (GBAK).\rO arquivo de banco de dados, \"" +
-                      origem + "\", está corrompido.");
-        EXPECT_TRUE(passos.ArquivoBancoCorrompido());
+                      caso.Origem + caso.Fim);
+        EXPECT_TRUE(passos.ArquivoBancoCorrompido()) << "the worker tries the run no more";
         EXPECT_EQ(tentativas, 1);
         bool peloServidor = false;
         for (const auto& linha : log.Linhas("TProcessosBO"))
@@ -150,7 +176,8 @@ TEST_F(ProcessosBOGbakRealTest, ACorruptDatabaseEndsTheBackupAtTheFirstAttempt) 
                                             linha.Texto.find(" -se \"localhost:service_mgr\"") != std::string::npos);
         EXPECT_TRUE(peloServidor) << "the server's form of gbak ran";
     }
-    EXPECT_EQ(ConteudoPasta(tmp), std::vector<std::string>{}) << "nothing of the failed attempts is left";
+    for (const std::string& nome : ConteudoPasta(tmp))
+        EXPECT_TRUE(nome.starts_with(PrefixoSaidaGbakBackup)) << nome << ": only gbak's output is left";
 }
 
 }  // namespace

@@ -93,6 +93,46 @@ TEST_F(ProcessosBOProgramasTest, AGbakOthersCouldChangeIsNeverRun) {
     }
 }
 
+// A gbak path that names no file this service would run, because nothing is
+// there or because it is not absolute (a relative name, or the Windows path
+// the desktop program may have written), is not found, as before; gfix beside
+// it likewise. The text that a program is not safe is kept for files that
+// are there (above).
+TEST_F(ProcessosBOProgramasTest, AGbakPathThatIsNotAbsoluteOrNamesNothingIsNotFound) {
+    const struct {
+        std::string Gbak, Gfix;
+    } casos[] = {
+        {"gbak", "gfix"},
+        {"bin/gbak", "bin/gfix"},
+        {"C:\\Program Files\\Firebird\\Firebird_3_0\\gbak.exe", "gfix"},
+        {ferramentas / "nao-existe/gbak", ferramentas / "nao-existe/gfix"},
+    };
+    const auto naoEncontrada = [](const std::string& pFerramenta, const std::string& pCaminho) {
+        return "Biblioteca " + pFerramenta +
+               " não encontrada no caminho configurado. Verifique nas configurações do sistema.\r" + pCaminho;
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Gbak);
+        UsaGbak(caso.Gbak);
+        auto execucao = NovaExecucao();
+        TProcessosBO passos(&banco.Conexao());
+        EXPECT_FALSE(passos.RealizaBackup(execucao.get()));
+        EXPECT_EQ(passos.UltimoErro(), naoEncontrada("GBAK", caso.Gbak));
+        TExecucaoRestore restore;
+        restore.ID_Backup = planoErp;
+        restore.NomeBackup = execucao->NomeBackup;
+        restore.NomeBanco = restore.NomeArquivo = "RESTORE_TMP_X.FB";
+        EscreveArquivo(tmp + restore.NomeBackup, "backup");
+        EXPECT_FALSE(passos.RealizaRestore(&restore, {}, true));
+        EXPECT_EQ(passos.UltimoErro(), naoEncontrada("GBAK", caso.Gbak));
+        EXPECT_FALSE(passos.RealizaVerificacao(execucao.get()));
+        EXPECT_EQ(passos.UltimoErro(), naoEncontrada("GFIX", caso.Gfix));
+        EXPECT_EQ(Contagem(Atividades(), "Erro"), 0) << "each step ends at once";
+    }
+    EXPECT_TRUE(Chamadas(registroGbak).empty());
+    EXPECT_TRUE(Chamadas(registroGfix).empty());
+}
+
 TEST_F(ProcessosBOProgramasTest, AGfixOthersCouldChangeIsNeverRun) {
     ASSERT_NE(nobody, static_cast<uid_t>(-1));
     const std::string pasta = Ferramentas("gfix-de-outro", 0755, "gfix", nobody, 0755);

@@ -1,10 +1,12 @@
-// A failed attempt leaves nothing in the work folder: the .FBK a failed gbak
-// wrote (a copy of the ERP data), the scratch database and the backup file of
-// a failed test restore, and the tools' capture files go at once; another
-// attempt makes them again.
+// A failed attempt leaves no copy of the ERP data in the work folder: the
+// .FBK a failed gbak wrote, the scratch database and the backup file of a
+// failed test restore go at once; another attempt makes them again. The
+// tool's capture file stays, whole, for diagnosis until the run's clean-up
+// or the daily clean-up.
 #include <gtest/gtest.h>
 
 #include "service/bo/ApoioFerramentasFalsas.h"
+#include "service/bo/ArquivosTrabalho.h"
 
 namespace tv::teste {
 namespace {
@@ -20,7 +22,9 @@ TEST_F(ProcessosBOTentativaFalhaTest, AFailedGbakLeavesNoBackupFile) {
     TProcessosBO passos(&banco.Conexao());
     EXPECT_FALSE(passos.RealizaBackup(execucao.get()));
     EXPECT_EQ(Chamadas(registroGbak).size(), 4u) << "each attempt wrote the file anew";
-    EXPECT_EQ(ConteudoPasta(tmp), std::vector<std::string>{});
+    const std::string captura = PrefixoSaidaGbakBackup + IdentificadorDoNome(execucao->NomeBackup) + ".tmp";
+    EXPECT_EQ(ConteudoPasta(tmp), std::vector<std::string>{captura});
+    EXPECT_FALSE(LeArquivo(tmp + captura).empty()) << "the last attempt's output";
 }
 
 TEST_F(ProcessosBOTentativaFalhaTest, AFailedTestRestoreLeavesNeitherTheBackupNorTheScratchDatabase) {
@@ -49,7 +53,10 @@ TEST_F(ProcessosBOTentativaFalhaTest, AFailedTestRestoreLeavesNeitherTheBackupNo
         restore.NomeBanco = restore.NomeArquivo = "RESTORE_TMP_" + id + ".FB";
         TProcessosBO passos(&banco.Conexao());
         EXPECT_FALSE(passos.RealizaRestore(&restore, {}, true));
-        EXPECT_EQ(ConteudoPasta(tmp), std::vector<std::string>{});
+        const std::string captura = PrefixoSaidaGbakRestore + id + ".tmp";
+        EXPECT_EQ(ConteudoPasta(tmp), std::vector<std::string>{captura});
+        EXPECT_FALSE(LeArquivo(tmp + captura).empty());
+        fs::remove(tmp + captura);
     }
 }
 

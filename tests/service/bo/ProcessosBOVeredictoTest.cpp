@@ -1,7 +1,8 @@
 // The verdict on a failed gbak reads all of its output: the texts of a
-// corrupt database and of a file in use count wherever they stand (the fake
-// gbak places them sixth and twentieth from the end), and a file the server
-// could not open is reported with the system's reason gbak gave.
+// corrupt database, of a file that is no database (a broken header, quoted)
+// and of a file in use count wherever they stand (the fake gbak places them
+// sixth and twentieth from the end), and a file the server could not open is
+// reported with the system's reason gbak gave.
 #include <gtest/gtest.h>
 
 #include "service/bo/ApoioFerramentasFalsas.h"
@@ -13,6 +14,8 @@ using ProcessosBOVeredictoTest = PassosFerramentasFalsas;
 
 TEST_F(ProcessosBOVeredictoTest, TheToolsTextsCountWhereverTheyStandInItsOutput) {
     const std::string emUso = ", está sendo utilizado por outro aplicativo/processo.";
+    const std::string invalido =
+        ", não é um banco de dados válido. Mensagem do GBAK: \"file " + erp.Caminho() + " is not a valid database\".";
     const struct {
         const char* Saida;
         const char* Posicao;  // of the first error line from the end; "" as gbak prints it
@@ -23,8 +26,8 @@ TEST_F(ProcessosBOVeredictoTest, TheToolsTextsCountWhereverTheyStandInItsOutput)
         {"banco_corrompido", "", 1, true, ", está corrompido."},
         {"banco_corrompido", "6", 1, true, ", está corrompido."},
         {"banco_corrompido", "20", 1, true, ", está corrompido."},
-        {"cabecalho_corrompido", "", 1, true, ", está corrompido."},
-        {"cabecalho_corrompido", "20", 1, true, ", está corrompido."},
+        {"cabecalho_corrompido", "", 1, true, invalido},
+        {"cabecalho_corrompido", "20", 1, true, invalido},
         {"banco_em_uso", "", 4, false, emUso},
         {"banco_em_uso", "6", 4, false, emUso},
         {"banco_em_uso", "20", 4, false, emUso},

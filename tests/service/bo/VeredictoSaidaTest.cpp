@@ -1,7 +1,9 @@
 // The verdict on a failed tool's output, on the texts Firebird 3's gbak and
 // gfix print: given as text (lines joined as RetornaUltimasLinhasArquivo
 // joins them, or with line ends) and read from the whole capture file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -80,7 +82,7 @@ TEST(VeredictoSaidaTest, GbaksProgressLinesAreNoMessages) {
 
 // A file the server could not open is reported with the reason it gave; a
 // file another engine holds is a failed "lock", with no such reason, and
-// stays a file in use. A broken header is a corrupt database.
+// stays a file in use. A broken header counts as corrupt for the attempts.
 TEST(VeredictoSaidaTest, TheSystemsReasonForAFileThatCouldNotBeOpened) {
     using T = TTipoProcesso;
     const struct {
@@ -119,6 +121,54 @@ TEST(VeredictoSaidaTest, TheSystemsReasonForAFileThatCouldNotBeOpened) {
     }
 }
 
+// A file that is no database (a text file, a broken header) and pages that
+// read as encrypted (random damage; no crypt plug-in is offered) count as
+// corrupt, so that no other attempt is made, and keep the tool's own
+// message; a file that is no database is said so, unless something says it
+// corrupt. The restore has neither.
+TEST(VeredictoSaidaTest, AFileThatIsNoDatabaseAndPagesThatReadAsEncryptedKeepTheToolsMessage) {
+    using T = TTipoProcesso;
+    const std::string invalido = "file /d/e.fdb is not a valid database";
+    const std::string cifrada = "Missing crypt plugin, but page appears encrypted";
+    const struct {
+        std::string Texto;
+        TTipoProcesso Tipo;
+        bool Corrompido, Invalido;
+        std::string Mensagem;
+    } casos[] = {
+        {"gbak: ERROR:" + invalido + "\ngbak: ERROR:    IProvider::attachDatabase failed when loading mapping "
+         "cache\ngbak:Exiting before completion due to errors\n",
+         T::tpBackup, true, true, invalido},
+        {invalido + "\n-IProvider::attachDatabase failed when loading mapping cache\n", T::tpVerificacao, true, true,
+         invalido},
+        // gbak through the remote protocol, and through the service manager.
+        {"gbak: ERROR:" + cifrada + " | gbak: ERROR:    IProvider::attachDatabase failed when loading mapping cache | "
+         "gbak:Exiting before completion due to errors | ",
+         T::tpBackup, true, false, cifrada},
+        {"gbak:readied database /d/e.fdb for backup\ngbak: ERROR:" + cifrada +
+             "\ngbak: ERROR:    gds_$compile_request failed\ngbak: ERROR:    Exiting before completion due to errors\n"
+             "gbak:Exiting before completion due to errors\n",
+         T::tpBackup, true, false, cifrada},
+        {cifrada + "\n", T::tpVerificacao, true, false, cifrada},
+        // Said corrupt as well: corrupt, nothing quoted.
+        {"gbak: ERROR:database file appears corrupt (/d/e.fdb)\ngbak: ERROR:" + invalido +
+             "\ngbak:Exiting before completion due to errors\n",
+         T::tpBackup, true, false, ""},
+        {"gbak: ERROR:" + cifrada + "\ngbak: ERROR:" + invalido + "\n", T::tpBackup, true, false, cifrada},
+        {"gbak: ERROR:" + cifrada + "\ngbak:Exiting before completion due to errors\n", T::tpRestore, false, false,
+         ""},
+        {"gbak: ERROR:" + invalido + "\n", T::tpRestore, false, false, ""},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Texto);
+        const TVeredictoSaida v = VeredictoSaida(caso.Texto, caso.Tipo);
+        EXPECT_EQ(v.BancoCorrompido, caso.Corrompido);
+        EXPECT_EQ(v.BancoInvalido, caso.Invalido);
+        EXPECT_EQ(v.MensagemBanco, caso.Mensagem);
+        EXPECT_FALSE(v.BancoIndisponivel);
+    }
+}
+
 // The capture file is read whole, a block at a time: the texts count at
 // any distance from its end, after megabytes of progress lines and after a
 // line far longer than the part of it that is read.
@@ -133,6 +183,18 @@ TEST(VeredictoSaidaTest, TheWholeCaptureFileIsRead) {
         saida << pAntes << pTexto;
         for (int i = 0; i < pLinhasDepois; ++i) saida << "gbak: ERROR:    gds_$receive failed\n";
         saida << "gbak:Exiting before completion due to errors\n";
+    };
+    // Read from an open file whose offset stands at its end, as the runner
+    // leaves it: the verdict reads from the start and moves no offset.
+    const auto Veredicto = [&](const std::string& pCaminho) {
+        TDescritorArquivo aberto = TDescritorArquivo::Abre(pCaminho, O_RDONLY);
+        if (aberto.Aberto()) ::lseek(aberto.Descritor(), 0, SEEK_END);
+        const TVeredictoSaida v = VeredictoArquivoSaida(aberto, TTipoProcesso::tpBackup);
+        if (aberto.Aberto()) {
+            const off_t onde = ::lseek(aberto.Descritor(), 0, SEEK_CUR);
+            EXPECT_EQ(onde, ::lseek(aberto.Descritor(), 0, SEEK_END));
+        }
+        return v;
     };
     std::string progresso;
     for (int i = 0; progresso.size() < 3 * 1024 * 1024; ++i)
@@ -153,19 +215,19 @@ TEST(VeredictoSaidaTest, TheWholeCaptureFileIsRead) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);
         Escreve(caso.Antes, corrompido, caso.Depois);
-        EXPECT_TRUE(VeredictoArquivoSaida(arquivo, TTipoProcesso::tpBackup).BancoCorrompido);
+        EXPECT_TRUE(Veredicto(arquivo).BancoCorrompido);
         Escreve(caso.Antes, "gbak: ERROR:I/O error during \"open\" operation for file \"/d/e.fdb\"\n"
                             "gbak: ERROR:    Error while trying to open file\ngbak: ERROR:    Permission denied\n",
                 caso.Depois);
-        const TVeredictoSaida v = VeredictoArquivoSaida(arquivo, TTipoProcesso::tpBackup);
+        const TVeredictoSaida v = Veredicto(arquivo);
         EXPECT_TRUE(v.BancoIndisponivel);
         EXPECT_EQ(v.MotivoAberturaBanco, "Permission denied");
     }
     // A line is judged by its first LinhaMaximaVeredicto bytes.
     Escreve("", "gbak: ERROR:" + std::string(LinhaMaximaVeredicto, ' ') + "database file appears corrupt\n", 0);
-    EXPECT_FALSE(VeredictoArquivoSaida(arquivo, TTipoProcesso::tpBackup).BancoCorrompido);
+    EXPECT_FALSE(Veredicto(arquivo).BancoCorrompido);
     // Nothing to read: no flag.
-    const TVeredictoSaida nada = VeredictoArquivoSaida(pasta / "nao-existe.tmp", TTipoProcesso::tpBackup);
+    const TVeredictoSaida nada = Veredicto(pasta / "nao-existe.tmp");
     EXPECT_FALSE(nada.BancoCorrompido || nada.BancoIndisponivel || nada.BackupIndisponivel);
 }
 

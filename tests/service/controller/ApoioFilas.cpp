@@ -146,6 +146,7 @@ std::vector<std::string> FilasDeBackup::Restantes(const std::vector<std::string>
 
 void FilasDeBackup::ConfereFimComFalha(int32_t pID, const ServidorSmtpFalso& pSmtp,
                                        const std::vector<std::string>& pArquivos,
+                                       const std::vector<std::string>& pFicam,
                                        std::optional<TStatusTransferencia> pTransferencia) {
     const auto linha = Execucao(pID);
     ASSERT_TRUE(linha) << pID;
@@ -160,7 +161,7 @@ void FilasDeBackup::ConfereFimComFalha(int32_t pID, const ServidorSmtpFalso& pSm
     for (const auto& corpo : nuvem.Logs())
         if (corpo.at("log").value("uniqueID", "") == uniqueID) ultimoNaNuvem = corpo.at("log").value("tipo", "");
     EXPECT_EQ(ultimoNaNuvem, RetornaCodigoStatusExecucao(TStatusExecucao::seErro));
-    EXPECT_EQ(Restantes(pArquivos), std::vector<std::string>{});
+    EXPECT_EQ(Restantes(pArquivos), pFicam);
 }
 
 FilasComGbakFalso::FilasComGbakFalso() {

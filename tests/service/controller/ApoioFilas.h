@@ -80,9 +80,11 @@ protected:
     // The closing checks of run pID ended failed, as every failed end must
     // leave it: its row failed (its transfer as pTransferencia, when given),
     // pSmtp received one notice (the failure notice), the failed status is
-    // the last one the cloud's log holds for the run's plan, and none of
-    // pArquivos (the run's work files) is left in the work folder.
+    // the last one the cloud's log holds for the run's plan, and of
+    // pArquivos (the run's work files) exactly pFicam are left in the work
+    // folder (what a failed end leaves to the daily clean-up).
     void ConfereFimComFalha(int32_t pID, const ServidorSmtpFalso& pSmtp, const std::vector<std::string>& pArquivos,
+                            const std::vector<std::string>& pFicam,
                             std::optional<TStatusTransferencia> pTransferencia = std::nullopt);
 
     std::unique_ptr<TBackupController> backup;

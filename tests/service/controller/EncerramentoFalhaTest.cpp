@@ -1,10 +1,14 @@
 // Every way a run ends failed does what the failure of a run must do: the
 // failure notice (sent whatever the failure-acknowledgement reset does: a
 // reset that raises is logged), the failed status mirrored to the cloud and
-// the run's work files removed: the backup worker and the transfer worker
-// with no attempt left, a duplicate attempt, and the recovery refusing
-// another attempt to a row a previous process left.
+// the run's work files removed but its encrypted archive (the day's one
+// finished copy) and the tools' capture files, which the daily clean-up
+// takes: the backup worker and the transfer worker with no attempt left, a
+// duplicate attempt, and the recovery refusing another attempt to a row a
+// previous process left.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "data/dao/PlanoBackupDAO.h"
 #include "service/bo/ArquivosTrabalho.h"
@@ -43,6 +47,9 @@ protected:
     void CriaArquivos(const std::vector<std::string>& pNomes) {
         for (const auto& nome : pNomes) Arquivo(nome, std::string(3000, 'd'), false);
     }
+    // Those of ArquivosDaExecucao that a failed end leaves: the capture and
+    // the encrypted archive.
+    static std::vector<std::string> Ficam(const std::vector<std::string>& pNomes) { return {pNomes[2], pNomes[4]}; }
     static bool ErroDeCiencia(CapturaLog& pCaptura) {
         return pCaptura.Texto().find("Não foi possível atualizar o parâmetro de ciência de falha.") !=
                std::string::npos;
@@ -64,7 +71,7 @@ TEST_F(EncerramentoFalhaTest, TheBackupWorkerWithNoAttemptLeft) {
     backup->VerificaFilaBackup();
     AguardaTrabalhadores();
 
-    ConfereFimComFalha(Execucoes(plano).back()->ID, *smtp, arquivos);
+    ConfereFimComFalha(Execucoes(plano).back()->ID, *smtp, arquivos, Ficam(arquivos));
     EXPECT_TRUE(ErroDeCiencia(captura));
 }
 
@@ -82,7 +89,7 @@ TEST_F(EncerramentoFalhaTest, TheTransferWorkerWithNoAttemptLeft) {
     execucao.ID = dados.Execucao(plano, TS::seCompactacao, TT::stNull, [&](TExecucaoBackup& e) { e.Inicio = inicio; });
     execucao.ID_Backup = plano;
     execucao.Inicio = inicio;
-    execucao.NomeArquivo = arquivos[3];
+    execucao.NomeArquivo = arquivos[4];  // its encrypted archive
     execucao.TamanhoArquivoEmBytes = 3000;
     ASSERT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
     CapturaLog captura;
@@ -90,7 +97,7 @@ TEST_F(EncerramentoFalhaTest, TheTransferWorkerWithNoAttemptLeft) {
     transferencia->VerificaFilaTransferencia();
     AguardaTrabalhadores();
 
-    ConfereFimComFalha(execucao.ID, *smtp, arquivos, TT::stErro);
+    ConfereFimComFalha(execucao.ID, *smtp, arquivos, Ficam(arquivos), TT::stErro);
     EXPECT_TRUE(ErroDeCiencia(captura));
 }
 
@@ -110,7 +117,7 @@ TEST_F(EncerramentoFalhaTest, ADuplicateAttempt) {
     Hora(Momento(2026, 6, 10, 10, 8, 2));
     backup->VerificaFilaBackup();
 
-    ConfereFimComFalha(antiga, *smtp, arquivos);
+    ConfereFimComFalha(antiga, *smtp, arquivos, Ficam(arquivos));
     EXPECT_TRUE(ErroDeCiencia(captura));
 }
 
@@ -155,7 +162,7 @@ TEST_F(EncerramentoFalhaTest, TheRecoveryWithNoAttemptLeft) {
         EXPECT_EQ(linha->Status_Transf, casos[i].transfFinal);
         EXPECT_NE(linha->Observacao.find("O backup atingiu o número máximo de tentativas em caso de falhas."),
                   std::string::npos);
-        EXPECT_EQ(Restantes(arquivos[i]), std::vector<std::string>{}) << "the run's work files go";
+        EXPECT_EQ(Restantes(arquivos[i]), Ficam(arquivos[i])) << "the run's other work files go";
     }
     EXPECT_EQ(smtp->Mensagens().size(), 2u) << "a failure notice each";
     std::vector<std::string> erros;
@@ -163,7 +170,11 @@ TEST_F(EncerramentoFalhaTest, TheRecoveryWithNoAttemptLeft) {
         if (corpo.at("log").value("tipo", "") == RetornaCodigoStatusExecucao(TS::seErro))
             erros.push_back(corpo.at("log").value("observacao", ""));
     EXPECT_EQ(erros.size(), 2u) << "the failed status at the cloud, each";
-    EXPECT_EQ(ConteudoPasta(trabalho.Caminho()), std::vector<std::string>{"de-outro-programa.txt"});
+    std::vector<std::string> ficam{"de-outro-programa.txt"};
+    for (const auto& nomes : arquivos)
+        for (const auto& nome : Ficam(nomes)) ficam.push_back(nome);
+    std::sort(ficam.begin(), ficam.end());
+    EXPECT_EQ(ConteudoPasta(trabalho.Caminho()), ficam);
 }
 
 }  // namespace
