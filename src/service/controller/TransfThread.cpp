@@ -133,18 +133,23 @@ bool TTransfThread::Falhou(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
     PublicaSituacao();
     if (vErro.empty()) return true;
     LogArquivo().Erro(this, "Erro Backup: " + pPlano.Descricao + " - " + vErro);
+    // The stage's text ("Realizando transferência...") said what the run was
+    // doing, not why it ends: only the reason the retry rule gives, when it
+    // gives one, follows the failure.
+    vExecucaoBackup->Observacao.clear();
     if (vControlador.AdicionaTransferenciaFilaNaoConcluida(vExecucaoBackup, nullptr)) {
         vExecucaoBackup.reset();  // the retry queue or the backup queue holds it now
         return true;
     }
     TExecucaoBackup& execucao = *vExecucaoBackup;
+    const std::string motivo = execucao.Observacao;
     LogArquivo().Info(this, IdsTransferencia(execucao) +
                                 ". Não foi possível adicionar o backup na fila de transferências não concluídas para "
                                 "nova tentativa." +
-                                " Motivo: " + execucao.Observacao);
+                                " Motivo: " + (motivo.empty() ? vErro : motivo));
     execucao.Status = TStatusExecucao::seErro;
     execucao.Status_Transf = TStatusTransferencia::stErro;
-    execucao.Observacao = vErro + " " + execucao.Observacao;
+    execucao.Observacao = Apara(vErro + " " + motivo);
     const bool gravada = EncerraExecucaoComFalha(this, execucao, *vProcessosBO, pConexao);
     PublicaSituacao();
     return gravada;

@@ -151,6 +151,8 @@ void FilasDeBackup::ConfereFimComFalha(int32_t pID, const ServidorSmtpFalso& pSm
     const auto linha = Execucao(pID);
     ASSERT_TRUE(linha) << pID;
     EXPECT_EQ(linha->Status, TStatusExecucao::seErro) << linha->Observacao;
+    // Why it ended, with no stage text ("Realizando backup...") left over.
+    EXPECT_EQ(linha->Observacao.find("Realizando"), std::string::npos) << linha->Observacao;
     if (pTransferencia) {
         EXPECT_EQ(linha->Status_Transf, *pTransferencia);
     }

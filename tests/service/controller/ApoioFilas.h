@@ -78,7 +78,8 @@ protected:
     // The names of pNomes still in the work folder.
     std::vector<std::string> Restantes(const std::vector<std::string>& pNomes) const;
     // The closing checks of run pID ended failed, as every failed end must
-    // leave it: its row failed (its transfer as pTransferencia, when given),
+    // leave it: its row failed (its transfer as pTransferencia, when given)
+    // with no stage text left in its observation,
     // pSmtp received one notice (the failure notice), the failed status is
     // the last one the cloud's log holds for the run's plan, and of
     // pArquivos (the run's work files) exactly pFicam are left in the work
