@@ -21,6 +21,12 @@
 
 namespace tv {
 
+namespace {
+
+// The failure of a whole schedule tick, which belongs to no plan.
+const char* const CausaAgenda = "verificação da agenda";
+
+}  // namespace
 
 void TBackupController::VerificaFilaBackup() {
     if (vParando) return;
@@ -73,13 +79,18 @@ void TBackupController::VerificaFilaBackup() {
         processos.LimpaArquivosAntigosPastaTMP();
         ProcessaFilaBackup(agora, processos, *conexao);
     } catch (const std::exception& E) {
-        LogArquivo().Erro(this, std::string("Erro ao verificar agenda: ") + E.what());
+        // While the service database stays away every tick fails the same
+        // way: said when it starts, then once an hour, and when it clears.
+        FalhasRepetidas().Ocorreu(this, TTipoLog::Erro, 0, CausaAgenda,
+                                  std::string("Erro ao verificar agenda: ") + E.what());
     }
     // A check that could not run leaves its minutes to the next tick.
-    if (verificada)
+    if (verificada) {
         vMarcasAgenda.Concluida(agora);
-    else
+        FalhasRepetidas().Cessou(this, 0, CausaAgenda, "A agenda voltou a ser verificada.");
+    } else {
         vMarcasAgenda.Falhou(agora);
+    }
     vDataHoraUltimaVerificacaoFila = vMarcasAgenda.Marca();
 }
 

@@ -5,12 +5,21 @@
 
 #include "data/SessaoBkp.h"
 #include "data/dao/ConexaoDados.h"
+#include "foundation/FalhasRepetidas.h"
 #include "foundation/LogArquivo.h"
 #include "platform/SqlConexao.h"
 #include "service/bo/BackupBO.h"
 #include "service/controller/BackupController.h"
 
 namespace tv {
+
+namespace {
+
+// The failure of a whole status tick (the service database away), which
+// belongs to no plan.
+const char* const CausaStatus = "atualização dos status";
+
+}  // namespace
 
 void TBackupController::AtualizaStatusBackupEmTodosBancosDeOrigem() {
     if (vParando) return;
@@ -19,6 +28,7 @@ void TBackupController::AtualizaStatusBackupEmTodosBancosDeOrigem() {
         const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
         TBackupBO backupBO(conexao.get());
         const auto planos = backupBO.RetornaLista(" ATIVO = 1 ");
+        FalhasRepetidas().Cessou(this, 0, CausaStatus, "O status dos backups voltou a ser atualizado.");
         if (!planos) return;
         // Runs of any process (the desktop program's too) in the backup
         // stage, as the table shows them now: their databases are left
@@ -42,7 +52,11 @@ void TBackupController::AtualizaStatusBackupEmTodosBancosDeOrigem() {
                                                          TStatusTransferencia::stNull, nullptr);
         }
     } catch (const std::exception& E) {
-        LogArquivo().Erro(this, std::string("Erro ao atualizar status backup no bando de origem. Motivo: ") + E.what());
+        // Every tick fails the same way while the service database stays
+        // away: said when it starts, then once an hour, and when it clears.
+        FalhasRepetidas().Ocorreu(this, TTipoLog::Erro, 0, CausaStatus,
+                                  std::string("Erro ao atualizar status backup no bando de origem. Motivo: ") +
+                                      E.what());
     }
 }
 

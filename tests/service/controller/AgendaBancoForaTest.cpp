@@ -1,9 +1,13 @@
 // The schedule tick with the service database down (gfix -shut on the test's
 // copy) or failing midway: an entry due while its check could not run is
 // made a run once the database answers, once; a tick that made a run and
-// then failed does not make it again.
+// then failed does not make it again. While the database stays down, the
+// failure of the whole schedule and status ticks is said when it starts,
+// once an hour, and when it clears.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "data/dao/FeriadoDAO.h"
@@ -14,6 +18,8 @@
 namespace tv::teste {
 namespace {
 
+using namespace std::chrono_literals;
+
 class AgendaBancoForaTest : public FilasDeBackup {
 protected:
     // A run that gets a worker backs up with the fake gbak.
@@ -22,6 +28,12 @@ protected:
     void Tick(TDateTime pAgora) {
         Hora(pAgora);
         backup->VerificaFilaBackup();
+    }
+
+    static size_t Conta(const std::vector<LinhaLog>& pLinhas, const std::string& pNivel, const std::string& pInicio) {
+        return std::count_if(pLinhas.begin(), pLinhas.end(), [&](const LinhaLog& l) {
+            return l.Nivel == pNivel && l.Texto.starts_with(pInicio);
+        });
     }
 };
 
@@ -76,6 +88,57 @@ TEST_F(AgendaBancoForaTest, ATickThatFailsMidwayMakesNoRunTwice) {
     EXPECT_EQ(doPlano[0]->ID_Agendamento, antes);
     ASSERT_EQ(doOutro.size(), 1u) << "the entry the failed tick left is made";
     EXPECT_EQ(doOutro[0]->ID_Agendamento, depois);
+    AguardaTrabalhadores();
+}
+
+// 61 minutes of schedule ticks (every minute) and status ticks (every 30
+// seconds) with the service database shut: each tick's failure is logged at
+// the start and an hour later, not at every tick; once the database is
+// back, one line each says so.
+TEST_F(AgendaBancoForaTest, AWholeTickThatKeepsFailingIsSaidOnceAnHourAndWhenItClears) {
+    CriaControladores();
+    Tick(Momento(2026, 6, 10, 10, 0, 5));
+    const std::string agenda = "Erro ao verificar agenda: ";
+    const std::string status = "Erro ao atualizar status backup no bando de origem. Motivo: ";
+
+    CapturaLog log;
+    Gfix({"-shut", "full", "-force", "0"});
+    for (int minuto = 1; minuto <= 61; ++minuto) {
+        relogio->Dorme(30s);
+        backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
+        relogio->Dorme(30s);
+        backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
+        backup->VerificaFilaBackup();
+    }
+    Gfix({"-online"});
+    ReabreConexaoDoTeste();
+    const auto linhas = log.Linhas("TBackupController");
+    EXPECT_EQ(Conta(linhas, "ERRO", agenda), 2u) << log.Texto();
+    EXPECT_EQ(Conta(linhas, "ERRO", status), 2u) << log.Texto();
+
+    CapturaLog depois;
+    relogio->Dorme(30s);
+    backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
+    backup->VerificaFilaBackup();
+    backup->VerificaFilaBackup();
+    const auto linhasDepois = depois.Linhas("TBackupController");
+    EXPECT_EQ(std::count(linhasDepois.begin(), linhasDepois.end(),
+                         LinhaLog{"INFO", "TBackupController", "A agenda voltou a ser verificada."}),
+              1)
+        << depois.Texto();
+    EXPECT_EQ(std::count(linhasDepois.begin(), linhasDepois.end(),
+                         LinhaLog{"INFO", "TBackupController", "O status dos backups voltou a ser atualizado."}),
+              1)
+        << depois.Texto();
+    EXPECT_EQ(Conta(linhasDepois, "ERRO", ""), 0u) << depois.Texto();
+
+    // A new failure after it cleared is said at once.
+    Gfix({"-shut", "full", "-force", "0"});
+    CapturaLog outra;
+    backup->VerificaFilaBackup();
+    Gfix({"-online"});
+    ReabreConexaoDoTeste();
+    EXPECT_EQ(Conta(outra.Linhas("TBackupController"), "ERRO", agenda), 1u) << outra.Texto();
     AguardaTrabalhadores();
 }
 
