@@ -16,7 +16,9 @@
 // again at every schedule tick, so a recovery whose connection failed, or
 // a row whose save failed, is taken up once the database answers. A run
 // the service's own stop cut short (TextoBackupInterrompido, TextosFila.h)
-// is taken up at once, its attempts as they were; any other counts as an
+// is taken up at once, its attempts as they were, and so is a run that was
+// still waiting in the queue (what is left of its retry pause kept); a run
+// in a backup stage when its process ended any other way counts as an
 // attempt that ended with the process and waits for the plan's retry
 // interval, as a failed attempt does. A run the desktop program started by
 // hand holds the gate only while that program is attached to the service
@@ -149,11 +151,13 @@ private:
     // The recovery of runs left unfinished (see above); true when it ran in
     // full.
     bool VerificaBackupsNaoConcluidos();
-    // A run the stop cut short, taken up by the recovery: waiting again in
-    // its row and due now, Tentativa as it was. True (a row whose save
-    // failed is left to a later recovery, after an Erro line); a failure
-    // raises, for the recovery to log and take the row up later.
-    bool RetomaInterrompida(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao);
+    // A run taken up by the recovery without counting an attempt: one the
+    // stop cut short (due now) or one that was waiting in the queue when
+    // its process ended (due at MomentoRetomada, RegraTentativa.h); waiting
+    // again in its row, Tentativa as it was. True (a row whose save failed
+    // is left to a later recovery, after an Erro line); a failure raises,
+    // for the recovery to log and take the row up later.
+    bool RetomaSemNovaTentativa(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao);
     // What a schedule tick does before it takes the backup lock: the
     // recovery, then the manual runs left behind ended.
     void RetomaExecucoesOrfas();

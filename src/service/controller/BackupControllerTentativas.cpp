@@ -104,23 +104,35 @@ bool TBackupController::VerificaBackupsNaoConcluidos() {
          "tentativas. ",
          "Erro ao verificar backups não concluídos: "},
         [this](std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao) {
-            if (BackupInterrompidoPelaParada(*pExecucao)) return RetomaInterrompida(std::move(pExecucao), pConexao);
+            // Only a run that was in a backup stage when its process ended
+            // used an attempt; one still waiting in the queue (its attempts
+            // counted when it was queued) had not started.
+            if (pExecucao->Status == TStatusExecucao::seAdicionado)
+                return RetomaSemNovaTentativa(std::move(pExecucao), pConexao);
             return AdicionaBackupFilaNaoConcluido(std::move(pExecucao), pConexao);
         },
         [](TExecucaoBackup& pExecucao) { pExecucao.Status = TStatusExecucao::seErro; });
 }
 
-bool TBackupController::RetomaInterrompida(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao) {
+bool TBackupController::RetomaSemNovaTentativa(std::shared_ptr<TExecucaoBackup> pExecucao,
+                                               TSQLConnection* pConexao) {
     TExecucaoBackup& execucao = *pExecucao;
     const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
     TProcessosBO processos(conexao.get());
-    const TDateTime agora = Now();
+    const bool interrompido = BackupInterrompidoPelaParada(execucao);
+    // The stop cut its attempt short: at once. A run that was waiting keeps
+    // what is left of its retry pause.
+    const TDateTime momento = interrompido ? Now() : MomentoRetomada(execucao.HoraTentativa, Now());
     execucao.Observacao = execucao.Tentativa > 0
                               ? "Aguardando backup... Tentativa: " + std::to_string(execucao.Tentativa)
                               : std::string("Aguardando backup...");
-    execucao.HoraTentativa = HoraTentativaTexto(agora);
-    LogArquivo().Info(this, IdsBackup(execucao) + ". Backup interrompido pela parada do serviço retomado, sem contar "
-                                                  "nova tentativa. Tentativa: " +
+    execucao.HoraTentativa = HoraTentativaTexto(momento);
+    LogArquivo().Info(this, IdsBackup(execucao) +
+                                (interrompido ? ". Backup interrompido pela parada do serviço retomado, sem contar "
+                                                "nova tentativa. Tentativa: "
+                                              : ". Backup que aguardava na fila retomado, sem contar nova "
+                                                "tentativa. Hora tentativa: " +
+                                                    execucao.HoraTentativa + ". Tentativa: ") +
                                 std::to_string(execucao.Tentativa));
     // Saved before it is queued, as every attempt is; unsaved, the row still
     // shows the interruption and a later recovery takes it up.
@@ -130,7 +142,7 @@ bool TBackupController::RetomaInterrompida(std::shared_ptr<TExecucaoBackup> pExe
                                     "recuperação a partir do seu registro.");
         return true;
     }
-    AdicionaTentativa(std::move(pExecucao), agora);
+    AdicionaTentativa(std::move(pExecucao), momento);
     return true;
 }
 

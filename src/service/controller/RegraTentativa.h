@@ -28,6 +28,12 @@ int32_t MinutosEntreTentativas(int32_t pTempoTentativas);
 TDateTime MomentoTentativa(TDateTime pAgora, int32_t pMinutos);
 // "HH:NN" of a moment.
 std::string HoraTentativaTexto(TDateTime pMomento);
+// When a run a previous process left waiting in the queue (its row queued,
+// HoraTentativa pHoraTentativa) is taken up at pAgora: at its recorded
+// attempt time when that still lies within the next hour (a retry pause
+// the restart cut into; across midnight too), otherwise at once. A time
+// that does not read as "HH:NN" counts as due.
+TDateTime MomentoRetomada(const std::string& pHoraTentativa, TDateTime pAgora);
 // An attempt set for pMomento is due at pAgora.
 inline bool TentativaDevida(TDateTime pMomento, TDateTime pAgora) {
     return DateTimeToMilliseconds(pMomento) <= DateTimeToMilliseconds(pAgora);

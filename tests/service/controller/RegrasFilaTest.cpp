@@ -148,6 +148,34 @@ TEST(RegrasFilaTest, MomentAndTimeOfTheNextAttempt) {
     }
 }
 
+// A run a previous process left waiting in the queue keeps what is left of
+// its retry pause when its recorded time ends within the hour, otherwise it
+// is due at once.
+TEST(RegrasFilaTest, AWaitingRunTakenUpAfterARestartKeepsWhatIsLeftOfItsPause) {
+    struct Caso {
+        const char* nome;
+        const char* hora;
+        TDateTime agora;
+        TDateTime momento;
+    };
+    const TDateTime agora = Momento(2026, 3, 10, 10, 5, 30);
+    const std::vector<Caso> casos = {
+        {"pausa que ainda falta", "10:08", agora, Momento(2026, 3, 10, 10, 8)},
+        {"uma hora adiante ainda vale", "11:05", agora, Momento(2026, 3, 10, 11, 5)},
+        {"mais de uma hora adiante: já", "11:06", agora, agora},
+        {"hora já passada: já", "09:40", agora, agora},
+        {"o próprio minuto: já", "10:05", agora, agora},
+        {"passa da meia-noite", "00:03", Momento(2026, 3, 10, 23, 58, 10), Momento(2026, 3, 11, 0, 3)},
+        {"23:59 lida às 00:01: já", "23:59", Momento(2026, 3, 11, 0, 1, 0), Momento(2026, 3, 11, 0, 1, 0)},
+        {"vazia", "", agora, agora},
+        {"ilegível", "1x:07", agora, agora},
+        {"fora do relógio", "24:10", agora, agora},
+        {"sem dois-pontos", "10.08", agora, agora},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TextoMomento(MomentoRetomada(c.hora, c.agora)), TextoMomento(c.momento)) << c.nome;
+}
+
 TEST(RegrasFilaTest, DueOnTheFirstTickAtOrAfterTheMoment) {
     struct Caso {
         const char* nome;

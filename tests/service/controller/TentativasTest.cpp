@@ -60,12 +60,25 @@ TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
         const char* observacao;  // beginning of the final Observacao; "" when unchanged
         Fila fila;
         const char* hora = "10:08";  // HoraTentativa of a run queued again
+        const char* horaAntes = "";  // HoraTentativa the previous process left
         int32_t id = 0;
     };
     const std::string semRetentativa = "O backup não está configurado para novas tentativas em caso de falhas.";
     std::vector<Caso> casos = {
-        {"na fila", comTentativas, TS::seAdicionado, TT::stNull, false, 0, "", TS::seAdicionado, TT::stNull, 1,
-         "Aguardando backup... Tentativa: 1", Fila::Backup},
+        // Still waiting in the queue when the process ended (behind another
+        // backup, or for its retry time): it had not started, so no attempt
+        // is counted, also when its plan allows no retry; a retry keeps what
+        // is left of its pause when that ends within the hour.
+        {"na fila", comTentativas, TS::seAdicionado, TT::stNull, false, 0, "", TS::seAdicionado, TT::stNull, 0,
+         "Aguardando backup...", Fila::Backup, "10:05"},
+        {"na fila sem novas tentativas", semTentativas, TS::seAdicionado, TT::stNull, false, 0, "",
+         TS::seAdicionado, TT::stNull, 0, "Aguardando backup...", Fila::Backup, "10:05"},
+        {"na fila aguardando nova tentativa", comTentativas, TS::seAdicionado, TT::stNull, false, 2, "",
+         TS::seAdicionado, TT::stNull, 2, "Aguardando backup... Tentativa: 2", Fila::Backup, "10:07", "10:07"},
+        {"na fila com tentativa vencida", comTentativas, TS::seAdicionado, TT::stNull, false, 1, "",
+         TS::seAdicionado, TT::stNull, 1, "Aguardando backup... Tentativa: 1", Fila::Backup, "10:05", "09:40"},
+        {"na fila com hora ilegível", comTentativas, TS::seAdicionado, TT::stNull, false, 1, "", TS::seAdicionado,
+         TT::stNull, 1, "Aguardando backup... Tentativa: 1", Fila::Backup, "10:05", "1x:07"},
         {"no backup", comTentativas, TS::seBackup, TT::stNull, false, 0, "", TS::seAdicionado, TT::stNull, 1,
          "Aguardando backup... Tentativa: 1", Fila::Backup},
         {"na compactação", comTentativas, TS::seCompactacao, TT::stNull, false, 1, "", TS::seAdicionado, TT::stNull,
@@ -116,6 +129,7 @@ TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
             e.Tentativa = c.tentativa;
             e.NomeArquivo = c.arquivo;
             e.Observacao = std::string(c.nome).starts_with("interrompida") ? TextoBackupInterrompido : "antes";
+            e.HoraTentativa = c.horaAntes;
         });
     }
     Hora(Momento(2026, 6, 10, 10, 5, 30));
