@@ -7,7 +7,8 @@
 # undefined behaviour fails the test that met it (the options are built into
 # the test programs: tests/support/OpcoesSanitizadores.cpp); the leak
 # suppressions of tests/lsan.supp cover only the Firebird client library.
-# The end-to-end tests and the suites that stop the server are left out.
+# The end-to-end tests, the suites that stop the server and the two tests
+# that push gibibytes through are left out.
 # Extra arguments go to ctest.
 #   scripts/test-asan.sh --build-only   builds, runs nothing
 #   scripts/test-asan.sh --run-only     runs what was built
@@ -30,8 +31,12 @@ if [ "$executar" -eq 1 ]; then
     . scripts/firebird-login.sh
     # The layers' GoogleTest tests only: not the build checks that carry the
     # same labels (layer order, benchmarks, the unit file), which the main
-    # suite runs, nor the suites that stop the shared server.
+    # suite runs, nor the suites that stop the shared server, nor the two
+    # tests that push gibibytes through (a zip entry above 4 GiB, a 2 GiB
+    # upload): they check sizes and flat memory, which the main suite does,
+    # and here they would spend a minute of CPU copying bytes through code
+    # the smaller tests of this stage already run.
     ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))" --timeout 900 \
           -L '^(platform|foundation|service)$' \
-          -E '^(Camadas|Benchmarks|Empacotamento)\.|^(ConexaoReinicioServidorTest|ServidorFirebirdTest)\.' "$@"
+          -E '^(Camadas|Benchmarks|Empacotamento)\.|^(ConexaoReinicioServidorTest|ServidorFirebirdTest)\.|^CompactadorZipTest\.EntryAboveFourGiBUsesZip64$|^ClienteHttpTest\.StreamsATwoGibibyteMultipartFileInFlatMemory$' "$@"
 fi

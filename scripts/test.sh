@@ -28,26 +28,28 @@ fi
 
 # Each sanitizer build in a process group of its own (so that an interrupted
 # run ends all of it), the one run first at the higher of the two priorities.
-setsid nice -n 10 scripts/test-asan.sh --build-only >build/asan-build.log 2>&1 &
+setsid nice -n 15 scripts/test-asan.sh --build-only >build/asan-build.log 2>&1 &
 construcaoAsan=$!
-setsid nice -n 15 scripts/test-tsan.sh --build-only >build/tsan-build.log 2>&1 &
+setsid nice -n 10 scripts/test-tsan.sh --build-only >build/tsan-build.log 2>&1 &
 construcaoTsan=$!
 trap 'kill -- -"$construcaoAsan" -"$construcaoTsan" 2>/dev/null || true' EXIT
 
 falhas=()
 suite || falhas+=("suite")
-# The ThreadSanitizer build goes on while the AddressSanitizer stage runs.
-if wait "$construcaoAsan"; then
-    scripts/test-asan.sh --run-only || falhas+=("AddressSanitizer/UndefinedBehaviorSanitizer stage")
-else
-    cat build/asan-build.log
-    falhas+=("AddressSanitizer/UndefinedBehaviorSanitizer build (above)")
-fi
+# The smaller ThreadSanitizer build is done first: its stage (queue tests,
+# which mostly wait on the server and the fake gbak) runs while the
+# AddressSanitizer build finishes.
 if wait "$construcaoTsan"; then
     scripts/test-tsan.sh --run-only || falhas+=("ThreadSanitizer stage")
 else
     cat build/tsan-build.log
     falhas+=("ThreadSanitizer build (above)")
+fi
+if wait "$construcaoAsan"; then
+    scripts/test-asan.sh --run-only || falhas+=("AddressSanitizer/UndefinedBehaviorSanitizer stage")
+else
+    cat build/asan-build.log
+    falhas+=("AddressSanitizer/UndefinedBehaviorSanitizer build (above)")
 fi
 trap - EXIT
 if [ "${#falhas[@]}" -gt 0 ]; then

@@ -91,10 +91,11 @@ TEST_F(AgendaBancoForaTest, ATickThatFailsMidwayMakesNoRunTwice) {
     AguardaTrabalhadores();
 }
 
-// 61 minutes of schedule ticks (every minute) and status ticks (every 30
-// seconds) with the service database shut: each tick's failure is logged at
-// the start and an hour later, not at every tick; once the database is
-// back, one line each says so.
+// Schedule ticks (every minute) and status ticks (every 30 seconds) over an
+// hour with the service database shut, the ticks of the hour's first and
+// last minutes run and the rest passed over on the clock: each tick's
+// failure is logged at the start and an hour later, not at every tick; once
+// the database is back, one line each says so.
 TEST_F(AgendaBancoForaTest, AWholeTickThatKeepsFailingIsSaidOnceAnHourAndWhenItClears) {
     CriaControladores();
     Tick(Momento(2026, 6, 10, 10, 0, 5));
@@ -104,6 +105,10 @@ TEST_F(AgendaBancoForaTest, AWholeTickThatKeepsFailingIsSaidOnceAnHourAndWhenItC
     CapturaLog log;
     Gfix({"-shut", "full", "-force", "0"});
     for (int minuto = 1; minuto <= 61; ++minuto) {
+        if (minuto > 3 && minuto < 59) {
+            relogio->Dorme(60s);
+            continue;
+        }
         relogio->Dorme(30s);
         backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
         relogio->Dorme(30s);

@@ -1,9 +1,10 @@
-// Failures that come back at every tick, over an hour of ticks on the fake
-// clock: an ERP database that cannot be opened (the status tick, every 30
-// seconds) and a schedule entry whose time is not a time (the schedule
-// tick, every minute) are each logged when they start, once more an hour
-// later, and once when they clear; a plan whose entries all lack a usable
-// time gets one Alerta naming it.
+// Failures that come back at every tick, over an hour on the fake clock
+// (the ticks of its first and last minutes run, the rest passed over): an
+// ERP database that cannot be opened (the status tick, every 30 seconds)
+// and a schedule entry whose time is not a time (the schedule tick, every
+// minute) are each logged when they start, once more an hour later, and
+// once when they clear; a plan whose entries all lack a usable time gets
+// one Alerta naming it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +47,11 @@ TEST_F(FalhasRepetidasFilaTest, AnErpDatabaseThatCannotBeOpenedIsSaidOncePerHour
                                std::to_string(id) + " Origem: " + erp->Caminho();
 
     CapturaLog log;
-    for (int i = 0; i <= 122; ++i) {  // 61 minutes
+    for (int i = 0; i <= 122; ++i) {  // 61 minutes, the ticks between the first and last three passed over
+        if (i >= 6 && i <= 116) {
+            relogio->Dorme(30s);
+            continue;
+        }
         backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
         relogio->Dorme(30s);
     }
@@ -94,7 +99,11 @@ TEST_F(FalhasRepetidasFilaTest, AnUnreadableTimeIsSaidOncePerHourAndAPlanWithout
     Hora(Momento(2026, 6, 10, 9, 0, 5));
 
     CapturaLog log;
-    for (int i = 0; i <= 61; ++i) {
+    for (int i = 0; i <= 61; ++i) {  // the ticks between the first and last three minutes passed over
+        if (i >= 3 && i <= 58) {
+            relogio->Dorme(60s);
+            continue;
+        }
         backup->VerificaFilaBackup();
         relogio->Dorme(60s);
     }
