@@ -9,7 +9,8 @@
 # suppressions of tests/lsan.supp cover only the Firebird client library.
 # The end-to-end tests, the suites that stop the server and the two tests
 # that push gibibytes through are left out.
-# Extra arguments go to ctest.
+# Each test suite runs in one process (scripts/asan-por-suite.sh); with extra
+# arguments, ctest runs the tests they choose one process each.
 #   scripts/test-asan.sh --build-only   builds, runs nothing
 #   scripts/test-asan.sh --run-only     runs what was built
 set -euo pipefail
@@ -36,7 +37,16 @@ if [ "$executar" -eq 1 ]; then
     # upload): they check sizes and flat memory, which the main suite does,
     # and here they would spend a minute of CPU copying bytes through code
     # the smaller tests of this stage already run.
-    ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))" --timeout 900 \
-          -L '^(platform|foundation|service)$' \
-          -E '^(Camadas|Benchmarks|Empacotamento)\.|^(ConexaoReinicioServidorTest|ServidorFirebirdTest)\.|^CompactadorZipTest\.EntryAboveFourGiBUsesZip64$|^ClienteHttpTest\.StreamsATwoGibibyteMultipartFileInFlatMemory$' "$@"
+    excluidos='ConexaoReinicioServidorTest.*:ServidorFirebirdTest.*'
+    excluidos+=':CompactadorZipTest.EntryAboveFourGiBUsesZip64:ClienteHttpTest.StreamsATwoGibibyteMultipartFileInFlatMemory'
+    if [ $# -eq 0 ]; then
+        # One process per test suite (scripts/asan-por-suite.sh).
+        scripts/asan-por-suite.sh "$excluidos"
+    else
+        # Chosen tests, one process each, through ctest (the same tests left
+        # out).
+        ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))" --timeout 900 \
+              -L '^(platform|foundation|service)$' \
+              -E '^(Camadas|Benchmarks|Empacotamento)\.|^(ConexaoReinicioServidorTest|ServidorFirebirdTest)\.|^CompactadorZipTest\.EntryAboveFourGiBUsesZip64$|^ClienteHttpTest\.StreamsATwoGibibyteMultipartFileInFlatMemory$' "$@"
+    fi
 fi
