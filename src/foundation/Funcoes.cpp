@@ -41,18 +41,11 @@ std::vector<std::string_view> DivideLinhas(std::string_view pTexto) {
     return linhas;
 }
 
-bool LeTrecho(int pDescritor, off_t pInicio, size_t pTamanho, std::string& pTrecho) {
+bool LeTrecho(const TDescritorArquivo& pArquivo, off_t pInicio, size_t pTamanho, std::string& pTrecho) {
     pTrecho.resize(pTamanho);
-    size_t lidos = 0;
-    while (lidos < pTamanho) {
-        const ssize_t n = ::pread(pDescritor, pTrecho.data() + lidos, pTamanho - lidos,
-                                  pInicio + static_cast<off_t>(lidos));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        lidos += static_cast<size_t>(n);
-    }
-    pTrecho.resize(lidos);
-    return lidos == pTamanho;
+    const ssize_t lidos = pArquivo.LeEm(pTrecho.data(), pTamanho, pInicio);
+    pTrecho.resize(lidos < 0 ? 0 : static_cast<size_t>(lidos));
+    return pTrecho.size() == pTamanho;
 }
 
 // Two decimals, half away from zero, "." as the decimal separator.
@@ -101,7 +94,7 @@ std::string TFuncoes::RetornaUltimasLinhasArquivo(const TDescritorArquivo& pArqu
     off_t janela = 64 * 1024;
     for (;;) {
         const off_t inicio = pNumLinhas == -1 ? 0 : std::max<off_t>(0, tamanho - janela);
-        lido = LeTrecho(pArquivo.Descritor(), inicio, static_cast<size_t>(tamanho - inicio), trecho);
+        lido = LeTrecho(pArquivo, inicio, static_cast<size_t>(tamanho - inicio), trecho);
         if (!lido) break;
         linhas = DivideLinhas(trecho);
         const bool ultima = inicio == 0 || janela >= JanelaMaxima;

@@ -47,6 +47,19 @@ ssize_t TDescritorArquivo::Le(void* pDestino, size_t pTamanho) {
     return static_cast<ssize_t>(lidos);
 }
 
+ssize_t TDescritorArquivo::LeEm(void* pDestino, size_t pTamanho, off_t pPosicao) const {
+    auto* destino = static_cast<char*>(pDestino);
+    size_t lidos = 0;
+    while (lidos < pTamanho) {
+        const ssize_t n = ::pread(vDescritor, destino + lidos, pTamanho - lidos, pPosicao + static_cast<off_t>(lidos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        lidos += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(lidos);
+}
+
 bool TDescritorArquivo::LeTudo(std::string& pConteudo) {
     char bloco[8192];
     for (;;) {

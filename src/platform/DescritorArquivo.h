@@ -30,6 +30,9 @@ public:
     int Descritor() const { return vDescritor; }
     // Up to pTamanho bytes; fewer only at the end of the file. -1 on error.
     ssize_t Le(void* pDestino, size_t pTamanho);
+    // The same from offset pPosicao (pread), leaving the file's offset where
+    // it stands.
+    ssize_t LeEm(void* pDestino, size_t pTamanho, off_t pPosicao) const;
     // Appends everything up to the end of the file; false on a read error.
     // Only for small files (settings), never for backups or archives.
     bool LeTudo(std::string& pConteudo);

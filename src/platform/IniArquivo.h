@@ -15,8 +15,9 @@
 // appears twice, the first one counts. A missing file reads as empty.
 //
 // Text. These files may be written in WIN1252 as well as UTF-8 (an editor
-// on a Windows machine writes WIN1252): a line that is valid UTF-8 is read as UTF-8, any other line as WIN1252 (which
-// reads Latin-1 text the same way). A UTF-8 byte-order mark is skipped.
+// on a Windows machine writes WIN1252): a line that is valid UTF-8 is read
+// as UTF-8, any other line as WIN1252 (which reads Latin-1 text the same
+// way). A UTF-8 byte-order mark is skipped.
 //
 // Writing. Each Write reads the file anew, changes one line and replaces the
 // file whole (temporary file + rename, GravacaoAtomica.h): a value present is

@@ -27,10 +27,11 @@
 // server only when it is read.
 //
 // Rows. A select's rows are read from the server as the caller moves, one
-// direction only, so that a large table never sits whole in memory. The query holds the current row and the
-// next one (so Eof is known as soon as the last row is current); First is
-// allowed only while on the first row, and there is no row count (copy the
-// rows into a TClientDataSet when a caller needs either). Outside an
+// direction only, so that a large table never sits whole in memory. The
+// query holds the current row and the next one (so Eof is known as soon as
+// the last row is current); First is allowed only while on the first row,
+// and there is no row count (copy the rows into a TClientDataSet when a
+// caller needs either). Outside an
 // explicit transaction the select's automatic transaction stays open until
 // its rows are all read or the query is closed (see SqlConexao.h for the
 // explicit transaction's end). BLOB values are read with their row. A row

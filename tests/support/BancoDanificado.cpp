@@ -1,7 +1,6 @@
 #include "support/BancoDanificado.h"
 
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -12,7 +11,7 @@ namespace {
 constexpr int PaginasDanificadas = 50;
 constexpr unsigned char PaginaCifrada = 0x80;
 
-// A 16-bit little-endian number of the file's bytes.
+// A 16-bit little-endian number of the bytes at pPosicao.
 unsigned Numero16(const std::string& pBytes, size_t pPosicao) {
     return static_cast<unsigned>(static_cast<unsigned char>(pBytes[pPosicao])) |
            static_cast<unsigned>(static_cast<unsigned char>(pBytes[pPosicao + 1])) << 8;
@@ -21,32 +20,37 @@ unsigned Numero16(const std::string& pBytes, size_t pPosicao) {
 }  // namespace
 
 int DanificaPaginasDeDados(const std::string& pArquivo, uint32_t pSemente, TDanoPagina pDano) {
-    std::string conteudo;
-    {
-        std::ifstream entrada(pArquivo, std::ios::binary);
-        if (!entrada) throw std::runtime_error("não foi possível ler " + pArquivo);
-        conteudo.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
-    }
+    // Read and written a page at a time, in place.
+    std::fstream arquivo(pArquivo, std::ios::binary | std::ios::in | std::ios::out);
+    if (!arquivo) throw std::runtime_error("não foi possível abrir " + pArquivo);
     // The header page holds the page size at 16; each page opens with its
     // type (byte 0) and its flags (byte 1); a data page holds its table's id
     // at 20.
-    if (conteudo.size() < 18) throw std::runtime_error(pArquivo + " não é um banco de dados");
-    const size_t pagina = Numero16(conteudo, 16);
-    if (pagina < 1024) throw std::runtime_error(pArquivo + " não é um banco de dados");
+    std::string cabecalho(18, '\0');
+    if (!arquivo.read(cabecalho.data(), static_cast<std::streamsize>(cabecalho.size())))
+        throw std::runtime_error(pArquivo + " não é um banco de dados");
+    const size_t tamanho = Numero16(cabecalho, 16);
+    if (tamanho < 1024) throw std::runtime_error(pArquivo + " não é um banco de dados");
     std::mt19937 gerador(pSemente);
+    std::string pagina(tamanho, '\0');
     int danificadas = 0;
-    for (size_t inicio = pagina; danificadas < PaginasDanificadas && inicio + pagina <= conteudo.size();
-         inicio += pagina) {
-        if (conteudo[inicio] != 5 || Numero16(conteudo, inicio + 20) < 128) continue;
-        for (size_t i = 0; i < pagina; ++i) conteudo[inicio + i] = static_cast<char>(gerador() & 0xFF);
-        unsigned char flags = static_cast<unsigned char>(conteudo[inicio + 1]);
+    for (std::streamoff inicio = static_cast<std::streamoff>(tamanho); danificadas < PaginasDanificadas;
+         inicio += static_cast<std::streamoff>(tamanho)) {
+        arquivo.seekg(inicio);
+        if (!arquivo.read(pagina.data(), static_cast<std::streamsize>(tamanho))) break;  // the last whole page read
+        if (pagina[0] != 5 || Numero16(pagina, 20) < 128) continue;
+        for (char& byte : pagina) byte = static_cast<char>(gerador() & 0xFF);
+        unsigned char flags = static_cast<unsigned char>(pagina[1]);
         flags = pDano == TDanoPagina::Cifrada ? flags | PaginaCifrada : flags & ~PaginaCifrada;
-        conteudo[inicio + 1] = static_cast<char>(flags);
+        pagina[1] = static_cast<char>(flags);
+        arquivo.seekp(inicio);
+        if (!arquivo.write(pagina.data(), static_cast<std::streamsize>(tamanho)))
+            throw std::runtime_error("não foi possível gravar " + pArquivo);
         ++danificadas;
     }
-    std::ofstream saida(pArquivo, std::ios::binary | std::ios::in | std::ios::out);
-    saida.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
-    if (!saida) throw std::runtime_error("não foi possível gravar " + pArquivo);
+    arquivo.clear();  // the read past the last page
+    arquivo.close();
+    if (arquivo.fail()) throw std::runtime_error("não foi possível gravar " + pArquivo);
     return danificadas;
 }
 

@@ -1,6 +1,7 @@
 #include "service/bo/RegraPastaTrabalho.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,8 +93,8 @@ TPastaJulgada RecusaDoCaminho(std::string pMotivo) {
     return julgada;
 }
 
-}  // namespace
-
+// Whether pCaminho (with links resolved, no trailing "/") is a folder of the
+// system (RegraPastaTrabalho.h).
 bool PastaDoSistema(const std::string& pCaminho) {
     static const char* const Arvores[] = {"/etc", "/usr",  "/bin",  "/sbin", "/lib", "/lib32", "/lib64",
                                           "/libx32", "/boot", "/proc", "/sys", "/dev", "/run"};
@@ -107,6 +108,8 @@ bool PastaDoSistema(const std::string& pCaminho) {
     // A folder right under /var (/var/lib, /var/log, /var/tmp) is the system's.
     return pCaminho.starts_with("/var/") && pCaminho.find('/', 5) == std::string::npos;
 }
+
+}  // namespace
 
 TPastaJulgada JulgaPastaTrabalho(const std::string& pPasta, const TContasPastaTrabalho& pContas) {
     std::deque<std::string> resto;
@@ -173,16 +176,16 @@ TPastaJulgada JulgaPastaTrabalho(const std::string& pPasta, const TContasPastaTr
     }
 
     TNivelCaminho& existente = niveis.back();
+    // The folder's path with every link resolved.
+    std::string real = existente.Caminho;
+    for (const std::string& nome : faltantes) real = Abaixo(real, nome);
+    if (PastaDoSistema(real)) return RecusaDoCaminho("é uma pasta do sistema");
     TPastaJulgada julgada;
-    julgada.Real = existente.Caminho;
-    for (const std::string& nome : faltantes) julgada.Real = Abaixo(julgada.Real, nome);
-    if (PastaDoSistema(julgada.Real)) return RecusaDoCaminho("é uma pasta do sistema");
     // A folder this process makes is its own, given to the server's group:
     // the rule then asks only who could rename it where it is made.
     julgada.Motivo = faltantes.empty() ? MotivoPastaExistente(existente.Dados, pContas)
                                        : MotivoPastaAcima(existente, faltantes.front(), pContas.Servico, pContas);
     julgada.Existente = std::move(existente.Pasta);
-    julgada.DadosExistente = existente.Dados;
     julgada.Faltantes = std::move(faltantes);
     return julgada;
 }

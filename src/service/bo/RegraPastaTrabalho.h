@@ -26,7 +26,6 @@
 //     or /run. A data folder right under "/" (/dados) is no such folder.
 //
 // Plain functions; any thread may call them.
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -53,17 +52,12 @@ struct TPastaJulgada {
     int Erro = 0;
     // Why the rule refuses the folder ("" when it accepts it, or Erro).
     std::string Motivo;
-    // The deepest folder of the path that exists, open (O_PATH) with its
-    // state: the folder itself when Faltantes is empty, else the one the
-    // missing levels are to be made in.
+    // The deepest folder of the path that exists, open (O_PATH): the folder
+    // itself when Faltantes is empty, else the one the missing levels are to
+    // be made in.
     TDescritorArquivo Existente;
-    struct stat DadosExistente {};
     // The names of the missing levels, outermost first.
     std::vector<std::string> Faltantes;
-    // The folder's path with every link resolved.
-    std::string Real;
-
-    bool Aceita() const { return Erro == 0 && Motivo.empty(); }
 };
 
 // Walks pPasta (relative to the current folder when it is not absolute) and
@@ -72,9 +66,5 @@ struct TPastaJulgada {
 // process (its own, given to the server's group). Nothing is created or
 // changed.
 TPastaJulgada JulgaPastaTrabalho(const std::string& pPasta, const TContasPastaTrabalho& pContas);
-
-// Whether pCaminho (with links resolved, no trailing "/") is a folder of the
-// system as above.
-bool PastaDoSistema(const std::string& pCaminho);
 
 }  // namespace tv

@@ -1,9 +1,6 @@
 #include "service/bo/VeredictoSaida.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <string_view>
 
@@ -21,21 +18,6 @@ constexpr std::string_view SeparadorLinhas = " | ";
 constexpr std::size_t BlocoLeitura = 64 * 1024;
 
 bool Contem(std::string_view pTexto, std::string_view pPalavra) { return pTexto.find(pPalavra) != pTexto.npos; }
-
-// Up to pBloco.size() bytes of the file at pPosicao; fewer only at its end.
-// -1 on an error.
-ssize_t LeEm(int pDescritor, std::string& pBloco, off_t pPosicao) {
-    size_t lidos = 0;
-    while (lidos < pBloco.size()) {
-        const ssize_t n = ::pread(pDescritor, pBloco.data() + lidos, pBloco.size() - lidos,
-                                  pPosicao + static_cast<off_t>(lidos));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        lidos += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(lidos);
-}
 
 std::string_view SemBrancosFinais(std::string_view pTexto) {
     while (!pTexto.empty() && (pTexto.back() == ' ' || pTexto.back() == '\t' || pTexto.back() == '\r'))
@@ -141,7 +123,7 @@ TVeredictoSaida VeredictoArquivoSaida(const TDescritorArquivo& pArquivo, TTipoPr
     std::string linha;
     linha.reserve(LinhaMaximaVeredicto);
     for (off_t posicao = 0;;) {
-        const ssize_t lidos = LeEm(pArquivo.Descritor(), bloco, posicao);
+        const ssize_t lidos = pArquivo.LeEm(bloco.data(), bloco.size(), posicao);
         if (lidos <= 0) break;
         posicao += lidos;
         std::string_view trecho(bloco.data(), static_cast<size_t>(lidos));

@@ -158,6 +158,11 @@ private:
     // is left to a later recovery, after an Erro line); a failure raises,
     // for the recovery to log and take the row up later.
     bool RetomaSemNovaTentativa(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao);
+    // The run's row saved, then the run queued for pMomento; a row that could
+    // not be saved leaves the run to a later recovery, with an Erro line ("O
+    // registro da " + pRegistro + " não foi gravado; ...").
+    void GravaEEnfileira(std::shared_ptr<TExecucaoBackup> pExecucao, TDateTime pMomento, TProcessosBO& pProcessos,
+                         const std::string& pRegistro);
     // What a schedule tick does before it takes the backup lock: the
     // recovery, then the manual runs left behind ended.
     void RetomaExecucoesOrfas();

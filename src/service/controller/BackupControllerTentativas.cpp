@@ -16,6 +16,22 @@
 
 namespace tv {
 
+void TBackupController::GravaEEnfileira(std::shared_ptr<TExecucaoBackup> pExecucao, TDateTime pMomento,
+                                        TProcessosBO& pProcessos, const std::string& pRegistro) {
+    // Saved before it is queued: once queued, the run is the queue's. A row
+    // that still shows the run in a backup stage (or the stop's
+    // interruption) would shut the one-backup gate on its own attempt:
+    // unsaved, the run is not queued, and the recovery takes it up again
+    // from its row at a later tick.
+    if (!pProcessos.RegistraExecucaoBackup(pExecucao.get())) {
+        LogArquivo().Erro(this, IdsBackup(*pExecucao) + ". O registro da " + pRegistro +
+                                    " não foi gravado; a execução será retomada pela recuperação a partir do seu "
+                                    "registro.");
+        return;
+    }
+    AdicionaTentativa(std::move(pExecucao), pMomento);
+}
+
 bool TBackupController::AdicionaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoBackup> pExecucao,
                                                        TSQLConnection* pConexao) {
     LogArquivo().Debug(this, "Verificando nota tentativa de execução do backup após ter falhado.");
@@ -33,17 +49,7 @@ bool TBackupController::AdicionaBackupFilaNaoConcluido(std::shared_ptr<TExecucao
         LogArquivo().Info(this, IdsBackup(execucao) +
                                     ". Adicionado a fila de backups não concluídos para nova tentativa de execução." +
                                     " Hora tentativa: " + execucao.HoraTentativa);
-        // Saved before it is queued: once queued, the run is the queue's. A
-        // row that still shows the run in a backup stage would shut the
-        // one-backup gate on its own attempt: unsaved, the run is not queued,
-        // and the recovery takes it up again from its row at a later tick.
-        if (!processos.RegistraExecucaoBackup(&execucao)) {
-            LogArquivo().Erro(this, IdsBackup(execucao) +
-                                        ". O registro da nova tentativa não foi gravado; a execução será retomada "
-                                        "pela recuperação a partir do seu registro.");
-            return true;
-        }
-        AdicionaTentativa(std::move(pExecucao), momento);
+        GravaEEnfileira(std::move(pExecucao), momento, processos, "nova tentativa");
         return true;
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao verificar nova tentantiva de execução do processo de backup: ") +
@@ -134,15 +140,7 @@ bool TBackupController::RetomaSemNovaTentativa(std::shared_ptr<TExecucaoBackup> 
                                                 "tentativa. Hora tentativa: " +
                                                     execucao.HoraTentativa + ". Tentativa: ") +
                                 std::to_string(execucao.Tentativa));
-    // Saved before it is queued, as every attempt is; unsaved, the row still
-    // shows the interruption and a later recovery takes it up.
-    if (!processos.RegistraExecucaoBackup(&execucao)) {
-        LogArquivo().Erro(this, IdsBackup(execucao) +
-                                    ". O registro da retomada não foi gravado; a execução será retomada pela "
-                                    "recuperação a partir do seu registro.");
-        return true;
-    }
-    AdicionaTentativa(std::move(pExecucao), momento);
+    GravaEEnfileira(std::move(pExecucao), momento, processos, "retomada");
     return true;
 }
 

@@ -13,27 +13,18 @@
 #include "data/dao/FeriadoDAO.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
-#include "support/ProgramasDeTeste.h"
 
 namespace tv::teste {
 namespace {
 
 using namespace std::chrono_literals;
 
-class AgendaBancoForaTest : public FilasDeBackup {
+// A run that gets a worker backs up with the fake gbak.
+class AgendaBancoForaTest : public FilasComGbakFalso {
 protected:
-    // A run that gets a worker backs up with the fake gbak.
-    AgendaBancoForaTest() { Define("CAMINHOGBAK", ProgramaDeTeste("gbak")); }
-
     void Tick(TDateTime pAgora) {
         Hora(pAgora);
         backup->VerificaFilaBackup();
-    }
-
-    static size_t Conta(const std::vector<LinhaLog>& pLinhas, const std::string& pNivel, const std::string& pInicio) {
-        return std::count_if(pLinhas.begin(), pLinhas.end(), [&](const LinhaLog& l) {
-            return l.Nivel == pNivel && l.Texto.starts_with(pInicio);
-        });
     }
 };
 

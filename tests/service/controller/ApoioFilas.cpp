@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -135,6 +136,13 @@ std::string FilasDeBackup::StatusNoErp(BancoTeste& pBanco) {
     const std::string valor = Valor(pBanco.Conexao(), "SELECT TIPO || ':' || CAMPOINTEGER FROM PARADIV "
                                                       "WHERE ID_DESCRICAO = 'TIDEVAULT_STATUSBACKUP'");
     return valor == "<nenhuma linha>" ? "" : valor;
+}
+
+size_t FilasDeBackup::Conta(const std::vector<LinhaLog>& pLinhas, const std::string& pNivel,
+                            const std::string& pInicio) {
+    return std::count_if(pLinhas.begin(), pLinhas.end(), [&](const LinhaLog& l) {
+        return l.Nivel == pNivel && l.Texto.starts_with(pInicio);
+    });
 }
 
 std::vector<std::string> FilasDeBackup::Restantes(const std::vector<std::string>& pNomes) const {

@@ -17,6 +17,7 @@
 #include "service/controller/BackupController.h"
 #include "service/controller/TransfController.h"
 #include "support/BancoTeste.h"
+#include "support/CapturaLog.h"
 #include "support/CompanheiroFalso.h"
 #include "support/Momento.h"
 #include "support/PastaTemporaria.h"
@@ -75,6 +76,8 @@ protected:
     // TIPO:CAMPOINTEGER of the status row of an ERP database; "" when none.
     static std::string StatusNoErp(BancoTeste& pBanco);
 
+    // The lines of pLinhas at level pNivel whose text begins with pInicio.
+    static size_t Conta(const std::vector<LinhaLog>& pLinhas, const std::string& pNivel, const std::string& pInicio);
     // The names of pNomes still in the work folder.
     std::vector<std::string> Restantes(const std::vector<std::string>& pNomes) const;
     // The closing checks of run pID ended failed, as every failed end must

@@ -28,12 +28,6 @@ protected:
         for (const int32_t id : pPlanos) lista += (lista.empty() ? "" : ", ") + std::to_string(id);
         banco.Executa("UPDATE BACKUPS SET ATIVO = 0 WHERE ID NOT IN (" + lista + ")");
     }
-
-    static size_t Conta(const std::vector<LinhaLog>& pLinhas, const std::string& pNivel, const std::string& pInicio) {
-        return std::count_if(pLinhas.begin(), pLinhas.end(), [&](const LinhaLog& l) {
-            return l.Nivel == pNivel && l.Texto.starts_with(pInicio);
-        });
-    }
 };
 
 TEST_F(FalhasRepetidasFilaTest, AnErpDatabaseThatCannotBeOpenedIsSaidOncePerHour) {

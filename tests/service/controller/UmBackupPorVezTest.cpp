@@ -174,16 +174,12 @@ TEST_F(UmBackupPorVezTest, TheStopEndsGbakAndLeavesTheRunForTheNextStart) {
 // short by the stop, not failed.
 TEST_F(UmBackupPorVezTest, GbakEndedByTheServiceStopBeforeTheWorkersStopCostsNoAttempt) {
     setenv("TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000", 1);
-    const std::string registro = trabalho.Caminho() + "/registro-gbak.txt";
-    setenv("TIDEVAULT_FALSO_GBAK_REGISTRO", registro.c_str(), 1);
     PermiteTentativas(planoA, 2, 0);
     CriaControladores();
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     backup->VerificaFilaBackup();
-    const auto inicio = std::chrono::steady_clock::now();
-    while (Chamadas(registro).empty() && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(30))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(Chamadas(registro).size(), 1u) << "gbak runs";
+    ASSERT_NO_FATAL_FAILURE(AguardaGbak(1));
+    ASSERT_EQ(ExecucoesGbak(), 1) << "gbak runs";
     const int32_t id = Execucoes(planoA).at(0)->ID;
     CapturaLog log;
 
