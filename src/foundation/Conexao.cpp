@@ -321,9 +321,11 @@ std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosCone
     if (pLogin.Database.empty()) return nullptr;
     auto conexao = MontaConexao(ComLoginPadrao(pLogin, pRegistro));
     AbreConexao(*conexao, pRegistro);
-    if (pRegistro == TRegistroFalha::PorSurto)
-        FalhasRepetidas().Cessou(this, 0, CausaComunicacao(pLogin.Database),
-                                 "A comunicação com o banco de dados " + pLogin.Database + " voltou a ser estabelecida.");
+    if (pRegistro == TRegistroFalha::PorSurto) {
+        const std::string& banco = pLogin.Database;
+        FalhasRepetidas().Cessou(this, 0, CausaComunicacao(banco),
+                                 "A comunicação com o banco de dados " + banco + " voltou a ser estabelecida.");
+    }
     return conexao;
 }
 

@@ -98,8 +98,8 @@ private:
     bool vCorrupt = false;
     bool vError = false;
     bool vOpen = false;
-    std::string vLinhaInvalido;  // the first message saying the file is no database
-    std::string vLinhaCifrada;   // the first message saying a page reads as encrypted
+    std::string vLinhaInvalido;    // the first message saying the file is no database
+    std::string vLinhaCifrada;     // the first message saying a page reads as encrypted
     std::string vLinhaTipoErrado;  // the first message naming a page of the wrong type
     bool vAberturaFalhou = false;
     bool vEsperaMotivo = false;

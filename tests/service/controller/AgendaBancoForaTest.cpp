@@ -118,9 +118,9 @@ TEST_F(AgendaBancoForaTest, EveryLineOfAnOutageIsSaidOnceAnHourAndOnceWhenItClea
         transferencia->VerificaFilaTransferencia();
     };
     const auto ErrosNoTexto = [](const std::string& pTexto) {
+        const std::string erro = " ERRO   : [";
         size_t erros = 0;
-        for (size_t pos = pTexto.find(" ERRO   : ["); pos != std::string::npos; pos = pTexto.find(" ERRO   : [", pos + 1))
-            ++erros;
+        for (size_t pos = pTexto.find(erro); pos != std::string::npos; pos = pTexto.find(erro, pos + 1)) ++erros;
         return erros;
     };
 
