@@ -7,6 +7,7 @@
 #include "foundation/Criptografia.h"
 #include "foundation/Definicoes.h"
 #include "foundation/Enum.h"
+#include "foundation/FalhasRepetidas.h"
 #include "foundation/Funcoes.h"
 #include "foundation/GlobalVAR.h"
 #include "foundation/LogArquivo.h"
@@ -23,6 +24,9 @@ namespace tv {
 namespace {
 
 constexpr const char* FalhaComunicacao = "Ocorreu um erro ao ao tentar comunicar com o banco de dados.\r\nMotivo: ";
+
+// The spell of failed opens of one database (TRegistroFalha::PorSurto).
+std::string CausaComunicacao(const std::string& pBanco) { return "comunicação com o banco de dados " + pBanco; }
 
 bool ArquivoExiste(const std::string& pCaminho) {
     std::error_code erro;
@@ -235,7 +239,17 @@ std::unique_ptr<TSQLConnection> TConexao::MontaConexao(TParametrosConexao pLogin
     return std::make_unique<TSQLConnection>(std::move(pLogin));
 }
 
-TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin, bool pRegistraFalha) {
+void TConexao::RegistraFalha(const std::string& pBanco, TRegistroFalha pRegistro, const std::string& pMensagem) {
+    switch (pRegistro) {
+        case TRegistroFalha::Sempre: LogArquivo().Erro(this, pMensagem); break;
+        case TRegistroFalha::Nunca: break;
+        case TRegistroFalha::PorSurto:
+            FalhasRepetidas().Ocorreu(this, TTipoLog::Erro, 0, CausaComunicacao(pBanco), pMensagem);
+            break;
+    }
+}
+
+TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin, TRegistroFalha pRegistro) {
     if (!pLogin.User_Name.empty() && !pLogin.Password.empty() && pLogin.ConnectTimeout > 0) return pLogin;
     try {
         const TDefinicoes definicoes = TDefinicoes::Le();
@@ -244,19 +258,19 @@ TParametrosConexao TConexao::ComLoginPadrao(TParametrosConexao pLogin, bool pReg
         if (pLogin.ConnectTimeout <= 0) pLogin.ConnectTimeout = TempoLimiteConexao(definicoes);
     } catch (const std::exception& E) {
         const std::string mensagem = FalhaComunicacao + std::string(E.what());
-        if (pRegistraFalha) LogArquivo().Erro(this, mensagem);
+        RegistraFalha(pLogin.Database, pRegistro, mensagem);
         throw Exception(mensagem);
     }
     return pLogin;
 }
 
-void TConexao::AbreConexao(TSQLConnection& pConexao, bool pRegistraFalha) {
+void TConexao::AbreConexao(TSQLConnection& pConexao, TRegistroFalha pRegistro) {
     try {
         pConexao.Open();
     } catch (const std::exception& E) {
         // Firebird's text names the database and the reason, never the password.
         const std::string mensagem = FalhaComunicacao + std::string(E.what());
-        if (pRegistraFalha) LogArquivo().Erro(this, mensagem);
+        RegistraFalha(pConexao.Params().Database, pRegistro, mensagem);
         throw Exception(mensagem);
     }
 }
@@ -292,20 +306,26 @@ TSQLConnection* TConexao::ConexaoExistente() {
     return vConexao.get();
 }
 
-std::unique_ptr<TSQLConnection> TConexao::CreateConnection() {
+std::unique_ptr<TSQLConnection> TConexao::CreateConnection(TRegistroFalha pRegistro) {
     TParametrosConexao login;
     {
         std::lock_guard<std::mutex> guarda(vTrava);
         if (!LoginCompleto(vParametros)) CarregaParametros();
         login = vParametros;
     }
-    return CreateConnection(login);
+    return CreateConnection(login, pRegistro);
 }
 
-std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosConexao& pLogin, bool pRegistraFalha) {
+std::unique_ptr<TSQLConnection> TConexao::CreateConnection(const TParametrosConexao& pLogin,
+                                                           TRegistroFalha pRegistro) {
     if (pLogin.Database.empty()) return nullptr;
-    auto conexao = MontaConexao(ComLoginPadrao(pLogin, pRegistraFalha));
-    AbreConexao(*conexao, pRegistraFalha);
+    auto conexao = MontaConexao(ComLoginPadrao(pLogin, pRegistro));
+    AbreConexao(*conexao, pRegistro);
+    if (pRegistro == TRegistroFalha::PorSurto) {
+        const std::string& banco = pLogin.Database;
+        FalhasRepetidas().Cessou(this, 0, CausaComunicacao(banco),
+                                 "A comunicação com o banco de dados " + banco + " voltou a ser estabelecida.");
+    }
     return conexao;
 }
 

@@ -29,7 +29,8 @@
 // server to answer, and a server that never answers fails as a time-out. A
 // failed open is logged and raised as "Ocorreu um erro ao ao tentar
 // comunicar com o banco de dados.\r\nMotivo: " + Firebird's text; no password
-// ever reaches a message or the log.
+// ever reaches a message or the log. A caller that opens again at every
+// tick has that line said once per spell (TRegistroFalha::PorSurto).
 //
 // Ownership and threads. get() creates the program's factory on first use
 // (once, also when threads ask at the same moment) and never releases it, so
@@ -53,6 +54,19 @@
 namespace tv {
 
 class TDefinicoes;
+
+// How a failed open's line ("Ocorreu um erro ao ao tentar comunicar com o
+// banco de dados.\r\nMotivo: ...") is said.
+enum class TRegistroFalha {
+    Sempre,  // logged at Erro at every failure
+    Nunca,   // raised without the line, for a caller that logs it itself
+    // For an open that a tick makes again at every pass: through the
+    // process's record of repeated failures (FalhasRepetidas.h), one spell
+    // per database, so that an outage is said when it starts and once an
+    // hour while it lasts, and the next open of this kind that succeeds
+    // says at Info that the database answers again.
+    PorSurto,
+};
 
 class TConexao : public TObject {
 public:
@@ -89,17 +103,19 @@ public:
     // A new open connection to the service database, owned by the caller;
     // nullptr when no database path is known. The parameters are loaded
     // when path, user or password is still empty, and kept afterwards.
-    std::unique_ptr<TSQLConnection> CreateConnection();
+    // A failed open is said as pRegistro says.
+    std::unique_ptr<TSQLConnection> CreateConnection(TRegistroFalha pRegistro = TRegistroFalha::Sempre);
     // A new open connection to the database of the login (in clear:
     // Database, User_Name, Password, and WaitOnLocks; the dialect and the
     // rest follow the configuration above); an empty user or password takes
     // the default, and a missing default is logged and raised as an open
     // failure, naming the setting. nullptr for an empty path, with nothing
     // logged.
-    // With pRegistraFalha false a failure is raised without its line, for a
-    // caller that logs it itself (a failure that comes back at every tick is
+    // A failure is said as pRegistro says (TRegistroFalha::Nunca for a
+    // caller that logs it itself: a failure that comes back at every tick is
     // said once there, FalhasRepetidas.h).
-    std::unique_ptr<TSQLConnection> CreateConnection(const TParametrosConexao& pLogin, bool pRegistraFalha = true);
+    std::unique_ptr<TSQLConnection> CreateConnection(const TParametrosConexao& pLogin,
+                                                     TRegistroFalha pRegistro = TRegistroFalha::Sempre);
     // The same for a login given as three texts.
     std::unique_ptr<TSQLConnection> CreateConnection(const std::string& pCaminhoBD, const std::string& pUsuarioBD,
                                                      const std::string& pSenhaBD);
@@ -153,8 +169,8 @@ public:
     // (read only when one of them is missing); a missing default or a bad
     // time-out is logged and raised as an open failure. The Firebird tools
     // take the same login as a connection.
-    // pRegistraFalha false: raised without the line, as in CreateConnection.
-    TParametrosConexao ComLoginPadrao(TParametrosConexao pLogin, bool pRegistraFalha = true);
+    // The failure is said as pRegistro says, as in CreateConnection.
+    TParametrosConexao ComLoginPadrao(TParametrosConexao pLogin, TRegistroFalha pRegistro = TRegistroFalha::Sempre);
 
     // The path last read from the registry.
     std::string CaminhoBDRegistroWindows();
@@ -173,9 +189,11 @@ private:
 
     // The connection of the configuration for a complete login, not opened.
     static std::unique_ptr<TSQLConnection> MontaConexao(TParametrosConexao pLogin);
-    // Opens; a failure is logged (unless pRegistraFalha is false) and
-    // raised with the fixed phrase.
-    void AbreConexao(TSQLConnection& pConexao, bool pRegistraFalha = true);
+    // Opens; a failure is said as pRegistro says and raised with the fixed
+    // phrase.
+    void AbreConexao(TSQLConnection& pConexao, TRegistroFalha pRegistro = TRegistroFalha::Sempre);
+    // The line of a failed open of pBanco, said as pRegistro says.
+    void RegistraFalha(const std::string& pBanco, TRegistroFalha pRegistro, const std::string& pMensagem);
     // The shared connection when one exists, without creating it.
     TSQLConnection* ConexaoExistente();
     // Commits (pConfirma) or rolls back the transaction of pConexao, or of

@@ -8,10 +8,12 @@ namespace tv {
 
 TSQLConnection* ConexaoCompartilhada() { return TConexao::get().getConn(); }
 
-std::unique_ptr<TSQLConnection> NovaConexaoServico() { return TConexao::get().CreateConnection(); }
+std::unique_ptr<TSQLConnection> NovaConexaoServico(TRegistroFalha pRegistro) {
+    return TConexao::get().CreateConnection(pRegistro);
+}
 
-std::unique_ptr<TSQLConnection> ExigeNovaConexaoServico() {
-    std::unique_ptr<TSQLConnection> conexao = NovaConexaoServico();
+std::unique_ptr<TSQLConnection> ExigeNovaConexaoServico(TRegistroFalha pRegistro) {
+    std::unique_ptr<TSQLConnection> conexao = NovaConexaoServico(pRegistro);
     if (!conexao) throw Exception("Não foi possível abrir uma conexão com o banco de dados do serviço.");
     return conexao;
 }

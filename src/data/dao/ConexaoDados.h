@@ -7,19 +7,20 @@
 #include <memory>
 #include <string>
 
-namespace tv {
+#include "foundation/Conexao.h"
 
-class TSQLConnection;
+namespace tv {
 
 // The factory's shared connection; null when no database is registered.
 TSQLConnection* ConexaoCompartilhada();
 // A new open connection to the service database, owned by the caller; null
-// when no database is registered.
-std::unique_ptr<TSQLConnection> NovaConexaoServico();
+// when no database is registered. A failed open is said as pRegistro says
+// (TRegistroFalha::PorSurto for the ticks, which open one at every pass).
+std::unique_ptr<TSQLConnection> NovaConexaoServico(TRegistroFalha pRegistro = TRegistroFalha::Sempre);
 // The same for an operation that cannot go on without one: raises Exception
 // "Não foi possível abrir uma conexão com o banco de dados do serviço." when
 // no database is registered (a failure to open raises as the factory does).
-std::unique_ptr<TSQLConnection> ExigeNovaConexaoServico();
+std::unique_ptr<TSQLConnection> ExigeNovaConexaoServico(TRegistroFalha pRegistro = TRegistroFalha::Sempre);
 // A connection of the caller's own for work that goes on from pConexao: a
 // new one with its parameters, open when pConexao is; for none,
 // ExigeNovaConexaoServico(). Failures to open raise; a caller whose

@@ -28,7 +28,7 @@ std::unique_ptr<TSQLConnection> ConexaoSemEsperarBloqueios(const TPlanoBackup& p
     if (!pDada) {
         TParametrosConexao login = pBackup.LoginOrigem();
         login.WaitOnLocks = false;
-        return TConexao::get().CreateConnection(login, false);
+        return TConexao::get().CreateConnection(login, TRegistroFalha::Nunca);
     }
     TParametrosConexao parametros = pDada->Params();
     parametros.WaitOnLocks = false;

@@ -306,7 +306,8 @@ private:
     bool vArquivoBackupIndisponivel = false;
     std::string vMotivoAberturaBanco;  // the system's reason the last tool gave for a database it could not open
     bool vArquivoBancoInvalido = false;  // the last tool found no database it can read in the file
-    std::string vMensagemBanco;          // the last tool's message quoted for that, or for encrypted pages
+    // The last tool's message quoted for that, for encrypted pages or for a page of the wrong type.
+    std::string vMensagemBanco;
     std::unique_ptr<TPlanoBackupDAO> vBackupDAO;
     std::optional<std::string> vCaminhoGbak;  // the "CAMINHOGBAK" row, read on first need
     TTipoProcesso vTipoProcesso = TTipoProcesso::tpNull;

@@ -14,6 +14,7 @@ constexpr std::string_view AvisoGbak = "gbak: WARNING:";
 constexpr std::string_view DesistenciaGbak = "Exiting before completion";
 constexpr std::string_view TextoBancoInvalido = "is not a valid database";
 constexpr std::string_view TextoPaginaCifrada = "Missing crypt plugin, but page appears encrypted";
+constexpr std::string_view TextoTipoErrado = "is of wrong type";
 constexpr std::string_view SeparadorLinhas = " | ";
 constexpr std::size_t BlocoLeitura = 64 * 1024;
 
@@ -44,6 +45,7 @@ public:
         vOpen = vOpen || Contem(texto, "open");
         if (vLinhaInvalido.empty() && Contem(texto, TextoBancoInvalido)) vLinhaInvalido = std::string(texto);
         if (vLinhaCifrada.empty() && Contem(texto, TextoPaginaCifrada)) vLinhaCifrada = std::string(texto);
+        if (vLinhaTipoErrado.empty() && Contem(texto, TextoTipoErrado)) vLinhaTipoErrado = std::string(texto);
         // "I/O error during "open" operation for file "x"", then "Error while
         // trying to open file", then the system's reason.
         if (Contem(texto, "during \"open\" operation")) vAberturaFalhou = true;
@@ -65,7 +67,10 @@ public:
                 const bool cifrada = !vLinhaCifrada.empty();
                 veredicto.BancoInvalido = !vLinhaInvalido.empty() && !corrompido && !cifrada;
                 veredicto.BancoCorrompido = corrompido || cifrada || veredicto.BancoInvalido;
-                veredicto.MensagemBanco = cifrada ? vLinhaCifrada : veredicto.BancoInvalido ? vLinhaInvalido : "";
+                veredicto.MensagemBanco = cifrada                  ? vLinhaCifrada
+                                          : veredicto.BancoInvalido ? vLinhaInvalido
+                                          : corrompido              ? vLinhaTipoErrado
+                                                                    : "";
                 veredicto.BancoIndisponivel = abertura;
                 veredicto.MotivoAberturaBanco = vMotivo;
                 break;
@@ -93,8 +98,9 @@ private:
     bool vCorrupt = false;
     bool vError = false;
     bool vOpen = false;
-    std::string vLinhaInvalido;  // the first message saying the file is no database
-    std::string vLinhaCifrada;   // the first message saying a page reads as encrypted
+    std::string vLinhaInvalido;    // the first message saying the file is no database
+    std::string vLinhaCifrada;     // the first message saying a page reads as encrypted
+    std::string vLinhaTipoErrado;  // the first message naming a page of the wrong type
     bool vAberturaFalhou = false;
     bool vEsperaMotivo = false;
     std::string vMotivo;

@@ -12,7 +12,9 @@
 // message with "ERROR:", and only the texts of the failure itself carry the
 // small words. A file that is no database, or whose pages read as
 // encrypted, counts as corrupt for the attempts (no other attempt can read
-// it), and the tool's own message is kept to be quoted.
+// it), and the tool's own message is kept to be quoted; so is the line of a
+// corrupt database that names a page of the wrong type ("page 190 is of
+// wrong type (expected data, found index B-tree)").
 //
 // Messages are every line but gbak's progress lines (those of -v, "gbak:"
 // followed by anything other than " ERROR:", " WARNING:" or its closing
@@ -48,8 +50,9 @@ struct TVeredictoSaida {
     // nothing said it corrupt
     bool BancoInvalido = false;
     // gfix, gbak backup: the tool's own message that the file is no
-    // database, or that its pages read as encrypted, as it printed it
-    // (without gbak's "gbak: ERROR:"); empty otherwise.
+    // database, that its pages read as encrypted, or, for a corrupt one,
+    // which page is of the wrong type, as it printed it (without gbak's
+    // "gbak: ERROR:"); empty otherwise.
     std::string MensagemBanco;
     bool BancoIndisponivel = false;   // gfix, gbak backup: the database could not be opened
     bool BackupIndisponivel = false;  // gbak restore: the backup file could not be opened

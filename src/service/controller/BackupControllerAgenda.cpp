@@ -39,7 +39,7 @@ void TBackupController::VerificaFilaBackup() {
     const TJanelaAgenda janela = vMarcasAgenda.Janela(agora);
     bool verificada = false;
     try {
-        std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
+        std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico(TRegistroFalha::PorSurto);
         TAgendamentoDAO agendaDAO(conexao.get());
         TProcessosBO processos(conexao.get());
         TFeriadoBO feriadoBO(conexao.get());

@@ -8,6 +8,7 @@
 
 #include "data/dao/ConexaoDados.h"
 #include "data/dao/ExecucaoDAO.h"
+#include "foundation/FalhasRepetidas.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
@@ -20,6 +21,9 @@
 namespace tv {
 
 namespace {
+
+// The failure of a whole check of the manual runs, which belongs to no plan.
+const char* const CausaManuais = "verificação dos backups manuais";
 
 // A manual run in a backup stage.
 const char* const FiltroManuaisEmBackup = " STATUS IN (2, 3, 4) AND BACKUP_MANUAL = 1 ";
@@ -58,9 +62,10 @@ void TBackupController::RetomaExecucoesOrfas() {
 
 void TBackupController::EncerraManuaisAbandonadas() {
     try {
-        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
+        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico(TRegistroFalha::PorSurto);
         TExecucaoBackupDAO execucaoDAO(conexao.get());
         const auto manuais = execucaoDAO.RetornaLista(std::string(FiltroManuaisEmBackup) + " ORDER BY ID");
+        FalhasRepetidas().Cessou(this, 0, CausaManuais, "Os backups manuais interrompidos voltaram a ser verificados.");
         std::set<int32_t> ids;
         if (manuais)
             for (const auto& lida : *manuais) ids.insert(lida->ID);
@@ -106,7 +111,10 @@ void TBackupController::EncerraManuaisAbandonadas() {
             }
         }
     } catch (const std::exception& E) {
-        LogArquivo().Erro(this, std::string("Erro ao verificar backups manuais interrompidos: ") + E.what());
+        // While the service database stays away every tick fails the same
+        // way: said when it starts, then once an hour, and when it clears.
+        FalhasRepetidas().Ocorreu(this, TTipoLog::Erro, 0, CausaManuais,
+                                  std::string("Erro ao verificar backups manuais interrompidos: ") + E.what());
     }
 }
 

@@ -25,7 +25,7 @@ void TBackupController::AtualizaStatusBackupEmTodosBancosDeOrigem() {
     if (vParando) return;
     LogArquivo().Info(this, "AtualizaStatusBackupNoBancoDeOrigem");
     try {
-        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
+        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico(TRegistroFalha::PorSurto);
         TBackupBO backupBO(conexao.get());
         const auto planos = backupBO.RetornaLista(" ATIVO = 1 ");
         FalhasRepetidas().Cessou(this, 0, CausaStatus, "O status dos backups voltou a ser atualizado.");

@@ -108,7 +108,7 @@ bool TBackupController::VerificaBackupsNaoConcluidos() {
         {"Não foi possível adicionar o backup na fila de backups não concluídos para nova tentativa. Motivo: ",
          "Ocorreu uma falha ao tentar ajustar o status da execução do backup não concluído inválido para novas "
          "tentativas. ",
-         "Erro ao verificar backups não concluídos: "},
+         "Erro ao verificar backups não concluídos: ", "Os backups não concluídos voltaram a ser verificados."},
         [this](std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao) {
             // Only a run that was in a backup stage when its process ended
             // used an attempt; one still waiting in the queue (its attempts

@@ -5,6 +5,7 @@
 
 #include "data/dao/ConexaoDados.h"
 #include "data/dao/ExecucaoDAO.h"
+#include "foundation/FalhasRepetidas.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
@@ -193,9 +194,10 @@ bool TControladorFila::RecuperaExecucoes(
     const std::function<void(TExecucaoBackup&)>& pRecusada) {
     bool inteira = true;
     try {
-        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
+        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico(TRegistroFalha::PorSurto);
         TExecucaoBackupDAO execucaoDAO(conexao.get());
         auto execucoes = execucaoDAO.RetornaLista(pFiltro + " ORDER BY ID");
+        FalhasRepetidas().Cessou(this, 0, pTextos.FalhaTodas, pTextos.Voltou);
         if (!execucoes) return true;
         for (const auto& lida : *execucoes) {
             const TReserva reserva(*this, lida->ID);
@@ -219,7 +221,7 @@ bool TControladorFila::RecuperaExecucoes(
             }
         }
     } catch (const std::exception& E) {
-        LogArquivo().Erro(this, pTextos.FalhaTodas + E.what());
+        FalhasRepetidas().Ocorreu(this, TTipoLog::Erro, 0, pTextos.FalhaTodas, pTextos.FalhaTodas + E.what());
         return false;
     }
     return inteira;

@@ -146,6 +146,7 @@ protected:
         std::string Recusa;      // before the reason, in Observacao of a run refused another attempt
         std::string FalhaUma;    // before the ids of a run whose recovery failed
         std::string FalhaTodas;  // before the failure of the whole recovery
+        std::string Voltou;      // at Info once the whole recovery runs again after failing
     };
     // The recovery: the rows of pFiltro (a condition on BACKUPS_EXECUCAO)
     // that no run here holds, in ID order, each reserved and read again
@@ -154,8 +155,10 @@ protected:
     // run was taken care of). One refused gets pRecusada's statuses and the
     // refusal text before its reason, and ends failed as every failed run
     // does (EncerramentoFalha.h: saved and mirrored, the failure notice,
-    // its work files removed). Failures are logged. True when it ran in
-    // full: the rows were read and each was handled without a failure.
+    // its work files removed). Failures are logged; the failure of the
+    // whole (the service database away), which comes back at every tick
+    // while it lasts, once per spell (FalhasRepetidas.h). True when it ran
+    // in full: the rows were read and each was handled without a failure.
     // Called without vTrava held.
     bool RecuperaExecucoes(const std::string& pFiltro, const TTextosRecuperacao& pTextos,
                            const std::function<bool(std::shared_ptr<TExecucaoBackup>, TSQLConnection*)>& pNovaTentativa,

@@ -62,10 +62,12 @@ namespace {
 
 constexpr std::chrono::seconds IntervaloBancoServico{5};
 
-// Whether a new attachment to the service database opens now.
+// Whether a new attachment to the service database opens now. A worker
+// asks again every few seconds while the database is away: the failed open
+// is said once a spell (TRegistroFalha::PorSurto), its own wait once.
 bool BancoServicoResponde() {
     try {
-        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
+        const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico(TRegistroFalha::PorSurto);
         return conexao->Connected();
     } catch (const std::exception&) {
         return false;
@@ -115,7 +117,7 @@ TThreadFila::TInicio TThreadFila::Inicia(std::unique_ptr<TSQLConnection>& pConex
     for (;;) {
         try {
             if (!pConexao)
-                pConexao = ExigeNovaConexaoServico();
+                pConexao = ExigeNovaConexaoServico(TRegistroFalha::PorSurto);
             else if (!pConexao->VerificaLigacao())
                 pConexao->Open();
             if (!pPreparado) {

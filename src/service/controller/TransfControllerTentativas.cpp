@@ -78,7 +78,8 @@ bool TTransfController::VerificaTransferenciasNaoConcluidas() {
          "Motivo: ",
          "Ocorreu uma falha ao tentar ajustar o status da execução da transferência não concluído inválida para "
          "novas tentativas. ",
-         "Erro ao verificar transferências não concluídas: "},
+         "Erro ao verificar transferências não concluídas: ",
+         "As transferências não concluídas voltaram a ser verificadas."},
         [this](std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao) {
             return AdicionaTransferenciaFilaNaoConcluida(std::move(pExecucao), pConexao);
         },

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <thread>
 
 #include "foundation/Criptografia.h"
@@ -127,12 +128,13 @@ TEST_F(ProcessosBOGbakRealTest, AMissingOrUnreadableDatabaseIsReportedWithGbaksR
 }
 
 // A corrupt database ends the backup at the first attempt with the "está
-// corrompido" text: a page of its data of the wrong type (the server's form
-// of gbak, through the service manager, prints its corrupt-page text sixth
-// from the end of its output), pages of random bytes, and pages of random
-// bytes that read as encrypted, for which gbak's own message is quoted. A
-// file that is no database (a broken header, a text file) ends it at the
-// first attempt too, said so with gbak's message.
+// corrompido" text and gbak's own line quoted: a page of its data of the
+// wrong type (the server's form of gbak, through the service manager, prints
+// its corrupt-page text sixth from the end of its output) and pages of
+// random bytes (gbak names the page of the wrong type), and pages of random
+// bytes that read as encrypted. A file that is no database (a broken header,
+// a text file) ends it at the first attempt too, said so with gbak's
+// message.
 TEST_F(ProcessosBOGbakRealTest, ACorruptDatabaseEndsTheBackupAtTheFirstAttempt) {
     const std::string pagina = CopiaErp("pagina.fdb");
     CorrompePaginaDeDados(pagina);
@@ -147,16 +149,18 @@ TEST_F(ProcessosBOGbakRealTest, ACorruptDatabaseEndsTheBackupAtTheFirstAttempt) 
     for (int i = 1; linhas.size() < 20000; ++i) linhas += "Anotação " + std::to_string(i) + " do caixa da loja\n";
     EscreveArquivo(texto, linhas);
     const std::string corrompido = "\", está corrompido.";
-    const std::string invalido = "\", não é um banco de dados válido. Mensagem do GBAK: \"file ";
+    const std::string invalido = "\", não é um banco de dados válido.";
+    const std::string tipoErrado = "page [0-9]+ is of wrong type \\(expected data, found ";
     const struct {
         std::string Origem;
-        std::string Fim;  // of the text, after the quoted path
+        std::string Fim;   // of the text, after the quoted path
+        std::string Gbak;  // gbak's line quoted after it (a regular expression)
     } casos[] = {
-        {pagina, corrompido},
-        {aleatorias, corrompido},
-        {cifradas, corrompido + " Mensagem do GBAK: \"Missing crypt plugin, but page appears encrypted\"."},
-        {cabecalho, invalido + cabecalho + " is not a valid database\"."},
-        {texto, invalido + texto + " is not a valid database\"."},
+        {pagina, corrompido, tipoErrado + "index B-tree\\)"},
+        {aleatorias, corrompido, tipoErrado + ".+\\)"},
+        {cifradas, corrompido, "Missing crypt plugin, but page appears encrypted"},
+        {cabecalho, invalido, "file " + cabecalho + " is not a valid database"},
+        {texto, invalido, "file " + texto + " is not a valid database"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Origem);
@@ -164,10 +168,17 @@ TEST_F(ProcessosBOGbakRealTest, ACorruptDatabaseEndsTheBackupAtTheFirstAttempt) 
         int tentativas = 0;
         CapturaLog log;
         Backup(caso.Origem, passos, tentativas);
-        EXPECT_EQ(passos.UltimoErro(),
-                  "Falha no processo de backup GBAK. Tentativa: 1. Motivo: Não foi possível realizar o backup do banco "
-                  "de dados (GBAK).\rO arquivo de banco de dados, \"" +
-                      caso.Origem + caso.Fim);
+        const std::string inicio =
+            "Falha no processo de backup GBAK. Tentativa: 1. Motivo: Não foi possível realizar o backup do banco de "
+            "dados (GBAK).\rO arquivo de banco de dados, \"" +
+            caso.Origem + caso.Fim;
+        const std::string erro = passos.UltimoErro();
+        if (erro.starts_with(inicio))
+            EXPECT_TRUE(std::regex_match(erro.substr(inicio.size()),
+                                         std::regex(" Mensagem do GBAK: \"" + caso.Gbak + "\"\\.")))
+                << erro;
+        else
+            ADD_FAILURE() << erro;
         EXPECT_TRUE(passos.ArquivoBancoCorrompido()) << "the worker tries the run no more";
         EXPECT_EQ(tentativas, 1);
         bool peloServidor = false;

@@ -1,8 +1,9 @@
 // The verdict on a failed gbak reads all of its output: the texts of a
-// corrupt database, of a file that is no database (a broken header, quoted)
-// and of a file in use count wherever they stand (the fake gbak places them
-// sixth and twentieth from the end), and a file the server could not open is
-// reported with the system's reason gbak gave.
+// corrupt database (its page of the wrong type quoted), of a file that is no
+// database (a broken header, quoted) and of a file in use count wherever they
+// stand (the fake gbak places them sixth and twentieth from the end), and a
+// file the server could not open is reported with the system's reason gbak
+// gave.
 #include <gtest/gtest.h>
 
 #include "service/bo/ApoioFerramentasFalsas.h"
@@ -14,6 +15,8 @@ using ProcessosBOVeredictoTest = PassosFerramentasFalsas;
 
 TEST_F(ProcessosBOVeredictoTest, TheToolsTextsCountWhereverTheyStandInItsOutput) {
     const std::string emUso = ", está sendo utilizado por outro aplicativo/processo.";
+    const std::string corrompido =
+        ", está corrompido. Mensagem do GBAK: \"page 188 is of wrong type (expected data, found index B-tree)\".";
     const std::string invalido =
         ", não é um banco de dados válido. Mensagem do GBAK: \"file " + erp.Caminho() + " is not a valid database\".";
     const struct {
@@ -23,9 +26,9 @@ TEST_F(ProcessosBOVeredictoTest, TheToolsTextsCountWhereverTheyStandInItsOutput)
         bool Corrompido;
         std::string Texto;  // after the quoted database name
     } casos[] = {
-        {"banco_corrompido", "", 1, true, ", está corrompido."},
-        {"banco_corrompido", "6", 1, true, ", está corrompido."},
-        {"banco_corrompido", "20", 1, true, ", está corrompido."},
+        {"banco_corrompido", "", 1, true, corrompido},
+        {"banco_corrompido", "6", 1, true, corrompido},
+        {"banco_corrompido", "20", 1, true, corrompido},
         {"cabecalho_corrompido", "", 1, true, invalido},
         {"cabecalho_corrompido", "20", 1, true, invalido},
         {"banco_em_uso", "", 4, false, emUso},

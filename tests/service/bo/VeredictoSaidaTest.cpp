@@ -125,11 +125,17 @@ TEST(VeredictoSaidaTest, TheSystemsReasonForAFileThatCouldNotBeOpened) {
 // read as encrypted (random damage; no crypt plug-in is offered) count as
 // corrupt, so that no other attempt is made, and keep the tool's own
 // message; a file that is no database is said so, unless something says it
-// corrupt. The restore has neither.
+// corrupt. A corrupt database whose page is of the wrong type keeps the
+// tool's line naming the page. The restore has none of them.
 TEST(VeredictoSaidaTest, AFileThatIsNoDatabaseAndPagesThatReadAsEncryptedKeepTheToolsMessage) {
     using T = TTipoProcesso;
     const std::string invalido = "file /d/e.fdb is not a valid database";
     const std::string cifrada = "Missing crypt plugin, but page appears encrypted";
+    const std::string tipoErrado = "page 190 is of wrong type (expected data, found index B-tree)";
+    const std::string corrompido = "gbak: ERROR:database file appears corrupt (/d/e.fdb)\ngbak: ERROR:    wrong page "
+                                   "type\ngbak: ERROR:    " + tipoErrado + "\ngbak: ERROR:    gds_$compile_request "
+                                   "failed\ngbak: ERROR:    Exiting before completion due to errors\ngbak:Exiting "
+                                   "before completion due to errors\n";
     const struct {
         std::string Texto;
         TTipoProcesso Tipo;
@@ -150,6 +156,15 @@ TEST(VeredictoSaidaTest, AFileThatIsNoDatabaseAndPagesThatReadAsEncryptedKeepThe
              "gbak:Exiting before completion due to errors\n",
          T::tpBackup, true, false, cifrada},
         {cifrada + "\n", T::tpVerificacao, true, false, cifrada},
+        // A page of the wrong type, through the service manager and through
+        // the remote protocol; the line alone, without the corruption, is
+        // not quoted.
+        {corrompido, T::tpBackup, true, false, tipoErrado},
+        {"gbak: ERROR:database file appears corrupt (/d/e.fdb) | gbak: ERROR:    wrong page type | gbak: ERROR:    " +
+             tipoErrado + " | gbak: ERROR:gds_$receive failed | gbak:Exiting before completion due to errors | ",
+         T::tpBackup, true, false, tipoErrado},
+        {"gbak: ERROR:    " + tipoErrado + "\n", T::tpBackup, false, false, ""},
+        {corrompido, T::tpRestore, false, false, ""},
         // Said corrupt as well: corrupt, nothing quoted.
         {"gbak: ERROR:database file appears corrupt (/d/e.fdb)\ngbak: ERROR:" + invalido +
              "\ngbak:Exiting before completion due to errors\n",

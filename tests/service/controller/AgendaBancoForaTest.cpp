@@ -1,16 +1,18 @@
 // The schedule tick with the service database down (gfix -shut on the test's
 // copy) or failing midway: an entry due while its check could not run is
 // made a run once the database answers, once; a tick that made a run and
-// then failed does not make it again. While the database stays down, the
-// failure of the whole schedule and status ticks is said when it starts,
-// once an hour, and when it clears.
+// then failed does not make it again. While the database stays down, every
+// line the ticks log for it (the failed open, each check that could not run)
+// is said when it starts, once an hour, and when it clears.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 
 #include "data/dao/FeriadoDAO.h"
+#include "foundation/Conexao.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
 
@@ -79,6 +81,78 @@ TEST_F(AgendaBancoForaTest, ATickThatFailsMidwayMakesNoRunTwice) {
     EXPECT_EQ(doPlano[0]->ID_Agendamento, antes);
     ASSERT_EQ(doOutro.size(), 1u) << "the entry the failed tick left is made";
     EXPECT_EQ(doOutro[0]->ID_Agendamento, depois);
+    AguardaTrabalhadores();
+}
+
+// The service started while its database is shut: the controllers are made
+// (each runs its recovery) and the ticks run over an hour, status every 30
+// seconds, schedule and transfer every minute (the ticks of the hour's first
+// and last minutes run, the rest passed over on the clock). Every line the
+// outage makes a tick log (the factory's failed open, and each check that
+// could not run) is logged when it starts and an hour later, not at every
+// tick; once the database is back, each says once at Info that it cleared.
+TEST_F(AgendaBancoForaTest, EveryLineOfAnOutageIsSaidOnceAnHourAndOnceWhenItClears) {
+    const std::string servico = TConexao::get().CaminhoBD();
+    const struct {
+        std::string Classe;
+        std::string Falha;   // the start of its Erro line
+        std::string Voltou;  // its Info line once the database is back
+    } casos[] = {
+        {"TConexao", "Ocorreu um erro ao ao tentar comunicar com o banco de dados.\r\nMotivo: ",
+         "A comunicação com o banco de dados " + servico + " voltou a ser estabelecida."},
+        {"TBackupController", "Erro ao verificar backups não concluídos: ",
+         "Os backups não concluídos voltaram a ser verificados."},
+        {"TBackupController", "Erro ao verificar backups manuais interrompidos: ",
+         "Os backups manuais interrompidos voltaram a ser verificados."},
+        {"TBackupController", "Erro ao verificar agenda: ", "A agenda voltou a ser verificada."},
+        {"TBackupController", "Erro ao atualizar status backup no bando de origem. Motivo: ",
+         "O status dos backups voltou a ser atualizado."},
+        {"TTransfController", "Erro ao verificar transferências não concluídas: ",
+         "As transferências não concluídas voltaram a ser verificadas."},
+    };
+    const auto Ticks = [&] {
+        backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
+        relogio->Dorme(30s);
+        backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
+        backup->VerificaFilaBackup();
+        transferencia->VerificaFilaTransferencia();
+    };
+    const auto ErrosNoTexto = [](const std::string& pTexto) {
+        const std::string erro = " ERRO   : [";
+        size_t erros = 0;
+        for (size_t pos = pTexto.find(erro); pos != std::string::npos; pos = pTexto.find(erro, pos + 1)) ++erros;
+        return erros;
+    };
+
+    // No plan is active: no ERP database is written once the status tick reads again.
+    banco.Executa("UPDATE BACKUPS SET ATIVO = 0");
+    CapturaLog log;
+    Gfix({"-shut", "full", "-force", "0"});
+    Hora(Momento(2026, 6, 10, 10, 0, 5));
+    CriaControladores();
+    for (int minuto = 1; minuto <= 61; ++minuto) {
+        relogio->Dorme(30s);
+        if (minuto > 3 && minuto < 59)
+            relogio->Dorme(30s);
+        else
+            Ticks();
+    }
+    Gfix({"-online"});
+    ReabreConexaoDoTeste();
+    for (const auto& caso : casos)
+        EXPECT_EQ(Conta(log.Linhas(caso.Classe), "ERRO", caso.Falha), 2u) << caso.Falha << "\n" << log.Texto();
+    EXPECT_EQ(ErrosNoTexto(log.Texto()), 2 * std::size(casos)) << "no other Erro line: " << log.Texto();
+
+    CapturaLog depois;
+    relogio->Dorme(30s);
+    Ticks();
+    Ticks();
+    for (const auto& caso : casos) {
+        const auto linhas = depois.Linhas(caso.Classe);
+        EXPECT_EQ(std::count(linhas.begin(), linhas.end(), LinhaLog{"INFO", caso.Classe, caso.Voltou}), 1)
+            << caso.Voltou << "\n" << depois.Texto();
+    }
+    EXPECT_EQ(ErrosNoTexto(depois.Texto()), 0u) << depois.Texto();
     AguardaTrabalhadores();
 }
 

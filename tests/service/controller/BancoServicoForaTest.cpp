@@ -5,9 +5,11 @@
 // the other side holds the run (a hand-over whose save was refused queues
 // nothing; a run sent back to the backup queue is held there even when its
 // save could not be made). Each run ends in a final status once the
-// database is back.
+// database is back. A worker that waits says the failed open once, not at
+// every try.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -42,6 +44,31 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(viu());
     }
+    // Waits (in real time, at most 30 s) until a waiting worker has paused
+    // between its tries pPausas times.
+    void AguardaTentativas(size_t pPausas) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto pausas = [&] {
+            const auto todas = relogio->Pausas();
+            return static_cast<size_t>(std::count(todas.begin(), todas.end(), 5000));
+        };
+        while (pausas() < pPausas && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_GE(pausas(), pPausas);
+    }
+
+    // The factory's line of a failed open while a worker waited from
+    // pInicio: said once, and once more for each hour its waits took on the
+    // clock (the waits pass at once: a worker tries as fast as the server
+    // answers); once the database is back, one line says so.
+    void ConfereLinhasDaConexao(CapturaLog& pCaptura, TInstante pInicio) {
+        const auto linhas = pCaptura.Linhas("TConexao");
+        const auto horas = static_cast<size_t>((relogio->Continuo() - pInicio) / std::chrono::hours(1));
+        const size_t erros = Conta(linhas, "ERRO", "Ocorreu um erro ao ao tentar comunicar com o banco de dados.");
+        EXPECT_GE(erros, 1u);
+        EXPECT_LE(erros, 1 + horas) << pCaptura.Texto();
+        EXPECT_EQ(Conta(linhas, "INFO", "A comunicação com o banco de dados "), 1u) << pCaptura.Texto();
+    }
 
     // The database back, and the test's connection with it.
     void Volta() {
@@ -60,12 +87,15 @@ TEST_F(BancoServicoForaTest, TheTransferHeadWaitsForTheDatabaseAtItsStart) {
     ASSERT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
 
     CapturaLog captura;
+    const TInstante inicio = relogio->Continuo();
     Gfix({"-shut", "full", "-force", "0"});
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     transferencia->VerificaFilaTransferencia();  // the head starts with no look at the database
     AguardaInicioSemBanco(captura);
+    AguardaTentativas(3);
     Volta();
     AguardaTrabalhadores();
+    ConfereLinhasDaConexao(captura, inicio);
 
     const auto linha = Execucao(execucao.ID);
     EXPECT_EQ(linha->Status, TS::seConcluido) << linha->Observacao;
@@ -83,15 +113,18 @@ TEST_F(BancoServicoForaTest, TheBackupWorkerWaitsForTheDatabaseAtItsStart) {
     std::shared_ptr<TExecucaoBackup> execucao = Execucao(id);
 
     CapturaLog captura;
+    const TInstante inicio = relogio->Continuo();
     Gfix({"-shut", "full", "-force", "0"});
     std::atomic<bool> terminou{false};
     TBackupThread trabalhador(execucao, *backup, [&](TThreadFila&) { terminou = true; });
     execucao.reset();
     trabalhador.Start();
     AguardaInicioSemBanco(captura);
+    AguardaTentativas(3);
     Volta();
     trabalhador.Junta();
     ASSERT_TRUE(terminou);
+    ConfereLinhasDaConexao(captura, inicio);
 
     const auto linha = Execucao(id);
     EXPECT_EQ(linha->Status, TS::seFilaTransferencia) << "carried on and handed over: " << linha->Observacao;
