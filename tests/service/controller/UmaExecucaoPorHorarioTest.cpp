@@ -106,10 +106,12 @@ TEST_F(UmaExecucaoPorHorarioTest, ARestartInTheDueMinuteNeverMakesTheEntrysRunAg
         AguardaTrabalhadores();
 
         const auto execucoes = Execucoes(caso);
-        ASSERT_EQ(execucoes.size(), 1u) << "one run for the entry's due time";
-        EXPECT_EQ(execucoes[0]->ID_Agendamento, entrada);
-        EXPECT_EQ(execucoes[0]->Observacao.find("Foi identificado que já existe um backup"), std::string::npos)
-            << execucoes[0]->Observacao;
+        EXPECT_EQ(execucoes.size(), 1u) << "one run for the entry's due time";
+        for (const auto& execucao : execucoes) {
+            EXPECT_EQ(execucao->ID_Agendamento, entrada);
+            EXPECT_EQ(execucao->Observacao.find("Foi identificado que já existe um backup"), std::string::npos)
+                << execucao->Observacao;
+        }
         EXPECT_EQ(smtp->Mensagens().size(), avisos) << "no failure notice";
         LiberaControladores();
         EncerraExecucoes();
