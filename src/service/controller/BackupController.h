@@ -2,15 +2,15 @@
 // TBackupController: the backup side of the service's main loop. Once a
 // minute (VerificaFilaBackup) it turns the plans' due schedule entries into
 // runs (JanelaAgenda.h; a tick whose check could not run leaves its minutes
-// to the next ones, MarcasAgenda.h), one run per entry's due time: an entry
-// whose run a tick, or a previous process, already made (its row, whatever
-// its stage) is not made again. A failure of one entry or one day is logged
-// once a spell and holds back no other. It keeps the runs that wait for a
-// worker and those
-// that wait for another attempt, makes a suspended worker (TBackupThread)
-// per run and starts only the head of its workers, and only when no run of
-// any process is in the backup, compression or encryption stage, so one
-// backup runs at a time on the machine. Failed runs come back for another
+// to the next ones, MarcasAgenda.h), one run per entry's due time: a due
+// time whose run a tick, or a previous process, already made (its row,
+// whatever its stage) is not made again. A failure of one entry or one day
+// is logged once a spell and holds back no other. It keeps the runs that
+// wait for a worker and those that wait for another attempt, makes a
+// suspended worker (TBackupThread) per run and starts only the head of its
+// workers, and only when no run of any process is in the backup,
+// compression or encryption stage, so one backup runs at a time on the
+// machine. Failed runs come back for another
 // attempt as their plan allows (RegraTentativa.h); a due attempt of a plan
 // that has another run queued or running ends failed, with its notice.
 //
