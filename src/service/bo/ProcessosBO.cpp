@@ -84,8 +84,8 @@ void TProcessosBO::GravaLinhaExecucao(TExecucaoBackup& pExecucao) {
     } else {
         LogArquivo().Debug(this, "Inserindo registro de execução do backup. " + ids);
         vExecucaoBackupDAO->Insere(pExecucao, "ID");
-        LogArquivo().Debug(this,
-                           "Registro de execução do backup incluído. ID: " + std::to_string(pExecucao.ID) + ". " + ids);
+        LogArquivo().Debug(this, "Registro de execução do backup incluído. ID: " + std::to_string(pExecucao.ID) +
+                                     ". " + ids);
     }
 }
 

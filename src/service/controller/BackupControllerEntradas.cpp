@@ -48,8 +48,8 @@ void TBackupController::EntradaDevida(const TAgendamento& pEntrada, TDateTime pQ
 
 bool TBackupController::JaAtendida(const TAgendamento& pEntrada, TDateTime pQuando, TTickAgenda& pTick) {
     const TInicioPossivel inicio = InicioPossivel(MinutoDe(pQuando));
-    const auto feita =
-        TExecucaoBackupDAO(&pTick.Conexao).ExecucaoDoAgendamento(pEntrada.ID_Backup, pEntrada.ID, inicio.De, inicio.Ate);
+    const auto feita = TExecucaoBackupDAO(&pTick.Conexao)
+                           .ExecucaoDoAgendamento(pEntrada.ID_Backup, pEntrada.ID, inicio.De, inicio.Ate);
     if (!feita) return false;
     const std::string ids = IdsBackup(pEntrada.ID_Backup, pEntrada.ID);
     if (MesmoMinuto(feita->Inicio, pTick.Agora))
