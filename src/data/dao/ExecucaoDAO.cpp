@@ -130,6 +130,23 @@ void TExecucaoBackupDAO::GravaStatusBackupNoBancoDeOrigem(int32_t pStatusBackup,
     qry.ExecSQL();
 }
 
+std::optional<TExecucaoBackupDAO::TExecucaoAgendada> TExecucaoBackupDAO::ExecucaoDoAgendamento(
+    int32_t pID_Backup, int32_t pID_Agendamento, TDateTime pDe, TDateTime pAte) {
+    TSQLQuery qry(vConexao);
+    qry.SetSQL("SELECT FIRST 1 ID, DATA_INICIO\nFROM BACKUPS_EXECUCAO\n"
+               "WHERE ID_BACKUP = :ID_BACKUP AND ID_AGENDAMENTO = :ID_AGENDAMENTO\n"
+               "AND COALESCE(BACKUP_MANUAL, 0) = 0\n"
+               "AND DATA_INICIO >= :DE AND DATA_INICIO < :ATE\n"
+               "ORDER BY ID");
+    qry.ParamByName("ID_BACKUP").AsInteger(pID_Backup);
+    qry.ParamByName("ID_AGENDAMENTO").AsInteger(pID_Agendamento);
+    qry.ParamByName("DE").AsDateTime(pDe);
+    qry.ParamByName("ATE").AsDateTime(pAte);
+    qry.Open();
+    if (qry.IsEmpty()) return std::nullopt;
+    return TExecucaoAgendada{qry.FieldByName("ID").AsInteger(), qry.FieldByName("DATA_INICIO").AsDateTime()};
+}
+
 bool TExecucaoBackupDAO::PossuiExecucoes(int32_t pID_Backup) {
     if (vEntidade.empty()) throw Exception("Entidade não definida.");
     TSQLQuery qry(vConexao);

@@ -15,6 +15,7 @@
 // built. Thread rules: see GenericDAO.h.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ public:
     // The same write, raising what the database raised, for a caller that
     // reports the failure in its own words.
     void GravaStatusBackupNoBancoDeOrigem(int32_t pStatusBackup, TSQLConnection* pConexaoBancoOrigem);
+    // The run the scheduler made for entry pID_Agendamento of plan
+    // pID_Backup with its start (DATA_INICIO) from pDe up to, not including,
+    // pAte, whatever its status; the first by ID. Runs the desktop program
+    // started by hand do not count. Database errors reach the caller.
+    struct TExecucaoAgendada {
+        int32_t ID = 0;
+        TDateTime Inicio = 0;
+    };
+    std::optional<TExecucaoAgendada> ExecucaoDoAgendamento(int32_t pID_Backup, int32_t pID_Agendamento, TDateTime pDe,
+                                                           TDateTime pAte);
     // True when the plan has more than one run. Raises "Entidade não
     // definida." without a table name; database errors reach the caller.
     bool PossuiExecucoes(int32_t pID_Backup);

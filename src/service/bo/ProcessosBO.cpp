@@ -52,38 +52,50 @@ void TProcessosBO::DefineTempoLimiteFerramentas(std::optional<std::chrono::milli
 
 bool TProcessosBO::RegistraExecucaoBackup(TExecucaoBackup* pExecucaoBackup) {
     if (!pExecucaoBackup || pExecucaoBackup->Status == TStatusExecucao::seNull) return false;
-    TExecucaoBackup& execucao = *pExecucaoBackup;
     try {
-        const std::string tipo =
-            execucao.Retornado_Fila_Backup ? "retorno estado inicial" : "execução/transferência";
-        const std::string ids = "Backup ID: " + std::to_string(execucao.ID_Backup) +
-                                ". Agendamento ID: " + std::to_string(execucao.ID_Agendamento);
-        if (execucao.ID > 0) {
-            LogArquivo().Debug(this, "Atualizando registro de " + tipo + " do backup. " + ids);
-            vExecucaoBackupDAO->Atualiza(execucao, TCondicao(" ID = " + std::to_string(execucao.ID)));
-            LogArquivo().Debug(this, "Registro de " + tipo + " do backup atualizado. " +
-                                         "ID: " + std::to_string(execucao.ID) + ". " + ids +
-                                         ". Status: " + RetornaDescricaoStatusExecucao(execucao.Status) +
-                                         ". Status_Transf: " +
-                                         RetornaDescricaoStatusTransferencia(execucao.Status_Transf) +
-                                         ". Observação: " + execucao.Observacao);
-        } else {
-            LogArquivo().Debug(this, "Inserindo registro de execução do backup. " + ids);
-            vExecucaoBackupDAO->Insere(execucao, "ID");
-            LogArquivo().Debug(this,
-                               "Registro de execução do backup incluído. ID: " + std::to_string(execucao.ID) + ". " + ids);
-        }
+        GravaLinhaExecucao(*pExecucaoBackup);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao gravar status de execuções: ") + E.what());
         return false;
     }
+    EspelhaExecucao(*pExecucaoBackup);
+    return true;
+}
+
+void TProcessosBO::GravaExecucaoBackup(TExecucaoBackup& pExecucaoBackup) {
+    if (pExecucaoBackup.Status == TStatusExecucao::seNull) return;
+    GravaLinhaExecucao(pExecucaoBackup);
+    EspelhaExecucao(pExecucaoBackup);
+}
+
+void TProcessosBO::GravaLinhaExecucao(TExecucaoBackup& pExecucao) {
+    const std::string tipo = pExecucao.Retornado_Fila_Backup ? "retorno estado inicial" : "execução/transferência";
+    const std::string ids = "Backup ID: " + std::to_string(pExecucao.ID_Backup) +
+                            ". Agendamento ID: " + std::to_string(pExecucao.ID_Agendamento);
+    if (pExecucao.ID > 0) {
+        LogArquivo().Debug(this, "Atualizando registro de " + tipo + " do backup. " + ids);
+        vExecucaoBackupDAO->Atualiza(pExecucao, TCondicao(" ID = " + std::to_string(pExecucao.ID)));
+        LogArquivo().Debug(this, "Registro de " + tipo + " do backup atualizado. " + "ID: " +
+                                     std::to_string(pExecucao.ID) + ". " + ids +
+                                     ". Status: " + RetornaDescricaoStatusExecucao(pExecucao.Status) +
+                                     ". Status_Transf: " +
+                                     RetornaDescricaoStatusTransferencia(pExecucao.Status_Transf) +
+                                     ". Observação: " + pExecucao.Observacao);
+    } else {
+        LogArquivo().Debug(this, "Inserindo registro de execução do backup. " + ids);
+        vExecucaoBackupDAO->Insere(pExecucao, "ID");
+        LogArquivo().Debug(this, "Registro de execução do backup incluído. ID: " + std::to_string(pExecucao.ID) +
+                                     ". " + ids);
+    }
+}
+
+void TProcessosBO::EspelhaExecucao(TExecucaoBackup& pExecucao) {
     try {
         // A failed mirror leaves its reason in the cloud object's UltimoErro.
-        vQVXCloudBO->RegistraLog(pExecucaoBackup);
+        vQVXCloudBO->RegistraLog(&pExecucao);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao gravar status de execuções: ") + E.what());
     }
-    return true;
 }
 
 void TProcessosBO::RegistraExecucaoRestore(TExecucaoRestore* pExecucaoRestore) {

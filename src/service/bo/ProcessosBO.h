@@ -146,6 +146,10 @@ public:
     // mirror does not count), so a caller that must not act on a row that
     // still shows the run's earlier status can tell.
     bool RegistraExecucaoBackup(TExecucaoBackup* pExecucaoBackup);
+    // The same save, raising what the database raised instead of logging
+    // it, for a caller that reports the failure in its own words; a failed
+    // mirror is logged as above.
+    void GravaExecucaoBackup(TExecucaoBackup& pExecucaoBackup);
     // After the first failure following a concluded run of the same plan,
     // sets the setting CIENCIAFALHA to "0" (database and session). Database
     // failures reach the caller.
@@ -209,6 +213,11 @@ public:
     bool Interrompido() const;
 
 private:
+    // The run's row written (update by ID when above 0, else insert), raising
+    // what the database raised; then its mirror to the cloud, whose failure
+    // is logged only.
+    void GravaLinhaExecucao(TExecucaoBackup& pExecucao);
+    void EspelhaExecucao(TExecucaoBackup& pExecucao);
     // The work folder (TSessaoBkp::DiretorioTMP) and its restore folder.
     std::string PastaTMP();
     std::string PastaRestore();

@@ -1,12 +1,16 @@
 #pragma once
 // TBackupController: the backup side of the service's main loop. Once a
 // minute (VerificaFilaBackup) it turns the plans' due schedule entries into
-// runs (JanelaAgenda.h; a tick whose check failed leaves its minutes to the
-// next ones, MarcasAgenda.h), keeps the runs that wait for a worker and those
-// that wait for another attempt, makes a suspended worker (TBackupThread)
-// per run and starts only the head of its workers, and only when no run of
-// any process is in the backup, compression or encryption stage, so one
-// backup runs at a time on the machine. Failed runs come back for another
+// runs (JanelaAgenda.h; a tick whose check could not run leaves its minutes
+// to the next ones, MarcasAgenda.h), one run per entry's due time: a due
+// time whose run a tick, or a previous process, already made (its row,
+// whatever its stage) is not made again. A failure of one entry or one day
+// is logged once a spell and holds back no other. It keeps the runs that
+// wait for a worker and those that wait for another attempt, makes a
+// suspended worker (TBackupThread) per run and starts only the head of its
+// workers, and only when no run of any process is in the backup,
+// compression or encryption stage, so one backup runs at a time on the
+// machine. Failed runs come back for another
 // attempt as their plan allows (RegraTentativa.h); a due attempt of a plan
 // that has another run queued or running ends failed, with its notice.
 //
@@ -65,9 +69,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "data/model/BackupExecucao.h"
 #include "service/controller/ControladorFila.h"
+#include "service/controller/JanelaAgenda.h"
 #include "service/controller/MarcasAgenda.h"
 #include "service/controller/ReservaOrigem.h"
 #include "service/controller/VigiaManuais.h"
@@ -77,6 +85,7 @@ namespace tv {
 class TSQLConnection;
 class TAgendamento;
 class TAgendamentoDAO;
+class TFeriadoBO;
 struct TConfiguracoesRecord;
 class TTransfController;
 class TProcessosBO;
@@ -133,10 +142,44 @@ private:
     // The queue manager, on the schedule tick's connection and step
     // object. REQUIRES: vTrava held.
     void ProcessaFilaBackup(TDateTime pAgora, TProcessosBO& pProcessos, TSQLConnection& pConexao);
-    // A due entry of the schedule tick: a run queued for an active plan,
-    // the paused-plan notice for an inactive one. REQUIRES: vTrava held.
-    void EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora, bool pPrimeiroTick,
-                       const TConfiguracoesRecord& pConfig, TProcessosBO& pProcessos, TSQLConnection& pConexao);
+    // What one schedule tick works with, on its own connection.
+    struct TTickAgenda {
+        TDateTime Agora = 0;
+        TJanelaAgenda Janela;
+        TSQLConnection& Conexao;
+        TAgendamentoDAO& Agenda;
+        TFeriadoBO& Feriados;
+        TProcessosBO& Processos;
+        const TConfiguracoesRecord& Config;
+    };
+    // The entries of one day of a tick (JanelaAgenda.h), after its holiday
+    // rule; none when the day is not read. A failure to read the day is
+    // that day's alone (FalhaDaAgenda). REQUIRES: vTrava held.
+    std::vector<std::unique_ptr<TAgendamento>> EntradasDoDia(const TDiaDaJanela& pDia, TTickAgenda& pTick);
+    // The active plans with an entry due in the hour after the tick
+    // (ProximaHora), read only when the tick's window has a gap.
+    // REQUIRES: vTrava held.
+    std::set<int32_t> PlanosDaProximaHora(TTickAgenda& pTick);
+    // One entry of a day of the tick: the one-hour notice, or, when due and
+    // acted on (MarcasAgenda.h), EntradaDevida. A failure is the entry's
+    // alone (FalhaDaAgenda). REQUIRES: vTrava held.
+    void TrataEntrada(const TAgendamento& pEntrada, const TDiaDaJanela& pDia, const std::set<int32_t>& pProximos,
+                      TTickAgenda& pTick);
+    // A due entry of the schedule tick: a run queued for an active plan
+    // (unless one was made for this due time already, JaAtendida), the
+    // paused-plan notice for an inactive one. A run whose row cannot be
+    // written is not queued: the failure raises. REQUIRES: vTrava held.
+    void EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TTickAgenda& pTick);
+    // Whether a run of the entry due at pQuando was made already, by this
+    // process or an earlier one, whatever its stage since (InicioPossivel,
+    // JanelaAgenda.h); said at Info when so.
+    bool JaAtendida(const TAgendamento& pEntrada, TDateTime pQuando, TTickAgenda& pTick);
+    // Called while handling a failure of one entry (pPlano, pCausa naming
+    // it) or one day (pPlano 0): with the tick's connection still there,
+    // the failure is tied to what was read, and pTexto is logged once a
+    // spell (FalhasRepetidas.h); with the connection gone the database is
+    // away, and the failure is raised again for the whole tick to fail.
+    void FalhaDaAgenda(TSQLConnection& pConexao, int32_t pPlano, const std::string& pCausa, const std::string& pTexto);
     // An active plan whose entries have no usable time never runs: one
     // Alerta naming it ("O backup <plan> (ID <id>) não possui nenhum
     // agendamento com horário válido e não será executado."), and one Info

@@ -1,19 +1,21 @@
-// The schedule tick of TBackupController: due entries become runs.
+// The schedule tick of TBackupController: the days of its window read and
+// their due entries acted on (BackupControllerEntradas.cpp), each day's and
+// each entry's failure its own.
 #include <exception>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "data/SessaoBkp.h"
-#include "data/bo/EmpresaBO.h"
 #include "data/bo/FeriadoBO.h"
 #include "data/dao/AgendamentoDAO.h"
 #include "data/dao/ConexaoDados.h"
-#include "data/dao/PlanoBackupDAO.h"
 #include "foundation/FalhasRepetidas.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
 #include "service/bo/BackupBO.h"
-#include "service/bo/EnvioEmailBO.h"
 #include "service/bo/ProcessosBO.h"
 #include "service/controller/BackupController.h"
 #include "service/controller/JanelaAgenda.h"
@@ -25,6 +27,9 @@ namespace {
 
 // The failure of a whole schedule tick, which belongs to no plan.
 const char* const CausaAgenda = "verificação da agenda";
+// The failure of a due entry, one spell per plan: what fails is mostly the
+// plan's own (its row, the rows of its runs), whichever entry meets it.
+const char* const CausaEntrada = "agendamento";
 
 }  // namespace
 
@@ -35,7 +40,6 @@ void TBackupController::VerificaFilaBackup() {
     if (vParando) return;
     vTrabalhadores.Recolhe();
     const TDateTime agora = Now();
-    const bool primeiroTick = vMarcasAgenda.Marca() == 0;
     const TJanelaAgenda janela = vMarcasAgenda.Janela(agora);
     bool verificada = false;
     try {
@@ -45,35 +49,13 @@ void TBackupController::VerificaFilaBackup() {
         TFeriadoBO feriadoBO(conexao.get());
         TSessaoBkp::get().RecarregaDados();
         const TConfiguracoesRecord config = TSessaoBkp::get().getConfiguracoes(conexao.get());
+        TTickAgenda tick{agora, janela, *conexao, agendaDAO, feriadoBO, processos, config};
 
-        for (const TDiaDaJanela& dia : DiasDaJanela(janela)) {
-            if (!LeEntradasDoDia(feriadoBO.VerificaFeriado(dia.Dia), config.PermiteBkpFeriado)) continue;
-            const auto entradas = agendaDAO.RetornaAgendaDia(dia.LerAPartirDe);
-            if (!entradas) continue;
-            for (const auto& entrada : *entradas) {
-                switch (ClassificaEntrada(janela, dia, entrada->Horario)) {
-                    case TSituacaoEntrada::Nenhuma:
-                        break;
-                    case TSituacaoEntrada::AvisoUmaHora:
-                        if (entrada->Ativo) TBackupBO(conexao.get()).EnviaEmailAvisoBkp(entrada->ID_Backup, agora);
-                        break;
-                    case TSituacaoEntrada::Devida: {
-                        TDateTime hora = 0;
-                        TAgendamento::LeHorario(entrada->Horario, hora);
-                        const TDateTime quando = ComposeDateTime(dia.Dia, hora);
-                        if (!vMarcasAgenda.Atende(janela, entrada->ID_Backup, MinutoDe(quando))) {
-                            LogArquivo().Debug(this, IdsBackup(entrada->ID_Backup, entrada->ID) +
-                                                         ". Horário do período em que a agenda não pôde ser "
-                                                         "verificada: o backup já foi atendido nesse período.");
-                            break;
-                        }
-                        EntradaDevida(*entrada, quando, agora, primeiroTick, config, processos, *conexao);
-                        vMarcasAgenda.Atendida(entrada->ID_Backup);
-                        break;
-                    }
-                }
-            }
-        }
+        // Read only after failed ticks: the catch-up's rule alone needs it.
+        const std::set<int32_t> proximos =
+            vMarcasAgenda.TemLacuna(janela) ? PlanosDaProximaHora(tick) : std::set<int32_t>{};
+        for (const TDiaDaJanela& dia : DiasDaJanela(janela))
+            for (const auto& entrada : EntradasDoDia(dia, tick)) TrataEntrada(*entrada, dia, proximos, tick);
         verificada = true;
         AvisaPlanosSemHorario(agendaDAO);
         processos.LimpaArquivosAntigosPastaTMP();
@@ -94,6 +76,83 @@ void TBackupController::VerificaFilaBackup() {
     vDataHoraUltimaVerificacaoFila = vMarcasAgenda.Marca();
 }
 
+std::vector<std::unique_ptr<TAgendamento>> TBackupController::EntradasDoDia(const TDiaDaJanela& pDia,
+                                                                            TTickAgenda& pTick) {
+    const std::string dia = FormatDateTime("dd/mm/yyyy", pDia.Dia);
+    const std::string causa = "agenda do dia " + dia;
+    try {
+        std::vector<std::unique_ptr<TAgendamento>> entradas;
+        if (LeEntradasDoDia(pTick.Feriados.VerificaFeriado(pDia.Dia), pTick.Config.PermiteBkpFeriado)) {
+            auto lidas = pTick.Agenda.RetornaAgendaDia(pDia.LerAPartirDe);
+            if (lidas) entradas = std::move(*lidas);
+        }
+        FalhasRepetidas().Cessou(this, 0, causa, "A agenda do dia " + dia + " voltou a ser lida.");
+        return entradas;
+    } catch (const std::exception& E) {
+        FalhaDaAgenda(pTick.Conexao, 0, causa,
+                      "Erro ao ler a agenda do dia " + dia +
+                          ": os agendamentos desse dia não foram verificados; os demais seguem. Motivo: " + E.what());
+        return {};
+    }
+}
+
+std::set<int32_t> TBackupController::PlanosDaProximaHora(TTickAgenda& pTick) {
+    const TJanelaAgenda hora = ProximaHora(pTick.Agora);
+    std::set<int32_t> planos;
+    for (const TDiaDaJanela& dia : DiasDaJanela(hora))
+        for (const auto& entrada : EntradasDoDia(dia, pTick))
+            if (entrada->Ativo && ClassificaEntrada(hora, dia, entrada->Horario) == TSituacaoEntrada::Devida)
+                planos.insert(entrada->ID_Backup);
+    return planos;
+}
+
+void TBackupController::TrataEntrada(const TAgendamento& pEntrada, const TDiaDaJanela& pDia,
+                                     const std::set<int32_t>& pProximos, TTickAgenda& pTick) {
+    const std::string ids = IdsBackup(pEntrada.ID_Backup, pEntrada.ID);
+    TDateTime quando = 0;
+    TAgendamento::LeHorario(pEntrada.Horario, quando);
+    quando = ComposeDateTime(pDia.Dia, quando);
+    try {
+        switch (ClassificaEntrada(pTick.Janela, pDia, pEntrada.Horario)) {
+            case TSituacaoEntrada::Nenhuma:
+                return;
+            case TSituacaoEntrada::AvisoUmaHora:
+                if (pEntrada.Ativo) TBackupBO(&pTick.Conexao).EnviaEmailAvisoBkp(pEntrada.ID_Backup, pTick.Agora);
+                break;
+            case TSituacaoEntrada::Devida:
+                if (!vMarcasAgenda.Atende(pTick.Janela, pEntrada.ID_Backup, MinutoDe(quando), pProximos)) {
+                    LogArquivo().Debug(this, ids + (pProximos.count(pEntrada.ID_Backup)
+                                                        ? ". Horário do período em que a agenda não pôde ser "
+                                                          "verificada: o próximo horário do backup é dentro de "
+                                                          "uma hora."
+                                                        : ". Horário do período em que a agenda não pôde ser "
+                                                          "verificada: o backup já foi atendido nesse período."));
+                    return;
+                }
+                EntradaDevida(pEntrada, quando, pTick);
+                vMarcasAgenda.Atendida(pEntrada.ID_Backup);
+                break;
+        }
+        FalhasRepetidas().Cessou(this, pEntrada.ID_Backup, CausaEntrada,
+                                 ids + ". Os agendamentos do backup voltaram a ser atendidos.");
+    } catch (const std::exception& E) {
+        FalhaDaAgenda(pTick.Conexao, pEntrada.ID_Backup, CausaEntrada,
+                      ids + ". Erro ao atender o agendamento das " + FormatDateTime("hh:nn", quando) + " do dia " +
+                          FormatDateTime("dd/mm/yyyy", quando) + "; os demais seguem. Motivo: " + E.what());
+    }
+}
+
+void TBackupController::FalhaDaAgenda(TSQLConnection& pConexao, int32_t pPlano, const std::string& pCausa,
+                                      const std::string& pTexto) {
+    bool ligada = false;
+    try {
+        ligada = pConexao.VerificaLigacao();
+    } catch (const std::exception&) {
+    }
+    if (!ligada) throw;
+    FalhasRepetidas().Ocorreu(this, TTipoLog::Erro, pPlano, pCausa, pTexto);
+}
+
 void TBackupController::AvisaPlanosSemHorario(TAgendamentoDAO& pAgendaDAO) {
     constexpr const char* Causa = "sem horário de agendamento";
     try {
@@ -111,46 +170,6 @@ void TBackupController::AvisaPlanosSemHorario(TAgendamentoDAO& pAgendaDAO) {
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao verificar os horários dos planos: ") + E.what());
     }
-}
-
-void TBackupController::EntradaDevida(const TAgendamento& pEntrada, TDateTime pQuando, TDateTime pAgora,
-                                      bool pPrimeiroTick, const TConfiguracoesRecord& pConfig,
-                                      TProcessosBO& pProcessos, TSQLConnection& pConexao) {
-    if (!pEntrada.Ativo) {
-        if (!pConfig.AlertaBkpParalisadoCiclo) return;
-        TPlanoBackupDAO planoDAO(&pConexao);
-        const std::unique_ptr<TPlanoBackup> plano = planoDAO.Retorna(" ID = " + std::to_string(pEntrada.ID_Backup));
-        if (!plano) return;
-        const std::unique_ptr<TEmpresa> empresa = TEmpresaBO(&pConexao).RetornaEmpresa(plano->EmpresaID);
-        if (!empresa) return;
-        TEnvioEmailBO(&pConexao).EnvioEmailNotificacao(
-            plano->EmpresaID,
-            "O backup " + plano->Descricao + " da empresa " + empresa->Nome + " agendado para execução às " +
-                FormatDateTime("hh:nn", pQuando) + " não foi executado por estar DESATIVADO.",
-            "");
-        return;
-    }
-    if (pPrimeiroTick) {
-        for (const TTentativa& tentativa : vFilaNaoConcluidos) {
-            if (tentativa.Execucao->ID_Backup == pEntrada.ID_Backup && MesmoMinuto(tentativa.Execucao->Inicio, pAgora)) {
-                LogArquivo().Info(this, IdsBackup(pEntrada.ID_Backup, pEntrada.ID) +
-                                            ". Foi identificado que este backup já foi iniciado alguns segundos atrás "
-                                            "(no mesmo intervalo de minuto)." +
-                                            " Por esse motivo ele sera ignorado e não será adicionado novamente a "
-                                            "fila de backup.");
-                return;
-            }
-        }
-    }
-    LogArquivo().Info(this, IdsBackup(pEntrada.ID_Backup, pEntrada.ID) + ". Adicionado a fila de backup.");
-    auto execucao = std::make_shared<TExecucaoBackup>();
-    execucao->ID_Backup = pEntrada.ID_Backup;
-    execucao->ID_Agendamento = pEntrada.ID;
-    execucao->Observacao = "Aguardando backup...";
-    execucao->Status = TStatusExecucao::seAdicionado;
-    execucao->Inicio = pAgora;
-    pProcessos.RegistraExecucaoBackup(execucao.get());
-    vFila.Add(std::move(execucao));
 }
 
 }  // namespace tv

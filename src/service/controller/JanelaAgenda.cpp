@@ -69,6 +69,15 @@ TSituacaoEntrada ClassificaEntrada(const TJanelaAgenda& pJanela, const TDiaDaJan
     return TSituacaoEntrada::Nenhuma;
 }
 
+TJanelaAgenda ProximaHora(TDateTime pAgora) {
+    const int64_t atual = MinutoDe(pAgora);
+    return {atual + 1, atual + 60};
+}
+
+TInicioPossivel InicioPossivel(int64_t pMinuto) {
+    return {DeMinuto(pMinuto), DeMinuto(pMinuto + MinutosMaximosJanela)};
+}
+
 bool MesmoMinuto(TDateTime pInicio, TDateTime pAgora) { return MinutoDe(pInicio) == MinutoDe(pAgora); }
 
 }  // namespace tv

@@ -81,8 +81,23 @@ enum class TSituacaoEntrada {
 TSituacaoEntrada ClassificaEntrada(const TJanelaAgenda& pJanela, const TDiaDaJanela& pDia,
                                    const std::string& pHorario);
 
-// The first tick's guard against a run made twice across a restart: a run
-// of the same plan that started in the tick's own minute.
+// The hour after the minute of a tick that started at pAgora: a plan with an
+// entry due in it has its next regular run within the hour.
+TJanelaAgenda ProximaHora(TDateTime pAgora);
+
+// The starts a run made for the entry due at minute pMinuto can have: from
+// that minute until the end of the longest window after it (Ate not
+// included), since only a tick whose window holds the minute makes it. A
+// run of the same entry that started in that span is the run of that very
+// due time: an entry comes round a week (daily kind) or a year (monthly
+// kind) later, so one made for another due time lies outside it.
+struct TInicioPossivel {
+    TDateTime De = 0;
+    TDateTime Ate = 0;
+};
+TInicioPossivel InicioPossivel(int64_t pMinuto);
+
+// Whether two moments fall in the same minute.
 bool MesmoMinuto(TDateTime pInicio, TDateTime pAgora);
 
 }  // namespace tv

@@ -9,12 +9,17 @@ TJanelaAgenda TMarcasAgenda::Janela(TDateTime pAgora) const {
     return JanelaDoTick(DeMinuto(MinutoDe(vPrimeiraFalha) - 1), pAgora);
 }
 
+bool TMarcasAgenda::TemLacuna(const TJanelaAgenda& pJanela) const {
+    return vUltimaFalha != 0 && !pJanela.Vazia() && pJanela.Primeiro <= MinutoDe(vUltimaFalha);
+}
+
 bool TMarcasAgenda::NaLacuna(const TJanelaAgenda& pJanela, int64_t pMinuto) const {
     return vUltimaFalha != 0 && pJanela.Contem(pMinuto) && pMinuto <= MinutoDe(vUltimaFalha);
 }
 
-bool TMarcasAgenda::Atende(const TJanelaAgenda& pJanela, int32_t pPlano, int64_t pMinuto) const {
-    return !NaLacuna(pJanela, pMinuto) || vAtendidas.count(pPlano) == 0;
+bool TMarcasAgenda::Atende(const TJanelaAgenda& pJanela, int32_t pPlano, int64_t pMinuto,
+                           const std::set<int32_t>& pProximos) const {
+    return !NaLacuna(pJanela, pMinuto) || (vAtendidas.count(pPlano) == 0 && pProximos.count(pPlano) == 0);
 }
 
 void TMarcasAgenda::Concluida(TDateTime pAgora) {

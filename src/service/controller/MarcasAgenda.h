@@ -1,7 +1,10 @@
 #pragma once
 // TMarcasAgenda: what the schedule ticks of one controller carry from one to
 // the next, and what a tick whose check could not run (the service database
-// unreachable) leaves behind: its minutes, to be checked again.
+// unreachable, the session or the settings unreadable) leaves behind: its
+// minutes, to be checked again. A failure tied to what one entry or one day
+// holds (a row that cannot be read or written) is that entry's or day's
+// alone: the tick goes on and still completes its check.
 //
 // The mark is the high-water mark of JanelaAgenda.h, moved only by a tick
 // that completed its check. A tick that failed leaves it where it was, so
@@ -13,9 +16,12 @@
 // The minutes the failed ticks were to cover are the gap. A plan gets at
 // most one run for the gap, however many of its entries fall in it, and
 // none when a failed tick already made it one (a tick that made runs and
-// then failed midway): the plans that got a run are kept until a check
-// completes. The minutes after the latest failed tick are the tick's own
-// and keep the ordinary rule, each due entry a run.
+// then lost the database midway): the plans that got a run are kept until
+// a check completes. Nor does a plan whose next regular run is due within
+// the hour after the tick (ProximaHora): that run comes soon enough, and a
+// day-long outage does not make a daily plan run for yesterday and again
+// minutes later for today. The minutes after the latest failed tick are the
+// tick's own and keep the ordinary rule, each due entry a run.
 //
 // A plain value; the controller guards it with its lock.
 #include <cstdint>
@@ -34,13 +40,17 @@ public:
 
     // The window of a tick that started at pAgora.
     TJanelaAgenda Janela(TDateTime pAgora) const;
+    // Whether pJanela holds minutes that failed ticks left.
+    bool TemLacuna(const TJanelaAgenda& pJanela) const;
     // Whether minute pMinuto of pJanela is one that failed ticks left.
     bool NaLacuna(const TJanelaAgenda& pJanela, int64_t pMinuto) const;
     // Whether an entry of plan pPlano due at minute pMinuto of pJanela is
     // acted on (a run, or the paused-plan notice): always outside the gap;
     // in the gap only when the plan has had none since the last completed
-    // check.
-    bool Atende(const TJanelaAgenda& pJanela, int32_t pPlano, int64_t pMinuto) const;
+    // check and is not in pProximos (the plans with an entry due in the
+    // hour after the tick).
+    bool Atende(const TJanelaAgenda& pJanela, int32_t pPlano, int64_t pMinuto,
+                const std::set<int32_t>& pProximos) const;
     // The tick acted on a due entry of pPlano.
     void Atendida(int32_t pPlano) { vAtendidas.insert(pPlano); }
 

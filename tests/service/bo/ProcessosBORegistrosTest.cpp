@@ -70,13 +70,17 @@ TEST_F(ProcessosBORegistrosTest, ARunIsSavedAndMirroredToTheCloudAndFailuresStay
         registrado |= linha.Nivel == "ERRO" && linha.Texto.starts_with("Erro ao gravar status de execuções: ");
     EXPECT_TRUE(registrado);
 
-    // A database that fails: logged, never raised.
+    // A database that fails: logged, never raised; the raising save leaves
+    // the failure to its caller, without a line of its own.
     auto conexao = banco.NovaConexao();
     TProcessosBO semBanco(conexao.get());
     conexao->Close();
     nova.Observacao = "Sem banco";
     EXPECT_NO_THROW(semBanco.RegistraExecucaoBackup(&nova));
     EXPECT_EQ(lida(id)->Observacao, "Sem nuvem");
+    CapturaLog semLinha;
+    EXPECT_ANY_THROW(semBanco.GravaExecucaoBackup(nova));
+    for (const auto& linha : semLinha.Linhas("TProcessosBO")) EXPECT_NE(linha.Nivel, "ERRO") << linha.Texto;
 }
 
 TEST_F(ProcessosBORegistrosTest, TheFailureAcknowledgementIsResetOnlyByTheFirstFailureAfterASuccess) {

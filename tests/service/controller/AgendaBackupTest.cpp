@@ -27,7 +27,7 @@ protected:
     // Runs one tick at pAnterior (none when 0) and one at pAgora with a fresh
     // controller; the entries (by label) the second tick made runs of.
     std::set<std::string> RunsDoSegundoTick(TDateTime pAnterior, TDateTime pAgora) {
-        EncerraExecucoes();
+        ApagaExecucoes();
         CriaControladores();
         if (pAnterior != 0) {
             Hora(pAnterior);
@@ -46,7 +46,7 @@ protected:
     // Ticks at the wall times given, in order, with one fresh controller;
     // how many runs each entry (by label) got.
     std::map<std::string, int> RunsDosTicks(const std::vector<TDateTime>& pTicks) {
-        EncerraExecucoes();
+        ApagaExecucoes();
         CriaControladores();
         const int32_t antes = UltimoId();
         for (const TDateTime tick : pTicks) {
@@ -58,6 +58,13 @@ protected:
             if (execucao->ID > antes) ++feitas[rotulos.at(execucao->ID_Agendamento)];
         LiberaControladores();
         return feitas;
+    }
+
+    // Each case is a history of its own: the runs of an earlier case, which
+    // the scheduler would take for the runs of the same due times, go (the
+    // desktop program's run that holds the gate stays).
+    void ApagaExecucoes() {
+        banco.Executa("DELETE FROM BACKUPS_EXECUCAO WHERE ID <> " + std::to_string(execucaoPortao));
     }
 
     int32_t UltimoId() { return std::stoi(Valor(banco.Conexao(), "SELECT COALESCE(MAX(ID), 0) FROM BACKUPS_EXECUCAO")); }

@@ -1,17 +1,18 @@
 // The schedule tick with the service database down (gfix -shut on the test's
-// copy) or failing midway: an entry due while its check could not run is
-// made a run once the database answers, once; a tick that made a run and
-// then failed does not make it again. While the database stays down, every
-// line the ticks log for it (the failed open, each check that could not run)
-// is said when it starts, once an hour, and when it clears.
+// copy), also from the middle of a tick: an entry due while its check could
+// not run is made a run once the database answers, once; a tick that made a
+// run and then lost the database does not make it again. While the database
+// stays down, every line the ticks log for it (the failed open, each check
+// that could not run) is said when it starts, once an hour, and when it
+// clears.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <string>
+#include <thread>
 
-#include "data/dao/FeriadoDAO.h"
 #include "foundation/Conexao.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
@@ -53,26 +54,40 @@ TEST_F(AgendaBancoForaTest, AnEntryDueWhileTheDatabaseIsDownRunsOnceItIsBack) {
     AguardaTrabalhadores();
 }
 
-// The tick across midnight reads the old day, makes the run of 23:59, and
-// fails on the new day (its holiday row cannot be read). The next tick
+// The tick across midnight reads the old day and makes the run of 23:59;
+// the database goes down while the cloud holds the answer to that run's
+// mirror, so the tick fails before it reads the new day. The next tick
 // covers both days again: the new day's entry is made, the run of 23:59 is
 // not made twice.
 TEST_F(AgendaBancoForaTest, ATickThatFailsMidwayMakesNoRunTwice) {
     const int32_t outro = OutroPlano("/erp/outro.fdb");
     const int32_t antes = Entrada(plano, Momento(2026, 6, 10), "23:59");
     const int32_t depois = Entrada(outro, Momento(2026, 6, 11), "00:00");
-    Define("PERMITE_BKP_FERIADO", "1");
-    TFeriado feriado("Feriado", Momento(2026, 6, 11));
-    TFeriadoDAO(&banco.Conexao()).Insere(feriado, "");
-    banco.Executa("ALTER TABLE FERIADOS ADD FALHA_TESTE COMPUTED BY (1 / 0)");
     CriaControladores();
-
     Tick(Momento(2026, 6, 10, 23, 58, 30));
-    Tick(Momento(2026, 6, 11, 0, 0, 10));
-    ASSERT_EQ(Execucoes(plano).size(), 1u) << "the old day was read before the failure";
+
+    nuvem.InjetaFalha("/api/registrarLog", Atrasa(10min));
+    Hora(Momento(2026, 6, 11, 0, 0, 10));
+    CapturaLog log;  // the new day's file
+    {
+        std::jthread tick([&] { backup->VerificaFilaBackup(); });
+        // Whatever happens below, the cloud answers before the tick is joined.
+        struct Libera {
+            ServidorNuvemFalso& Nuvem;
+            ~Libera() { Nuvem.EncerraAtrasos(); }
+        } libera{nuvem};
+        const auto limite = std::chrono::steady_clock::now() + 30s;
+        while (nuvem.Requisicoes("/api/registrarLog").empty() && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(nuvem.Requisicoes("/api/registrarLog").size(), 1u) << "the mirror of the run of 23:59";
+        Gfix({"-shut", "full", "-force", "0"});
+    }
+    Gfix({"-online"});
+    ReabreConexaoDoTeste();
+    EXPECT_EQ(Conta(log.Linhas("TBackupController"), "ERRO", "Erro ao verificar agenda: "), 1u) << log.Texto();
+    ASSERT_EQ(Execucoes(plano).size(), 1u) << "the old day was read before the database went";
     EXPECT_TRUE(Execucoes(outro).empty()) << "the new day could not be read";
 
-    banco.Executa("DELETE FROM FERIADOS");
     Tick(Momento(2026, 6, 11, 0, 1, 10));
     Tick(Momento(2026, 6, 11, 0, 2, 10));
     const auto doPlano = Execucoes(plano);

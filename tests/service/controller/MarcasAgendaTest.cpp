@@ -1,11 +1,13 @@
 // The schedule ticks across checks that could not run, as a table: the
 // minutes a failed tick leaves are covered once the check runs again, at
 // most a day back; a plan due several times in the gap runs once, and not
-// again when a tick made its run and then failed; the tick's own minutes
-// keep the ordinary rule; a clock set back still covers no minute twice.
+// again when a tick made its run and then failed, nor when its next regular
+// run is due within the hour; the tick's own minutes keep the ordinary rule;
+// a clock set back still covers no minute twice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,13 @@ std::vector<std::string> Execucoes(const std::vector<Entrada>& pEntradas, const 
     std::vector<std::string> feitas;
     for (const Tick& tick : pTicks) {
         const TJanelaAgenda janela = marcas.Janela(tick.Agora);
+        // The plans whose next regular run is due within the hour.
+        std::set<int32_t> proximos;
+        const TJanelaAgenda hora = ProximaHora(tick.Agora);
+        if (marcas.TemLacuna(janela))
+            for (const TDiaDaJanela& dia : DiasDaJanela(hora))
+                for (const Entrada& e : entradas)
+                    if (ClassificaEntrada(hora, dia, e.Horario) == TSituacaoEntrada::Devida) proximos.insert(e.Plano);
         int atendidas = 0;
         bool falhou = tick.Falha == 0;
         for (const TDiaDaJanela& dia : DiasDaJanela(janela)) {
@@ -52,7 +61,7 @@ std::vector<std::string> Execucoes(const std::vector<Entrada>& pEntradas, const 
                 if (MinutoDe(hora) < MinutoDe(dia.LerAPartirDe) - MinutoDe(dia.Dia)) continue;
                 if (ClassificaEntrada(janela, dia, e.Horario) != TSituacaoEntrada::Devida) continue;
                 const TDateTime quando = ComposeDateTime(dia.Dia, hora);
-                if (!marcas.Atende(janela, e.Plano, MinutoDe(quando))) continue;
+                if (!marcas.Atende(janela, e.Plano, MinutoDe(quando), proximos)) continue;
                 feitas.push_back(std::to_string(e.Plano) + FormatDateTime(" dd hh:nn", quando));
                 marcas.Atendida(e.Plano);
                 falhou = ++atendidas == tick.Falha;
@@ -90,9 +99,17 @@ TEST(MarcasAgendaTest, MinutesOfFailedChecksAreCoveredOnce) {
          {{m(10, 10, 0)}, {m(10, 10, 1), 0}, {m(10, 10, 2), 0}, {m(10, 10, 3), 0}, {m(10, 10, 4)}},
          {"1 10 10:01", "2 10 10:02", "1 10 10:04"}},
         {"lacuna de dois dias: só as últimas 24 horas, uma vez cada plano",
-         {{1, "11:00"}, {1, "11:30"}, {2, "13:00"}, {3, "12:00"}},
+         {{1, "11:00"}, {1, "11:30"}, {2, "13:30"}, {3, "12:00"}},
          {{m(10, 9, 0)}, {m(10, 10, 0), 0}, {m(11, 10, 0), 0}, {m(12, 11, 59), 0}, {m(12, 12, 0)}},
-         {"2 11 13:00", "1 12 11:00", "3 12 12:00"}},
+         {"2 11 13:30", "1 12 11:00", "3 12 12:00"}},
+        {"lacuna de um dia: o plano com execução regular dentro da hora roda uma vez, na sua hora",
+         {{1, "10:00"}, {2, "10:30"}, {3, "14:00"}},
+         {{m(10, 9, 0)}, {m(10, 9, 30), 0}, {m(11, 9, 40), 0}, {m(11, 9, 50)}, {m(11, 10, 0)}, {m(11, 10, 30)}},
+         {"3 10 14:00", "1 11 10:00", "2 11 10:30"}},
+        {"a próxima hora passa da meia-noite",
+         {{1, "00:10"}, {2, "23:45"}},
+         {{m(10, 0, 0)}, {m(10, 0, 20), 0}, {m(10, 23, 30)}, {m(10, 23, 45)}, {m(11, 0, 10)}},
+         {"2 10 23:45", "1 11 00:10"}},
         {"tick que fez uma execução e falhou no meio: nada duas vezes",
          {{1, "10:01"}, {2, "10:01"}},
          {{m(10, 10, 0)}, {m(10, 10, 1), 1}, {m(10, 10, 2)}},
