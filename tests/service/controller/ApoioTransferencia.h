@@ -50,6 +50,15 @@ protected:
         return execucao.ID;
     }
 
+    // The sendings of the archive: the single POSTs or the parts (as
+    // vEmPartes says the test sends it).
+    size_t Envios() const {
+        return nuvem.Requisicoes(vEmPartes ? "/api/upload/" + CnpjNuvem + "/partial" : "/api/upload/" + CnpjNuvem)
+            .size();
+    }
+    // The archive of three MiB and a bit: one POST, or four parts of 1 MiB.
+    size_t EnviosDeUmaVez() const { return vEmPartes ? 4 : 1; }
+
     std::vector<std::string> Caminhos() const {
         std::vector<std::string> caminhos;
         for (const auto& r : nuvem.Requisicoes()) caminhos.push_back(r.Caminho);
@@ -57,6 +66,7 @@ protected:
     }
 
     std::string conteudo;
+    bool vEmPartes = false;  // the archive is sent in parts (set by the test)
 };
 
 }  // namespace
