@@ -86,24 +86,13 @@ bool TTransfController::RetomaSemNovaTentativa(std::shared_ptr<TExecucaoBackup> 
     TExecucaoBackup& execucao = *pExecucao;
     const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
     if (!ArquivoNaPasta(execucao, conexao.get())) return RetornaAoBackup(std::move(pExecucao));
-    const bool interrompida = TransferenciaInterrompidaPelaParada(execucao);
-    // The stop cut its transfer short: at once, looking first at what the
-    // cloud holds of it. A run that was waiting keeps what is left of its
-    // retry pause.
-    const TDateTime momento = interrompida ? Now() : MomentoRetomada(execucao.HoraTentativa, Now());
-    execucao.RetomadaAposParada = interrompida;
+    // One the stop cut short looks first at what the cloud holds of it.
+    execucao.RetomadaAposParada = TransferenciaInterrompidaPelaParada(execucao);
     execucao.Status_Transf = TStatusTransferencia::stAdicionado;
-    execucao.Observacao = execucao.Tentativa > 0
-                              ? "Aguardando transferência... Tentativa: " + std::to_string(execucao.Tentativa)
-                              : std::string("Aguardando transferência...");
-    execucao.HoraTentativa = HoraTentativaTexto(momento);
-    LogArquivo().Info(this, IdsTransferencia(execucao) +
-                                (interrompida ? ". Transferência interrompida pela parada do serviço retomada, sem "
-                                                "contar nova tentativa. Tentativa: "
-                                              : ". Transferência que aguardava na fila retomada, sem contar nova "
-                                                "tentativa. Hora tentativa: " +
-                                                    execucao.HoraTentativa + ". Tentativa: ") +
-                                std::to_string(execucao.Tentativa));
+    const TDateTime momento =
+        PreparaRetomada(execucao, execucao.RetomadaAposParada,
+                        {"Aguardando transferência...", ". Transferência interrompida pela parada do serviço retomada",
+                         ". Transferência que aguardava na fila retomada"});
     GravaEEnfileira(std::move(pExecucao), momento, conexao.get(), "retomada");
     return true;
 }

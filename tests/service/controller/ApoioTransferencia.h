@@ -31,8 +31,9 @@ protected:
         Arquivo("novo.qvx", conteudo, false);
     }
 
-    // The fixture's archive handed over and transferred once.
-    int32_t Transfere() {
+    // The run of the fixture's archive as the backup worker hands it over
+    // (its row made in the encryption stage).
+    TExecucaoBackup ExecucaoDoArquivo() {
         TExecucaoBackup execucao;
         execucao.ID = dados.Execucao(plano, TS::seCriptografia, TT::stNull);
         execucao.ID_Backup = plano;
@@ -43,6 +44,12 @@ protected:
         execucao.Senha_Criptografia = SenhaArquivo;
         execucao.Tentativa = 4;
         execucao.Observacao = "não vai junto";
+        return execucao;
+    }
+
+    // The fixture's archive handed over and transferred once.
+    int32_t Transfere() {
+        const TExecucaoBackup execucao = ExecucaoDoArquivo();
         CriaControladores();
         EXPECT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
         transferencia->VerificaFilaTransferencia();

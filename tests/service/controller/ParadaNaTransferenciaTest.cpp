@@ -60,13 +60,7 @@ TEST_P(ParadaNaTransferenciaTest, AStopWhileQueuedAndAnotherWhileSendingCostNoth
     PermiteTentativas(plano, 1, 30);
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     CriaControladores();
-    TExecucaoBackup execucao;
-    execucao.ID = dados.Execucao(plano, TS::seCriptografia, TT::stNull);
-    execucao.ID_Backup = plano;
-    execucao.ID_Agendamento = 9;
-    execucao.NomeArquivo = "novo.qvx";
-    execucao.TamanhoArquivoEmBytes = static_cast<int64_t>(conteudo.size());
-    execucao.Tamanho_Arquivo = conteudo.size() / 1024.0;
+    const TExecucaoBackup execucao = ExecucaoDoArquivo();
     ASSERT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
     const int32_t id = execucao.ID;
 
@@ -149,11 +143,7 @@ TEST_P(ParadaNaTransferenciaTest, AStopDuringTheRegistrationSendsNothingAgain) {
     nuvem.InjetaFalha("/api/registrarBackup", falha);
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     CriaControladores();
-    TExecucaoBackup execucao;
-    execucao.ID = dados.Execucao(plano, TS::seCriptografia, TT::stNull);
-    execucao.ID_Backup = plano;
-    execucao.ID_Agendamento = 9;
-    execucao.NomeArquivo = "novo.qvx";
+    const TExecucaoBackup execucao = ExecucaoDoArquivo();
     ASSERT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
     transferencia->VerificaFilaTransferencia();
     const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
