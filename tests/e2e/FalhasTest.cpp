@@ -159,6 +159,86 @@ void SoInterrupcoesNoLog(InstalacaoServico& pInstalacao) {
     EXPECT_EQ(pInstalacao.Nuvem().Backups(pInstalacao.Cnpj()).size(), 3u);
 }
 
+// A transfer's Observacao while it waits for the next start after the stop
+// cut it short.
+constexpr const char* TextoTransferenciaInterrompida =
+    "Transferência interrompida pela parada do serviço; será retomada no próximo início.";
+
+// The plan allows one retry, 30 minutes after a failure: a counted attempt
+// would not run again within the test.
+OpcoesInstalacao UmaNovaTentativa() {
+    OpcoesInstalacao opcoes;
+    opcoes.AjustaPlano = [](configuracao::TPlanoConfigurado& pPlano) {
+        pPlano.Tentativas = 1;
+        pPlano.TempoTentativas = 30;
+    };
+    return opcoes;
+}
+
+// The cloud holds the first part of every upload for two minutes, then
+// refuses it: the stop comes while it is being sent.
+void RetemOEnvio(InstalacaoServico& pInstalacao) {
+    FalhaInjetada retida = Responde(503);
+    retida.Atraso = 120s;
+    pInstalacao.Nuvem().InjetaFalha("/api/upload/partial", Vezes(retida, -1));
+}
+
+// Stops the program with SIGTERM while its run waits in the transfer queue
+// (the first start's transfer timer comes a minute late), and again while
+// the next start sends its archive: each time the program ends within its
+// bound and the run waits in its row with no attempt counted; each start
+// takes it up at once (a counted attempt would wait 31 minutes).
+void SigtermNaTransferencia(InstalacaoServico& pInstalacao) {
+    ASSERT_TRUE(pInstalacao.AguardaExecucoes(
+        [](const auto& e) { return e.size() == 1 && e[0].Status == StatusFilaTransferencia; }, 90s, 20ms))
+        << pInstalacao.Log();
+    pInstalacao.Sinaliza(SIGTERM);
+    EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();
+    auto execucoes = pInstalacao.Execucoes();
+    ASSERT_EQ(execucoes.size(), 1u);
+    EXPECT_EQ(execucoes[0].Status, StatusFilaTransferencia);
+    EXPECT_EQ(execucoes[0].Tentativa, 0);
+
+    // The next starts come within the plan's minute: only the run made
+    // before is to go on.
+    pInstalacao.TiraDaAgenda();
+    pInstalacao.Inicia(AmbienteRapido());
+    const std::string partes = "/api/upload/" + pInstalacao.Cnpj() + "/partial";
+    const auto fim = std::chrono::steady_clock::now() + 30s;
+    while (pInstalacao.Nuvem().Requisicoes(partes).empty() && std::chrono::steady_clock::now() < fim)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(pInstalacao.Nuvem().Requisicoes(partes).empty()) << "not sent at once\n" << pInstalacao.Log();
+    pInstalacao.Sinaliza(SIGTERM);
+    EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();
+    execucoes = pInstalacao.Execucoes();
+    ASSERT_EQ(execucoes.size(), 1u);
+    EXPECT_EQ(execucoes[0].Status, StatusFilaTransferencia);
+    EXPECT_EQ(execucoes[0].Tentativa, 0);
+    EXPECT_EQ(execucoes[0].Observacao, TextoTransferenciaInterrompida);
+    pInstalacao.Nuvem().LimpaFalhas();
+    pInstalacao.Nuvem().EncerraAtrasos();
+    pInstalacao.Inicia(AmbienteRapido());
+}
+
+// The run stopped twice concluded in its first attempt, registered once,
+// and the log says that the stops interrupted it and the starts took it up,
+// never that it failed.
+void SoInterrupcoesDaTransferenciaNoLog(InstalacaoServico& pInstalacao) {
+    const auto linhas = pInstalacao.LinhasLog();
+    const auto conta = [&](const std::string& pTrecho) {
+        return std::count_if(linhas.begin(), linhas.end(), [&](const auto& l) { return Contem(l, pTrecho); });
+    };
+    EXPECT_EQ(conta("Transferência que aguardava na fila retomada, sem contar nova tentativa."), 1)
+        << pInstalacao.Log();
+    EXPECT_EQ(conta(". " + std::string(TextoTransferenciaInterrompida)), 1) << pInstalacao.Log();
+    EXPECT_EQ(conta(". Transferência interrompida pela parada do serviço retomada, sem contar nova tentativa. "
+                    "Tentativa: 0"),
+              1)
+        << pInstalacao.Log();
+    EXPECT_EQ(conta("Erro Backup: "), 0) << pInstalacao.Log();
+    EXPECT_EQ(pInstalacao.Nuvem().Backups(pInstalacao.Cnpj()).size(), 3u) << "registered once";
+}
+
 // Kills the program (SIGKILL) while its gbak runs, ends what it left behind,
 // and starts it again: the next start takes the run up.
 void MataDuranteGbak(InstalacaoServico& pInstalacao) {
@@ -216,6 +296,9 @@ INSTANTIATE_TEST_SUITE_P(Tabela, FalhasTest,
               BackupEmNovaTentativa, FalhaEmUmaLinhaNoLog},
         Falha{"SigtermDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}}, std::nullopt,
               SigtermDuranteGbak, ConcluidaSemNovaTentativa, SoInterrupcoesNoLog},
+        Falha{"SigtermNaTransferencia", UmaNovaTentativa(), RetemOEnvio,
+              {{"TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS", "60000"}}, std::nullopt, SigtermNaTransferencia,
+              ConcluidaSemNovaTentativa, SoInterrupcoesDaTransferenciaNoLog},
         // A crash is no orderly stop: the run waits for another attempt.
         Falha{"ServicoMortoDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}},
               std::nullopt, MataDuranteGbak, BackupEmNovaTentativa, NadaNovoRegistrado},

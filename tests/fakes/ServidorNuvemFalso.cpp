@@ -138,6 +138,11 @@ FalhaInjetada Vezes(FalhaInjetada pFalha, int pVezes) {
     return pFalha;
 }
 
+FalhaInjetada Apos(FalhaInjetada pFalha, int pPedidos) {
+    pFalha.Apos = pPedidos;
+    return pFalha;
+}
+
 std::string RequisicaoRegistrada::Cabecalho(const std::string& pNome) const {
     for (const auto& [nome, valor] : Cabecalhos)
         if (strcasecmp(nome.c_str(), pNome.c_str()) == 0) return valor;
@@ -475,6 +480,10 @@ bool ServidorNuvemFalso::AplicaFalha(const std::string& pRota, httplib::Response
         std::lock_guard trava(vEstado->Trava);
         const auto it = vEstado->Falhas.find(pRota);
         if (it == vEstado->Falhas.end()) return false;
+        if (it->second.Apos > 0) {
+            --it->second.Apos;
+            return false;
+        }
         falha = it->second;
         if (it->second.Vezes > 0 && --it->second.Vezes == 0) vEstado->Falhas.erase(it);
     }
@@ -497,7 +506,8 @@ bool ServidorNuvemFalso::AplicaFalha(const std::string& pRota, httplib::Response
 std::optional<uint64_t> ServidorNuvemFalso::TomaReinicio(const std::string& pRota) {
     std::lock_guard trava(vEstado->Trava);
     const auto it = vEstado->Falhas.find(pRota);
-    if (it == vEstado->Falhas.end() || !it->second.ReiniciaAposBytes) return std::nullopt;
+    // A request still answered as usual is counted once, where it is answered.
+    if (it == vEstado->Falhas.end() || !it->second.ReiniciaAposBytes || it->second.Apos > 0) return std::nullopt;
     const auto bytes = it->second.ReiniciaAposBytes;
     if (it->second.Vezes > 0 && --it->second.Vezes == 0) vEstado->Falhas.erase(it);
     return bytes;

@@ -75,6 +75,7 @@ struct FalhaInjetada {
     // connection (an RST, no reply) and keep nothing.
     std::optional<uint64_t> ReiniciaAposBytes;
     int Vezes = 1;                        // requests affected; -1 for every one
+    int Apos = 0;                         // requests of the route answered as usual before the first affected
 };
 
 // The usual faults.
@@ -87,6 +88,8 @@ FalhaInjetada ReiniciaNoEnvio(uint64_t pBytes);
 FalhaInjetada Recusa(std::vector<std::string> pMensagens);
 // pFalha for pVezes requests (-1: every one).
 FalhaInjetada Vezes(FalhaInjetada pFalha, int pVezes);
+// pFalha from the request after the next pPedidos of its route on.
+FalhaInjetada Apos(FalhaInjetada pFalha, int pPedidos);
 
 class ServidorNuvemFalso {
 public:

@@ -4,8 +4,8 @@
 //
 // Status and Status_Transf are stored as ordinals. Senha_Criptografia is the
 // plan's archive password in force for the run, in the form the plan stores
-// it; it is never logged. Retornado_Fila_Backup, TamanhoArquivoEmBytes and
-// NomeBackup live in memory only.
+// it; it is never logged. Retornado_Fila_Backup, TamanhoArquivoEmBytes,
+// NomeBackup and RetomadaAposParada live in memory only.
 //
 // Backup() is the run's plan, read on first use and whenever ID_Backup
 // changed (see PlanoDaExecucao.h); the run owns the plan it caches.
@@ -48,6 +48,10 @@ public:
     bool Retornado_Fila_Backup = false;
     int64_t TamanhoArquivoEmBytes = 0;
     std::string NomeBackup;
+    // Taken up after the service stop cut its transfer short: what that
+    // attempt sent or registered may be at the cloud, so the next attempt
+    // looks there first, as another attempt after a failure does.
+    bool RetomadaAposParada = false;
 
     // The plan of ID_Backup, or null. Raises when it cannot be read.
     TPlanoBackup* Backup() { return vBackup.Plano(ID_Backup); }

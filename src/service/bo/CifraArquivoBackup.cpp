@@ -14,6 +14,7 @@
 #include "platform/Excecao.h"
 #include "platform/Texto.h"
 #include "service/bo/ArquivoComum.h"
+#include "service/bo/ProgressoZip.h"
 
 namespace tv {
 
@@ -95,19 +96,21 @@ TCifraArquivoBackup TCifraArquivoBackup::DasDefinicoes() {
 }
 
 void TCifraArquivoBackup::Cifra(const std::string& pOrigem, const std::string& pDestino,
-                                const TCallbackProgressoCripto& pProgresso) const {
+                                const TCallbackProgressoCripto& pProgresso, const TSinalParada* pCancelamento) const {
     TArquivosEtapa arquivos(pOrigem, pDestino);
-    Cifra(arquivos, pOrigem, pProgresso);
+    Cifra(arquivos, pOrigem, pProgresso, pCancelamento);
 }
 
 TArquivoRetido TCifraArquivoBackup::Cifra(TArquivoRetido& pOrigem, const std::string& pDestino,
-                                          const TCallbackProgressoCripto& pProgresso) const {
+                                          const TCallbackProgressoCripto& pProgresso,
+                                          const TSinalParada* pCancelamento) const {
     TArquivosEtapa arquivos(pOrigem, pDestino);
-    return Cifra(arquivos, pOrigem.Caminho, pProgresso);
+    return Cifra(arquivos, pOrigem.Caminho, pProgresso, pCancelamento);
 }
 
 TArquivoRetido TCifraArquivoBackup::Cifra(TArquivosEtapa& arquivos, const std::string& pOrigem,
-                                          const TCallbackProgressoCripto& pProgresso) const {
+                                          const TCallbackProgressoCripto& pProgresso,
+                                          const TSinalParada* pCancelamento) const {
     const int64_t tamanho = arquivos.Tamanho;
     const TContexto contexto = NovoContexto(vChave, true);
 
@@ -116,6 +119,8 @@ TArquivoRetido TCifraArquivoBackup::Cifra(TArquivosEtapa& arquivos, const std::s
     int64_t feitos = 0;
     Informa(pProgresso, 0, tamanho);
     for (;;) {
+        if (pCancelamento && pCancelamento->Parado())
+            throw EOperacaoCancelada("Criptografia do arquivo " + pOrigem + " cancelada.");
         // Exactly the size seen at the open: a source that shrinks or grows
         // meanwhile would give the encrypted form of part of a file.
         const size_t esperados = static_cast<size_t>(std::min<int64_t>(tamanho - feitos, TamanhoBuffer));

@@ -20,7 +20,9 @@
 // Files are streamed through fixed buffers, so any size takes the same memory.
 // The output appears under its name only when complete (ArquivoComum.h, mode
 // 0600, synced); a failure once the source is open leaves nothing there, also
-// not an older file of that name.
+// not an older file of that name. The encryption yields to a cancellation
+// (the service stop) within one buffer: it then raises EOperacaoCancelada
+// (ProgressoZip.h) and, as any failure, leaves nothing.
 //
 // Thread-safety: an instance is immutable; any thread may call its operations
 // (each call has its own cipher context).
@@ -33,6 +35,7 @@
 
 #include "foundation/Definicoes.h"
 #include "platform/Objeto.h"
+#include "platform/SinalParada.h"
 #include "service/bo/ArquivoComum.h"
 
 namespace tv {
@@ -68,13 +71,15 @@ public:
     // Writes pDestino as the encrypted form of pOrigem. Raises EInOutError
     // when the source is missing or not a regular file, the target is the
     // source itself, the source changes size while read, or a read or write
-    // fails.
+    // fails; EOperacaoCancelada once pCancelamento (may be null) is stopped.
     void Cifra(const std::string& pOrigem, const std::string& pDestino,
-               const TCallbackProgressoCripto& pProgresso = nullptr) const;
+               const TCallbackProgressoCripto& pProgresso = nullptr,
+               const TSinalParada* pCancelamento = nullptr) const;
     // The same from a file a former step retained (read through its
     // descriptor), handing the encrypted archive on open (ArquivoComum.h).
     TArquivoRetido Cifra(TArquivoRetido& pOrigem, const std::string& pDestino,
-                         const TCallbackProgressoCripto& pProgresso = nullptr) const;
+                         const TCallbackProgressoCripto& pProgresso = nullptr,
+                         const TSinalParada* pCancelamento = nullptr) const;
     // Writes pDestino as the plain content of the encrypted pOrigem. Besides
     // the errors of Cifra, raises EInOutError "Arquivo cifrado inválido: ..."
     // when the source's size is not a positive multiple of 16 or its final
@@ -84,7 +89,7 @@ public:
 
 private:
     TArquivoRetido Cifra(TArquivosEtapa& pArquivos, const std::string& pOrigem,
-                         const TCallbackProgressoCripto& pProgresso) const;
+                         const TCallbackProgressoCripto& pProgresso, const TSinalParada* pCancelamento) const;
 
     TChave vChave;
 };

@@ -56,8 +56,8 @@
 //
 // Cancellation. DefineCancelamento hands the steps a stop (the worker's or
 // the service's): once stopped, a running gfix or gbak is ended, no tool is
-// started, and a zip in progress is abandoned; the step fails. It must
-// outlive the object or be replaced first.
+// started, and a zip or an encryption in progress is abandoned; the step
+// fails. It must outlive the object or be replaced first.
 //
 // Ownership and threads: made per run on the caller's service-database
 // connection, which stays the caller's; the cloud and activity business

@@ -130,10 +130,10 @@ bool TProcessosBO::CriptografaArquivo(TExecucaoBackup* pExecucaoBackup,
         TArquivoRetido* fonte = EntradaRetida(vZipRetido, zip, false);
         bool mesmo = false;
         if (fonte) {
-            cifra.Cifra(*fonte, tmp + cifrado, pCallbackProgressoCripto);
+            cifra.Cifra(*fonte, tmp + cifrado, pCallbackProgressoCripto, vCancelamento);
             mesmo = fonte->NomeConfere();
         } else {
-            cifra.Cifra(zip, tmp + cifrado, pCallbackProgressoCripto);  // raises: there is no zip
+            cifra.Cifra(zip, tmp + cifrado, pCallbackProgressoCripto, vCancelamento);  // raises: there is no zip
         }
         vZipRetido = TArquivoRetido();
         pExecucaoBackup->NomeArquivo = cifrado;
@@ -146,6 +146,7 @@ bool TProcessosBO::CriptografaArquivo(TExecucaoBackup* pExecucaoBackup,
                   TTipoAcao::taConclusao);
         return true;
     } catch (const std::exception& E) {
+        if (Interrompido()) return Interrompe("Processo de criptografia");
         Falha(std::string("Falha no processo de criptografia: ") + E.what());
         AtividadeFalha(plano->ID, TStatusExecucao::seCriptografia, vUltimoErro);
         return false;

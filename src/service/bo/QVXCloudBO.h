@@ -141,6 +141,10 @@ public:
     // ExcluiAquivoServidor answered false) says the cloud does not hold the
     // file ("... não encontrado ..."): for whoever wants it gone, it is.
     static bool ArquivoAusente(const std::string& pMotivo);
+    // True when the reason of a false answer says the cloud gave no reply
+    // (a text beginning "Sem resposta do servidor ao tentar "): the question
+    // it was asked stays unanswered.
+    static bool SemResposta(const std::string& pMotivo);
 
     // ---- Retention ---------------------------------------------------------
 
@@ -188,9 +192,11 @@ public:
     // after the fifth, UltimoErro is "Sem resposta do servidor ao tentar
     // registrar o backup." or the last failure's text. Never registers an
     // archive twice blindly: after a failed try, and on a run's later attempt
-    // (Tentativa above 0), an archive the cloud already lists for the plan
-    // (same name, same MD5) counts as registered; a try that got no answer in
-    // its time ends the attempts (the server may still be registering it).
+    // (Tentativa above 0, or RetomadaAposParada: taken up after the service
+    // stop cut its transfer short), an archive the cloud already lists for
+    // the plan (same name, same MD5) counts as registered; a try that got no
+    // answer in its time ends the attempts (the server may still be
+    // registering it).
     // Sets the run's ID_Backup_Cloud on success.
     bool RegistraBackup(TExecucaoBackup* pExecucao);
 

@@ -101,6 +101,10 @@ bool TQVXCloudBO::ConfirmaBackup(TExecucaoBackup* pExecucao, const std::string& 
     return confirmado;
 }
 
+bool TQVXCloudBO::SemResposta(const std::string& pMotivo) {
+    return pMotivo.starts_with("Sem resposta do servidor ao tentar ");
+}
+
 bool TQVXCloudBO::RegistraBackup(TExecucaoBackup* pExecucao) {
     LogArquivo().Debug(this, "Iniciando registro de backup");
     vUltimoErro.clear();
@@ -142,7 +146,7 @@ bool TQVXCloudBO::RegistraBackup(TExecucaoBackup* pExecucao) {
     // the run's next attempt looks first. The last failure's text is the
     // reason.
     std::string falha;
-    bool talvezRegistrado = pExecucao->Tentativa > 0;
+    bool talvezRegistrado = pExecucao->Tentativa > 0 || pExecucao->RetomadaAposParada;
     for (int tentativa = 1; tentativa <= 5; ++tentativa) {
         if (talvezRegistrado && ProcuraRegistro(*pExecucao, *plano) == TRegistroNaNuvem::Registrado) {
             LogArquivo().Info(this, "Backup " + pExecucao->NomeArquivo + " já registrado no QVX Cloud.");

@@ -367,7 +367,10 @@ void TTransferenciaBO::Transfere(int32_t pIdBackup, TExecucaoBackup* pExecucao, 
             }
         }
     } catch (const EParadaTransferencia& e) {
+        // No failure: said at Info, with no error activity.
         vUltimoErro = e.what();
+        LogArquivo().Info(this, vUltimoErro);
+        return;
     } catch (const std::exception& e) {
         vUltimoErro = std::string("Falha na transferencia de arquivo: ") + e.what();
     }

@@ -46,11 +46,23 @@
 // again, from the archive, the parts it needs. No password (the proxy's,
 // the cloud account's, the archive's) reaches a log line or UltimoErro.
 //
+// Existence checks. Whether the cloud holds a file (a part after its POST,
+// the parts an interrupted upload sent, the whole archive after its join,
+// or before another attempt sends it) is known only from an answer: a check
+// that fails on the way or at the cloud, or gets no reply, is asked again
+// after a pause (PausaConsultaPresenca, up to MaximoConsultasPresenca asks
+// in all; the merge wait's own pauses for the joined archive) and never
+// leads to sending again what the cloud may hold. Only the cloud's answer
+// that it does not hold the file so does; a check that stays without an
+// answer ends the upload, its reason in UltimoErro.
+//
 // Waits (between attempts, before each part, the removal tries, the plan
-// look-ups and the merge wait) go through the clock seam, so a fake clock
-// advances instead of sleeping; each wait, and each POST in flight, ends at
-// once when the stop signal given to the constructor is stopped: the upload
-// then ends with "Transferência interrompida pela parada do serviço.".
+// look-ups, the existence checks and the merge wait) go through the clock
+// seam, so a fake clock advances instead of sleeping; each wait, and each
+// POST in flight, ends at once when the stop signal given to the
+// constructor is stopped: the upload then ends with "Transferência
+// interrompida pela parada do serviço.", said at Info with no error
+// activity (the stop is no failure).
 //
 // Ownership and threads: made per transfer attempt on the transfer worker's
 // thread and service-database connection (not owned). A TQVXCloudBO or
@@ -83,6 +95,13 @@ struct TRoteiroUpload;
 
 // Direction of the bytes a socket progress report counts.
 enum class TModoTrabalhoHttp { Leitura, Escrita };
+
+// What the cloud answered when asked whether it holds a file as it is here.
+enum class TPresencaNuvem {
+    Presente,     // it holds it, with the same MD5
+    Ausente,      // it answered that it does not (not found, another MD5, still joining it)
+    Desconhecida  // no answer: a failure on the way or at the cloud (a status of 500 or more), no reply
+};
 
 // Bytes of the request body sent so far (pQuantidade), reported while a
 // single upload's POST runs; pSender is the TTransferenciaBO.
@@ -136,6 +155,15 @@ public:
     // fixed text of that failure, the last match in that order winning;
     // any other text is kept.
     static std::string TraduzErroSocket(const std::string& pErro);
+
+    // Whether the cloud holds pArquivo (the run's NomeArquivo when empty)
+    // with pMD5 (the local file's when empty; TQVXCloudBO::ConfirmaBackup).
+    // A check without an answer is asked again after a pause, as every
+    // check of the uploads is (see Existence checks): Desconhecida, with the
+    // reason in UltimoErro, only after the last ask, or at once when the
+    // stop came (UltimoErro then says so).
+    TPresencaNuvem PresencaNaNuvem(TExecucaoBackup& pExecucao, const std::string& pArquivo,
+                                   const std::string& pMD5 = "");
 
     // Outcome of the last upload ("" when it ended without an error of its own).
     const std::string& UltimoErro() const { return vUltimoErro; }
@@ -209,6 +237,16 @@ private:
     // time) took more whole minutes than the settings allow. A notice that
     // cannot be sent is logged, never raised.
     void VerificaTempoUpload(const TEmpresa& pEmpresa, TInstante pInicio, TInstante pFim);
+    // One existence check (see Existence checks); pMotivo: the reason of a
+    // check without an answer.
+    TPresencaNuvem ConsultaPresenca(TExecucaoBackup& pExecucao, const std::string& pArquivo, const std::string& pMD5,
+                                    std::string& pMotivo);
+    // The existence check asked until it is answered, pauses between; the
+    // reason of the last ask without an answer in pMotivo. Raises the stop.
+    TPresencaNuvem AguardaPresenca(TExecucaoBackup& pExecucao, const std::string& pArquivo, const std::string& pMD5,
+                                   std::string& pMotivo);
+    // The text of a file whose check stayed without an answer.
+    static std::string TextoSemVerificacao(const std::string& pArquivo, const std::string& pMotivo);
     // Saves the run's row and mirrors its status to the cloud's log.
     void RegistraExecucao(TExecucaoBackup& pExecucao);
     // Pauses on the clock; raises the stop when it comes.

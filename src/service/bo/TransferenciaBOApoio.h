@@ -40,6 +40,8 @@ inline constexpr int MaximoTentativasExclusao = 5;  // removal tries of a failed
 inline constexpr std::chrono::milliseconds PausaExclusao{30000};
 inline constexpr std::chrono::milliseconds PausaAposEnvio{1000};
 inline constexpr std::chrono::milliseconds PausaAntesDaParte{3000};
+inline constexpr int MaximoConsultasPresenca = 3;  // asks of an existence check without an answer
+inline constexpr std::chrono::milliseconds PausaConsultaPresenca{30000};
 inline constexpr std::chrono::seconds IntervaloUnificacao{300};
 inline constexpr std::chrono::hours LimiteUnificacao{1};
 

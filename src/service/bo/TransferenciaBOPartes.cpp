@@ -65,7 +65,8 @@ public:
 private:
     enum class TUnificacao { Concluida, EmAndamento, Falhou };
 
-    // The part to go on from (1: a fresh start). Sets vTotal.
+    // The part to go on from (1: a fresh start). Sets vTotal. 0, UltimoErro
+    // set, when the cloud left unanswered whether it holds an earlier part.
     int64_t ParteInterrompida();
     // A fresh start: measures the archive and counts its parts; false after
     // setting UltimoErro.
@@ -118,9 +119,15 @@ int64_t TTransferenciaBO::TUploadEmPartes::ParteInterrompida() {
     // here; the first one missing is where the upload goes on.
     for (int64_t parte = 1; parte < guardada; ++parte) {
         EscreveParte(parte);
-        const bool confirmada = vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, NomeParte(parte), vMD5Parte);
+        std::string motivo;
+        const TPresencaNuvem presenca = vBO.AguardaPresenca(vExecucao, NomeParte(parte), vMD5Parte, motivo);
         RemoveParteLocal();
-        if (!confirmada) return parte;
+        if (presenca == TPresencaNuvem::Desconhecida) {
+            vBO.vUltimoErro = TextoSemVerificacao(NomeParte(parte), motivo);
+            log.Erro(&vBO, vBO.vUltimoErro);
+            return 0;
+        }
+        if (presenca == TPresencaNuvem::Ausente) return parte;
     }
     return guardada;
 }
@@ -191,12 +198,20 @@ TTransferenciaBO::TUploadEmPartes::TUnificacao TTransferenciaBO::TUploadEmPartes
                         ". Proxima verificação em: " + DataHoraUnificacao(pedido + intervaloDias));
     for (;;) {
         vBO.AguardaAte(proxima);
-        if (vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, "", vBO.vMD5Enviado)) return TUnificacao::Concluida;
+        std::string semResposta;
+        const TPresencaNuvem presenca = vBO.ConsultaPresenca(vExecucao, "", vBO.vMD5Enviado, semResposta);
+        if (presenca == TPresencaNuvem::Presente) return TUnificacao::Concluida;
+        // A check without an answer is asked again at the next check, as
+        // one the cloud answers "MERGE." to (the join still running).
         const std::string motivo = vBO.vQVXCloudBO->UltimoErro();
-        if (motivo.find("MERGE.") == std::string::npos) {
+        if (presenca == TPresencaNuvem::Ausente && motivo.find("MERGE.") == std::string::npos) {
             pMotivo = motivo;
             return TUnificacao::Falhou;
         }
+        if (presenca == TPresencaNuvem::Desconhecida)
+            log.Alerta(&vBO, "Verificação da unificação do arquivo " + vExecucao.NomeArquivo +
+                                 " no QVX Cloud sem resposta; nova consulta na próxima verificação. Motivo: " +
+                                 semResposta);
         proxima = RelogioAtual()->Continuo() + IntervaloUnificacao;
         log.Debug(&vBO, "[HTTPPARCIAL] 26. Unificação solicitada em processo: Proxima verificação em: " +
                             DataHoraUnificacao(RelogioAtual()->Agora() + intervaloDias));
@@ -223,6 +238,7 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
     vTamanho = ::fstat(vArquivo.Descritor(), &dados) == 0 ? static_cast<int64_t>(dados.st_size) : 0;
 
     int64_t parte = ParteInterrompida();
+    if (parte == 0) return false;
     log.Debug(&vBO, "[HTTPPARCIAL] 7. Verificou execução interrompida.");
     if (parte == 1 && !Divide()) return false;
 
@@ -256,8 +272,16 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                 log.Debug(&vBO, "[HTTPPARCIAL] 22. Upload parte " + textoParte + " concluindo. Validando no servidor");
 
                 // Accepted is not stored: the part counts only once the cloud
-                // holds it with this MD5.
-                if (!vBO.vQVXCloudBO->ConfirmaBackup(&vExecucao, nomeParte, vMD5Parte)) {
+                // holds it with this MD5. Sent again only when the cloud says
+                // it does not.
+                std::string motivo;
+                const TPresencaNuvem presenca = vBO.AguardaPresenca(vExecucao, nomeParte, vMD5Parte, motivo);
+                if (presenca == TPresencaNuvem::Desconhecida) {
+                    ultimoErro = TextoSemVerificacao(nomeParte, motivo);
+                    log.Erro(&vBO, ultimoErro);
+                    return false;
+                }
+                if (presenca == TPresencaNuvem::Ausente) {
                     ++falhas;
                     ultimoErro = "Arquivo temporário " + nomeParte + " não localizado no servidor.";
                     log.Erro(&vBO, ultimoErro);
@@ -278,7 +302,7 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                                  " não aceita pelo servidor: " + vBO.vQVXCloudBO->UltimoErro();
                     break;
                 }
-                std::string motivo;
+                motivo.clear();
                 const TUnificacao unificacao = AguardaUnificacao(motivo);
                 if (unificacao == TUnificacao::Falhou) {
                     log.Debug(&vBO, "[HTTPPARCIAL] 25. Falha na verificação da unificação: " + motivo);

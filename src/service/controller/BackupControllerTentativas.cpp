@@ -125,21 +125,10 @@ bool TBackupController::RetomaSemNovaTentativa(std::shared_ptr<TExecucaoBackup> 
     TExecucaoBackup& execucao = *pExecucao;
     const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
     TProcessosBO processos(conexao.get());
-    const bool interrompido = BackupInterrompidoPelaParada(execucao);
-    // The stop cut its attempt short: at once. A run that was waiting keeps
-    // what is left of its retry pause.
-    const TDateTime momento = interrompido ? Now() : MomentoRetomada(execucao.HoraTentativa, Now());
-    execucao.Observacao = execucao.Tentativa > 0
-                              ? "Aguardando backup... Tentativa: " + std::to_string(execucao.Tentativa)
-                              : std::string("Aguardando backup...");
-    execucao.HoraTentativa = HoraTentativaTexto(momento);
-    LogArquivo().Info(this, IdsBackup(execucao) +
-                                (interrompido ? ". Backup interrompido pela parada do serviço retomado, sem contar "
-                                                "nova tentativa. Tentativa: "
-                                              : ". Backup que aguardava na fila retomado, sem contar nova "
-                                                "tentativa. Hora tentativa: " +
-                                                    execucao.HoraTentativa + ". Tentativa: ") +
-                                std::to_string(execucao.Tentativa));
+    const TDateTime momento =
+        PreparaRetomada(execucao, BackupInterrompidoPelaParada(execucao),
+                        {"Aguardando backup...", ". Backup interrompido pela parada do serviço retomado",
+                         ". Backup que aguardava na fila retomado"});
     GravaEEnfileira(std::move(pExecucao), momento, processos, "retomada");
     return true;
 }

@@ -4,7 +4,6 @@
 
 #include "data/SessaoBkp.h"
 #include "data/dao/EmpresaDAO.h"
-#include "data/dao/ExecucaoDAO.h"
 #include "data/model/RestoreExecucao.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
@@ -198,16 +197,7 @@ void TBackupThread::RegistraInterrupcao(TSQLConnection& pConexao) {
     TExecucaoBackup& execucao = *vExecucaoBackup;
     execucao.Status = TStatusExecucao::seAdicionado;
     execucao.Observacao = TextoBackupInterrompido;
-    // The row alone, without the cloud's mirror: the stop does not wait on
-    // the cloud. Unwritten, the row keeps its stage, which the next start
-    // takes for an attempt that ended with the process.
-    try {
-        TExecucaoBackupDAO(&pConexao).Atualiza(execucao, TCondicao(" ID = " + std::to_string(execucao.ID)));
-    } catch (const std::exception& E) {
-        LogArquivo().Erro(this, IdsBackup(execucao) + ". Não foi possível registrar a interrupção da execução. "
-                                                      "Motivo: " + E.what());
-    }
-    PublicaSituacao();
+    GravaInterrupcao(pConexao);
 }
 
 void TBackupThread::Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) {

@@ -158,6 +158,21 @@ TPlanoBackup* TControladorFila::ConcedeTentativa(TExecucaoBackup& pExecucao, boo
     return plano;
 }
 
+TDateTime TControladorFila::PreparaRetomada(TExecucaoBackup& pExecucao, bool pInterrompida,
+                                            const TTextosRetomada& pTextos) {
+    const TDateTime momento = pInterrompida ? Now() : MomentoRetomada(pExecucao.HoraTentativa, Now());
+    pExecucao.Observacao = pExecucao.Tentativa > 0
+                               ? pTextos.Aguardando + " Tentativa: " + std::to_string(pExecucao.Tentativa)
+                               : pTextos.Aguardando;
+    pExecucao.HoraTentativa = HoraTentativaTexto(momento);
+    LogArquivo().Info(this, IdsDe(pExecucao) +
+                                (pInterrompida ? pTextos.Interrompida + ", sem contar nova tentativa. Tentativa: "
+                                               : pTextos.Aguardava + ", sem contar nova tentativa. Hora tentativa: " +
+                                                     pExecucao.HoraTentativa + ". Tentativa: ") +
+                                std::to_string(pExecucao.Tentativa));
+    return momento;
+}
+
 void TControladorFila::AplicaPlano(const TPlanoGestao& pPlano, TDateTime pAgora, const TTextosGestao& pTextos,
                                    const std::function<void(TExecucaoBackup&)>& pDuplicada) {
     std::vector<TTentativa> ficam;

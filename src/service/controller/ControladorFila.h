@@ -128,6 +128,20 @@ protected:
     // cannot be read.
     static TPlanoBackup* ConcedeTentativa(TExecucaoBackup& pExecucao, bool pExigeAtivo);
 
+    // The texts of a run taken up by the recovery without counting an
+    // attempt.
+    struct TTextosRetomada {
+        std::string Aguardando;    // its Observacao ("Aguardando backup..."), " Tentativa: n" after it once tried
+        std::string Interrompida;  // after the ids, for a run the stop cut short (". Backup interrompido ... retomado")
+        std::string Aguardava;     // after the ids, for a run that was waiting (". Backup que aguardava ... retomado")
+    };
+    // Readies such a run (the stop cut it short when pInterrompida, else it
+    // was waiting in the queue): due at once when the stop cut it short,
+    // else when what is left of its retry pause ends (RegraTentativa.h
+    // MomentoRetomada); its Observacao and HoraTentativa set, its attempts
+    // as they were; logged at Info. The moment it is due.
+    TDateTime PreparaRetomada(TExecucaoBackup& pExecucao, bool pInterrompida, const TTextosRetomada& pTextos);
+
     // The texts of a manager pass, each after the run's ids.
     struct TTextosGestao {
         std::string Retomada;  // an attempt becomes a worker

@@ -5,10 +5,10 @@
 // asks for one later gets it stopped) are both told to stop at once, each
 // under its own lock (a tick in progress is waited for within the bound),
 // then waited for within the same bound, their workers joined. No head
-// starts once the stop began. Running gfix, gbak, zip and uploads end
-// through their cancellation; the runs they carried stay as their rows
-// show them, for the next start's recovery. Later ticks of either queue do
-// nothing.
+// starts once the stop began. Running gfix, gbak, zip, encryption and
+// uploads end through their cancellation; the runs they carried wait in
+// their rows, their attempts as they were, for the next start's recovery
+// (ThreadFila.h). Later ticks of either queue do nothing.
 //
 // Thread-safe; meant for the service stop, once.
 #include <chrono>

@@ -42,4 +42,9 @@ bool BackupInterrompidoPelaParada(const TExecucaoBackup& pExecucao) {
     return pExecucao.Status == TStatusExecucao::seAdicionado && pExecucao.Observacao == TextoBackupInterrompido;
 }
 
+bool TransferenciaInterrompidaPelaParada(const TExecucaoBackup& pExecucao) {
+    return pExecucao.Status == TStatusExecucao::seFilaTransferencia &&
+           pExecucao.Observacao == TextoTransferenciaInterrompida;
+}
+
 }  // namespace tv

@@ -37,4 +37,13 @@ inline constexpr const char* TextoBackupInterrompido =
 // Whether a row shows a run so cut short.
 bool BackupInterrompidoPelaParada(const TExecucaoBackup& pExecucao);
 
+// The same for a transfer the stop cut short (in its upload, its
+// confirmation or its registration): the row waits in the transfer queue
+// (seFilaTransferencia / stAdicionado) with its attempts and its upload's
+// progress as they were, and the next start takes it up at once, looking
+// first at what the cloud already holds of it.
+inline constexpr const char* TextoTransferenciaInterrompida =
+    "Transferência interrompida pela parada do serviço; será retomada no próximo início.";
+bool TransferenciaInterrompidaPelaParada(const TExecucaoBackup& pExecucao);
+
 }  // namespace tv

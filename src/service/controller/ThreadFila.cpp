@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "data/dao/ConexaoDados.h"
+#include "data/dao/ExecucaoDAO.h"
 #include "foundation/LogArquivo.h"
 #include "platform/Relogio.h"
 #include "platform/SqlConexao.h"
@@ -146,6 +147,17 @@ bool TThreadFila::InterrompidaPelaParada() const { return vParada.Parado(); }
 
 void TThreadFila::RegistraInterrupcao(TSQLConnection&) {
     LogArquivo().Info(this, Ids(*vExecucaoBackup) + vTextos.Interrompida);
+}
+
+void TThreadFila::GravaInterrupcao(TSQLConnection& pConexao) {
+    TExecucaoBackup& execucao = *vExecucaoBackup;
+    try {
+        TExecucaoBackupDAO(&pConexao).Atualiza(execucao, TCondicao(" ID = " + std::to_string(execucao.ID)));
+    } catch (const std::exception& E) {
+        LogArquivo().Erro(this, Ids(execucao) + ". Não foi possível registrar a interrupção da execução. Motivo: " +
+                                    E.what());
+    }
+    PublicaSituacao();
 }
 
 void TThreadFila::EncerraFalha(TSQLConnection& pConexao, TPlanoBackup& pPlano) {

@@ -138,6 +138,11 @@ protected:
     // Info; a kind may keep more in the run's row, on pConexao (the
     // attempt's own, with the database answering when last asked).
     virtual void RegistraInterrupcao(TSQLConnection& pConexao);
+    // Writes the run's row as it stands, by the DAO alone, without the
+    // cloud's mirror: the stop does not wait on the cloud. A row that cannot
+    // be written is logged; it then keeps the stage it showed, which the
+    // next start takes for an attempt that ended with the process.
+    void GravaInterrupcao(TSQLConnection& pConexao);
 
     const TSinalParada& Parada() const { return vParada; }
 

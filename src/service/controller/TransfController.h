@@ -8,7 +8,9 @@
 // allows (the retry queue); one whose archive has vanished goes
 // back to the backup queue; transfers a previous process left unfinished
 // are recovered when the controller is made (and, when that recovery could
-// not run in full, at the next ticks until it has).
+// not run in full, at the next ticks until it has): one left in the
+// transfer stage counts as an attempt that ended with the process, one left
+// waiting in the queue (or cut short by the service stop) counts none.
 //
 // A due attempt of a plan whose other run is still being transferred or
 // waits in the queue stays in the retry queue until that run is gone: the
@@ -17,8 +19,9 @@
 // Making and stopping: as TBackupController (get, ParaFilas at service
 // stop, after which get() makes no working controller, a constructor for
 // tests that runs the recovery, Para with a bound, a destructor that stops
-// and joins without one). A transfer stopped by the service stop is left as
-// its row shows it, for the next start's recovery.
+// and joins without one). A transfer stopped by the service stop waits in
+// its row (TextoTransferenciaInterrompida, TextosFila.h) for the next
+// start's recovery, which takes it up at once.
 //
 // Locks: the transfer lock (vTrava, ControladorFila.h) guards the three
 // lists and the previous tick; the manager holds it for its whole pass, the
@@ -35,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "data/model/BackupExecucao.h"
 #include "service/controller/ControladorFila.h"
@@ -91,6 +95,22 @@ private:
     // The recovery of transfers left unfinished by a previous process;
     // true when it ran in full.
     bool VerificaTransferenciasNaoConcluidas();
+    // A run a previous process left in the transfer queue (waiting for its
+    // first transfer or its retry time, or cut short by the stop), taken up
+    // by the recovery without counting an attempt: at once when the stop cut
+    // it short, else keeping what is left of its retry pause
+    // (RegraTentativa.h MomentoRetomada); back to the backup queue when its
+    // archive is gone. True (the run is held); raises on a failure of the
+    // service database.
+    bool RetomaSemNovaTentativa(std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao);
+    // Whether the run's archive is in the work folder.
+    static bool ArquivoNaPasta(const TExecucaoBackup& pExecucao, TSQLConnection* pConexao);
+    // The run back to the backup queue, its archive gone (logged).
+    bool RetornaAoBackup(std::shared_ptr<TExecucaoBackup> pExecucao);
+    // Saves the run (pRegistro names the save in the Erro line of one that
+    // failed) and queues it as an attempt due at pMomento.
+    void GravaEEnfileira(std::shared_ptr<TExecucaoBackup> pExecucao, TDateTime pMomento, TSQLConnection* pConexao,
+                         const std::string& pRegistro);
 
     TAcessoBackup vBackup;
     std::atomic<bool> vRecuperacaoPendente{false};  // the recovery has not run in full yet

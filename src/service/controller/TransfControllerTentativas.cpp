@@ -1,5 +1,6 @@
 // Another attempt of a transfer: after a failure and after a restart
-// (recovery).
+// (recovery; a run the stop cut short, or one still waiting in the queue,
+// is taken up without counting an attempt).
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,29 @@ bool ArquivoPresente(const std::string& pCaminho) {
 
 }  // namespace
 
+bool TTransfController::ArquivoNaPasta(const TExecucaoBackup& pExecucao, TSQLConnection* pConexao) {
+    return !pExecucao.NomeArquivo.empty() &&
+           ArquivoPresente(TSessaoBkp::get().DiretorioTMP(pConexao) + pExecucao.NomeArquivo);
+}
+
+bool TTransfController::RetornaAoBackup(std::shared_ptr<TExecucaoBackup> pExecucao) {
+    LogArquivo().Info(this, IdsTransferencia(*pExecucao) +
+                                ". Arquivo de backup não encontrado. Retornando ao estágio inicial." +
+                                " Hora tentativa: " + pExecucao->HoraTentativa);
+    return vBackup().RetornaBackupFilaNaoConcluido(std::move(pExecucao));
+}
+
+void TTransfController::GravaEEnfileira(std::shared_ptr<TExecucaoBackup> pExecucao, TDateTime pMomento,
+                                        TSQLConnection* pConexao, const std::string& pRegistro) {
+    // Saved before it is queued: once queued, the run is the queue's.
+    // Queued whatever the save does: the archive is ready, and the
+    // attempt's own saves bring the row along.
+    if (!TProcessosBO(pConexao).RegistraExecucaoBackup(pExecucao.get()))
+        LogArquivo().Erro(this, IdsTransferencia(*pExecucao) + ". O registro da " + pRegistro +
+                                    " não foi gravado; a transferência segue na fila.");
+    AdicionaTentativa(std::move(pExecucao), pMomento);
+}
+
 bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TExecucaoBackup> pExecucao,
                                                                TSQLConnection* pConexao) {
     LogArquivo().Debug(this,
@@ -34,40 +58,43 @@ bool TTransfController::AdicionaTransferenciaFilaNaoConcluida(std::shared_ptr<TE
     try {
         TExecucaoBackup& execucao = *pExecucao;
         const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
-        TProcessosBO processos(conexao.get());
         TPlanoBackup* plano = ConcedeTentativa(execucao, false);
         if (!plano) return false;
-        const std::string arquivo = TSessaoBkp::get().DiretorioTMP(conexao.get()) + execucao.NomeArquivo;
-        if (!execucao.NomeArquivo.empty() && ArquivoPresente(arquivo)) {
-            plano->TempoTentativas = MinutosEntreTentativas(plano->TempoTentativas);
-            const TDateTime momento = MomentoTentativa(Now(), plano->TempoTentativas);
-            execucao.Status = TStatusExecucao::seFilaTransferencia;
-            execucao.Status_Transf = TStatusTransferencia::stAdicionado;
-            execucao.Observacao = "Aguardando transferência... Tentativa: " + std::to_string(execucao.Tentativa);
-            execucao.HoraTentativa = HoraTentativaTexto(momento);
-            LogArquivo().Info(this, IdsTransferencia(execucao) +
-                                        ". Adicionado a fila de trasnferências não concluídas para nova tentativa de "
-                                        "execução." +
-                                        " Hora tentativa: " + execucao.HoraTentativa);
-            // Saved before it is queued: once queued, the run is the queue's.
-            // Queued whatever the save does: the archive is ready, and the
-            // attempt's own saves bring the row along.
-            if (!processos.RegistraExecucaoBackup(&execucao))
-                LogArquivo().Erro(this, IdsTransferencia(execucao) +
-                                            ". O registro da nova tentativa não foi gravado; a transferência segue na "
-                                            "fila.");
-            AdicionaTentativa(std::move(pExecucao), momento);
-            return true;
-        }
-        LogArquivo().Info(this, IdsTransferencia(execucao) + ". Arquivo de backup não encontrado. Retornando ao estágio inicial." +
+        if (!ArquivoNaPasta(execucao, conexao.get())) return RetornaAoBackup(std::move(pExecucao));
+        plano->TempoTentativas = MinutosEntreTentativas(plano->TempoTentativas);
+        const TDateTime momento = MomentoTentativa(Now(), plano->TempoTentativas);
+        execucao.Status = TStatusExecucao::seFilaTransferencia;
+        execucao.Status_Transf = TStatusTransferencia::stAdicionado;
+        execucao.Observacao = "Aguardando transferência... Tentativa: " + std::to_string(execucao.Tentativa);
+        execucao.HoraTentativa = HoraTentativaTexto(momento);
+        LogArquivo().Info(this, IdsTransferencia(execucao) +
+                                    ". Adicionado a fila de trasnferências não concluídas para nova tentativa de "
+                                    "execução." +
                                     " Hora tentativa: " + execucao.HoraTentativa);
-        return vBackup().RetornaBackupFilaNaoConcluido(std::move(pExecucao));
+        GravaEEnfileira(std::move(pExecucao), momento, conexao.get(), "nova tentativa");
+        return true;
     } catch (const std::exception& E) {
         LogArquivo().Erro(this,
                           std::string("Erro ao verificar nova tentantiva de execução do processo de transferência: ") +
                               E.what());
         return false;
     }
+}
+
+bool TTransfController::RetomaSemNovaTentativa(std::shared_ptr<TExecucaoBackup> pExecucao,
+                                               TSQLConnection* pConexao) {
+    TExecucaoBackup& execucao = *pExecucao;
+    const std::unique_ptr<TSQLConnection> conexao = ExigeConexaoPropria(pConexao);
+    if (!ArquivoNaPasta(execucao, conexao.get())) return RetornaAoBackup(std::move(pExecucao));
+    // One the stop cut short looks first at what the cloud holds of it.
+    execucao.RetomadaAposParada = TransferenciaInterrompidaPelaParada(execucao);
+    execucao.Status_Transf = TStatusTransferencia::stAdicionado;
+    const TDateTime momento =
+        PreparaRetomada(execucao, execucao.RetomadaAposParada,
+                        {"Aguardando transferência...", ". Transferência interrompida pela parada do serviço retomada",
+                         ". Transferência que aguardava na fila retomada"});
+    GravaEEnfileira(std::move(pExecucao), momento, conexao.get(), "retomada");
+    return true;
 }
 
 bool TTransfController::VerificaTransferenciasNaoConcluidas() {
@@ -81,6 +108,13 @@ bool TTransfController::VerificaTransferenciasNaoConcluidas() {
          "Erro ao verificar transferências não concluídas: ",
          "As transferências não concluídas voltaram a ser verificadas."},
         [this](std::shared_ptr<TExecucaoBackup> pExecucao, TSQLConnection* pConexao) {
+            // Only a run that was being transferred when its process ended
+            // used an attempt; one waiting in the queue (for its first
+            // transfer, or its retry time: its attempts counted when it was
+            // queued) had not started, and one the stop cut short is no
+            // failure.
+            if (pExecucao->Status == TStatusExecucao::seFilaTransferencia)
+                return RetomaSemNovaTentativa(std::move(pExecucao), pConexao);
             return AdicionaTransferenciaFilaNaoConcluida(std::move(pExecucao), pConexao);
         },
         [](TExecucaoBackup& pExecucao) {

@@ -17,8 +17,7 @@ TTransfThread::TTransfThread(std::shared_ptr<TExecucaoBackup> pExecucao, TTransf
                              TAoTerminar pAoTerminar)
     : TThreadFila(std::move(pExecucao), std::move(pAoTerminar),
                   {"TransfThread", "O objeto de controle da thread de execução do backup não está instanciado.",
-                   "Exception ao transferir backup. ",
-                   ". Transferência interrompida pela parada do serviço; será retomada no próximo início.",
+                   "Exception ao transferir backup. ", std::string(". ") + TextoTransferenciaInterrompida,
                    "Falha no Finally da Thread de transferência: "},
                   pControlador.Parada()),
       vControlador(pControlador) {}
@@ -39,16 +38,10 @@ void TTransfThread::Registra() {
     PublicaSituacao();
 }
 
-bool TTransfThread::ConfirmadoEmTentativaAnterior() {
+TPresencaNuvem TTransfThread::ConfirmadoEmTentativaAnterior() {
     TExecucaoBackup& execucao = *vExecucaoBackup;
-    if (execucao.Tentativa <= 0) return false;
-    try {
-        return vQVXCloudBO->ConfirmaBackup(&execucao, "");
-    } catch (const cloud::EFalhaQVXCloud& e) {
-        // Unknown: the upload decides, as on a first attempt.
-        LogArquivo().Debug(this, std::string("Arquivo não confirmado antes do envio: ") + e.what());
-        return false;
-    }
+    if (execucao.Tentativa <= 0 && !execucao.RetomadaAposParada) return TPresencaNuvem::Ausente;
+    return vTransferenciaBO->PresencaNaNuvem(execucao, "");
 }
 
 void TTransfThread::Prepara(TSQLConnection& pConexao) {
@@ -70,7 +63,12 @@ bool TTransfThread::Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
     execucao.Observacao = "Realizando transferência...";
     Registra();
 
-    const bool jaConfirmado = ConfirmadoEmTentativaAnterior();
+    const TPresencaNuvem anterior = ConfirmadoEmTentativaAnterior();
+    if (anterior == TPresencaNuvem::Desconhecida) {
+        vErro = "Ocorreu uma falha na transferência.";
+        return false;
+    }
+    const bool jaConfirmado = anterior == TPresencaNuvem::Presente;
     const auto socket = [this](TObject* pSender, TModoTrabalhoHttp pModo, int64_t pQuantidade) {
         AtualizaProgressoSocket(pSender, pModo, pQuantidade);
     };
@@ -163,6 +161,15 @@ bool TTransfThread::Encerra(TSQLConnection& pConexao, const std::string& pMotivo
     const bool gravada = EncerraExecucaoComFalha(this, execucao, *vProcessosBO, pConexao);
     PublicaSituacao();
     return gravada;
+}
+
+void TTransfThread::RegistraInterrupcao(TSQLConnection& pConexao) {
+    TThreadFila::RegistraInterrupcao(pConexao);
+    TExecucaoBackup& execucao = *vExecucaoBackup;
+    execucao.Status = TStatusExecucao::seFilaTransferencia;
+    execucao.Status_Transf = TStatusTransferencia::stAdicionado;
+    execucao.Observacao = TextoTransferenciaInterrompida;
+    GravaInterrupcao(pConexao);
 }
 
 void TTransfThread::Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) {

@@ -9,7 +9,14 @@
 // registration, and the run concluded with the success notice and its work
 // files removed. A failure goes back to the controller for another attempt,
 // or back to the backup queue when the archive has vanished, or ends the
-// run as failed with the failure notice.
+// run as failed with the failure notice. An attempt the service stop cut
+// short (its upload ended by the stop, or the stop came while it confirmed
+// or registered) is no failure: its row goes back to the transfer queue
+// with TextoTransferenciaInterrompida (TextosFila.h), its attempts and its
+// upload's progress as they were, and the next start takes it up at once.
+// A run tried before (another attempt, or one taken up after the stop) asks
+// the cloud first whether it holds the archive whole; a check the cloud
+// leaves unanswered sends nothing again (the attempt then fails with it).
 //
 // Made suspended by the queue manager (TTransfController) with the run and
 // its controller; started at most once; its end handler is the
@@ -48,16 +55,19 @@ protected:
     void Devolve(std::shared_ptr<TExecucaoBackup> pExecucao, int32_t pMinutos) override;
     void Libera(TSQLConnection* pConexao) override;
     std::string Ids(const TExecucaoBackup& pExecucao) const override;
+    void RegistraInterrupcao(TSQLConnection& pConexao) override;
 
 private:
     // Saves the run and publishes its status.
     void Registra();
-    // True when the run was tried before (Tentativa above 0) and the cloud
-    // already holds its archive whole: same name, same MD5 as the work
-    // folder's (an earlier attempt failed after the confirmation, at the
-    // registration say). The attempt then goes on from the confirmation and
-    // sends nothing again; a check that fails in transport counts as false.
-    bool ConfirmadoEmTentativaAnterior();
+    // For a run tried before (Tentativa above 0, or taken up after the stop
+    // cut its transfer short): whether the cloud already holds its archive
+    // whole, same name, same MD5 as the work folder's (an earlier attempt
+    // ended after the upload, at the registration say); the attempt then
+    // goes on from the confirmation and sends nothing again. Ausente for a
+    // run not tried before. A check the cloud leaves unanswered is asked
+    // again after a pause (TTransferenciaBO::PresencaNaNuvem).
+    TPresencaNuvem ConfirmadoEmTentativaAnterior();
 
     TTransfController& vControlador;
     std::unique_ptr<TQVXCloudBO> vQVXCloudBO;            // of the attempt

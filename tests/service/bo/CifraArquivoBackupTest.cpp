@@ -19,6 +19,8 @@
 #include "foundation/Definicoes.h"
 #include "foundation/WindowsRegistry.h"
 #include "platform/Excecao.h"
+#include "platform/SinalParada.h"
+#include "service/bo/ProgressoZip.h"
 #include "platform/Texto.h"
 #include "support/ArquivosDeTeste.h"
 #include "support/ExecutaPrograma.h"
@@ -257,6 +259,25 @@ TEST_F(CifraArquivoBackupTest, AFailedWriteLeavesNoPartialFile) {
     }
     EXPECT_EQ(Conteudo(), (std::vector<std::string>{std::filesystem::path(qvx).filename().string(),
                                                     std::filesystem::path(zip).filename().string()}));
+}
+
+// The service stop during an encryption: it ends within a buffer, leaving
+// nothing at the target, not even the archive an earlier run wrote there.
+TEST_F(CifraArquivoBackupTest, TheStopEndsAnEncryptionAndLeavesNothing) {
+    teste::EscreveAleatorio(zip, 3 * 1024 * 1024);
+    EscreveArquivo(qvx, "de antes");
+    TSinalParada parada;
+    int64_t cifrados = 0;
+    EXPECT_THROW(cifra.Cifra(
+                     zip, qvx,
+                     [&](int64_t pValor, int64_t) {
+                         cifrados = pValor;
+                         if (pValor > 0) parada.Para();
+                     },
+                     &parada),
+                 EOperacaoCancelada);
+    EXPECT_EQ(cifrados, 1024 * 1024) << "ended after the buffer in hand";
+    EXPECT_EQ(Conteudo(), std::vector<std::string>{std::filesystem::path(zip).filename().string()});
 }
 
 TEST_F(CifraArquivoBackupTest, OutputIsPrivateToTheService) {

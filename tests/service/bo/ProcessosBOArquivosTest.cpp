@@ -11,6 +11,7 @@
 #include "foundation/WindowsRegistry.h"
 #include "service/bo/ApoioProcessos.h"
 #include "service/bo/ProcessosBO.h"
+#include "support/ArquivosDeTeste.h"
 #include "support/CapturaLog.h"
 
 namespace tv::teste {
@@ -120,6 +121,37 @@ TEST_F(ProcessosBOArquivosTest, EncryptionFailuresKeepTheZipAndLeaveAnErrorRow) 
     fs::remove(zip);
     EXPECT_FALSE(passos.CriptografaArquivo(execucao.get()));
     EXPECT_TRUE(passos.UltimoErro().starts_with("Falha no processo de criptografia: ")) << passos.UltimoErro();
+}
+
+// The stop during an encryption ends it within a buffer, and it has not
+// failed: said at Info, no Erro line, no error row; the zip stays, no
+// archive is left.
+TEST_F(ProcessosBOArquivosTest, TheStopEndsAnEncryptionInProgressWithoutAFailure) {
+    EscreveAleatorio(tmp + execucao->NomeBackup, 3 * 1024 * 1024);
+    TProcessosBO passos(&banco.Conexao());
+    TSinalParada parada;
+    passos.DefineCancelamento(&parada);
+    ASSERT_TRUE(passos.CompactaArquivo(execucao.get())) << passos.UltimoErro();
+    const std::string zip = tmp + id + ".zip";
+    execucao->NomeArquivo = id + ".qvx";
+    CapturaLog log;
+    const auto antes = Atividades().size();
+
+    EXPECT_FALSE(passos.CriptografaArquivo(execucao.get(), [&](int64_t pValor, int64_t) {
+        if (pValor > 0) parada.Para();
+    }));
+    const std::string texto = "Processo de criptografia interrompido pela parada do serviço.";
+    EXPECT_EQ(passos.UltimoErro(), texto);
+    EXPECT_TRUE(passos.Interrompido());
+    const auto linhas = log.Linhas("TProcessosBO");
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), LinhaLog{"INFO", "TProcessosBO", texto}), 1) << log.Texto();
+    EXPECT_EQ(ErrosNoLog(log, ""), 0) << log.Texto();
+    const auto atividades = Atividades();
+    ASSERT_EQ(atividades.size(), antes + 1);
+    EXPECT_EQ(atividades.back().Texto, "Iniciado processo de criptografia do backup.");
+    EXPECT_TRUE(fs::exists(zip));
+    EXPECT_FALSE(fs::exists(tmp + id + ".qvx"));
+    EXPECT_TRUE(execucao->Senha_Criptografia.empty());
 }
 
 TEST_F(ProcessosBOArquivosTest, TheRestoreSideRefusesOtherFilesAndMissingArchives) {

@@ -458,6 +458,66 @@ TEST_F(TransferenciaBOTest, APartAcceptedButNotKeptIsSentAgain) {
     EXPECT_EQ(atividades.back(), "Erro: Arquivo temporário D2.001 não localizado no servidor.");
 }
 
+// Whether the cloud holds a part (after its POST, or sent by an interrupted
+// upload) or the joined archive is known only from its answer: a check that
+// fails on the way or at the cloud, or gets no reply, is asked again after a
+// pause (the merge wait's own for the joined archive), and nothing the cloud
+// may hold is sent again; a check that stays unanswered ends the upload.
+TEST_F(TransferenciaBOTest, AnExistenceCheckWithoutAnAnswerIsAskedAgainBeforeAnythingIsSentAgain) {
+    struct Caso {
+        const char* Nome;
+        bool Interrompido;               // stored progress: part 3 of 3, parts 1 and 2 at the cloud
+        FalhaInjetada Falha;             // of /api/arquivoExiste
+        std::vector<int> Enviadas;       // the parts sent
+        std::string Erro;                // the beginning of UltimoErro
+        size_t PausasConsulta, PausasMerge;
+    };
+    const std::string semVerificacao = "Não foi possível verificar se o QVX Cloud já tem o arquivo ";
+    const std::vector<Caso> casos = {
+        {"a part's check after its POST answered 500 once", false, Responde(500), {1, 2, 3}, "", 1, 1},
+        {"a part's check after its POST dropped once", false, teste::DerrubaConexao(), {1, 2, 3}, "", 1, 1},
+        {"a part's check after its POST without a reply once", false, Responde(404), {1, 2, 3}, "", 1, 1},
+        {"an interrupted upload's check of part 1 answered 500 once", true, Responde(500), {3}, "", 1, 1},
+        {"the joined archive's check answered 500 once: the merge wait goes on", false,
+         teste::Apos(Responde(500), 3), {1, 2, 3}, "", 0, 2},
+        {"a part's check that never answers: the upload ends", false, Vezes(Responde(500), -1), {1},
+         semVerificacao + "K6.001; nada foi enviado novamente. Motivo: ", 2, 0},
+        {"an interrupted upload's check that never answers: nothing sent", true, Vezes(Responde(500), -1), {},
+         semVerificacao + "K7.001; nada foi enviado novamente. Motivo: ", 2, 0},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const std::string radical = "K" + std::to_string(++n);
+        auto execucao = Arquivo(radical + ".qvx", 5 * MiB / 2);
+        if (caso.Interrompido) {
+            const std::string conteudo = Conteudo(radical + ".qvx");
+            for (int parte : {1, 2})
+                nuvem.AdicionaArquivo(CnpjNuvem, NomeParteUpload(radical + ".qvx", parte),
+                                      conteudo.substr(static_cast<size_t>((parte - 1) * MiB), MiB));
+            execucao->Upload_Parcial_Part = 3;
+            execucao->Upload_Parcial_Total = 3;
+        }
+        nuvem.LimpaRequisicoes();
+        nuvem.LimpaFalhas();
+        relogio->Limpa();
+        nuvem.InjetaFalha("/api/arquivoExiste", caso.Falha);
+        bo.TransfereArquivoHTTPPartial(plano, execucao.get(), {}, {});
+
+        EXPECT_TRUE(bo.UltimoErro().starts_with(caso.Erro) && (caso.Erro.empty() == bo.UltimoErro().empty()))
+            << bo.UltimoErro();
+        std::vector<std::string> enviadas;
+        for (int parte : caso.Enviadas) enviadas.push_back(NomeParteUpload(radical + ".qvx", parte));
+        EXPECT_EQ(Enviados("/partial"), enviadas);
+        EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty()) << "nothing the cloud may hold is removed";
+        const auto pausas = relogio->Pausas();
+        EXPECT_EQ(static_cast<size_t>(std::count(pausas.begin(), pausas.end(), 30000)), caso.PausasConsulta);
+        EXPECT_EQ(PausasMerge().size(), caso.PausasMerge);
+        EXPECT_EQ(NaNuvem(radical) == Conteudo(radical + ".qvx"), caso.Erro.empty());
+        EXPECT_TRUE(Partes().empty());
+    }
+}
+
 TEST_F(TransferenciaBOTest, TheMergeWaitChecksEveryFiveMinutesForAnHourAndNeverPrunes) {
     struct Caso {
         const char* Nome;
@@ -815,6 +875,7 @@ TEST_F(TransferenciaBOTest, UploadsGoThroughTheProxyAndNoPasswordReachesTheLog) 
 // ---- Stop ----------------------------------------------------------------------
 
 TEST_F(TransferenciaBOTest, TheStopEndsAnUploadWhereItStands) {
+    teste::CapturaLog captura;
     // Whole: the stop comes while the body is being sent.
     auto inteiro = Arquivo("C1.qvx", 16 * MiB);
     bo.TransfereArquivoHTTP(plano, inteiro.get(), [&](TObject*, TModoTrabalhoHttp, int64_t pEnviados) {
@@ -825,7 +886,8 @@ TEST_F(TransferenciaBOTest, TheStopEndsAnUploadWhereItStands) {
     EXPECT_EQ(NaNuvem("C1.qvx"), "") << "nothing kept";
     EXPECT_TRUE(nuvem.Requisicoes("/api/excluiArquivo").empty());
     EXPECT_TRUE(relogio->Pausas().empty()) << "no wait after the stop";
-    EXPECT_EQ(Atividades().back(), "Erro: " + TextoParada);
+    // No failure: said at Info, with no error activity.
+    EXPECT_EQ(Atividades().back(), "Início: Iniciado transferência para QVX Cloud");
 
     // In parts: the stop comes before part 2; the progress stays for a
     // later attempt and no part is left in the work folder.
@@ -840,6 +902,11 @@ TEST_F(TransferenciaBOTest, TheStopEndsAnUploadWhereItStands) {
     EXPECT_EQ(partes->Upload_Parcial_Part, 2);
     EXPECT_TRUE(Partes().empty());
     EXPECT_TRUE(nuvem.Requisicoes("/api/upload/joint").empty());
+    for (const auto& atividade : Atividades()) EXPECT_FALSE(atividade.starts_with("Erro:")) << atividade;
+    const auto linhas = captura.Linhas("TTransferenciaBO");
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), teste::LinhaLog{"INFO", "TTransferenciaBO", TextoParada}), 2)
+        << captura.Texto();
+    for (const auto& linha : linhas) EXPECT_NE(linha.Nivel, "ERRO") << linha.Texto;
 }
 
 }  // namespace

@@ -193,6 +193,28 @@ TEST_F(ServidorNuvemFalsoTest, AnUploadCanBeResetMidBody) {
     }
 }
 
+// A fault may wait for its turn: the requests before it are answered as
+// usual, upload routes (where a reset is taken as the body starts) included.
+TEST_F(ServidorNuvemFalsoTest, AFaultCanSkipTheFirstRequestsOfItsRoute) {
+    servidor.InjetaFalha("/api/arquivoExiste", Apos(Responde(500), 1));
+    const auto existe = [&] {
+        return cliente.Post("/api/arquivoExiste", JsonFalso{{"nomeArquivo", "x"}, {"cnpj", Cnpj}}.dump(),
+                            "application/json")
+            ->status;
+    };
+    EXPECT_EQ(existe(), 200);
+    EXPECT_EQ(existe(), 500);
+    EXPECT_EQ(existe(), 200);
+
+    servidor.InjetaFalha("/api/upload/partial", Apos(ReiniciaNoEnvio(1), 1));
+    EXPECT_EQ(Envia("/api/upload/" + Cnpj + "/partial", "8.001", "primeira"), 200);
+    const auto segunda = cliente.Post("/api/upload/" + Cnpj + "/partial",
+                                      httplib::MultipartFormDataItems{{"file", Aleatorio(65536), "8.002",
+                                                                       "application/octet-stream"}});
+    EXPECT_TRUE(!segunda || segunda->status != 200) << "the second part was reset";
+    EXPECT_EQ(servidor.Arquivos(Cnpj), std::vector<std::string>{"8.001"});
+}
+
 TEST_F(ServidorNuvemFalsoTest, UnknownRoutesAreRecordedAndNotFound) {
     EXPECT_EQ(cliente.Get("/api/nada")->status, 404);
     EXPECT_EQ(servidor.Requisicoes().back().Caminho, "/api/nada");

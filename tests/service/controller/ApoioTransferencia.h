@@ -31,8 +31,9 @@ protected:
         Arquivo("novo.qvx", conteudo, false);
     }
 
-    // The fixture's archive handed over and transferred once.
-    int32_t Transfere() {
+    // The run of the fixture's archive as the backup worker hands it over
+    // (its row made in the encryption stage).
+    TExecucaoBackup ExecucaoDoArquivo() {
         TExecucaoBackup execucao;
         execucao.ID = dados.Execucao(plano, TS::seCriptografia, TT::stNull);
         execucao.ID_Backup = plano;
@@ -43,12 +44,27 @@ protected:
         execucao.Senha_Criptografia = SenhaArquivo;
         execucao.Tentativa = 4;
         execucao.Observacao = "não vai junto";
+        return execucao;
+    }
+
+    // The fixture's archive handed over and transferred once.
+    int32_t Transfere() {
+        const TExecucaoBackup execucao = ExecucaoDoArquivo();
         CriaControladores();
         EXPECT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
         transferencia->VerificaFilaTransferencia();
         AguardaTrabalhadores();
         return execucao.ID;
     }
+
+    // The sendings of the archive: the single POSTs or the parts (as
+    // vEmPartes says the test sends it).
+    size_t Envios() const {
+        return nuvem.Requisicoes(vEmPartes ? "/api/upload/" + CnpjNuvem + "/partial" : "/api/upload/" + CnpjNuvem)
+            .size();
+    }
+    // The archive of three MiB and a bit: one POST, or four parts of 1 MiB.
+    size_t EnviosDeUmaVez() const { return vEmPartes ? 4 : 1; }
 
     std::vector<std::string> Caminhos() const {
         std::vector<std::string> caminhos;
@@ -57,6 +73,7 @@ protected:
     }
 
     std::string conteudo;
+    bool vEmPartes = false;  // the archive is sent in parts (set by the test)
 };
 
 }  // namespace

@@ -53,8 +53,10 @@ TEST_F(RecuperacaoContinuaTest, ARecoveryThatCouldNotConnectAtStartRunsOnceTheDa
     EXPECT_EQ(linha->Status, TS::seAdicionado) << linha->Observacao;
     EXPECT_EQ(linha->Tentativa, 1);
     EXPECT_EQ(linha->HoraTentativa, "10:03");
-    EXPECT_EQ(Execucao(naFila)->Tentativa, 1) << "the transfer recovery ran too";
-    EXPECT_EQ(Execucao(naFila)->HoraTentativa, "10:03");
+    // The transfer recovery ran too: the run waiting in the transfer queue
+    // is taken up at once, without an attempt counted.
+    EXPECT_EQ(Execucao(naFila)->Tentativa, 0);
+    EXPECT_EQ(Execucao(naFila)->HoraTentativa, "10:01");
 
     Ticks(Momento(2026, 6, 10, 10, 3, 5));
     Ticks(Momento(2026, 6, 10, 10, 4, 5));  // the archive made at 10:03 is sent

@@ -1,6 +1,7 @@
 // Another attempt of a run: the recovery at start of the rows a previous
-// process left in each status (the desktop program's manual runs left
-// alone), the moment of the attempt with its date (10:05:30 with 0 minutes
+// process left in each status (an attempt counted only for a run that was
+// in a backup or transfer stage when the process ended; the desktop
+// program's manual runs left alone), the moment of the attempt with its date (10:05:30 with 0 minutes
 // gives 10:11; 23:59 still runs after a tick gap across midnight), and the
 // duplicate rule of each queue; an attempt due after midnight still finds
 // the archive the day's first scheduler tick would have taken for old.
@@ -102,9 +103,26 @@ TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
          "Não foi possível adicionar o backup na fila de backups não concluídos para nova tentativa. Motivo: O "
          "backup atingiu o número máximo",
          Fila::Nenhuma},
+        // Waiting in the transfer queue (for its first transfer or its retry
+        // time) it had not started either: no attempt counted, also when its
+        // plan allows no retry; a retry keeps what is left of its pause.
         {"aguardando transferência", comTentativas, TS::seFilaTransferencia, TT::stAdicionado, false, 0,
-         "presente.qvx", TS::seFilaTransferencia, TT::stAdicionado, 1, "Aguardando transferência... Tentativa: 1",
-         Fila::Transferencia},
+         "presente.qvx", TS::seFilaTransferencia, TT::stAdicionado, 0, "Aguardando transferência...",
+         Fila::Transferencia, "10:05"},
+        {"aguardando nova tentativa de transferência", comTentativas, TS::seFilaTransferencia, TT::stAdicionado,
+         false, 2, "presente.qvx", TS::seFilaTransferencia, TT::stAdicionado, 2,
+         "Aguardando transferência... Tentativa: 2", Fila::Transferencia, "10:30", "10:30"},
+        {"aguardando transferência sem o arquivo", comTentativas, TS::seFilaTransferencia, TT::stAdicionado, false,
+         1, "sumiu.qvx", TS::seAdicionado, TT::stNull, 1,
+         "Arquivo de BKP não encontrado. Retornando ao processo inicial. Tentativa: 1", Fila::Backup},
+        // A transfer cut short by the service's own stop: at once, its
+        // attempts as they were.
+        {"transferência interrompida pela parada", comTentativas, TS::seFilaTransferencia, TT::stAdicionado, false,
+         1, "presente.qvx", TS::seFilaTransferencia, TT::stAdicionado, 1, "Aguardando transferência... Tentativa: 1",
+         Fila::Transferencia, "10:05", "10:40"},
+        {"transferência interrompida pela parada sem novas tentativas", semTentativas, TS::seFilaTransferencia,
+         TT::stAdicionado, false, 0, "presente.qvx", TS::seFilaTransferencia, TT::stAdicionado, 0,
+         "Aguardando transferência...", Fila::Transferencia, "10:05"},
         {"em transferência", comTentativas, TS::seTransferencia, TT::stEmTransferencia, false, 0, "presente.qvx",
          TS::seFilaTransferencia, TT::stAdicionado, 1, "Aguardando transferência... Tentativa: 1",
          Fila::Transferencia},
@@ -113,8 +131,11 @@ TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
          "Arquivo de BKP não encontrado. Retornando ao processo inicial. Tentativa: 1", Fila::Backup},
         {"transferência manual", comTentativas, TS::seTransferencia, TT::stEmTransferencia, true, 0, "presente.qvx",
          TS::seTransferencia, TT::stEmTransferencia, 0, "", Fila::Nenhuma},
-        {"transferência sem novas tentativas", semTentativas, TS::seFilaTransferencia, TT::stAdicionado, false, 0,
-         "presente.qvx", TS::seErro, TT::stErro, 0,
+        {"aguardando transferência sem novas tentativas", semTentativas, TS::seFilaTransferencia, TT::stAdicionado,
+         false, 0, "presente.qvx", TS::seFilaTransferencia, TT::stAdicionado, 0, "Aguardando transferência...",
+         Fila::Transferencia, "10:05"},
+        {"em transferência sem novas tentativas", semTentativas, TS::seTransferencia, TT::stEmTransferencia, false,
+         0, "presente.qvx", TS::seErro, TT::stErro, 0,
          "Não foi possível adicionar o backup na fila de transferências não concluídas para nova tentativa. "
          "Motivo: O backup não está configurado",
          Fila::Nenhuma},
@@ -128,7 +149,10 @@ TEST_F(TentativasTest, RecoveryOfTheRowsLeftInEachStatus) {
             e.Backup_Manual = c.manual;
             e.Tentativa = c.tentativa;
             e.NomeArquivo = c.arquivo;
-            e.Observacao = std::string(c.nome).starts_with("interrompida") ? TextoBackupInterrompido : "antes";
+            const std::string nome = c.nome;
+            e.Observacao = nome.starts_with("interrompida")                ? TextoBackupInterrompido
+                           : nome.starts_with("transferência interrompida") ? TextoTransferenciaInterrompida
+                                                                            : "antes";
             e.HoraTentativa = c.horaAntes;
         });
     }
