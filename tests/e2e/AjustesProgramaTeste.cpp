@@ -12,8 +12,6 @@
 //       minutes stay minutes
 //   TIDEVAULT_TESTE_TEMPO_LIMITE_NUVEM_MS     every time-out of the cloud
 //       client's JSON calls
-//   TIDEVAULT_TESTE_ESPERA_BLOQUEIO_S         how long the start-time update
-//       waits for a lock, in seconds (the server's own time)
 //
 // The backup timer keeps its minute: the schedule's window is counted in
 // minutes of wall time, and a second tick in the same minute would make the
@@ -74,8 +72,6 @@ void AjustaProgramaDeTeste(TOpcoesPrograma& pOpcoes) {
         pOpcoes.RelogioTemporizadores = std::make_shared<RelogioDoSistema>();
         DefineRelogio(std::make_shared<RelogioAcelerado>(static_cast<double>(fator)));
     }
-    if (const auto espera = Numero("TIDEVAULT_TESTE_ESPERA_BLOQUEIO_S"))
-        pOpcoes.EsperaBloqueioAtualizacao = std::chrono::seconds(espera);
     if (const auto limite = Numero("TIDEVAULT_TESTE_TEMPO_LIMITE_NUVEM_MS")) {
         const std::chrono::milliseconds tempo(limite);
         cloud::TQVXCloudAPI::get().DefineTemposLimite({tempo, tempo, tempo, tempo});

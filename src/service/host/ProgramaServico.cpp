@@ -30,7 +30,7 @@ void ExecutaServico(const TOpcoesPrograma& pOpcoes) {
 
     // The tasks and the service live until _exit: threads left running past
     // the stop's bounds may still use them.
-    static TTarefasSistema tarefas(pOpcoes.EsperaBloqueioAtualizacao);
+    static TTarefasSistema tarefas;
     TVandoroTidevaultService servico(tarefas, PastaAplicacao(), pOpcoes.Intervalos, pOpcoes.RelogioTemporizadores);
     if (const auto inicio = servico.ServiceStart(&sinais.Parada()); !inicio.Prossegue) Encerra(inicio.Codigo);
 

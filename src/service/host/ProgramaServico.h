@@ -8,12 +8,10 @@
 //
 // REQUIRES: BloqueiaSinaisDeParada (SinaisParada.h) ran first in main,
 // before any thread started, and the program's globals are set.
-#include <chrono>
 #include <memory>
 
 #include "platform/Relogio.h"
 #include "service/host/ServicoPrincipal.h"
-#include "service/host/TarefasSistema.h"
 
 namespace tv {
 
@@ -21,8 +19,6 @@ struct TOpcoesPrograma {
     TIntervalosServico Intervalos;
     // The clock of the three timers; null: the process clock.
     std::shared_ptr<const Relogio> RelogioTemporizadores;
-    // How long the start-time update waits for a lock (TarefasSistema.h).
-    std::chrono::seconds EsperaBloqueioAtualizacao = tv::EsperaBloqueioAtualizacao;
 };
 
 [[noreturn]] void ExecutaServico(const TOpcoesPrograma& pOpcoes);

@@ -121,6 +121,9 @@ TDesfechoInicio TVandoroTidevaultService::AtualizaBaseDeDados(const TSinalParada
 }
 
 TDesfechoInicio TVandoroTidevaultService::EncerraPelaParada() {
+    // Each entry is written by a thread of its own: what the start logged
+    // goes to the file first, so the stop's line is the last.
+    LogArquivo().AguardaEscritas();
     LogArquivo().Debug(this, "O serviço Vandoro Tide Vault foi parado.");
     LogArquivo().AguardaEscritas();
     return {false, codigo_saida::Normal};
