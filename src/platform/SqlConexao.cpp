@@ -1,7 +1,10 @@
 #include "platform/SqlConexao.h"
 
+#include <ibase.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "platform/FirebirdCliente.h"
 #include "platform/SqlCaminho.h"
@@ -13,6 +16,9 @@
 namespace tv {
 
 namespace {
+
+constexpr const char* OperacaoInterrompida =
+    "Operação interrompida: a conexão com o banco de dados não executa mais comandos até ser fechada.";
 
 constexpr const char* TransacaoPerdida =
     "A conexão com o banco de dados foi perdida durante a transação e o servidor desfez o que ela fez; "
@@ -64,8 +70,8 @@ void TSQLConnection::Anexa(bool pCriar, int pTamanhoPagina) {
         }
         const unsigned tamanho = dpb->getBufferLength(&status);
         const unsigned char* buffer = dpb->getBuffer(&status);
-        vAnexo = pCriar ? fb::Provedor()->createDatabase(&status, caminho.c_str(), tamanho, buffer)
-                        : fb::Provedor()->attachDatabase(&status, caminho.c_str(), tamanho, buffer);
+        TrocaAnexo(pCriar ? fb::Provedor()->createDatabase(&status, caminho.c_str(), tamanho, buffer)
+                          : fb::Provedor()->attachDatabase(&status, caminho.c_str(), tamanho, buffer));
     } catch (const ESQLError& e) {
         dpb->dispose();
         if (TempoEsgotado(e, vParametros.ConnectTimeout, std::chrono::steady_clock::now() - inicio))
@@ -87,15 +93,39 @@ void TSQLConnection::Open() {
 
 void TSQLConnection::Close() {
     for (TSQLQuery* consulta : vConsultas) consulta->FechaPelaConexao();
-    if (!vAnexo) return;
-    if (vTransacao) {
-        DescartaTransacao(vTransacao);
-        vTransacao = nullptr;
+    if (vAnexo) {
+        if (vTransacao) {
+            DescartaTransacao(vTransacao);
+            vTransacao = nullptr;
+        }
+        Firebird::IAttachment* anexo = TrocaAnexo(nullptr);
+        fb::StatusSilencioso status;
+        anexo->detach(&status);
+        if (status.getState() & Firebird::IStatus::STATE_ERRORS) anexo->release();
     }
+    vInterrompida = false;
+}
+
+Firebird::IAttachment* TSQLConnection::TrocaAnexo(Firebird::IAttachment* pAnexo) {
+    std::lock_guard<std::mutex> guarda(vTravaAnexo);
+    Firebird::IAttachment* anterior = vAnexo;
+    vAnexo = pAnexo;
+    return anterior;
+}
+
+void TSQLConnection::Interrompe() {
+    std::lock_guard<std::mutex> guarda(vTravaAnexo);
+    vInterrompida = true;
+    if (!vAnexo) return;
+    // Only asks: the statement being cancelled fails on the owner's thread.
     fb::StatusSilencioso status;
-    vAnexo->detach(&status);
-    if (status.getState() & Firebird::IStatus::STATE_ERRORS) vAnexo->release();
-    vAnexo = nullptr;
+    vAnexo->cancelOperation(&status, fb_cancel_raise);
+}
+
+void TSQLConnection::ExigeNaoInterrompida() const {
+    if (!vInterrompida.load()) return;
+    static const intptr_t Cancelada[] = {isc_arg_gds, isc_cancelled, isc_arg_end};
+    throw ESQLError(OperacaoInterrompida, isc_cancelled, static_cast<int>(isc_sqlcode(Cancelada)));
 }
 
 void TSQLConnection::AbortaLigacao() {
@@ -114,8 +144,7 @@ void TSQLConnection::SoltaAnexo() {
     for (TSQLQuery* consulta : vConsultas) consulta->SoltaPelaConexao();
     if (vTransacao) vTransacao->release();
     vTransacao = nullptr;
-    if (vAnexo) vAnexo->release();
-    vAnexo = nullptr;
+    if (Firebird::IAttachment* anexo = TrocaAnexo(nullptr)) anexo->release();
 }
 
 void TSQLConnection::Perde(const ESQLError& pErro) {
@@ -161,10 +190,12 @@ void TSQLConnection::DropDatabase() {
         vTransacao = nullptr;
     }
     Protegido([&] {
+        // Held through the call: the interface is gone once it succeeds.
+        std::lock_guard<std::mutex> guarda(vTravaAnexo);
         fb::Status status;
         vAnexo->dropDatabase(&status);
+        vAnexo = nullptr;
     });
-    vAnexo = nullptr;
 }
 
 void TSQLConnection::ExigeConectada() const {
@@ -180,6 +211,13 @@ Firebird::ITransaction* TSQLConnection::NovaTransacao(TTransIsolationLevel pIsol
         tpb.push_back(isc_tpb_rec_version);
     }
     tpb.push_back(static_cast<unsigned char>(vParametros.WaitOnLocks ? isc_tpb_wait : isc_tpb_nowait));
+    if (vParametros.WaitOnLocks && vParametros.LockTimeout > 0) {
+        // Its value: a length byte, then the number, least significant byte
+        // first.
+        const auto segundos = static_cast<std::uint32_t>(vParametros.LockTimeout);
+        tpb.insert(tpb.end(), {static_cast<unsigned char>(isc_tpb_lock_timeout), 4});
+        for (int i = 0; i < 4; ++i) tpb.push_back(static_cast<unsigned char>(segundos >> (8 * i)));
+    }
     return Protegido([&] {
         fb::Status status;
         return vAnexo->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data());
@@ -189,6 +227,7 @@ Firebird::ITransaction* TSQLConnection::NovaTransacao(TTransIsolationLevel pIsol
 void TSQLConnection::StartTransaction(TTransIsolationLevel pIsolamento, bool pSomenteLeitura) {
     if (InTransaction()) throw EDatabaseError("Já existe uma transação ativa nesta conexão");
     ExigeConectada();
+    ExigeNaoInterrompida();
     vTransacao = NovaTransacao(pIsolamento, pSomenteLeitura);
 }
 
@@ -199,6 +238,7 @@ void TSQLConnection::Commit() {
         throw ESQLError("Nada foi confirmado: " + std::string(perda.what()), perda.GdsCode(), perda.SQLCode(), true);
     }
     if (!vTransacao) throw EDatabaseError("Nenhuma transação ativa para confirmar");
+    ExigeNaoInterrompida();
     for (TSQLQuery* consulta : vConsultas) consulta->TransacaoTerminando(vTransacao);
     Protegido([&] {
         fb::Status status;
@@ -236,6 +276,7 @@ void TSQLConnection::Rollback() {
 Firebird::IAttachment* TSQLConnection::AnexoParaComando() {
     if (vPerda) throw *vPerda;
     ExigeConectada();
+    ExigeNaoInterrompida();
     return vAnexo;
 }
 
@@ -245,8 +286,9 @@ Firebird::ITransaction* TSQLConnection::NovaTransacaoAutomatica(bool pInstantane
 }
 
 void TSQLConnection::TerminaAutomatica(Firebird::ITransaction* pTransacao, bool pConfirma) {
-    if (!pConfirma) {
+    if (!pConfirma || vInterrompida.load()) {
         DescartaTransacao(pTransacao);
+        if (pConfirma) ExigeNaoInterrompida();
         return;
     }
     fb::StatusSilencioso status;

@@ -11,7 +11,10 @@
 //
 // Transactions: one explicit transaction at a time (StartTransaction /
 // Commit / Rollback), read committed with record versions unless asked for a
-// snapshot, waiting on locks unless WaitOnLocks is false. A statement run
+// snapshot, waiting on locks unless WaitOnLocks is false, and then for at
+// most LockTimeout seconds when it is set (Firebird fails the statement
+// with its text naming the conflict; without it a wait on another
+// transaction's lock has no end). A statement run
 // while none is active runs in an automatic transaction of its own with the
 // read-committed options, committed when the statement is done: right after
 // it, or, for a select, when its rows have all been read or its query is
@@ -40,14 +43,25 @@
 // statements of the connection's idle queries, which Firebird would
 // otherwise count as users of the objects it changes.
 //
+// Interruption: Interrompe, the one member another thread may call while
+// the owner uses the connection, cancels what the server is doing for it (a
+// wait on a lock included: the statement fails with Firebird's "operation
+// was cancelled") and makes the connection refuse every later statement,
+// transaction start and commit until it is closed; Rollback and Close work
+// as usual. So a thread blocked in a statement is freed at once, and the
+// work it was doing ends without starting anything else.
+//
 // Thread-safety: a connection and the queries that use it belong to one
-// thread at a time. Different connections may be used by different threads
-// at once (the client library's set-up is process-wide and thread-safe).
+// thread at a time (Interrompe aside). Different connections may be used by
+// different threads at once (the client library's set-up is process-wide and
+// thread-safe).
 // Errors: ESQLError with Firebird's text, EDatabaseError for misuse. The
 // password never appears in a message.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +92,9 @@ struct TParametrosConexao {
     std::string Password;
     int SQLDialect = 3;
     bool WaitOnLocks = true;
+    // Seconds a statement waits for another transaction's lock before it
+    // fails; 0 waits without bound. Read by each transaction as it starts.
+    int LockTimeout = 0;
     // Seconds an open waits for the server's answer; 0 leaves the client's
     // own limit (180 s).
     int ConnectTimeout = 0;
@@ -98,7 +115,8 @@ public:
     TSQLConnection(const TSQLConnection&) = delete;
     TSQLConnection& operator=(const TSQLConnection&) = delete;
 
-    // Changes take effect at the next Open.
+    // Changes take effect at the next Open (WaitOnLocks and LockTimeout at
+    // the next transaction).
     TParametrosConexao& Params() { return vParametros; }
     const TParametrosConexao& Params() const { return vParametros; }
 
@@ -148,6 +166,13 @@ public:
     // The dialect the connection was opened with.
     int DialetoAberto() const { return vDialeto; }
 
+    // The interruption above. Thread-safe; never raises; short (it sends
+    // the cancel and does not wait for it), so a stop signal's own thread
+    // may call it. Does nothing on the server when not attached, but the
+    // connection refuses all the same until closed.
+    void Interrompe();
+    bool Interrompida() const { return vInterrompida.load(); }
+
 private:
     friend class TSQLQuery;
 
@@ -179,6 +204,12 @@ private:
     // Lets the attachment, its transaction and its queries' statements go
     // without calling the server.
     void SoltaAnexo();
+    // Sets the attachment (null: none) under vTravaAnexo, so that
+    // Interrompe never cancels on an attachment being released; answers
+    // the one it held.
+    Firebird::IAttachment* TrocaAnexo(Firebird::IAttachment* pAnexo);
+    // ESQLError when interrupted.
+    void ExigeNaoInterrompida() const;
     // Closes the client's side of the network connection at once, so that
     // letting go of a transaction or a BLOB does not wait for a server that
     // dropped the attachment and no longer answers.
@@ -190,7 +221,12 @@ private:
     void Desregistra(TSQLQuery* pConsulta);
 
     TParametrosConexao vParametros;
+    // Written by the owner under vTravaAnexo, read by Interrompe under it;
+    // the owner reads it without.
     Firebird::IAttachment* vAnexo = nullptr;
+    std::mutex vTravaAnexo;
+    // Set by Interrompe, cleared by Close.
+    std::atomic<bool> vInterrompida{false};
     Firebird::ITransaction* vTransacao = nullptr;
     // The failure that took the attachment while an explicit transaction was
     // active; set until the caller ends that transaction.

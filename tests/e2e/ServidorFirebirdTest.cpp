@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "e2e/InstalacaoServico.h"
+#include "support/Contem.h"
 #include "support/ServidorFirebird.h"
 #include "platform/ProcessosDoSistema.h"
 #include "support/ProgramasDeTeste.h"
@@ -17,12 +18,6 @@ namespace tv::teste::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-size_t Ocorrencias(const std::string& pTexto, const std::string& pTrecho) {
-    size_t quantas = 0;
-    for (size_t pos = pTexto.find(pTrecho); pos != std::string::npos; pos = pTexto.find(pTrecho, pos + 1)) ++quantas;
-    return quantas;
-}
 
 TEST(ServidorFirebirdTest, StoppedAtStartAndStarted12sLaterTheProgramWaitsThreeTimesAndGoesOn) {
     InstalacaoServico instalacao;

@@ -99,28 +99,49 @@ bool TVandoroTidevaultService::PrimeiraInicializacao() {
 }
 
 TDesfechoInicio TVandoroTidevaultService::AtualizaBaseDeDados(const TSinalParada* pParada) {
+    // Without a stop of the caller's, the host's own (never stopped while
+    // the start runs) stands in.
+    const TSinalParada& parada = pParada ? *pParada : vParada;
     // A failing update is tried again after a growing pause, in this
     // process: a restart at once by the service manager would only repeat
     // the failure, and its cloud record, every few seconds.
     for (std::chrono::minutes pausa = PrimeiraPausaAtualizacao;; pausa = std::min(pausa * 2, PausaMaximaAtualizacao)) {
-        const auto falha = TentaAtualizarBase();
+        const auto falha = TentaAtualizarBase(parada);
         if (!falha) return {};
+        if (falha->Interrompida) {
+            LogArquivo().Info(this, "A atualização da base de dados foi interrompida pela parada do serviço e será "
+                                    "retomada no próximo início.");
+            return EncerraPelaParada();
+        }
         RegistraFalhaAtualizacaoNaNuvem(*falha);
         LogArquivo().Info(this, "Nova tentativa de atualização da base de dados em " +
                                     std::to_string(pausa.count()) + " minuto(s).");
-        if (RelogioAtual()->Aguarda(pausa, pParada)) {
-            LogArquivo().Debug(this, "O serviço Vandoro Tide Vault foi parado.");
-            LogArquivo().AguardaEscritas();
-            return {false, codigo_saida::Normal};
-        }
+        if (RelogioAtual()->Aguarda(pausa, &parada)) return EncerraPelaParada();
     }
 }
 
-std::optional<TVandoroTidevaultService::TFalhaAtualizacao> TVandoroTidevaultService::TentaAtualizarBase() {
+TDesfechoInicio TVandoroTidevaultService::EncerraPelaParada() {
+    // Each entry is written by a thread of its own: what the start logged
+    // goes to the file first, so the stop's line is the last.
+    LogArquivo().AguardaEscritas();
+    LogArquivo().Debug(this, "O serviço Vandoro Tide Vault foi parado.");
+    LogArquivo().AguardaEscritas();
+    return {false, codigo_saida::Normal};
+}
+
+std::optional<TVandoroTidevaultService::TFalhaAtualizacao> TVandoroTidevaultService::TentaAtualizarBase(
+    const TSinalParada& pParada) {
     LogArquivo().Debug(this, "Verificando versão do sistema no banco de dados.");
-    if (!vTarefas.BancoDesatualizado()) return std::nullopt;
+    // A try the stop cut short is no failure of the database: the next
+    // start takes the update up where it was left.
+    const TFalhaAtualizacao interrompida{"", "", true};
     try {
-        if (const auto erros = vTarefas.AtualizaBanco()) {
+        if (!vTarefas.BancoDesatualizado(pParada)) return std::nullopt;
+    } catch (const EInterrompidaPelaParada&) {
+        return interrompida;
+    }
+    try {
+        if (const auto erros = vTarefas.AtualizaBanco(pParada)) {
             // The reason the cloud's log gets, which may be held back for
             // the hour, goes to the local log with every failure.
             LogArquivo().Erro(this, "Ocorreram falhas durante a atualização automática da base de dados. Em caso de "
@@ -128,6 +149,8 @@ std::optional<TVandoroTidevaultService::TFalhaAtualizacao> TVandoroTidevaultServ
                                         PrimeirosCaracteres(*erros, TamanhoMaximoLogNuvem));
             return TFalhaAtualizacao{"ERRO-ATUALIZACAO-AUTO-BD", *erros};
         }
+    } catch (const EInterrompidaPelaParada&) {
+        return interrompida;
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro inesperado durante a atualização automática da base de dados. "
                                             "Motivo: ") +

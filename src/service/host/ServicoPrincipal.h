@@ -16,7 +16,12 @@
 //      again after a pause that doubles from 1 minute up to 60 minutes, each
 //      try on a new attachment (TarefasSistema.h), so a database mended
 //      meanwhile is met as it stands; the start goes on once the database
-//      is current. A stop asked for during a pause ends the start (Normal).
+//      is current. The update waits on another attachment's lock for a
+//      bounded time only (a lock that stays is such a failure). A stop asked
+//      for during a pause ends the start (Normal); one asked for during a
+//      try frees the try from any wait on the database at once and ends the
+//      start (Normal) with an Info line, without counting as a failure: what
+//      the try left half done is what the next start's update resumes.
 //      A database that cannot be read ends it (Falha); systemd starts the
 //      service again later. Then a cloud address that is not https is
 //      logged at Alerta (AvisoNuvemSemCriptografia.h);
@@ -94,7 +99,8 @@ public:
     TVandoroTidevaultService& operator=(const TVandoroTidevaultService&) = delete;
 
     // The start above; Prossegue when the timers run. pParada (may be null):
-    // the stop asked for while the start waits to try the update again.
+    // the stop asked for (from another thread) while the start updates the
+    // database or waits to try again.
     TDesfechoInicio ServiceStart(const TSinalParada* pParada = nullptr);
     // The stop above. Once; later calls do nothing.
     void ServiceStop();
@@ -105,17 +111,21 @@ public:
     void AtualizaBackupsAtivos();
 
 private:
-    // A failed update: the name of its cloud log event and the reason.
+    // A failed update: the name of its cloud log event and the reason; or
+    // an update the stop cut short.
     struct TFalhaAtualizacao {
         std::string IdUnico;
         std::string Motivo;
+        bool Interrompida = false;
     };
 
     TDesfechoInicio ProcessaStartService(const TSinalParada* pParada);
     TDesfechoInicio AtualizaBaseDeDados(const TSinalParada* pParada);
     // One try of the update; none when it is complete. Raises when the
     // database cannot be read.
-    std::optional<TFalhaAtualizacao> TentaAtualizarBase();
+    std::optional<TFalhaAtualizacao> TentaAtualizarBase(const TSinalParada& pParada);
+    // The stop's line, written; the outcome of a start the stop ended.
+    TDesfechoInicio EncerraPelaParada();
     // The failure to the cloud's log, unless one went out within the hour.
     void RegistraFalhaAtualizacaoNaNuvem(const TFalhaAtualizacao& pFalha);
     void _OnTimerAtualizaStatusBackupNoBancoDeOrigem();

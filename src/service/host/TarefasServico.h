@@ -14,9 +14,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/Excecao.h"
 #include "platform/SinalParada.h"
 
 namespace tv {
+
+// A start-time check or update of the service database cut short by the
+// service stop.
+class EInterrompidaPelaParada : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TTarefasServico {
 public:
@@ -26,11 +34,16 @@ public:
     virtual bool FirebirdRodando() = 0;
     // Whether the service database is behind the program's version. Raises
     // when it cannot be read.
-    virtual bool BancoDesatualizado() = 0;
+    virtual bool BancoDesatualizado(const TSinalParada& pParada) = 0;
     // Brings the service database to the program's version; the joined error
     // texts when a step failed, none when the update is complete. Raises on
     // an unexpected failure.
-    virtual std::optional<std::string> AtualizaBanco() = 0;
+    // Both wait on the database's locks for a bounded time only, and once
+    // pParada is stopped (the service stop, from another thread) they stop
+    // waiting at once and start nothing more. A check or update that the
+    // stop cut short raises EInterrompidaPelaParada (whatever failed in it
+    // failed for the stop), leaving the rest for the next start.
+    virtual std::optional<std::string> AtualizaBanco(const TSinalParada& pParada) = 0;
     // The cloud address of the service database's settings (URLQVXCLOUD);
     // "" when it is not set. Raises when it cannot be read.
     virtual std::string EnderecoNuvem() = 0;

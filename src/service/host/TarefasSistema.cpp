@@ -4,6 +4,7 @@
 #include "foundation/EnumBackup.h"
 #include "foundation/Funcoes.h"
 #include "platform/Excecao.h"
+#include "platform/SqlConexao.h"
 #include "schema/AtualizadorBD.h"
 #include "schema/FuncoesBD.h"
 #include "service/controller/BackupController.h"
@@ -25,21 +26,62 @@ TSQLConnection& Exige(TSQLConnection* pConexao) {
 
 TSQLConnection& ConexaoDoServico() { return Exige(TConexao::get().getConn()); }
 
+EInterrompidaPelaParada Interrompida() {
+    return EInterrompidaPelaParada("A verificação ou atualização da base de dados foi interrompida pela parada do "
+                                   "serviço.");
+}
+
+// Runs pTrabalho, start-time work on pConexao: each transaction it starts
+// waits at most pEspera for a lock, and the stop frees it from any wait at
+// once and lets it start nothing more; what it raises once the stop came is
+// the stop's doing (EInterrompidaPelaParada). A connection the stop
+// interrupted is closed at the end: it would refuse everything.
+template <class F>
+auto TrabalhoDoInicio(TSQLConnection& pConexao, std::chrono::seconds pEspera, const TSinalParada& pParada,
+                      F&& pTrabalho) -> decltype(pTrabalho()) {
+    struct Escopo {
+        TSQLConnection& Conexao;
+        const int EsperaAnterior;
+        TSinalParada::TInscricao Inscricao;
+        ~Escopo() {
+            Inscricao = TSinalParada::TInscricao();
+            Conexao.Params().LockTimeout = EsperaAnterior;
+            if (Conexao.Interrompida()) Conexao.Close();
+        }
+    } escopo{pConexao, pConexao.Params().LockTimeout, {}};
+    pConexao.Params().LockTimeout = static_cast<int>(pEspera.count());
+    escopo.Inscricao = pParada.Inscreve([&pConexao] { pConexao.Interrompe(); });
+    try {
+        return pTrabalho();
+    } catch (const std::exception&) {
+        if (pConexao.Interrompida()) throw Interrompida();
+        throw;
+    }
+}
+
 }  // namespace
 
 bool TTarefasSistema::FirebirdRodando() { return TFuncoesBD::FireBirdRodando(); }
 
-bool TTarefasSistema::BancoDesatualizado() {
-    return TAtualizadorBDService::VerificaVersaoBD(&ConexaoDoServico());
+bool TTarefasSistema::BancoDesatualizado(const TSinalParada& pParada) {
+    TSQLConnection& conexao = ConexaoDoServico();
+    return TrabalhoDoInicio(conexao, vEsperaBloqueio, pParada, [&] {
+        return TAtualizadorBDService::VerificaVersaoBD(&conexao);
+    });
 }
 
-std::optional<std::string> TTarefasSistema::AtualizaBanco() {
+std::optional<std::string> TTarefasSistema::AtualizaBanco(const TSinalParada& pParada) {
     // A try after a failed one must not meet what the server kept for the
     // attachment the failed try used: a DDL trigger that refused the update
     // and was dropped since would still refuse it there.
-    TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&Exige(TConexao::get().getConnNova()), false);
-    if (!TAtualizadorBDService::VerificaErroEmSegundoPlano()) return std::nullopt;
-    return TAtualizadorBDService::RetornaMsgErroEmSegundoPlano();
+    TSQLConnection& conexao = Exige(TConexao::get().getConnNova());
+    return TrabalhoDoInicio(conexao, vEsperaBloqueio, pParada, [&]() -> std::optional<std::string> {
+        TAtualizadorBDService::ProcessaAtualizacaoEmSegundoPlano(&conexao, false);
+        if (!TAtualizadorBDService::VerificaErroEmSegundoPlano()) return std::nullopt;
+        // The steps that failed once the stop came failed for it.
+        if (conexao.Interrompida()) throw Interrompida();
+        return TAtualizadorBDService::RetornaMsgErroEmSegundoPlano();
+    });
 }
 
 std::string TTarefasSistema::EnderecoNuvem() { return TQVXCloudBO(&ConexaoDoServico()).getURL(); }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +17,7 @@
 #include "platform/SinalParada.h"
 #include "schema/AtualizadorBD.h"
 #include "service/host/ServicoPrincipal.h"
-#include "service/host/TarefasFalsas.h"
-#include "service/host/TarefasSistema.h"
+#include "service/host/TarefasDoAtualizador.h"
 #include "support/ApoioDados.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
@@ -31,28 +29,9 @@
 namespace tv::teste {
 namespace {
 
-const std::string ClasseDoServico = "TVandoroTidevaultService";
 const std::string InicioObservacaoNuvem =
     "O processo de atualização automática não foi finalizado corretamente, pois ocorreram falhas durante a "
     "atualização automática da base de dados. Motivo: ";
-
-// The start-time check and update as the running system does them; the
-// rest played. Each update's outcome is handed to AposAtualizacao.
-class TarefasDoAtualizador : public TarefasFalsas {
-public:
-    std::function<void(const std::optional<std::string>&)> AposAtualizacao;
-
-    bool BancoDesatualizado() override { return vSistema.BancoDesatualizado(); }
-    std::optional<std::string> AtualizaBanco() override {
-        ++Atualizacoes;
-        const auto erros = vSistema.AtualizaBanco();
-        if (AposAtualizacao) AposAtualizacao(erros);
-        return erros;
-    }
-
-private:
-    TTarefasSistema vSistema;
-};
 
 class AtualizacaoConsertadaTest : public ::testing::Test {
 protected:

@@ -22,12 +22,12 @@ public:
     // The report ended (or raised).
     std::atomic<bool> RelatorioTerminou{false};
 
-    std::optional<std::string> AtualizaBanco() override {
+    std::optional<std::string> AtualizaBanco(const TSinalParada& pParada) override {
         if (Atualizacoes < FalhasAtualizacao) {
             ++Atualizacoes;
             throw std::runtime_error("conexão perdida");
         }
-        return TarefasFalsas::AtualizaBanco();
+        return TarefasFalsas::AtualizaBanco(pParada);
     }
     void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) override {
         TarefasFalsas::RegistraLogNuvem(pIdUnico, pObservacao);

@@ -47,11 +47,11 @@ public:
     std::vector<std::pair<std::string, std::string>> LogsNuvem;
 
     bool FirebirdRodando() override { return Rodando; }
-    bool BancoDesatualizado() override {
+    bool BancoDesatualizado(const TSinalParada&) override {
         if (VerificacaoLanca) throw std::runtime_error("conexão recusada");
         return Desatualizado;
     }
-    std::optional<std::string> AtualizaBanco() override {
+    std::optional<std::string> AtualizaBanco(const TSinalParada&) override {
         ++Atualizacoes;
         if (!AtualizacaoLanca.empty()) throw std::runtime_error(AtualizacaoLanca);
         return ErrosAtualizacao;
