@@ -14,6 +14,7 @@ constexpr std::string_view AvisoGbak = "gbak: WARNING:";
 constexpr std::string_view DesistenciaGbak = "Exiting before completion";
 constexpr std::string_view TextoBancoInvalido = "is not a valid database";
 constexpr std::string_view TextoPaginaCifrada = "Missing crypt plugin, but page appears encrypted";
+constexpr std::string_view TextoArquivoBackup = "cannot open backup file";
 constexpr std::string_view SeparadorLinhas = " | ";
 constexpr std::size_t BlocoLeitura = 64 * 1024;
 
@@ -44,6 +45,7 @@ public:
         vOpen = vOpen || Contem(texto, "open");
         if (vLinhaInvalido.empty() && Contem(texto, TextoBancoInvalido)) vLinhaInvalido = std::string(texto);
         if (vLinhaCifrada.empty() && Contem(texto, TextoPaginaCifrada)) vLinhaCifrada = std::string(texto);
+        vArquivoBackup = vArquivoBackup || Contem(texto, TextoArquivoBackup);
         // "I/O error during "open" operation for file "x"", then "Error while
         // trying to open file", then the system's reason.
         if (Contem(texto, "during \"open\" operation")) vAberturaFalhou = true;
@@ -66,7 +68,9 @@ public:
                 veredicto.BancoInvalido = !vLinhaInvalido.empty() && !corrompido && !cifrada;
                 veredicto.BancoCorrompido = corrompido || cifrada || veredicto.BancoInvalido;
                 veredicto.MensagemBanco = cifrada ? vLinhaCifrada : veredicto.BancoInvalido ? vLinhaInvalido : "";
-                veredicto.BancoIndisponivel = abertura;
+                // The backup file it could not open is no database in use.
+                veredicto.BackupIndisponivel = pTipo == TTipoProcesso::tpBackup && vArquivoBackup;
+                veredicto.BancoIndisponivel = abertura && !veredicto.BackupIndisponivel;
                 veredicto.MotivoAberturaBanco = vMotivo;
                 break;
             }
@@ -95,6 +99,7 @@ private:
     bool vOpen = false;
     std::string vLinhaInvalido;  // the first message saying the file is no database
     std::string vLinhaCifrada;   // the first message saying a page reads as encrypted
+    bool vArquivoBackup = false;  // gbak could not open the backup file
     bool vAberturaFalhou = false;
     bool vEsperaMotivo = false;
     std::string vMotivo;
