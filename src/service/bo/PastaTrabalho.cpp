@@ -119,7 +119,8 @@ bool EntregaPastaNova(const std::string& pCaminho, const TDescritorArquivo& pPas
         return ::fchmod(pPasta.Descritor(), ModoPasta) == 0 || (pDados.st_mode & 07777) == ModoPasta;
     LogArquivo().Alerta(nullptr, "A pasta " + pCaminho + " não pôde ser entregue ao grupo do servidor Firebird (" +
                                      pUsuarioServidor + "): " + motivo +
-                                     ". O backup e a restauração não serão feitos pelo próprio servidor.");
+                                     ". O servidor não gravará nela: o backup passará pelo protocolo remoto, e a "
+                                     "restauração de teste não poderá ser feita.");
     return true;
 }
 
