@@ -301,10 +301,9 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         Atividade(idBackup, TStatusExecucao::seBackup, "Iniciando processo de restauração GBAK.", TTipoAcao::taInicio);
         LogArquivo().Debug(this, "Iniciando processo de restauração GBAK.");
         const std::string pasta = pRestoreTemporario ? PastaTMP() : PastaRestore();
-        bool servidorEscreve = false;
-        // The server creates the restored database there.
-        if (!PreparaPasta(pasta, true, true, &servidorEscreve))
-            return FalhaPasta("Falha ao criar diretório de restauração: " + pasta);
+        // The server creates the restored database there, also through the
+        // remote protocol: a folder it cannot use fails before gbak runs.
+        if (!PreparaPasta(pasta, true, true)) return FalhaPasta("Falha ao criar diretório de restauração: " + pasta);
         // The text names the name that is refused: the backup's or the restored database's.
         if (!NomeSimples(pExecucaoRestore->NomeBackup))
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoRestore->NomeBackup) + ".");
@@ -326,23 +325,11 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         if (!ProgramaDaFerramenta("GBAK", CaminhoGbak(), gbak)) return false;
         const std::string saida =
             pasta + PrefixoSaidaGbakRestore + IdentificadorDoNome(pExecucaoRestore->NomeBanco) + ".tmp";
-        // The local server reads the backup: a file this process wrote is
-        // handed to it first.
-        if (servidorEscreve) EntregaArquivoAoServidor(arquivo);
-        TComando comando = ComandoGbakRestore(gbak, LoginFerramenta(*plano), arquivo, destino, servidorEscreve);
-        // Through the remote protocol gbak runs here, as the service's user,
-        // and reads the backup this process holds (the one the backup step
-        // retained, or the file at the name opened now as a work file),
-        // never the name: a link renamed over it while gbak starts would
-        // have it read any file the service may read into a database the
-        // server's group may read.
-        TArquivoRetido lido;
-        if (!GbakPeloServidor(comando)) {
-            TArquivoRetido* backup = EntradaRetida(vBackupRetido.De(arquivo) ? vBackupRetido : lido, arquivo, true);
-            if (!backup) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
-            int64_t tamanho = 0;
-            comando.DescritorEntrada = backup->Rebobinado(tamanho).Descritor();
-        }
+        // So the server restores through its service manager, reading the
+        // backup itself (with its own rights, never the service's): a file
+        // this process wrote is handed to it first.
+        EntregaArquivoAoServidor(arquivo);
+        const TComando comando = ComandoGbakRestore(gbak, LoginFerramenta(*plano), arquivo, destino, true);
         LogArquivo().Debug(this, "Comando GBAK (Restore): " + TextoComando(comando));
         ExecutaOuFalha(
             comando, saida, pCallbackSaida_ExecComando, "Não foi possível realizar o restore do banco de dados (GBAK).",
