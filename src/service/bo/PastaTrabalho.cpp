@@ -96,6 +96,9 @@ TMotivoPasta ServidorBarrado(const TPastaJulgada& pJulgada, const std::string& p
                 "Deixe-o entrar nessa pasta (setfacl -m u:" + pUsuarioServidor + ":x " + pJulgada.ServidorNaoEntra +
                     ")" + outra};
     const std::string& pasta = pJulgada.CaminhoExistente;
+    if (pJulgada.AclNaPasta)
+        return {quem + "não pode gravar nela",
+                "Deixe-o gravar nela pela ACL (setfacl -m u:" + pUsuarioServidor + ":rwx " + pasta + ")" + outra};
     return {quem + "não pode gravar nela", "Dê a pasta ao grupo dele com modo 2770 (chgrp " +
                                                NomeDoGrupo(pServidor->Gid) + " " + pasta + "; chmod 2770 " + pasta +
                                                ")" + outra};

@@ -155,6 +155,7 @@ TPastaJulgada JulgaPastaTrabalho(const std::string& pPasta, const TContasPastaTr
         julgada.Recusa = MotivoPastaExistente(existente, pContas);
         julgada.ServidorGrava =
             servidorNaoEntra.empty() && ServidorTemDireitos(existente, pContas, AclGrava | AclExecuta);
+        julgada.AclNaPasta = existente.Acl.Acesso.size() > 3;
     } else {
         julgada.Recusa =
             MotivoPastaNova(existente, faltantes.front(), real, links > 0, pContas, pPastaInstalacao);

@@ -89,6 +89,8 @@ struct TPastaJulgada {
     std::string ServidorNaoEntra;
     // The folder exists and the server's user enters and writes it.
     bool ServidorGrava = false;
+    // The folder exists and its ACL has entries beyond the mode bits.
+    bool AclNaPasta = false;
 };
 
 // Walks pPasta (relative to the current folder when it is not absolute) and

@@ -2,9 +2,10 @@
 // (a run that test-restores its backup: the server creates the restored
 // database in the work folder): every step of the run fails at once, before
 // any gfix or gbak runs, with a text naming the folder, the server's
-// account and what to change. A folder it cannot write (root's, mode 0755)
-// and one it cannot reach (a folder above it it cannot enter); the fake
-// tools record every run. A plan that does not test-restore still backs up
+// account and what to change. A folder it cannot write (root's, mode 0755;
+// or the server's group's, 2770, with an ACL that denies the server's user
+// or masks the group's writing) and one it cannot reach (a folder above it
+// it cannot enter); the fake tools record every run. A plan that does not test-restore still backs up
 // there, through the remote protocol.
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ TEST_F(PastaTrabalhoServidorTest, AFolderTheServerCannotUseFailsTheRunBeforeAnyT
     const std::string doRoot = Pasta(base / "do-root", 0755);
     const std::string fechada = Pasta(base / "fechada", 0700);
     const std::string atras = Pasta(fechada + "/TMP", 02770, 0, Servidor().pw_gid);
+    const std::string negada = ComAcl(Pasta(base / "negada", 02770, 0, Servidor().pw_gid), "-m", "u:firebird:---");
+    const std::string mascarada = ComAcl(Pasta(base / "mascarada", 02770, 0, Servidor().pw_gid), "-m", "m::rx");
     const std::string conta = "o usuário do servidor Firebird (firebird), que cria nela o banco restaurado, ";
     const std::string outra = ", ou escolha outra pasta de trabalho";
     const struct {
@@ -36,6 +39,10 @@ TEST_F(PastaTrabalhoServidorTest, AFolderTheServerCannotUseFailsTheRunBeforeAnyT
                      "; chmod 2770 " + doRoot + ")" + outra},
         {atras, conta + "não pode entrar na pasta " + fechada + ", acima dela. Deixe-o entrar nessa pasta (setfacl -m "
                         "u:firebird:x " + fechada + ")" + outra},
+        {negada, conta + "não pode gravar nela. Deixe-o gravar nela pela ACL (setfacl -m u:firebird:rwx " + negada +
+                     ")" + outra},
+        {mascarada, conta + "não pode gravar nela. Deixe-o gravar nela pela ACL (setfacl -m u:firebird:rwx " +
+                        mascarada + ")" + outra},
     };
     using TEtapa = std::function<bool(TProcessosBO&, TExecucaoBackup&)>;
     const TEtapa etapas[] = {
