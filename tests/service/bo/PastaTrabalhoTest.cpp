@@ -44,8 +44,9 @@ TEST_F(PastaTrabalhoTest, OneRuleForFoldersThatExistAndFoldersToBeMade) {
     const std::string doOutroEmTmp = Pasta(alheiaEmTmp.Caminho(), 0755, OutroUsuario, OutroUsuario);
     Pasta(doOutroEmTmp + "TMP", 0755);
     const std::string nome = fs::path(SemBarra(base.Caminho())).filename().string();
-    const RemoveAoFim emEtc("/etc/" + nome), emRoot("/root/" + nome), emHome("/home/" + nome),
-        emSpool("/var/spool/" + nome), emBackups("/var/backups/" + nome), emSrv("/srv/" + nome);
+    const RemoveAoFim emEtc("/etc/" + nome), emRoot("/root/" + nome), emRootPorLink("/root/" + nome + "-link"),
+        emHome("/home/" + nome), emSpool("/var/spool/" + nome), emBackups("/var/backups/" + nome),
+        emSrv("/srv/" + nome);
 
     const std::string instalada = Pasta(base / "instalada", 02770, 0, grupoServidor);  // as the scripts make it
     const std::string doServidor = Pasta(base / "do-servidor", 0770, Servidor().pw_uid, grupoServidor);
@@ -134,7 +135,8 @@ TEST_F(PastaTrabalhoTest, OneRuleForFoldersThatExistAndFoldersToBeMade) {
         {emRoot.Caminho, naoCria("/root", ""), true},
         {emHome.Caminho, naoCria("/home", ""), true},
         {emSpool.Caminho, naoCria("/var/spool", ""), true},
-        {base / "link-para-root/" + nome, naoCria("/root", " (o caminho dela leva a " + emRoot.Caminho + ")"), true},
+        {base / "link-para-root/" + nome + "-link",
+         naoCria("/root", " (o caminho dela leva a " + emRootPorLink.Caminho + ")"), true},
         {herda + "/TMP", "a ACL padrão da pasta " + herda + ", acima dela, que a pasta herdaria ao ser criada, dá "
                          "acesso ao usuário nobody. Tire a ACL padrão dessa pasta (setfacl -k " + herda +
                              "), ou crie você mesmo a pasta de trabalho", true},
@@ -170,7 +172,8 @@ TEST_F(PastaTrabalhoTest, OneRuleForFoldersThatExistAndFoldersToBeMade) {
         ASSERT_FALSE(atividades.empty());
         EXPECT_EQ(atividades.back().Acao, "Início");
     }
-    for (const std::string& fora : {emEtc.Caminho, emRoot.Caminho, emHome.Caminho, emSpool.Caminho})
+    for (const std::string& fora :
+         {emEtc.Caminho, emRoot.Caminho, emRootPorLink.Caminho, emHome.Caminho, emSpool.Caminho})
         EXPECT_FALSE(fs::exists(fora)) << fora << ": nothing made there";
 }
 
