@@ -8,12 +8,13 @@ set -euo pipefail
 # archives back with it; zip and pigz: the archive benchmark compares with them.
 # systemd: systemd-analyze, with which a test checks the service's unit (no
 # running systemd is needed). ninja-build: the build's generator
-# (scripts/configura-build.sh).
+# (scripts/configura-build.sh). libacl1-dev: the work folder's ACLs are read;
+# acl: setfacl, with which the tests give folders ACLs.
 PACKAGES=(
   build-essential cmake pkg-config git ca-certificates curl procps tzdata
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   libcurl4-openssl-dev libssl-dev libzip-dev libminizip-dev zlib1g-dev zip unzip pigz
-  libpugixml-dev nlohmann-json3-dev
+  libpugixml-dev nlohmann-json3-dev libacl1-dev acl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev python3 python3-aiosmtpd systemd ninja-build
 )

@@ -10,7 +10,9 @@
 //   banco_corrompido  the database breaks while its data is read
 //   cabecalho_corrompido  the database file's header is broken
 //   banco_em_uso      another engine (an embedded one) holds the database
-//   backup_ausente    the backup file to restore does not exist
+//   backup_ausente    the backup file cannot be opened: the backup file to
+//                     restore does not exist, or the one to back up into
+//                     cannot be created
 //   login_invalido    the login is refused
 // As the real gbak, it takes "stdout" for the backup file of a backup (the
 // backup goes to its standard output, its texts to its standard error) and

@@ -25,7 +25,10 @@
 //     (TComando::DescritorSaida / DescritorEntrada). Its verbose lines then
 //     go to its standard error on a backup, to its standard output on a
 //     restore; the runner captures both.
-// Both write the same backup and print the same texts.
+// Both write the same backup and print the same texts. The backup steps
+// restore through the service manager only: the server creates the
+// restored database itself in either form, so it must reach the folder
+// anyway.
 //
 // Plain functions; any thread may call them.
 #include <optional>

@@ -8,11 +8,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
+#include "foundation/Definicoes.h"
 #include "foundation/LogArquivo.h"
 #include "platform/DescritorArquivo.h"
+#include "service/bo/MotivosPastaTrabalho.h"
 #include "service/bo/RegraPastaTrabalho.h"
 
 namespace tv {
@@ -22,6 +25,7 @@ namespace {
 constexpr mode_t ModoPasta = S_ISGID | S_IRWXU | S_IRWXG;  // 2770
 
 struct TUsuario {
+    std::string Nome;
     uid_t Uid;
     gid_t Gid;
 };
@@ -33,7 +37,7 @@ std::optional<TUsuario> Usuario(const std::string& pNome) {
     passwd* resultado = nullptr;
     if (::getpwnam_r(pNome.c_str(), &registro, memoria.data(), memoria.size(), &resultado) != 0 || !resultado)
         return std::nullopt;
-    return TUsuario{resultado->pw_uid, resultado->pw_gid};
+    return TUsuario{pNome, resultado->pw_uid, resultado->pw_gid};
 }
 
 bool Membro(gid_t pGrupo) {
@@ -45,6 +49,59 @@ bool Membro(gid_t pGrupo) {
     for (int i = 0; i < lidos; ++i)
         if (grupos[static_cast<size_t>(i)] == pGrupo) return true;
     return false;
+}
+
+TContasPastaTrabalho ContasDaPasta(const std::optional<TUsuario>& pServidor) {
+    TContasPastaTrabalho contas;
+    contas.Servico = ::geteuid();
+    contas.GrupoServico = ::getegid();
+    if (!pServidor) return contas;
+    contas.UsuarioServidor = pServidor->Uid;
+    contas.GrupoServidor = pServidor->Gid;
+    contas.GruposServidor = {pServidor->Gid};
+    // Every group its login gets.
+    int quantos = 64;
+    for (int vez = 0; vez < 2; ++vez) {
+        std::vector<gid_t> grupos(static_cast<size_t>(quantos));
+        if (::getgrouplist(pServidor->Nome.c_str(), pServidor->Gid, grupos.data(), &quantos) >= 0) {
+            grupos.resize(static_cast<size_t>(quantos));
+            contas.GruposServidor = std::move(grupos);
+            break;
+        }
+    }
+    return contas;
+}
+
+TPastaPreparada Recusa(const std::string& pPasta, const TMotivoPasta& pMotivo) {
+    TPastaPreparada recusada;
+    recusada.Recusada = true;
+    recusada.Motivo =
+        "A pasta de trabalho " + pPasta + " não pode ser usada: " + pMotivo.Motivo + ". " + pMotivo.Correcao + ".";
+    return recusada;
+}
+
+// Why the server's user cannot use the folder pJulgada found: it does not
+// exist here, or there is a folder of the path it cannot enter, or it
+// cannot write in the folder itself.
+TMotivoPasta ServidorBarrado(const TPastaJulgada& pJulgada, const std::string& pUsuarioServidor,
+                             const std::optional<TUsuario>& pServidor) {
+    const std::string quem =
+        "o usuário do servidor Firebird (" + pUsuarioServidor + "), que cria nela o banco restaurado, ";
+    const std::string outra = ", ou escolha outra pasta de trabalho";
+    if (!pServidor)
+        return {quem + "não existe nesta máquina",
+                std::string("Corrija a definição ") + definicao::UsuarioServidorFirebird.Nome};
+    if (!pJulgada.ServidorNaoEntra.empty())
+        return {quem + "não pode entrar na pasta " + pJulgada.ServidorNaoEntra + ", acima dela",
+                "Deixe-o entrar nessa pasta (setfacl -m u:" + pUsuarioServidor + ":x " + pJulgada.ServidorNaoEntra +
+                    ")" + outra};
+    const std::string& pasta = pJulgada.CaminhoExistente;
+    if (pJulgada.AclNaPasta)
+        return {quem + "não pode gravar nela",
+                "Deixe-o gravar nela pela ACL (setfacl -m u:" + pUsuarioServidor + ":rwx " + pasta + ")" + outra};
+    return {quem + "não pode gravar nela", "Dê a pasta ao grupo dele com modo 2770 (chgrp " +
+                                               NomeDoGrupo(pServidor->Gid) + " " + pasta + "; chmod 2770 " + pasta +
+                                               ")" + outra};
 }
 
 // Gives the folder this process just made, open as pPasta, to the group of
@@ -65,66 +122,67 @@ bool EntregaPastaNova(const std::string& pCaminho, const TDescritorArquivo& pPas
         return ::fchmod(pPasta.Descritor(), ModoPasta) == 0 || (pDados.st_mode & 07777) == ModoPasta;
     LogArquivo().Alerta(nullptr, "A pasta " + pCaminho + " não pôde ser entregue ao grupo do servidor Firebird (" +
                                      pUsuarioServidor + "): " + motivo +
-                                     ". O backup e a restauração não serão feitos pelo próprio servidor.");
+                                     ". O servidor não gravará nela: o backup passará pelo protocolo remoto, e a "
+                                     "restauração de teste não poderá ser feita.");
     return true;
 }
 
-}  // namespace
-
-bool PreparaPastaTrabalho(const std::string& pPasta, bool pTodosNiveis, const std::string& pUsuarioServidor,
-                          std::string* pMotivo) {
-    const auto servidor = Usuario(pUsuarioServidor);
-    TContasPastaTrabalho contas;
-    contas.Servico = ::geteuid();
-    contas.GrupoServico = ::getegid();
-    if (servidor) {
-        contas.UsuarioServidor = servidor->Uid;
-        contas.GrupoServidor = servidor->Gid;
-    }
-    // A level another step made meanwhile is judged again, as it stands.
-    for (int vez = 0; vez < 2; ++vez) {
-        TPastaJulgada julgada = JulgaPastaTrabalho(pPasta, contas);
-        if (julgada.Erro != 0) return false;
-        if (!julgada.Motivo.empty()) {
-            if (pMotivo) *pMotivo = "A pasta de trabalho " + pPasta + " não pode ser usada: " + julgada.Motivo + ".";
+// Makes the missing levels pJulgada found, each in the folder opened before
+// it and opened itself without following a link, so that what is changed is
+// what was made: the levels between get mode 0755, the folder itself goes
+// to the server's group. False when a level cannot be made; true also when
+// another step made one meanwhile (the caller judges the path again).
+bool CriaNiveis(TPastaJulgada& pJulgada, const TContasPastaTrabalho& pContas,
+                const std::optional<TUsuario>& pServidor, const std::string& pPasta,
+                const std::string& pUsuarioServidor) {
+    TDescritorArquivo pai = std::move(pJulgada.Existente);
+    for (size_t i = 0; i < pJulgada.Faltantes.size(); ++i) {
+        const std::string& nome = pJulgada.Faltantes[i];
+        if (::mkdirat(pai.Descritor(), nome.c_str(), S_IRWXU) != 0) return errno == EEXIST;
+        TDescritorArquivo nova(
+            ::openat(pai.Descritor(), nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat dados {};
+        if (!nova.Aberto() || ::fstat(nova.Descritor(), &dados) != 0 || dados.st_uid != pContas.Servico)
             return false;
-        }
-        if (julgada.Faltantes.empty()) return true;
-        if (julgada.Faltantes.size() > 1 && !pTodosNiveis) return false;
-        // Each level is made in the folder opened before it, and opened
-        // itself without following a link, so that what is changed is what
-        // was made: the levels between get mode 0755, the folder itself goes
-        // to the server's group.
-        TDescritorArquivo pai = std::move(julgada.Existente);
-        for (size_t i = 0;; ++i) {
-            const std::string& nome = julgada.Faltantes[i];
-            if (::mkdirat(pai.Descritor(), nome.c_str(), S_IRWXU) != 0) {
-                if (errno == EEXIST) break;
-                return false;
-            }
-            TDescritorArquivo nova(
-                ::openat(pai.Descritor(), nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat dados {};
-            if (!nova.Aberto() || ::fstat(nova.Descritor(), &dados) != 0 || dados.st_uid != contas.Servico)
-                return false;
-            if (i + 1 == julgada.Faltantes.size())
-                return EntregaPastaNova(pPasta, nova, dados, servidor, pUsuarioServidor);
-            if (::fchmod(nova.Descritor(), S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH) != 0) return false;
-            pai = std::move(nova);
-        }
+        if (i + 1 == pJulgada.Faltantes.size())
+            return EntregaPastaNova(pPasta, nova, dados, pServidor, pUsuarioServidor);
+        if (::fchmod(nova.Descritor(), S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH) != 0) return false;
+        pai = std::move(nova);
     }
     return false;
 }
 
-bool ServidorEscreveNaPasta(const std::string& pPasta, const std::string& pUsuarioServidor) {
+}  // namespace
+
+TPastaPreparada PreparaPastaTrabalho(const std::string& pPasta, bool pTodosNiveis, bool pServidorPrecisa,
+                                     const std::string& pUsuarioServidor, const std::string& pPastaInstalacao) {
     const auto servidor = Usuario(pUsuarioServidor);
-    struct stat dados {};
-    if (!servidor || ::stat(pPasta.c_str(), &dados) != 0 || !S_ISDIR(dados.st_mode)) return false;
-    constexpr mode_t escreve = S_IWOTH | S_IXOTH;
-    if (servidor->Uid == 0) return true;
-    if (dados.st_uid == servidor->Uid) return (dados.st_mode & (S_IWUSR | S_IXUSR)) == (S_IWUSR | S_IXUSR);
-    if (dados.st_gid == servidor->Gid) return (dados.st_mode & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP);
-    return (dados.st_mode & escreve) == escreve;
+    const TContasPastaTrabalho contas = ContasDaPasta(servidor);
+    std::error_code erro;
+    const std::string instalacao =
+        pPastaInstalacao.empty() ? std::string() : std::filesystem::canonical(pPastaInstalacao, erro).string();
+    TPastaPreparada preparada;
+    // A level another step made meanwhile is judged again, as it stands, and
+    // so is the folder made here, once made.
+    for (int vez = 0; vez < 3; ++vez) {
+        TPastaJulgada julgada = JulgaPastaTrabalho(pPasta, contas, instalacao);
+        if (julgada.Erro != 0) return preparada;
+        if (!julgada.Recusa.Vazio()) return Recusa(pPasta, julgada.Recusa);
+        if (julgada.Faltantes.empty()) {
+            if (pServidorPrecisa && !julgada.ServidorGrava)
+                return Recusa(pPasta, ServidorBarrado(julgada, pUsuarioServidor, servidor));
+            preparada.Pronta = true;
+            preparada.ServidorGrava = julgada.ServidorGrava;
+            return preparada;
+        }
+        if (julgada.Faltantes.size() > 1 && !pTodosNiveis) {
+            preparada.Motivo = "A pasta " + CaminhoAbaixo(julgada.CaminhoExistente, julgada.Faltantes.front()) +
+                               ", em que ela seria criada, não existe: crie-a ou escolha outra pasta de trabalho.";
+            return preparada;
+        }
+        if (!CriaNiveis(julgada, contas, servidor, pPasta, pUsuarioServidor)) return preparada;
+    }
+    return preparada;
 }
 
 std::optional<uid_t> UidDoUsuario(const std::string& pNome) {

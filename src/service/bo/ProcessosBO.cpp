@@ -205,12 +205,14 @@ std::string TProcessosBO::PastaTMP() { return TSessaoBkp::get().DiretorioTMP(vCo
 
 std::string TProcessosBO::PastaRestore() { return TSessaoBkp::get().DiretorioRestore(vConexao); }
 
-bool TProcessosBO::PreparaPasta(const std::string& pPasta, bool pTodosNiveis, bool* pServidorEscreve) {
+bool TProcessosBO::PreparaPasta(const std::string& pPasta, bool pTodosNiveis, bool pServidorPrecisa,
+                                bool* pServidorEscreve) {
     const std::string servidor = TDefinicoes::Le().Texto(definicao::UsuarioServidorFirebird);
-    vMotivoPasta.clear();
-    if (!PreparaPastaTrabalho(pPasta, pTodosNiveis, servidor, &vMotivoPasta)) return false;
-    if (pServidorEscreve) *pServidorEscreve = ServidorEscreveNaPasta(pPasta, servidor);
-    return true;
+    const TPastaPreparada preparada = PreparaPastaTrabalho(pPasta, pTodosNiveis, pServidorPrecisa, servidor, vAppDir);
+    vMotivoPasta = preparada.Motivo;
+    vPastaRecusada = preparada.Recusada;
+    if (pServidorEscreve) *pServidorEscreve = preparada.ServidorGrava;
+    return preparada.Pronta;
 }
 
 std::string TProcessosBO::CaminhoGbak() {
@@ -244,7 +246,10 @@ void TProcessosBO::AtividadeFalha(int32_t pID_Backup, TStatusExecucao pStatus, c
     }
 }
 
-bool TProcessosBO::FalhaPasta(const std::string& pTexto) { return Falha(vMotivoPasta.empty() ? pTexto : vMotivoPasta); }
+bool TProcessosBO::FalhaPasta(const std::string& pTexto) {
+    if (vPastaRecusada || vMotivoPasta.empty()) return Falha(vPastaRecusada ? vMotivoPasta : pTexto);
+    return Falha(pTexto + ". " + vMotivoPasta);
+}
 
 bool TProcessosBO::Falha(const std::string& pTexto) {
     vUltimoErro = pTexto;

@@ -223,9 +223,11 @@ private:
     std::string PastaRestore();
     // The folder made ready for the steps (PastaTrabalho.h); false when it
     // does not exist afterwards or is refused (the reason then in
-    // vMotivoPasta). pServidorEscreve: the local server may write
-    // in it.
-    bool PreparaPasta(const std::string& pPasta, bool pTodosNiveis, bool* pServidorEscreve = nullptr);
+    // vMotivoPasta). pServidorPrecisa: the local server must write in it
+    // (it creates a restored database there): a folder it cannot reach is
+    // refused. pServidorEscreve: the local server may write in it.
+    bool PreparaPasta(const std::string& pPasta, bool pTodosNiveis, bool pServidorPrecisa,
+                      bool* pServidorEscreve = nullptr);
     // The tools' paths: VALOR of the settings row "CAMINHOGBAK", read once;
     // gfix beside it.
     std::string CaminhoGbak();
@@ -297,7 +299,8 @@ private:
     // parada do serviço.", logged at Info; false.
     bool Interrompe(const std::string& pEtapa);
     // Falha for a folder PreparaPasta did not make ready: its refusal's text
-    // when it refused an existing folder, else pTexto.
+    // when it refused the folder, else pTexto followed by what is known of
+    // why it could not be made.
     bool FalhaPasta(const std::string& pTexto);
 
     TSQLConnection* vConexao;  // the caller's
@@ -325,7 +328,8 @@ private:
     bool vParadoPeloServico = false;  // the last tool was ended or refused by the service stop
     TArquivoRetido vBackupRetido;      // the last good backup, until the zip of it is done
     TArquivoRetido vZipRetido;         // the last zip written, until it is encrypted
-    std::string vMotivoPasta;          // why PreparaPasta refused the folder; "" otherwise
+    std::string vMotivoPasta;          // why PreparaPasta did not make the folder ready; "" when unknown
+    bool vPastaRecusada = false;       // PreparaPasta refused it (vMotivoPasta is the whole text)
 };
 
 }  // namespace tv

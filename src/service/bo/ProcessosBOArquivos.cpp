@@ -156,7 +156,7 @@ bool TProcessosBO::CriptografaArquivo(TExecucaoBackup* pExecucaoBackup,
 bool TProcessosBO::PreparaRestauracao(TExecucaoRestore* pExecucaoRestore, const std::string& pExtensao,
                                       std::string& pPasta) {
     pPasta = PastaRestore();
-    if (!PreparaPasta(pPasta, true)) return FalhaPasta("Falha ao criar diretório de restauração: " + pPasta);
+    if (!PreparaPasta(pPasta, true, false)) return FalhaPasta("Falha ao criar diretório de restauração: " + pPasta);
     if (!NomeSimples(pExecucaoRestore->NomeArquivo) || !TemExtensao(pExecucaoRestore->NomeArquivo, pExtensao))
         return Falha("Arquivo com extensão diferente da esperada: " + pExecucaoRestore->NomeArquivo +
                      ". Extensão esperada: (" + pExtensao + ")");

@@ -56,6 +56,16 @@ std::string NaoAberto(const std::string& pMotivo) {
     return " não pôde ser aberto pelo Firebird: " + pMotivo + ".";
 }
 
+// The backup file gbak could not create in the work folder: the server
+// writes it when gbak works through its service manager.
+std::string BackupNaoCriado(const std::string& pArquivo, const std::string& pPasta, bool pPeloServidor) {
+    const std::string servidor = TDefinicoes::Le().Texto(definicao::UsuarioServidorFirebird);
+    return "O arquivo de backup, " + Aspas(pArquivo) + ", não pôde ser criado na pasta de trabalho " + pPasta +
+           (pPeloServidor ? " pelo usuário do servidor Firebird (" + servidor +
+                                "). Verifique se ele pode entrar em todas as pastas do caminho e gravar nela."
+                          : ".");
+}
+
 // gbak's own message, quoted after the text that says what it means.
 std::string MensagemGbak(const std::string& pMensagem) {
     return pMensagem.empty() ? "" : " Mensagem do GBAK: \"" + pMensagem + "\".";
@@ -137,7 +147,10 @@ bool TProcessosBO::RealizaVerificacao(TExecucaoBackup* pExecucaoBackup,
         Atividade(plano->ID, TStatusExecucao::seBackup, "Iniciando processo de verificação GFIX.",
                   TTipoAcao::taInicio);
         const std::string tmp = PastaTMP();
-        if (!PreparaPasta(tmp, false)) return FalhaPasta("Falha ao criar diretório temporário: " + tmp);
+        // A run that test-restores its backup needs the server in the work
+        // folder: a folder it cannot use fails before any tool runs.
+        if (!PreparaPasta(tmp, false, plano->RealizaRestore))
+            return FalhaPasta("Falha ao criar diretório temporário: " + tmp);
         if (!NomeSimples(pExecucaoBackup->NomeBackup))
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoBackup->NomeBackup) + ".");
         if (!BancoExisteNestaMaquina(plano->Origem)) {
@@ -188,7 +201,8 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
             LogArquivo().Debug(this, inicio);
             const std::string tmp = PastaTMP();
             bool servidorEscreve = false;
-            if (!PreparaPasta(tmp, false, &servidorEscreve)) return FalhaPasta("Falha ao criar diretório temporário: " + tmp);
+            if (!PreparaPasta(tmp, false, plano->RealizaRestore, &servidorEscreve))
+                return FalhaPasta("Falha ao criar diretório temporário: " + tmp);
             if (!NomeSimples(pExecucaoBackup->NomeBackup))
                 return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoBackup->NomeBackup) + ".");
             fbk = tmp + std::filesystem::path(pExecucaoBackup->NomeBackup).replace_extension(".FBK").string();
@@ -226,6 +240,7 @@ bool TProcessosBO::RealizaBackup(TExecucaoBackup* pExecucaoBackup,
                     const std::string mensagem = MensagemGbak(vMensagemBanco);
                     return vArquivoBancoInvalido           ? banco + ", não é um banco de dados válido." + mensagem
                            : vArquivoBancoCorrompido       ? banco + ", está corrompido." + mensagem
+                           : vArquivoBackupIndisponivel    ? BackupNaoCriado(fbk, tmp, peloServidor)
                            : !vMotivoAberturaBanco.empty() ? banco + "," + NaoAberto(vMotivoAberturaBanco)
                            : vArquivoBancoIndisponivel ? banco + ", está sendo utilizado por outro aplicativo/processo."
                                                        : "";
@@ -286,9 +301,9 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         Atividade(idBackup, TStatusExecucao::seBackup, "Iniciando processo de restauração GBAK.", TTipoAcao::taInicio);
         LogArquivo().Debug(this, "Iniciando processo de restauração GBAK.");
         const std::string pasta = pRestoreTemporario ? PastaTMP() : PastaRestore();
-        bool servidorEscreve = false;
-        if (!PreparaPasta(pasta, true, &servidorEscreve))
-            return FalhaPasta("Falha ao criar diretório de restauração: " + pasta);
+        // The server creates the restored database there, also through the
+        // remote protocol: a folder it cannot use fails before gbak runs.
+        if (!PreparaPasta(pasta, true, true)) return FalhaPasta("Falha ao criar diretório de restauração: " + pasta);
         // The text names the name that is refused: the backup's or the restored database's.
         if (!NomeSimples(pExecucaoRestore->NomeBackup))
             return Falha("Nome do arquivo de backup inválido: " + Aspas(pExecucaoRestore->NomeBackup) + ".");
@@ -310,36 +325,15 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         if (!ProgramaDaFerramenta("GBAK", CaminhoGbak(), gbak)) return false;
         const std::string saida =
             pasta + PrefixoSaidaGbakRestore + IdentificadorDoNome(pExecucaoRestore->NomeBanco) + ".tmp";
-        // The local server reads the backup: a file this process wrote is
-        // handed to it first.
-        if (servidorEscreve) EntregaArquivoAoServidor(arquivo);
-        TComando comando = ComandoGbakRestore(gbak, LoginFerramenta(*plano), arquivo, destino, servidorEscreve);
-        // Through the remote protocol gbak runs here, as the service's user,
-        // and reads the backup this process holds (the one the backup step
-        // retained, or the file at the name opened now as a work file),
-        // never the name: a link renamed over it while gbak starts would
-        // have it read any file the service may read into a database the
-        // server's group may read.
-        TArquivoRetido lido;
-        if (!GbakPeloServidor(comando)) {
-            TArquivoRetido* backup = EntradaRetida(vBackupRetido.De(arquivo) ? vBackupRetido : lido, arquivo, true);
-            if (!backup) return Falha("Arquivo do backup não foi encontrado: " + arquivo);
-            int64_t tamanho = 0;
-            comando.DescritorEntrada = backup->Rebobinado(tamanho).Descritor();
-        }
+        // So the server restores through its service manager, reading the
+        // backup itself (with its own rights, never the service's): a file
+        // this process wrote is handed to it first.
+        EntregaArquivoAoServidor(arquivo);
+        const TComando comando = ComandoGbakRestore(gbak, LoginFerramenta(*plano), arquivo, destino, true);
         LogArquivo().Debug(this, "Comando GBAK (Restore): " + TextoComando(comando));
         ExecutaOuFalha(
             comando, saida, pCallbackSaida_ExecComando, "Não foi possível realizar o restore do banco de dados (GBAK).",
             [&] {
-                // The server creates the restored database itself, also
-                // through the remote protocol (gbak reads the backup here):
-                // a file it failed to open there is the database it could
-                // not create in a folder it cannot write.
-                if (vArquivoBackupIndisponivel && !servidorEscreve)
-                    return "O banco restaurado não pôde ser criado na pasta " + pasta +
-                           ": o usuário do servidor Firebird (" +
-                           TDefinicoes::Le().Texto(definicao::UsuarioServidorFirebird) +
-                           "), que o cria, não pode gravar nela.";
                 return vArquivoBackupIndisponivel ? "O arquivo de bakcup, " + Aspas(pExecucaoRestore->NomeBackup) +
                                                         ", está sendo utilizado por outro aplicativo/processo."
                                                   : std::string();

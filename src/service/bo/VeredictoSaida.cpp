@@ -15,6 +15,7 @@ constexpr std::string_view DesistenciaGbak = "Exiting before completion";
 constexpr std::string_view TextoBancoInvalido = "is not a valid database";
 constexpr std::string_view TextoPaginaCifrada = "Missing crypt plugin, but page appears encrypted";
 constexpr std::string_view TextoTipoErrado = "is of wrong type";
+constexpr std::string_view TextoArquivoBackup = "cannot open backup file";
 constexpr std::string_view SeparadorLinhas = " | ";
 constexpr std::size_t BlocoLeitura = 64 * 1024;
 
@@ -46,6 +47,7 @@ public:
         if (vLinhaInvalido.empty() && Contem(texto, TextoBancoInvalido)) vLinhaInvalido = std::string(texto);
         if (vLinhaCifrada.empty() && Contem(texto, TextoPaginaCifrada)) vLinhaCifrada = std::string(texto);
         if (vLinhaTipoErrado.empty() && Contem(texto, TextoTipoErrado)) vLinhaTipoErrado = std::string(texto);
+        vArquivoBackup = vArquivoBackup || Contem(texto, TextoArquivoBackup);
         // "I/O error during "open" operation for file "x"", then "Error while
         // trying to open file", then the system's reason.
         if (Contem(texto, "during \"open\" operation")) vAberturaFalhou = true;
@@ -71,7 +73,9 @@ public:
                                           : veredicto.BancoInvalido ? vLinhaInvalido
                                           : corrompido              ? vLinhaTipoErrado
                                                                     : "";
-                veredicto.BancoIndisponivel = abertura;
+                // The backup file it could not open is no database in use.
+                veredicto.BackupIndisponivel = pTipo == TTipoProcesso::tpBackup && vArquivoBackup;
+                veredicto.BancoIndisponivel = abertura && !veredicto.BackupIndisponivel;
                 veredicto.MotivoAberturaBanco = vMotivo;
                 break;
             }
@@ -101,6 +105,7 @@ private:
     std::string vLinhaInvalido;    // the first message saying the file is no database
     std::string vLinhaCifrada;     // the first message saying a page reads as encrypted
     std::string vLinhaTipoErrado;  // the first message naming a page of the wrong type
+    bool vArquivoBackup = false;   // gbak could not open the backup file
     bool vAberturaFalhou = false;
     bool vEsperaMotivo = false;
     std::string vMotivo;

@@ -55,7 +55,10 @@ struct TVeredictoSaida {
     // "gbak: ERROR:"); empty otherwise.
     std::string MensagemBanco;
     bool BancoIndisponivel = false;   // gfix, gbak backup: the database could not be opened
-    bool BackupIndisponivel = false;  // gbak restore: the backup file could not be opened
+    // gbak restore: the backup file could not be opened; gbak backup: it
+    // could not open (create) the backup file ("cannot open backup file"),
+    // which is no database in use
+    bool BackupIndisponivel = false;
     // gfix, gbak backup: the system's reason why the database file could not
     // be opened ("No such file or directory"), as the tool printed it; empty
     // when it gave none.

@@ -339,7 +339,9 @@ TEST_F(ProcessosBOFerramentasTest, StepsThatCannotStartEndAtOnceWithoutAnErrorRo
              outraPasta,
          0},
         {"work folder cannot be made", erp.Caminho(), ProgramaDeTeste("gbak"), pastaRegistro / "falta/TMP/", false,
-         "Falha ao criar diretório temporário: " + pastaRegistro / "falta/TMP/", 0},
+         "Falha ao criar diretório temporário: " + pastaRegistro / "falta/TMP/. A pasta " + pastaRegistro /
+             "falta, em que ela seria criada, não existe: crie-a ou escolha outra pasta de trabalho.",
+         0},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);

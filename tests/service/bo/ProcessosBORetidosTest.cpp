@@ -4,17 +4,14 @@
 // elsewhere or for another file, they fail the step with a text that says
 // so; what the archive holds is only ever the backup gbak wrote. Through
 // the remote protocol, where gbak runs as the service's user, a link at the
-// backup's name never receives the backup nor is read by the test restore.
-// With the real gbak and the local Firebird server.
+// backup's name never receives the backup; the test restore, which the
+// server makes with its own rights, never reads a file of the service
+// through a link there. With the real gbak and the local Firebird server.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,38 +32,6 @@ namespace tv::teste {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Makes pPasta (this process's, group root, closed to others) and lets the
-// Firebird server's user write in it through an entry of its access ACL. The
-// service judges a folder by its owner, group and mode, so it takes this one
-// for a folder the server cannot write and runs gbak through the remote
-// protocol, while the server can still create the restored database there.
-void PastaAbertaAoServidorPorAcl(const std::string& pPasta) {
-    fs::create_directories(pPasta);
-    const passwd* servidor = ::getpwnam("firebird");
-    ASSERT_TRUE(servidor) << "the Firebird server's user is needed";
-    ASSERT_EQ(::chown(pPasta.c_str(), ::geteuid(), ::getegid()), 0);
-    ASSERT_EQ(::chmod(pPasta.c_str(), 0700), 0);
-    // The kernel's form of an access ACL: a version, then (tag, permissions,
-    // id) entries in tag order: owner, the named user, group, mask, others.
-    constexpr uint32_t Nenhum = 0xFFFFFFFF;
-    const struct {
-        uint16_t Tipo, Permissoes;
-        uint32_t Id;
-    } entradas[] = {{0x01, 7, Nenhum}, {0x02, 7, servidor->pw_uid}, {0x04, 0, Nenhum}, {0x10, 7, Nenhum}, {0x20, 0, Nenhum}};
-    std::string acl(4, '\0');
-    const uint32_t versao = 2;
-    std::memcpy(acl.data(), &versao, 4);
-    for (const auto& entrada : entradas) {
-        char bytes[8];
-        std::memcpy(bytes, &entrada.Tipo, 2);
-        std::memcpy(bytes + 2, &entrada.Permissoes, 2);
-        std::memcpy(bytes + 4, &entrada.Id, 4);
-        acl.append(bytes, sizeof bytes);
-    }
-    ASSERT_EQ(::setxattr(pPasta.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
-        << std::strerror(errno);
-}
 
 class ProcessosBORetidosTest : public PassosBackup {
 protected:
@@ -98,13 +63,17 @@ protected:
         };
     }
 
-    // The work folder and its restore folder as PastaAbertaAoServidorPorAcl
-    // makes them: gbak goes through the remote protocol, as it does for a
-    // database on another host.
+    // The plan's ERP database named as one on another host is
+    // ("inet://localhost/<path>": the local server, by a name the service
+    // does not take for it), and a run of it: gbak backs it up through the
+    // remote protocol, here, as the service's user. The work folder is made
+    // as installed (the server's group, 2770).
     void ProtocoloRemoto() {
-        PastaAbertaAoServidorPorAcl(tmp);
-        PastaAbertaAoServidorPorAcl(tmp + "Restore/");
+        PastaCompartilhadaComServidor(tmp);
+        banco.Executa("UPDATE BACKUPS SET ORIGEM = '" + OrigemRemota() + "' WHERE ID = " + std::to_string(planoErp));
+        execucao = NovaExecucao();
     }
+    std::string OrigemRemota() const { return "inet://localhost/" + erp.Caminho(); }
     // Whether the service's file outside the work folder is as it was (a
     // plain comparison: a backup written into it would fill the message).
     bool SegredoIntacto() const { return LeArquivo(segredo) == "conteúdo que só o serviço lê"; }
@@ -203,8 +172,8 @@ TEST_F(ProcessosBORetidosTest, LinksPlantedAtTheCaptureFileNeverReceiveTheToolsO
 // step never receive it either; there every attempt fails with a clear text
 // (the name was taken again between the removal of what stood there and
 // the creation of the file, or after it), and so does the step. A backup
-// made so goes through the test restore, the zip and the restore side back
-// to the ERP's rows.
+// made so goes through the test restore (the server's) back to the ERP's
+// rows, and the zip holds it.
 TEST_F(ProcessosBORetidosTest, ABackupThroughTheRemoteProtocolNeverGoesThroughALinkAtItsName) {
     ProtocoloRemoto();
     enum class Plantio { Antes, AoIniciarGbak, PorTodoOPasso };
@@ -265,46 +234,29 @@ TEST_F(ProcessosBORetidosTest, ABackupThroughTheRemoteProtocolNeverGoesThroughAL
                                                             Fbk() + " foi substituído na pasta de trabalho depois de gravado.";
             if (!linha.Texto.starts_with("Comando GBAK (Backup): ")) continue;
             comandos += linha.Texto + "\n";
-            pelaSaida = pelaSaida || linha.Texto.ends_with(" -b -v \"localhost:" + erp.Caminho() + "\" \"stdout\"");
+            pelaSaida = pelaSaida || linha.Texto.ends_with(" -b -v \"" + OrigemRemota() + "\" \"stdout\"");
         }
         EXPECT_TRUE(pelaSaida) << "gbak wrote the backup to its output, through the remote protocol:\n" << comandos;
         EXPECT_EQ(substituido, caso.Quando == Plantio::AoIniciarGbak) << "the first attempt's file lost its name";
+        fs::copy_file(Fbk(), copia, fs::copy_options::overwrite_existing);
         TExecucaoRestore restore;
         TesteRestauracao(restore);
         ASSERT_TRUE(passos.RealizaRestore(&restore, {}, true)) << passos.UltimoErro();
         EXPECT_EQ(ContaLinhasErp(tmp + restore.NomeBanco), std::make_pair(LinhasClientes, LinhasMovimentos));
         passos.LimpaArquivosExecucaoRestorePastaTMP(&restore, true);
         ASSERT_TRUE(passos.CompactaArquivo(execucao.get())) << passos.UltimoErro();
-
-        // The restore side: the archive unzipped in the restore folder, its
-        // backup opened there as a work file and restored from gbak's input.
-        const std::string restauracao = tmp + "Restore/";
-        fs::copy_file(Zip(), restauracao + execucao->NomeArquivo);
-        TExecucaoRestore volta;
-        volta.ID_Backup = planoErp;
-        volta.NomeArquivo = execucao->NomeArquivo;
-        ASSERT_TRUE(passos.DescompactaArquivo(&volta)) << passos.UltimoErro();
-        volta.NomeBanco = "ERP_RESTAURADO_" + std::to_string(segundo) + ".FB";
-        CapturaLog logVolta;
-        ASSERT_TRUE(passos.RealizaRestore(&volta, {}, false)) << passos.UltimoErro();
-        EXPECT_EQ(ContaLinhasErp(restauracao + volta.NomeBanco), std::make_pair(LinhasClientes, LinhasMovimentos));
-        bool daEntrada = false;
-        for (const auto& linha : logVolta.Linhas("TProcessosBO"))
-            daEntrada = daEntrada || (linha.Texto.starts_with("Comando GBAK (Restore): ") &&
-                                      linha.Texto.ends_with(" \"stdin\" \"localhost:" + restauracao + volta.NomeBanco + "\""));
-        EXPECT_TRUE(daEntrada) << "gbak read the backup from its input, through the remote protocol";
+        const EntradaLida lida = LeComLibzip(Zip(), copia);
+        EXPECT_TRUE(lida.ConteudoIgual) << lida.Erro;
     }
     EXPECT_TRUE(SegredoIntacto()) << "the service's file was written through the link";
 }
 
-// The test restore through the remote protocol reads the backup the step
-// holds, handed to gbak as its input, never the name: a link to a file of
-// the service renamed over the name after the step checked it, as gbak
-// starts (the moment the step makes gbak's capture file), is never opened.
-// gbak restores the ERP from the held backup; the step then fails, as the
-// name no longer names the backup (or, when the link came only after that
-// check, succeeds with the ERP's rows).
-TEST_F(ProcessosBORetidosTest, ATestRestoreThroughTheRemoteProtocolReadsTheHeldBackupNotTheName) {
+// The test restore is made by the server, which opens the backup by its
+// name with its own rights, also for a backup this process wrote through
+// the remote protocol: a link to a file of the service renamed over the name
+// as gbak starts (the moment the step makes gbak's capture file) is never
+// read, and the step fails.
+TEST_F(ProcessosBORetidosTest, ATestRestoreNeverReadsAFileOfTheServiceThroughALinkAtTheBackupsName) {
     ProtocoloRemoto();
     Backup();
     TExecucaoRestore restore;
@@ -320,14 +272,8 @@ TEST_F(ProcessosBORetidosTest, ATestRestoreThroughTheRemoteProtocolReadsTheHeldB
         EXPECT_TRUE(planta.Plantado());
     }
     EXPECT_EQ(aberturas.Aberturas(), 0) << "gbak opened the file the link names:\n" << saida;
-    for (const char* tabela : {"CLIENTES", "MOVIMENTOS"})
-        EXPECT_NE(saida.find(std::string("restoring data for table ") + tabela), std::string::npos) << saida;
-    if (restaurado) {
-        EXPECT_EQ(ContaLinhasErp(tmp + restore.NomeBanco), std::make_pair(LinhasClientes, LinhasMovimentos));
-    } else {
-        EXPECT_EQ(passos.UltimoErro(), "Falha no processo de restauração GBAK. Motivo: O arquivo " + Fbk() +
-                                           " foi substituído na pasta de trabalho depois de gravado.");
-    }
+    EXPECT_FALSE(restaurado) << "the name no longer names the backup";
+    EXPECT_FALSE(fs::exists(tmp + restore.NomeBanco));
     EXPECT_TRUE(SegredoIntacto()) << "the service's file was written through the link";
 }
 

@@ -45,7 +45,7 @@ TEST_F(ProcessosBOTentativaFalhaTest, AFailedTestRestoreLeavesNeitherTheBackupNo
         VariavelAmbiente sinal("TIDEVAULT_FALSO_GBAK_SINAL", caso.Sinal);
         auto execucao = NovaExecucao();
         const std::string id = execucao->NomeArquivo.substr(0, execucao->NomeArquivo.find('.'));
-        fs::create_directories(tmp);
+        PastaCompartilhadaComServidor(tmp);  // the server creates the scratch database there
         EscreveArquivo(tmp + execucao->NomeBackup, "backup");
         TExecucaoRestore restore;
         restore.ID_Backup = planoErp;
@@ -66,6 +66,7 @@ TEST_F(ProcessosBOTentativaFalhaTest, AFailedRestoreOfTheRestoreFolderKeepsItsBa
     VariavelAmbiente saida("TIDEVAULT_FALSO_GBAK_SAIDA", "backup_ausente");
     const std::string pastaRestore = tmp + "Restore/";
     fs::create_directories(pastaRestore);
+    PastaCompartilhadaComServidor(pastaRestore);  // the server creates the restored database there
     EscreveArquivo(pastaRestore + "COPIA.FBK", "backup");
     TExecucaoRestore restore;
     restore.ID_Backup = planoErp;

@@ -26,6 +26,10 @@ TEST(VeredictoSaidaTest, WordsOfTheToolsTextsSetTheFlagsOfTheirTool) {
         "-No such file or directory | ";
     const std::string backupAusente =
         "gbak: ERROR:cannot open backup file /t/B.FBK | gbak:Exiting before completion due to errors | ";
+    // What gbak -se says when the server cannot create the backup file.
+    const std::string backupNaoCriado =
+        "gbak: ERROR:cannot open backup file /t/B.FBK | gbak: ERROR:    Exiting before completion due to errors | "
+        "gbak:Exiting before completion due to errors | ";
     const std::string login =
         "gbak: ERROR:Your user name and password are not defined. Ask your database administrator to set up a "
         "Firebird login. | gbak:Exiting before completion due to errors | ";
@@ -42,6 +46,9 @@ TEST(VeredictoSaidaTest, WordsOfTheToolsTextsSetTheFlagsOfTheirTool) {
         {ausente, T::tpBackup, false, true, false},
         {gfixAusente, T::tpVerificacao, false, true, false},
         {backupAusente, T::tpRestore, false, false, true},
+        // A backup file gbak could not create is no database in use.
+        {backupAusente, T::tpBackup, false, false, true},
+        {backupNaoCriado, T::tpBackup, false, false, true},
         {backupAusente, T::tpNull, false, false, false},
         {login, T::tpBackup, false, false, false},
         // Only capital letters: neither flag.

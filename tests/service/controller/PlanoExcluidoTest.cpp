@@ -23,6 +23,8 @@ protected:
     PlanoExcluidoTest() {
         PermiteTentativas(plano, 2, 0);
         banco.Executa("UPDATE BACKUPS SET REALIZARESTORE = 1 WHERE ID = " + std::to_string(plano));
+        // The server creates the test restore's database in the work folder.
+        PastaCompartilhadaComServidor(trabalho.Caminho());
         Entrada(plano, Momento(2026, 6, 10), "10:00");
     }
 
