@@ -18,18 +18,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path Programa = TIDEVAULT_SUITES_QUE_VAZAM;
-const std::vector<std::string> Suites = {"LimpaTest",           "UsoAposLiberarTest", "VazamentoNaSaidaTest",
-                                         "EstadoCarregadoTest", "SaidaPrematuraTest", "UmBackupPorVezTest"};
+const fs::path ProgramaQueVaza = TIDEVAULT_SUITES_QUE_VAZAM;
+const std::vector<std::string> SuitesQueVazam = {"LimpaTest",           "UsoAposLiberarTest",
+                                                 "VazamentoNaSaidaTest", "EstadoCarregadoTest",
+                                                 "SaidaPrematuraTest",   "UmBackupPorVezTest"};
 
 // The runner on the program with only pSuites left in.
-ResultadoPrograma Roda(const std::vector<std::string>& pSuites) {
+ResultadoPrograma RodaEtapa(const std::vector<std::string>& pSuites) {
     std::string excluidos;
-    for (const auto& suite : Suites)
+    for (const auto& suite : SuitesQueVazam)
         if (std::find(pSuites.begin(), pSuites.end(), suite) == pSuites.end())
             excluidos += (excluidos.empty() ? "" : ":") + suite + ".*";
     return ExecutaPrograma({(fs::path(TIDEVAULT_SOURCE_DIR) / "scripts/asan-por-suite.sh").string(), excluidos,
-                            Programa.parent_path().string(), Programa.filename().string()},
+                            ProgramaQueVaza.parent_path().string(), ProgramaQueVaza.filename().string()},
                            {{"ASAN_OPTIONS", "detect_leaks=1"}});
 }
 
@@ -46,7 +47,7 @@ TEST(EtapaSanitizadorTest, ASuiteWhoseTestsLeakIntoEachOtherFailsTheStageWithIts
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Suite);
-        const ResultadoPrograma resultado = Roda({"LimpaTest", caso.Suite});
+        const ResultadoPrograma resultado = RodaEtapa({"LimpaTest", caso.Suite});
         EXPECT_NE(resultado.Codigo, 0) << resultado.Saida;
         EXPECT_NE(resultado.Saida.find("asan: FAILED " + caso.Suite + " "), std::string::npos) << resultado.Saida;
         EXPECT_NE(resultado.Saida.find(caso.NaSaida), std::string::npos) << resultado.Saida;
@@ -56,7 +57,7 @@ TEST(EtapaSanitizadorTest, ASuiteWhoseTestsLeakIntoEachOtherFailsTheStageWithIts
 }
 
 TEST(EtapaSanitizadorTest, TheTestsThatNeedAProcessOfTheirOwnRunAlone) {
-    const ResultadoPrograma resultado = Roda({"LimpaTest", "UmBackupPorVezTest"});
+    const ResultadoPrograma resultado = RodaEtapa({"LimpaTest", "UmBackupPorVezTest"});
     EXPECT_EQ(resultado.Codigo, 0) << resultado.Saida;
     for (const std::string linha :
          {"asan: ok LimpaTest (2 tests)", "asan: ok UmBackupPorVezTest (1 tests)",
