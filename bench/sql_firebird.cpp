@@ -8,9 +8,9 @@
 // (". scripts/firebird-login.sh"). TIDEVAULT_BENCH_MB: size of the large
 // table (default 190: a million rows); the reads take a tenth of its rows
 // and all of them, the inserts a fiftieth. The database lives in /dev/shm
-// for the run and is dropped at the end. Memory is the process's peak resident set
-// (VmHWM, reset before each measure through /proc/self/clear_refs); for
-// isql-fb, the peak of the child process.
+// for the run and is dropped at the end. Memory is the process's peak
+// resident set (VmHWM, reset before each measure through
+// /proc/self/clear_refs); for isql-fb, the peak of the child process.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,8 +44,8 @@ const std::string Texto170(170, 'x');
 const int LinhasGrandes = static_cast<int>(bench::MegabytesBench(190) * 1000 * 1000 / 190);
 const int LinhasInseridas = LinhasGrandes / 50;
 
-// One database for the whole run: INS for the inserts, GRANDE with a million
-// rows for the reads.
+// One database for the whole run: INS for the inserts, GRANDE with
+// LinhasGrandes rows for the reads.
 class Banco {
 public:
     static Banco& Get() {
