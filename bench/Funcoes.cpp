@@ -1,5 +1,8 @@
 // The runner's capture of a long tool output, and the last lines of a large
 // output file: both move data in small pieces and keep nothing whole.
+//
+//   build/bench/bench_Funcoes [--benchmark_filter=...]
+// TIDEVAULT_BENCH_MB: size of the large output file (default 256).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "TamanhoBench.h"
 #include "foundation/Funcoes.h"
 
 namespace {
@@ -41,6 +45,6 @@ void BM_UltimasLinhasDeArquivoGrande(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(tv::TFuncoes::RetornaUltimasLinhasArquivo(arquivo, 5));
     std::remove(arquivo.c_str());
 }
-BENCHMARK(BM_UltimasLinhasDeArquivoGrande)->Arg(256 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UltimasLinhasDeArquivoGrande)->Arg(tv::bench::MegabytesBench(256) << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

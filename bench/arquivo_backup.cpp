@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "TamanhoBench.h"
 #include "foundation/FilesUtil.h"
 #include "service/bo/CifraArquivoBackup.h"
 #include "service/bo/CompactadorZip.h"
@@ -83,9 +84,8 @@ public:
         if (const char* entrada = std::getenv("TIDEVAULT_BENCH_ENTRADA"); entrada && *entrada) {
             vFbk = entrada;
         } else {
-            const char* mb = std::getenv("TIDEVAULT_BENCH_MB");
             vFbk = vPasta + "/BACKUP_1_bench_01012026000000.FBK";
-            tv::teste::EscreveCompressivel(vFbk, int64_t{mb ? std::atoi(mb) : 1024} * 1024 * 1024);
+            tv::teste::EscreveCompressivel(vFbk, tv::bench::MegabytesBench(1024) * 1024 * 1024);
         }
         // The later stages start from the earlier stages' output, made in a
         // child so that this process's peak memory stays that of its start:

@@ -13,12 +13,15 @@
 // TIDEVAULT_BENCH_MB: size of the generated database (default 1024).
 // TIDEVAULT_BENCH_BANCO: an existing database to back up instead (a path on
 //   the local server; it is left as it is).
-// TIDEVAULT_BENCH_PASTA: where the work happens (default /var/tmp; about
-//   4 x the database). It must be reachable by the server's user.
+// TIDEVAULT_BENCH_PASTA: where the bench makes its folder (default /var/tmp;
+//   about 4 x the database). The service uses that folder's TMP/ as its work
+//   folder, so no account but root may write in a folder above it (a sticky
+//   one such as /var/tmp excepted) and the server's user must reach it.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "ProgramaExterno.h"
+#include "TamanhoBench.h"
 #include "data/SessaoBkp.h"
 #include "data/dao/ConfiguracoesDAO.h"
 #include "foundation/Conexao.h"
@@ -48,6 +52,7 @@
 #include "support/BancoTeste.h"
 #include "support/DadosServico.h"
 #include "support/ExecutaPrograma.h"
+#include "support/PastaTemporaria.h"
 #include "support/RegistroTeste.h"
 
 namespace {
@@ -86,7 +91,9 @@ void GeraBancoErp(const std::string& pCaminho, int64_t pMB) {
         "SITUACAO CHAR(1))");
     conexao.ExecuteDirect("CREATE INDEX IX_MOVIMENTOS_CLIENTE ON MOVIMENTOS (ID_CLIENTE)");
     conexao.ExecuteDirect("CREATE INDEX IX_MOVIMENTOS_DATA ON MOVIMENTOS (DATA)");
-    const int lote = 200000;
+    // Batches of about a quarter of the size asked (a batch of rows takes
+    // about 400 bytes a row), at most 200,000 rows.
+    const int lote = static_cast<int>(std::clamp<int64_t>(pMB * 1000 * 1000 / 400 / 4, 1000, 200000));
     for (int inicio = 0; static_cast<int64_t>(fs::file_size(pCaminho)) < pMB * 1000 * 1000; inicio += lote) {
         const std::string de = std::to_string(inicio + 1), ate = std::to_string(inicio + lote);
         conexao.ExecuteDirect(
@@ -157,14 +164,20 @@ int CaminhoServico() {
 
 // ---- The set-up and the shell chain ----------------------------------------------------
 
-// The work folder, removed with everything in it however the run ends.
+// The bench's folder, removed with everything in it however the run ends.
+// It is made as an installation makes its folders, so that the service
+// uses it as it stands: the folder itself root's, mode 0755 (nobody else can
+// rename what is in it), and in it the folders the server writes in (the
+// work folder TMP/, the ERP database's and the shell chain's), each given to
+// the server's group with mode 2770.
 class PastaBench {
 public:
     PastaBench() {
         std::string modelo = Variavel("TIDEVAULT_BENCH_PASTA", "/var/tmp") + "/tidevault-caminho-XXXXXX";
         if (!::mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp falhou");
-        ::chmod(modelo.c_str(), 0777);  // the server writes in it (bench only)
         vCaminho = modelo + "/";
+        ::chmod(modelo.c_str(), 0755);
+        for (const char* pasta : {"TMP", "erp", "shell"}) tv::teste::PastaCompartilhadaComServidor(vCaminho + pasta);
     }
     ~PastaBench() {
         std::error_code erro;
@@ -181,9 +194,9 @@ public:
     Ambiente() : vPasta(vPastaBench.Caminho()) {
         vBanco = Variavel("TIDEVAULT_BENCH_BANCO");
         if (vBanco.empty()) {
-            vBanco = vPasta + "erp.fdb";
+            vBanco = vPasta + "erp/erp.fdb";
             const auto inicio = Cronometro::now();
-            GeraBancoErp(vBanco, std::stoll(Variavel("TIDEVAULT_BENCH_MB", "1024")));
+            GeraBancoErp(vBanco, tv::bench::MegabytesBench(1024));
             std::fprintf(stderr, "banco gerado: %.1f MB em %.0f s\n", static_cast<double>(fs::file_size(vBanco)) / 1e6,
                          Segundos(inicio));
         }
@@ -224,9 +237,7 @@ public:
     // The chain a user would write, stage by stage.
     Etapas Shell() const {
         const std::string pasta = vPasta + "shell/";
-        fs::remove_all(pasta);
-        fs::create_directories(pasta);
-        ::chmod(pasta.c_str(), 0777);
+        for (const auto& entrada : fs::directory_iterator(pasta)) fs::remove_all(entrada.path());
         const tv::TParametrosConexao login = tv::teste::LoginTeste();
         const std::vector<std::string> ambiente = {"ISC_USER=" + login.User_Name, "ISC_PASSWORD=" + login.Password};
         const std::string fbk = pasta + "erp.fbk", zip = pasta + "erp.zip", qvx = pasta + "erp.qvx";
@@ -242,7 +253,7 @@ public:
         etapa("cifra", {"openssl", "enc", "-aes-128-ecb", "-K", ChaveHex, "-in", zip, "-out", qvx});
         etapa("md5", {"md5sum", qvx});
         etapa("split", {"split", "-b", std::to_string(TamanhoParte), qvx, qvx + "."});
-        fs::remove_all(pasta);
+        for (const auto& entrada : fs::directory_iterator(pasta)) fs::remove_all(entrada.path());
         return etapas;
     }
 

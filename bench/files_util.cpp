@@ -9,7 +9,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "ProgramaExterno.h"
+#include "TamanhoBench.h"
 #include "foundation/FilesUtil.h"
 
 namespace {
@@ -27,8 +27,7 @@ namespace fs = std::filesystem;
 class ArquivoDeTeste {
 public:
     ArquivoDeTeste() {
-        const char* mb = std::getenv("TIDEVAULT_BENCH_MB");
-        vTamanho = int64_t{mb ? std::atoi(mb) : 512} * 1024 * 1024;
+        vTamanho = tv::bench::MegabytesBench(512) * 1024 * 1024;
         char modelo[] = "/tmp/tidevault-bench-XXXXXX";
         if (!mkdtemp(modelo)) throw std::runtime_error("mkdtemp falhou");
         vPasta = modelo;

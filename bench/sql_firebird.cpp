@@ -5,10 +5,12 @@
 // with the number of rows.
 //
 // Needs the server's login in TIDEVAULT_FB_USER / TIDEVAULT_FB_PASSWORD
-// (". scripts/firebird-login.sh"). The database lives in /dev/shm for the
-// run and is dropped at the end. Memory is the process's peak resident set
-// (VmHWM, reset before each measure through /proc/self/clear_refs); for
-// isql-fb, the peak of the child process.
+// (". scripts/firebird-login.sh"). TIDEVAULT_BENCH_MB: size of the large
+// table (default 190: a million rows); the reads take a tenth of its rows
+// and all of them, the inserts a fiftieth. The database lives in /dev/shm
+// for the run and is dropped at the end. Memory is the process's peak
+// resident set (VmHWM, reset before each measure through
+// /proc/self/clear_refs); for isql-fb, the peak of the child process.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "ProgramaExterno.h"
+#include "TamanhoBench.h"
 #include "platform/ClientDataSet.h"
 #include "platform/SqlConexao.h"
 #include "platform/SqlConsulta.h"
@@ -31,18 +34,18 @@ namespace {
 
 using namespace tv;
 
-constexpr int LinhasInseridas = 20000;
-constexpr int LinhasGrandes = 1000000;
-// About 190 bytes a row: an integer, a timestamp, a NUMERIC and 170 characters.
-const std::string Texto170(170, 'x');
-
 std::string Ambiente(const char* pNome) {
     const char* valor = std::getenv(pNome);
     return valor ? valor : "";
 }
 
-// One database for the whole run: INS for the inserts, GRANDE with a million
-// rows for the reads.
+// About 190 bytes a row: an integer, a timestamp, a NUMERIC and 170 characters.
+const std::string Texto170(170, 'x');
+const int LinhasGrandes = static_cast<int>(bench::MegabytesBench(190) * 1000 * 1000 / 190);
+const int LinhasInseridas = LinhasGrandes / 50;
+
+// One database for the whole run: INS for the inserts, GRANDE with
+// LinhasGrandes rows for the reads.
 class Banco {
 public:
     static Banco& Get() {
@@ -232,7 +235,7 @@ void BM_LeConsulta(benchmark::State& state) {
     RegistraMemoria(state, antes, LeStatusKiB("VmHWM:"), state.range(0));
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_LeConsulta)->Arg(100000)->Arg(LinhasGrandes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeConsulta)->Arg(LinhasGrandes / 10)->Arg(LinhasGrandes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LeIsql(benchmark::State& state) {
     const std::string script = "/tmp/tidevault-bench-" + std::to_string(::getpid()) + "-le.sql";
@@ -244,7 +247,7 @@ void BM_LeIsql(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(), benchmark::Counter::kIsRate);
     std::filesystem::remove(script);
 }
-BENCHMARK(BM_LeIsql)->Arg(100000)->Arg(LinhasGrandes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeIsql)->Arg(LinhasGrandes / 10)->Arg(LinhasGrandes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The whole set kept in memory, as queries did before they streamed.
 void BM_LeParaTabelaEmMemoria(benchmark::State& state) {
@@ -262,6 +265,6 @@ void BM_LeParaTabelaEmMemoria(benchmark::State& state) {
     }
     RegistraMemoria(state, antes, LeStatusKiB("VmHWM:"), state.range(0));
 }
-BENCHMARK(BM_LeParaTabelaEmMemoria)->Arg(100000)->Arg(LinhasGrandes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeParaTabelaEmMemoria)->Arg(LinhasGrandes / 10)->Arg(LinhasGrandes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,7 +9,9 @@
 # suppressions of tests/lsan.supp cover only the Firebird client library.
 # The end-to-end tests, the suites that stop the server and the two tests
 # that push gibibytes through are left out.
-# Each test suite runs in one process (scripts/asan-por-suite.sh); with extra
+# Each test suite runs in one process (scripts/asan-por-suite.sh), and a
+# suite whose process fails in any way fails the stage with its output shown;
+# the few tests that need a process of their own run alone. With extra
 # arguments, ctest runs the tests they choose one process each.
 #   scripts/test-asan.sh --build-only   builds, runs nothing
 #   scripts/test-asan.sh --run-only     runs what was built

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs every dependency, starts the local Firebird server, builds, and runs
-# the whole test suite, then the platform, foundation and service unit tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-asan.sh)
-# and the queue controllers' tests under ThreadSanitizer
-# (scripts/test-tsan.sh). Extra arguments go to the first ctest (for example
-# -L data) and leave the sanitizer stages out.
+# Installs every dependency, starts the local Firebird server, builds
+# everything (the benchmarks too), and runs the whole test suite (among it
+# each benchmark once on a small size, label bench), then the platform,
+# foundation and service unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer (scripts/test-asan.sh) and the queue
+# controllers' tests under ThreadSanitizer (scripts/test-tsan.sh). Extra
+# arguments go to the first ctest (for example -L data) and leave the
+# sanitizer stages out.
 #
 # The two sanitizer builds are compiled while the suite runs: the suite mostly
 # waits on the Firebird server, child processes and sockets, so the builds
@@ -15,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/start-firebird.sh
-scripts/build.sh -DTIDEVAULT_BENCHMARKS=OFF
+scripts/build.sh -DTIDEVAULT_BENCHMARKS=ON
 # shellcheck source=scripts/firebird-login.sh
 . scripts/firebird-login.sh
 # Most tests wait on the Firebird server, child processes or sockets: two at a

@@ -1,10 +1,14 @@
 #pragma once
-// The system's date-time model: a double counting days since 1899-12-30, its
-// fraction the time of day, always in local time. Every layer exchanges dates
-// in this form (the database columns, the schedules, the cloud texts).
+// The system's dates and times: a double counting days since 1899-12-30, its
+// fraction the time of day, always in local time. One number that compares,
+// adds and subtracts as time does (a day is 1.0, an hour 1/24), so every layer
+// exchanges dates in this form (the database columns, the schedules, the
+// cloud texts).
 //
-// Like the model it follows, a negative value keeps its time of day as the
-// absolute fraction: -1.25 is 1899-12-29 06:00.
+// The whole part is the day and the fraction's absolute value the time of
+// day, also before day 0: -1.25 is 1899-12-29 06:00, not 1899-12-28 18:00.
+// So a value splits into its date and its time of day the same way on
+// either side of day 0 (truncate for the day, drop the sign for the time).
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -65,8 +69,8 @@ TDateTime DeTimeT(std::time_t pSegundos);
 // copied as they stand.
 std::string FormatDateTime(std::string_view pFormato, TDateTime pValor);
 
-// A date part and a time of day joined in the model's convention (the time
-// keeps its absolute fraction on a negative day).
+// A date part and a time of day joined as above (the time keeps its
+// absolute fraction on a negative day).
 TDateTime ComposeDateTime(TDateTime pData, TDateTime pHora);
 
 // A value on a linear millisecond scale (0 = 1899-12-30 00:00), rounded to

@@ -178,7 +178,7 @@ TEST(ComandosProjetoTest, TheTestCommandStillBuildsEverything) {
     EXPECT_EQ(AlvosDosBuilds(ferramentas.Chamadas()), std::vector<std::string>{""});
     const auto chamadas = ferramentas.Chamadas();
     EXPECT_TRUE(std::any_of(chamadas.begin(), chamadas.end(), [](const std::string& c) {
-        return c.rfind("cmake -S . -B build", 0) == 0 && c.find("-DTIDEVAULT_BENCHMARKS=OFF") != std::string::npos;
+        return c.rfind("cmake -S . -B build", 0) == 0 && c.find("-DTIDEVAULT_BENCHMARKS=ON") != std::string::npos;
     }));
     EXPECT_TRUE(std::any_of(chamadas.begin(), chamadas.end(), [](const std::string& c) {
         return c.rfind("ctest ", 0) == 0 && c.find("-R NenhumTeste") != std::string::npos;

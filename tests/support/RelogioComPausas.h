@@ -68,6 +68,7 @@ public:
     ~GuardaRelogioComPausas() { DefineRelogio(nullptr); }
     GuardaRelogioComPausas(const GuardaRelogioComPausas&) = delete;
     GuardaRelogioComPausas& operator=(const GuardaRelogioComPausas&) = delete;
+    const RelogioComPausas& operator*() const { return *vRelogio; }
     const RelogioComPausas* operator->() const { return vRelogio.get(); }
 
 private:

@@ -104,8 +104,12 @@ protected:
         conta.UrlBase = servidor.Url();
         conta.Usuario = "ana";
         conta.Senha = "senha-da-ana";
+        // Limits a loaded machine never reaches (8 MiB replies parsed under
+        // the sanitizers, many test processes at once); a server that hangs
+        // still ends the call within them. Tests of the limits set short
+        // ones of their own.
         TTemposLimiteQVXCloud tempos;
-        tempos.Token = tempos.Padrao = tempos.Juncao = tempos.Lista = 5s;
+        tempos.Token = tempos.Padrao = tempos.Juncao = tempos.Lista = 30s;
         api.DefineTemposLimite(tempos);
     }
 
@@ -711,12 +715,12 @@ TEST_F(QVXCloudAPITest, JoinRaisesItsOwnPhraseAlsoForAnUnreadableErrorBody) {
 }
 
 TEST_F(QVXCloudAPITest, JoinAndListWaitLongerThanTheOtherCalls) {
+    ASSERT_NE(Consulta(), nullptr);  // the token is then held, taken within the fixture's limits
     TTemposLimiteQVXCloud tempos;
     tempos.Token = 2s;
     tempos.Padrao = 150ms;
-    tempos.Juncao = tempos.Lista = 3s;
+    tempos.Juncao = tempos.Lista = 30s;
     api.DefineTemposLimite(tempos);
-    ASSERT_NE(Consulta(), nullptr);
     for (const char* rota : {"/api/upload/joint", "/api/listaBackups", "/api/arquivoExiste"})
         servidor.InjetaFalha(rota, teste::Atrasa(400ms));
 

@@ -16,6 +16,7 @@
 #include "foundation/Conexao.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
+#include "support/HoraDeTicks.h"
 
 namespace tv::teste {
 namespace {
@@ -184,17 +185,13 @@ TEST_F(AgendaBancoForaTest, AWholeTickThatKeepsFailingIsSaidOnceAnHourAndWhenItC
 
     CapturaLog log;
     Gfix({"-shut", "full", "-force", "0"});
-    for (int minuto = 1; minuto <= 61; ++minuto) {
-        if (minuto > 3 && minuto < 59) {
-            relogio->Dorme(60s);
-            continue;
-        }
+    HoraDeTicks(*relogio, 61, 60s, 3, [&] {
         relogio->Dorme(30s);
         backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
         relogio->Dorme(30s);
         backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
         backup->VerificaFilaBackup();
-    }
+    });
     Gfix({"-online"});
     ReabreConexaoDoTeste();
     const auto linhas = log.Linhas("TBackupController");

@@ -14,6 +14,7 @@
 
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
+#include "support/HoraDeTicks.h"
 
 namespace tv::teste {
 namespace {
@@ -41,14 +42,8 @@ TEST_F(FalhasRepetidasFilaTest, AnErpDatabaseThatCannotBeOpenedIsSaidOncePerHour
                                std::to_string(id) + " Origem: " + erp->Caminho();
 
     CapturaLog log;
-    for (int i = 0; i <= 122; ++i) {  // 61 minutes, the ticks between the first and last three passed over
-        if (i >= 6 && i <= 116) {
-            relogio->Dorme(30s);
-            continue;
-        }
-        backup->AtualizaStatusBackupEmTodosBancosDeOrigem();
-        relogio->Dorme(30s);
-    }
+    // 61 minutes, the ticks between the first and last three passed over.
+    HoraDeTicks(*relogio, 123, 30s, 6, [&] { backup->AtualizaStatusBackupEmTodosBancosDeOrigem(); });
     const auto linhas = log.Linhas("TBackupBO");
     EXPECT_EQ(Conta(linhas, "ERRO", falha), 2u) << "at the start and an hour later";
     EXPECT_EQ(Conta(linhas, "ERRO", ""), 2u);
@@ -93,14 +88,8 @@ TEST_F(FalhasRepetidasFilaTest, AnUnreadableTimeIsSaidOncePerHourAndAPlanWithout
     Hora(Momento(2026, 6, 10, 9, 0, 5));
 
     CapturaLog log;
-    for (int i = 0; i <= 61; ++i) {  // the ticks between the first and last three minutes passed over
-        if (i >= 3 && i <= 58) {
-            relogio->Dorme(60s);
-            continue;
-        }
-        backup->VerificaFilaBackup();
-        relogio->Dorme(60s);
-    }
+    // The ticks between the first and last three minutes passed over.
+    HoraDeTicks(*relogio, 62, 60s, 3, [&] { backup->VerificaFilaBackup(); });
     const auto doDAO = log.Linhas("TAgendamentoDAO");
     EXPECT_EQ(std::count(doDAO.begin(), doDAO.end(), LinhaLog{"ERRO", "TAgendamentoDAO", invalido}), 2)
         << "at the start and an hour later";
