@@ -187,7 +187,8 @@ void RetemOEnvio(InstalacaoServico& pInstalacao) {
 // (the first start's transfer timer comes a minute late), and again while
 // the next start sends its archive: each time the program ends within its
 // bound and the run waits in its row with no attempt counted; each start
-// takes it up at once (a counted attempt would wait 31 minutes).
+// takes it up at once (a counted attempt would wait 31 minutes), and none
+// makes a second run of the plan's entry.
 void SigtermNaTransferencia(InstalacaoServico& pInstalacao) {
     ASSERT_TRUE(pInstalacao.AguardaExecucoes(
         [](const auto& e) { return e.size() == 1 && e[0].Status == StatusFilaTransferencia; }, 90s, 20ms))
@@ -199,9 +200,8 @@ void SigtermNaTransferencia(InstalacaoServico& pInstalacao) {
     EXPECT_EQ(execucoes[0].Status, StatusFilaTransferencia);
     EXPECT_EQ(execucoes[0].Tentativa, 0);
 
-    // The next starts come within the plan's minute: only the run made
-    // before is to go on.
-    pInstalacao.TiraDaAgenda();
+    // The next starts may come within the plan's minute: its entry has its
+    // run, and only that run goes on.
     pInstalacao.Inicia(AmbienteRapido());
     const std::string partes = "/api/upload/" + pInstalacao.Cnpj() + "/partial";
     const auto fim = std::chrono::steady_clock::now() + 30s;
@@ -235,6 +235,57 @@ void SoInterrupcoesDaTransferenciaNoLog(InstalacaoServico& pInstalacao) {
                     "Tentativa: 0"),
               1)
         << pInstalacao.Log();
+    EXPECT_EQ(conta("Erro Backup: "), 0) << pInstalacao.Log();
+    EXPECT_EQ(pInstalacao.Nuvem().Backups(pInstalacao.Cnpj()).size(), 3u) << "registered once";
+}
+
+// The cloud holds its answer to every registration for two minutes, then
+// refuses it.
+void RetemORegistro(InstalacaoServico& pInstalacao) {
+    FalhaInjetada retida = Responde(503);
+    retida.Atraso = 120s;
+    pInstalacao.Nuvem().InjetaFalha("/api/registrarBackup", Vezes(retida, -1));
+}
+
+// Stops the program with SIGTERM while the cloud holds its answer to the
+// registration, the calls given the service's own time-out (30 s, longer
+// than the stop waits for the workers): the program ends within seconds,
+// and the run waits in its row with no attempt counted. The next start
+// takes it up at once (a counted attempt would wait 31 minutes).
+void SigtermComRegistroRetido(InstalacaoServico& pInstalacao) {
+    const std::string registro = "/api/registrarBackup";
+    const auto fim = std::chrono::steady_clock::now() + 120s;
+    while (pInstalacao.Nuvem().Requisicoes(registro).empty() && std::chrono::steady_clock::now() < fim)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(pInstalacao.Nuvem().Requisicoes(registro).empty()) << "never registered\n" << pInstalacao.Log();
+    const auto inicio = std::chrono::steady_clock::now();
+    pInstalacao.Sinaliza(SIGTERM);
+    EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 10s) << "the stop waited for the cloud";
+    const auto execucoes = pInstalacao.Execucoes();
+    ASSERT_EQ(execucoes.size(), 1u);
+    EXPECT_EQ(execucoes[0].Status, StatusFilaTransferencia);
+    EXPECT_EQ(execucoes[0].Tentativa, 0);
+    EXPECT_EQ(execucoes[0].Observacao, TextoTransferenciaInterrompida);
+    pInstalacao.Nuvem().LimpaFalhas();
+    pInstalacao.Nuvem().EncerraAtrasos();
+    pInstalacao.Inicia(AmbienteRapido());
+}
+
+// The run stopped while the cloud held its registration concluded in its
+// first attempt, registered once, and no call cut short by the stop is
+// logged as the cloud's failure.
+void SoAInterrupcaoDoRegistroNoLog(InstalacaoServico& pInstalacao) {
+    const auto linhas = pInstalacao.LinhasLog();
+    const auto conta = [&](const std::string& pTrecho) {
+        return std::count_if(linhas.begin(), linhas.end(), [&](const auto& l) { return Contem(l, pTrecho); });
+    };
+    EXPECT_EQ(conta(". " + std::string(TextoTransferenciaInterrompida)), 1) << pInstalacao.Log();
+    EXPECT_EQ(conta(". Transferência interrompida pela parada do serviço retomada, sem contar nova tentativa. "
+                    "Tentativa: 0"),
+              1)
+        << pInstalacao.Log();
+    EXPECT_EQ(conta("Falha no método: "), 0) << pInstalacao.Log();
     EXPECT_EQ(conta("Erro Backup: "), 0) << pInstalacao.Log();
     EXPECT_EQ(pInstalacao.Nuvem().Backups(pInstalacao.Cnpj()).size(), 3u) << "registered once";
 }
@@ -299,6 +350,9 @@ INSTANTIATE_TEST_SUITE_P(Tabela, FalhasTest,
         Falha{"SigtermNaTransferencia", UmaNovaTentativa(), RetemOEnvio,
               {{"TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS", "60000"}}, std::nullopt, SigtermNaTransferencia,
               ConcluidaSemNovaTentativa, SoInterrupcoesDaTransferenciaNoLog},
+        Falha{"SigtermComRegistroRetido", UmaNovaTentativa(), RetemORegistro,
+              {{"TIDEVAULT_TESTE_TEMPO_LIMITE_NUVEM_MS", "30000"}}, std::nullopt, SigtermComRegistroRetido,
+              ConcluidaSemNovaTentativa, SoAInterrupcaoDoRegistroNoLog},
         // A crash is no orderly stop: the run waits for another attempt.
         Falha{"ServicoMortoDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}},
               std::nullopt, MataDuranteGbak, BackupEmNovaTentativa, NadaNovoRegistrado},
