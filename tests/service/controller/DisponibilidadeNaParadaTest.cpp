@@ -51,7 +51,8 @@ TEST_F(DisponibilidadeNaParadaTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsSta
                   1)
             << log.Texto();
         for (const char* origem : {"TBackupThread", "TBackupController", "TQVXCloudAPI", "TQVXCloudBO", "TProcessosBO"})
-            for (const auto& linha : log.Linhas(origem)) EXPECT_NE(linha.Nivel, "ERRO") << origem << ": " << linha.Texto;
+            for (const auto& linha : log.Linhas(origem))
+                EXPECT_NE(linha.Nivel, "ERRO") << origem << ": " << linha.Texto;
     }
     ASSERT_EQ(Execucoes(plano).size(), 1u);
     const int32_t id = Execucoes(plano)[0]->ID;

@@ -89,7 +89,8 @@ TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
                   1)
             << log.Texto();
         for (const char* origem : Origens)
-            for (const auto& linha : log.Linhas(origem)) EXPECT_NE(linha.Nivel, "ERRO") << origem << ": " << linha.Texto;
+            for (const auto& linha : log.Linhas(origem))
+                EXPECT_NE(linha.Nivel, "ERRO") << origem << ": " << linha.Texto;
     }
     auto linha = Execucao(execucao.ID);
     EXPECT_EQ(linha->Status, TS::seFilaTransferencia) << linha->Observacao;
