@@ -16,7 +16,17 @@
 #include <list>
 #include <mutex>
 
+#include "platform/Excecao.h"
+
 namespace tv {
+
+// Raised by a step that the stop ended where it stood (a pause, a request in
+// flight): the stop, not a failure of the step. Code that counts, retries or
+// reports failures passes it on untouched.
+class EParada : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TSinalParada {
 public:

@@ -183,34 +183,22 @@ void RetemOEnvio(InstalacaoServico& pInstalacao) {
     pInstalacao.Nuvem().InjetaFalha("/api/upload/partial", Vezes(retida, -1));
 }
 
-// Stops the program with SIGTERM while its run waits in the transfer queue
-// (the first start's transfer timer comes a minute late), and again while
-// the next start sends its archive: each time the program ends within its
-// bound and the run waits in its row with no attempt counted; each start
-// takes it up at once (a counted attempt would wait 31 minutes).
-void SigtermNaTransferencia(InstalacaoServico& pInstalacao) {
-    ASSERT_TRUE(pInstalacao.AguardaExecucoes(
-        [](const auto& e) { return e.size() == 1 && e[0].Status == StatusFilaTransferencia; }, 90s, 20ms))
-        << pInstalacao.Log();
-    pInstalacao.Sinaliza(SIGTERM);
-    EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();
-    auto execucoes = pInstalacao.Execucoes();
-    ASSERT_EQ(execucoes.size(), 1u);
-    EXPECT_EQ(execucoes[0].Status, StatusFilaTransferencia);
-    EXPECT_EQ(execucoes[0].Tentativa, 0);
-
-    // The next starts come within the plan's minute: only the run made
-    // before is to go on.
-    pInstalacao.TiraDaAgenda();
-    pInstalacao.Inicia(AmbienteRapido());
-    const std::string partes = "/api/upload/" + pInstalacao.Cnpj() + "/partial";
-    const auto fim = std::chrono::steady_clock::now() + 30s;
-    while (pInstalacao.Nuvem().Requisicoes(partes).empty() && std::chrono::steady_clock::now() < fim)
+// Stops the program with SIGTERM once the cloud got a request of pRota
+// (looked for up to pLimite), whose answer it holds: the program ends within
+// seconds, and the run waits in its row with the stop's text and no attempt
+// counted. Then the cloud answers as usual again and the program starts
+// again.
+void SigtermComPedidoRetido(InstalacaoServico& pInstalacao, const std::string& pRota,
+                            std::chrono::seconds pLimite) {
+    const auto fim = std::chrono::steady_clock::now() + pLimite;
+    while (pInstalacao.Nuvem().Requisicoes(pRota).empty() && std::chrono::steady_clock::now() < fim)
         std::this_thread::sleep_for(50ms);
-    ASSERT_FALSE(pInstalacao.Nuvem().Requisicoes(partes).empty()) << "not sent at once\n" << pInstalacao.Log();
+    ASSERT_FALSE(pInstalacao.Nuvem().Requisicoes(pRota).empty()) << pRota << " never asked\n" << pInstalacao.Log();
+    const auto inicio = std::chrono::steady_clock::now();
     pInstalacao.Sinaliza(SIGTERM);
     EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();
-    execucoes = pInstalacao.Execucoes();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 10s) << "the stop waited for the cloud";
+    const auto execucoes = pInstalacao.Execucoes();
     ASSERT_EQ(execucoes.size(), 1u);
     EXPECT_EQ(execucoes[0].Status, StatusFilaTransferencia);
     EXPECT_EQ(execucoes[0].Tentativa, 0);
@@ -220,21 +208,62 @@ void SigtermNaTransferencia(InstalacaoServico& pInstalacao) {
     pInstalacao.Inicia(AmbienteRapido());
 }
 
-// The run stopped twice concluded in its first attempt, registered once,
-// and the log says that the stops interrupted it and the starts took it up,
-// never that it failed.
-void SoInterrupcoesDaTransferenciaNoLog(InstalacaoServico& pInstalacao) {
+// Stops the program with SIGTERM while its run waits in the transfer queue
+// (the first start's transfer timer comes a minute late), and again while
+// the next start sends its archive: each time the program ends within its
+// bound and the run waits in its row with no attempt counted; each start
+// takes it up at once (a counted attempt would wait 31 minutes), and none
+// makes a second run of the plan's entry.
+void SigtermNaTransferencia(InstalacaoServico& pInstalacao) {
+    ASSERT_TRUE(pInstalacao.AguardaExecucoes(
+        [](const auto& e) { return e.size() == 1 && e[0].Status == StatusFilaTransferencia; }, 90s, 20ms))
+        << pInstalacao.Log();
+    pInstalacao.Sinaliza(SIGTERM);
+    EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();
+    const auto execucoes = pInstalacao.Execucoes();
+    ASSERT_EQ(execucoes.size(), 1u);
+    EXPECT_EQ(execucoes[0].Status, StatusFilaTransferencia);
+    EXPECT_EQ(execucoes[0].Tentativa, 0);
+
+    // The next starts may come within the plan's minute: its entry has its
+    // run, and only that run goes on.
+    pInstalacao.Inicia(AmbienteRapido());
+    SigtermComPedidoRetido(pInstalacao, "/api/upload/" + pInstalacao.Cnpj() + "/partial", 30s);
+}
+
+// The cloud holds its answer to every registration for two minutes, then
+// refuses it.
+void RetemORegistro(InstalacaoServico& pInstalacao) {
+    FalhaInjetada retida = Responde(503);
+    retida.Atraso = 120s;
+    pInstalacao.Nuvem().InjetaFalha("/api/registrarBackup", Vezes(retida, -1));
+}
+
+// Stops the program with SIGTERM while the cloud holds its answer to the
+// registration, the calls given the service's own time-out (30 s, longer
+// than the stop waits for the workers).
+void SigtermComRegistroRetido(InstalacaoServico& pInstalacao) {
+    SigtermComPedidoRetido(pInstalacao, "/api/registrarBackup", 120s);
+}
+
+// The run the stop cut short in its transfer concluded in its first
+// attempt, registered once, and the log says that the stops interrupted it
+// and the starts took it up (pNaFila times while it waited in the queue),
+// never that it failed, nor that a call the stop cut short failed at the
+// cloud.
+void SoInterrupcoesDaTransferenciaNoLog(InstalacaoServico& pInstalacao, long pNaFila) {
     const auto linhas = pInstalacao.LinhasLog();
     const auto conta = [&](const std::string& pTrecho) {
         return std::count_if(linhas.begin(), linhas.end(), [&](const auto& l) { return Contem(l, pTrecho); });
     };
-    EXPECT_EQ(conta("Transferência que aguardava na fila retomada, sem contar nova tentativa."), 1)
+    EXPECT_EQ(conta("Transferência que aguardava na fila retomada, sem contar nova tentativa."), pNaFila)
         << pInstalacao.Log();
     EXPECT_EQ(conta(". " + std::string(TextoTransferenciaInterrompida)), 1) << pInstalacao.Log();
     EXPECT_EQ(conta(". Transferência interrompida pela parada do serviço retomada, sem contar nova tentativa. "
                     "Tentativa: 0"),
               1)
         << pInstalacao.Log();
+    EXPECT_EQ(conta("Falha no método: "), 0) << pInstalacao.Log();
     EXPECT_EQ(conta("Erro Backup: "), 0) << pInstalacao.Log();
     EXPECT_EQ(pInstalacao.Nuvem().Backups(pInstalacao.Cnpj()).size(), 3u) << "registered once";
 }
@@ -298,7 +327,10 @@ INSTANTIATE_TEST_SUITE_P(Tabela, FalhasTest,
               SigtermDuranteGbak, ConcluidaSemNovaTentativa, SoInterrupcoesNoLog},
         Falha{"SigtermNaTransferencia", UmaNovaTentativa(), RetemOEnvio,
               {{"TIDEVAULT_TESTE_PERIODO_TRANSFERENCIA_MS", "60000"}}, std::nullopt, SigtermNaTransferencia,
-              ConcluidaSemNovaTentativa, SoInterrupcoesDaTransferenciaNoLog},
+              ConcluidaSemNovaTentativa, [](InstalacaoServico& i) { SoInterrupcoesDaTransferenciaNoLog(i, 1); }},
+        Falha{"SigtermComRegistroRetido", UmaNovaTentativa(), RetemORegistro,
+              {{"TIDEVAULT_TESTE_TEMPO_LIMITE_NUVEM_MS", "30000"}}, std::nullopt, SigtermComRegistroRetido,
+              ConcluidaSemNovaTentativa, [](InstalacaoServico& i) { SoInterrupcoesDaTransferenciaNoLog(i, 0); }},
         // A crash is no orderly stop: the run waits for another attempt.
         Falha{"ServicoMortoDuranteGbak", {}, UsaGbakFalso, {{"TIDEVAULT_FALSO_GBAK_ESPERA_MS", "120000"}},
               std::nullopt, MataDuranteGbak, BackupEmNovaTentativa, NadaNovoRegistrado},

@@ -230,12 +230,6 @@ void InstalacaoServico::AgendaParaEsteMinuto() {
     vPlano = configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano).ID;
 }
 
-void InstalacaoServico::TiraDaAgenda() {
-    vConfiguracaoPlano.Horarios.clear();
-    auto servico = ConexaoServico();
-    configuracao::GravaPlano(*servico, vEmpresa, vConfiguracaoPlano);
-}
-
 void InstalacaoServico::Inicia(const std::vector<std::pair<std::string, std::string>>& pAmbiente,
                                std::optional<rlim_t> pLimiteArquivo) {
     const auto extras = Com(pAmbiente, AmbientePrograma());

@@ -101,9 +101,6 @@ public:
     // soon for the program's first schedule tick (5 s after its start, plus
     // its start), waits for the next one first. Call right before Inicia.
     void AgendaParaEsteMinuto();
-    // The plan keeps no schedule entry from now on: a start later in the
-    // same minute makes no run of its own.
-    void TiraDaAgenda();
 
     // Starts the program with this installation's settings store and mark,
     // the variables given on top of the test's environment, and, when

@@ -42,7 +42,10 @@ TProcessosBO::TProcessosBO(TSQLConnection* pConexao, TQVXCloudBO* pQVXCloudBO, T
 
 TProcessosBO::~TProcessosBO() = default;
 
-void TProcessosBO::DefineCancelamento(const TSinalParada* pCancelamento) { vCancelamento = pCancelamento; }
+void TProcessosBO::DefineCancelamento(const TSinalParada* pCancelamento) {
+    vCancelamento = pCancelamento;
+    if (vQVXCloudBOProprio) vQVXCloudBOProprio->DefineParada(pCancelamento);
+}
 
 void TProcessosBO::DefineTempoLimiteFerramentas(std::optional<std::chrono::milliseconds> pTempoLimite) {
     vTempoLimite = pTempoLimite;
@@ -93,6 +96,10 @@ void TProcessosBO::EspelhaExecucao(TExecucaoBackup& pExecucao) {
     try {
         // A failed mirror leaves its reason in the cloud object's UltimoErro.
         vQVXCloudBO->RegistraLog(&pExecucao);
+    } catch (const EParada&) {
+        // The row is saved; the cloud's copy of its status waits for the
+        // next save, after the next start.
+        LogArquivo().Debug(this, "Status da execução não enviado ao QVX Cloud: parada do serviço.");
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao gravar status de execuções: ") + E.what());
     }

@@ -57,7 +57,10 @@
 // Cancellation. DefineCancelamento hands the steps a stop (the worker's or
 // the service's): once stopped, a running gfix or gbak is ended, no tool is
 // started, and a zip or an encryption in progress is abandoned; the step
-// fails. It must outlive the object or be replaced first.
+// fails. The cloud rules this object made for itself get the same stop
+// (TQVXCloudBO::DefineParada). A status mirror the stop ended is skipped
+// (said at Debug): the row is saved. The stop must outlive the object or be
+// replaced first.
 //
 // Ownership and threads: made per run on the caller's service-database
 // connection, which stays the caller's; the cloud and activity business
@@ -106,7 +109,8 @@ public:
 
     // ---- Limits of the tool runs -------------------------------------------
 
-    // The stop that ends a running tool or zip (null: none). Not owned.
+    // The stop that ends a running tool or zip, and the calls of the cloud
+    // rules this object made for itself (null: none). Not owned.
     void DefineCancelamento(const TSinalParada* pCancelamento);
     // Longest a single gfix or gbak run may take (none: no limit, the
     // default).

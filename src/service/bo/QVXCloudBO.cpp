@@ -26,8 +26,6 @@ bool Sucesso(const cloud::TBaseResponse& pResposta) {
     return pResposta.retornoValidacao() && pResposta.retornoValidacao()->sucesso();
 }
 
-void Pausa(std::chrono::milliseconds pDuracao) { RelogioAtual()->Dorme(pDuracao); }
-
 std::unique_ptr<TSQLConnection> NovaConexao() { return ExigeNovaConexaoServico(); }
 
 int32_t IdInteiro(double pValor) {
@@ -81,7 +79,14 @@ bool TQVXCloudBO::CarregaPlanoEEmpresa(TExecucaoBackup* pExecucao, TPlanoBackup*
 }
 
 cloud::TConfiguracaoQVXCloud TQVXCloudBO::ConfiguraAPI(const TEmpresa& pEmpresa) {
-    return cloud::ContaQVXCloud(getURL(), pEmpresa, TSessaoBkp::get().getConfiguracoes(vConexao));
+    cloud::TConfiguracaoQVXCloud conta =
+        cloud::ContaQVXCloud(getURL(), pEmpresa, TSessaoBkp::get().getConfiguracoes(vConexao));
+    conta.Parada = vParada;
+    return conta;
+}
+
+void TQVXCloudBO::Pausa(std::chrono::milliseconds pDuracao) const {
+    if (RelogioAtual()->Aguarda(pDuracao, vParada)) throw cloud::EParadaQVXCloud();
 }
 
 void TQVXCloudBO::JuntaMensagens(const cloud::TBaseResponse& pResposta, const std::string& pPadrao) {
@@ -170,6 +175,8 @@ std::unique_ptr<cloud::TStatusResponse> TQVXCloudBO::SincronizarQVXCloud(int32_t
     for (int tentativa = 1; tentativa <= 5; ++tentativa) {
         try {
             resposta = cloud::TQVXCloudAPI::get().ConsultaAPI(conta, pedido);
+        } catch (const EParada&) {
+            throw;
         } catch (const std::exception&) {
             // The client has logged the failure. A first attempt that fails
             // this way ends the sync; after a failed attempt it is one more.
@@ -202,7 +209,7 @@ std::unique_ptr<cloud::TStatusResponse> TQVXCloudBO::SincronizarQVXCloud(int32_t
 bool TQVXCloudBO::VerificaDispQVXCloud(int32_t pEmpresaID) {
     for (int sincronizacao = 1; sincronizacao <= 4; ++sincronizacao) {
         if (SincronizarQVXCloud(pEmpresaID)) return true;
-        nuvem::Pausa(std::chrono::milliseconds(500));
+        Pausa(std::chrono::milliseconds(500));
     }
     return false;
 }
@@ -267,6 +274,8 @@ std::unique_ptr<cloud::TPlano> TQVXCloudBO::RetornaPlanoPorCnpj(const TEmpresa& 
         auto plano = cloud::TQVXCloudAPI::get().BuscaPlanoPorCnpj(ConfiguraAPI(pEmpresa), pEmpresa.CNPJ);
         if (plano && plano->id() == 0) plano.reset();
         return plano;
+    } catch (const EParada&) {
+        throw;
     } catch (const std::exception& e) {
         throw Exception(std::string("Não foi possível consultar o plano.\rMotivo: ") + e.what());
     }

@@ -43,12 +43,20 @@
 // through the clock seam (platform/Relogio.h), so a fake clock advances
 // instead of sleeping.
 //
+// The stop. An object given a stop (a worker's) hands it to every call
+// it makes (ConfiguraAPI), and its pauses end at it: once the stop came, a
+// call in flight ends within about a second, none is sent, and the rule
+// raises cloud::EParadaQVXCloud (an EParada) where it stood. No rule counts
+// that as the cloud's failure, retries it or logs it as an error; it
+// reaches the caller as the stop.
+//
 // Ownership and threads: made per operation or per worker run on the
 // caller's service-database connection, which stays the caller's; used by
 // one thread. Objects returned are the caller's. The registration, the
 // daily report, the event log and the notices open connections of their own
 // (TConexao) and close them before returning. What instances share is the
 // cloud client, which is thread-safe.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -83,6 +91,10 @@ public:
     TQVXCloudBO& operator=(const TQVXCloudBO&) = delete;
 
     // ---- Configuration -----------------------------------------------------
+
+    // The stop of the worker this object serves (see The stop; null: none).
+    // Not owned; it must outlive the object or be replaced first.
+    void DefineParada(const TSinalParada* pParada) { vParada = pParada; }
 
     // The cloud address: VALOR of the settings row "URLQVXCLOUD", read once
     // and kept; "" while the row is missing (read again next time). Leaves
@@ -275,8 +287,11 @@ private:
     // The run's plan and its company, loaded; false (UltimoErro untouched)
     // for a null run, no plan, EmpresaID <= 0 or no company.
     bool CarregaPlanoEEmpresa(TExecucaoBackup* pExecucao, TPlanoBackup*& pPlano, std::unique_ptr<TEmpresa>& pEmpresa);
-    // The account and settings of a call for the company (see Accounts).
+    // The account and settings of a call for the company (see Accounts),
+    // with this object's stop.
     cloud::TConfiguracaoQVXCloud ConfiguraAPI(const TEmpresa& pEmpresa);
+    // A pause of the rules; raises cloud::EParadaQVXCloud when the stop comes.
+    void Pausa(std::chrono::milliseconds pDuracao) const;
     // Copies the contact and upload data of a status into the company;
     // saves it when anything changed.
     void AtualizaDadosEmpresa(TEmpresa& pEmpresa, const cloud::TStatusResponse& pStatus);
@@ -311,6 +326,7 @@ private:
     bool EnviaLog(const TEmpresa& pEmpresa, std::unique_ptr<cloud::TLog> pLog);
 
     TSQLConnection* vConexao;  // the caller's
+    const TSinalParada* vParada = nullptr;  // the caller's
     std::unique_ptr<cloud::TPlano> vPlanoAtual;  // the storage plan of the last successful sync
     std::unique_ptr<TConfiguracoesDAO> vConfiguracaoDAO;
     std::unique_ptr<TConfiguracoes> vConfigURL;  // the "URLQVXCLOUD" row, once read

@@ -1,8 +1,7 @@
 #pragma once
 // Small pieces shared by the files of TQVXCloudBO (not part of its
-// interface): reading a reply's outcome, the waits of the rules, a
-// connection of a rule's own, and the ids the cloud sends as numbers.
-#include <chrono>
+// interface): reading a reply's outcome, a connection of a rule's own, and
+// the ids the cloud sends as numbers.
 #include <cstdint>
 #include <memory>
 
@@ -16,8 +15,6 @@ namespace nuvem {
 
 // "sucesso" of the reply's outcome; false when the reply has none.
 bool Sucesso(const cloud::TBaseResponse& pResposta);
-// A pause of the rules, through the process clock.
-void Pausa(std::chrono::milliseconds pDuracao);
 // A new connection to the service database from the factory; raises when no
 // database is configured.
 std::unique_ptr<TSQLConnection> NovaConexao();

@@ -164,7 +164,7 @@ bool TQVXCloudBO::RegistraBackup(TExecucaoBackup* pExecucao) {
             talvezRegistrado = true;
             tempoEsgotado = e.TempoEsgotado();
         }
-        nuvem::Pausa(std::chrono::milliseconds(1000));
+        Pausa(std::chrono::milliseconds(1000));
         if (tempoEsgotado) break;
         if (!resposta) continue;
         if (!Desfecho(resposta.get(), "", "Registro de backup não realizado. Motivo desconhecido.")) return false;

@@ -134,7 +134,9 @@ std::unique_ptr<cloud::TPlano> TQVXCloudBO::BuscaPlanoComTentativas(int32_t pEmp
     for (int tentativa = 1; tentativa <= 3; ++tentativa) {
         try {
             if (auto plano = RetornaPlanoPorCnpj(*empresa)) return plano;
-            nuvem::Pausa(std::chrono::milliseconds(1000));
+            Pausa(std::chrono::milliseconds(1000));
+        } catch (const EParada&) {
+            throw;
         } catch (const std::exception& e) {
             LogArquivo().Debug(this,
                                std::string("Não foi possível consultar o plano do cliente.\rMotivo: ") + e.what());

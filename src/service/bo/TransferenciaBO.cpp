@@ -76,6 +76,7 @@ TTransferenciaBO::TTransferenciaBO(TSQLConnection* pConexao, TQVXCloudBO* pQVXCl
     vEmpresaBO = std::make_unique<TEmpresaBO>(pConexao);
     if (!vQVXCloudBO) {
         vQVXCloudBOProprio = std::make_unique<TQVXCloudBO>(pConexao);
+        vQVXCloudBOProprio->DefineParada(pParada);
         vQVXCloudBO = vQVXCloudBOProprio.get();
     }
     if (!vAtividadeBO) {
@@ -140,7 +141,7 @@ bool TTransferenciaBO::VerificaEspaco(TExecucaoBackup& pExecucao, const TEmpresa
             try {
                 planoNuvem = vQVXCloudBO->RetornaPlanoPorCnpj(pEmpresa);
                 if (!planoNuvem) Pausa(std::chrono::milliseconds(1000));
-            } catch (const EParadaTransferencia&) {
+            } catch (const EParada&) {
                 throw;
             } catch (const std::exception& e) {
                 LogArquivo().Debug(this,
@@ -173,6 +174,8 @@ bool TTransferenciaBO::VerificaEspaco(TExecucaoBackup& pExecucao, const TEmpresa
                 vUltimoErro = semEspaco;
                 return false;
             }
+        } catch (const EParada&) {
+            throw;
         } catch (const std::exception& e) {
             if (passo == 3)
                 throw Exception(std::string("Não foi possível liberar espaço no QVX Cloud.\rMotivo: ") + e.what());
@@ -272,6 +275,8 @@ void TTransferenciaBO::ExcluiUploadFalho(int32_t pEmpresaID, const std::string& 
             if (!arquivoExcluido) arquivoExcluido = exclui(pArquivo);
             if (arquivoExcluido && (pArquivoFinal.empty() || exclui(pArquivoFinal))) break;
             LogArquivo().Debug(this, "Arquivo com upload falho não excluído do servidor: " + vQVXCloudBO->UltimoErro());
+        } catch (const EParada&) {
+            throw;
         } catch (const std::exception& e) {
             if (tentativa == MaximoTentativasExclusao) {
                 vUltimoErro = e.what();
@@ -366,9 +371,9 @@ void TTransferenciaBO::Transfere(int32_t pIdBackup, TExecucaoBackup* pExecucao, 
                 }
             }
         }
-    } catch (const EParadaTransferencia& e) {
+    } catch (const EParada&) {
         // No failure: said at Info, with no error activity.
-        vUltimoErro = e.what();
+        vUltimoErro = TextoParada;
         LogArquivo().Info(this, vUltimoErro);
         return;
     } catch (const std::exception& e) {
@@ -430,7 +435,7 @@ std::optional<TTransferenciaBO::TEnvioRealizado> TTransferenciaBO::EnviaInteiro(
             PostaArquivo(url, arquivo, caminho, pExecucao.NomeArquivo, std::move(proxy), pProgresso);
             Pausa(PausaAposEnvio);
             return TEnvioRealizado{inicio, RelogioAtual()->Continuo(), ""};
-        } catch (const EParadaTransferencia&) {
+        } catch (const EParada&) {
             throw;
         } catch (const std::exception& e) {
             const std::string texto = TextoFalhaUpload(e, false);

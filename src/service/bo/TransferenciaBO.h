@@ -60,14 +60,17 @@
 // look-ups, the existence checks and the merge wait) go through the clock
 // seam, so a fake clock advances instead of sleeping; each wait, and each
 // POST in flight, ends at once when the stop signal given to the
-// constructor is stopped: the upload then ends with "Transferência
-// interrompida pela parada do serviço.", said at Info with no error
-// activity (the stop is no failure).
+// constructor is stopped, and so does a call of the cloud rules that carry
+// a stop (TQVXCloudBO::DefineParada: the worker gives its cloud rules the
+// same one): the upload then ends with "Transferência interrompida pela
+// parada do serviço.", said at Info with no error activity (the stop is no
+// failure).
 //
 // Ownership and threads: made per transfer attempt on the transfer worker's
 // thread and service-database connection (not owned). A TQVXCloudBO or
 // TAtividadeBO handed in stays the caller's; when none is given, the object
-// makes its own on the connection and frees it. Not shared between threads.
+// makes its own on the connection (with the stop) and frees it. Not shared
+// between threads.
 #include <chrono>
 #include <cstdint>
 #include <exception>

@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "platform/Excecao.h"
+#include "platform/SinalParada.h"
 
 namespace tv::transferencia {
 
+// What an upload the stop ended leaves in UltimoErro, whichever step it
+// ended (a pause, a POST, a call of the cloud rules: EParada).
+inline const std::string TextoParada = "Transferência interrompida pela parada do serviço.";
+
 // The stop signal came: the upload ends where it stands, without further
 // requests or waits.
-class EParadaTransferencia : public Exception {
+class EParadaTransferencia : public EParada {
 public:
-    EParadaTransferencia() : Exception("Transferência interrompida pela parada do serviço.") {}
+    EParadaTransferencia() : EParada(TextoParada) {}
 };
 
 // The cloud answered an upload with a status other than 2xx. The message is

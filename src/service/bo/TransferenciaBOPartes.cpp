@@ -316,7 +316,7 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                     vPendencia = "Unificação do arquivo " + vExecucao.NomeArquivo +
                                  " ainda em processo no servidor após uma hora de espera.";
                 break;
-            } catch (const EParadaTransferencia&) {
+            } catch (const EParada&) {
                 throw;
             } catch (const std::exception& e) {
                 ++falhas;

@@ -54,8 +54,8 @@ TPresencaNuvem TTransferenciaBO::PresencaNaNuvem(TExecucaoBackup& pExecucao, con
         if (presenca == TPresencaNuvem::Desconhecida)
             vUltimoErro = TextoSemVerificacao(pArquivo.empty() ? pExecucao.NomeArquivo : pArquivo, motivo);
         return presenca;
-    } catch (const EParadaTransferencia& e) {
-        vUltimoErro = e.what();
+    } catch (const EParada&) {
+        vUltimoErro = TextoParada;
         return TPresencaNuvem::Desconhecida;
     }
 }

@@ -53,6 +53,14 @@ std::string DescricaoStatus(const TRespostaHttp& pResposta) {
     return pResposta.LinhaStatus.empty() ? "HTTP " + std::to_string(pResposta.Status) : pResposta.LinhaStatus;
 }
 
+// Whether the account's stop ended the call: it came, and the request (or
+// its token request) was given up for it.
+bool InterrompidaPelaParada(const TConfiguracaoQVXCloud& pConta, const std::exception& pFalha) {
+    const auto* transporte = dynamic_cast<const EFalhaTransporte*>(&pFalha);
+    return pConta.Parada && pConta.Parada->Parado() && transporte &&
+           transporte->Tipo() == TFalhaTransporte::Cancelada;
+}
+
 }  // namespace
 
 struct TQVXCloudAPI::TRota {
@@ -99,6 +107,7 @@ TRequisicaoHttp TQVXCloudAPI::RequisicaoBase(const TConfiguracaoQVXCloud& pConta
     requisicao.TempoLimite = pTempoLimite;
     requisicao.ArquivoCA = pDefinicoes.Texto(definicao::ArquivoCAQVXCloud);
     requisicao.Proxy = ProxyQVXCloud(pConta);
+    if (const TSinalParada* parada = pConta.Parada) requisicao.Cancelado = [parada] { return parada->Parado(); };
     return requisicao;
 }
 
@@ -222,6 +231,7 @@ TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta,
     try {
         // A second sending only after the server refused the held token.
         for (int envio = 1;; ++envio) {
+            if (pConta.Parada && pConta.Parada->Parado()) throw EParadaQVXCloud();
             std::string token;
             bool tokenNovo = false;
             auto requisicao = PreparaRequisicao(
@@ -262,7 +272,10 @@ TQVXCloudAPI::TDesfecho TQVXCloudAPI::Chama(const TConfiguracaoQVXCloud& pConta,
             LogArquivo().Erro(this, pRota.NaoRealizado + std::to_string(resposta.Status));
             return TDesfecho::SemResposta;
         }
+    } catch (const EParada&) {
+        throw;
     } catch (const std::exception& e) {
+        if (InterrompidaPelaParada(pConta, e)) throw EParadaQVXCloud();
         if (const auto* comResposta = dynamic_cast<const EFalhaComResposta*>(&e)) {
             textoResposta = comResposta->TextoResposta();
             status = e.what();

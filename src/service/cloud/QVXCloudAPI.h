@@ -36,6 +36,13 @@
 // No password, token or secret is ever written to the log: the bodies that
 // the log shows have senhaCripto and senhaUpload blanked.
 //
+// The stop. A call whose account carries a stop (TConfiguracaoQVXCloud::
+// Parada: the worker's, for every call made on its behalf) is not sent once
+// the stop came, and one in flight, its token request included, ends within
+// about a second when it comes: the call raises EParadaQVXCloud, with no
+// failure line (the stop is no failure of the cloud's). Calls without a
+// stop keep their time-outs.
+//
 // Thread-safe. One lock (the cloud client lock) guards the tokens; a call
 // holds it while it finds or renews its token, so two calls never renew the
 // same token at once. Sending and reading happen outside the lock.
@@ -52,8 +59,9 @@
 #include "foundation/Definicoes.h"
 #include "platform/ClienteHttp.h"
 #include "platform/Excecao.h"
-#include "platform/Relogio.h"
 #include "platform/Objeto.h"
+#include "platform/Relogio.h"
+#include "platform/SinalParada.h"
 #include "service/cloud/ModelQVXCloudAPI.h"
 
 namespace tv::cloud {
@@ -71,6 +79,8 @@ struct TConfiguracaoQVXCloud {
     bool AutenticacaoProxy = false;
     std::string UsuarioProxy;
     std::string SenhaProxy;  // plain; never logged
+    // The stop that ends the call (null: none); the caller's, it outlives the call.
+    const TSinalParada* Parada = nullptr;
 };
 
 // Time-outs of one request. Tests shorten them; the service keeps these.
@@ -96,6 +106,14 @@ public:
 
 private:
     bool vTempoEsgotado;
+};
+
+// A call, or a pause of the cloud rules, ended by the stop of the worker it
+// was made for: no reply, and no failure either. Never an EFalhaQVXCloud, so
+// what counts or retries the cloud's failures passes it on.
+class EParadaQVXCloud : public EParada {
+public:
+    EParadaQVXCloud() : EParada("Chamada ao QVX Cloud interrompida pela parada do serviço.") {}
 };
 
 class TQVXCloudAPI : public TObject {

@@ -22,7 +22,8 @@ void TBackupController::GravaEEnfileira(std::shared_ptr<TExecucaoBackup> pExecuc
     // that still shows the run in a backup stage (or the stop's
     // interruption) would shut the one-backup gate on its own attempt:
     // unsaved, the run is not queued, and the recovery takes it up again
-    // from its row at a later tick.
+    // from its row at a later tick. Its mirror ends at the stop.
+    pProcessos.DefineCancelamento(&Parada());
     if (!pProcessos.RegistraExecucaoBackup(pExecucao.get())) {
         LogArquivo().Erro(this, IdsBackup(*pExecucao) + ". O registro da " + pRegistro +
                                     " não foi gravado; a execução será retomada pela recuperação a partir do seu "
@@ -88,6 +89,7 @@ bool TBackupController::RetornaBackupFilaNaoConcluido(std::shared_ptr<TExecucaoB
     try {
         const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
         TProcessosBO processos(conexao.get());
+        processos.DefineCancelamento(&Parada());  // its mirror ends at the stop
         processos.RegistraExecucaoBackup(&execucao);
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro ao retornar backup para a fila de backups não concluídos: ") +

@@ -48,6 +48,7 @@ void TBackupThread::Registra() {
 
 void TBackupThread::Prepara(TSQLConnection& pConexao) {
     vQVXCloudBO = std::make_unique<TQVXCloudBO>(&pConexao);
+    vQVXCloudBO->DefineParada(&Parada());
     vProcessosBO = std::make_unique<TProcessosBO>(&pConexao, vQVXCloudBO.get());
     vProcessosBO->DefineCancelamento(&Parada());
 }

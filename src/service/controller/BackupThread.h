@@ -9,7 +9,8 @@
 // to the controller for another one as the plan allows, or ends the run as
 // failed with the failure notice; a database that gbak reports corrupt is
 // never tried again. An attempt the service stop cut short (the worker's
-// stop came, or the stop ended the tool it was running) is no failure: its
+// stop came, or the stop ended the tool it was running; the stop also ends
+// the worker's calls to the cloud and its pauses) is no failure: its
 // row goes back to waiting with TextoBackupInterrompido (TextosFila.h) and
 // its attempts as they were, and the next start takes it up at once.
 //

@@ -219,6 +219,11 @@ void TThreadFila::Execute() {
             bool feito = false;
             try {
                 feito = Etapas(*conexao, *plano);
+            } catch (const EParada& E) {
+                // A step the stop ended where it stood (a cloud call, a
+                // pause): no failure to log; the end below records the
+                // interruption.
+                vErro = E.what();
             } catch (const std::exception& E) {
                 vErro = E.what();
                 LogArquivo().Erro(this, vTextos.Excecao + vErro);

@@ -22,7 +22,9 @@
 // no failure: the kind records the interruption (RegistraInterrupcao) and
 // the run waits for the next start; then the business objects released
 // (Libera) and the connection closed. Failures raised anywhere are logged
-// with the kind's own texts, never passed on.
+// with the kind's own texts, never passed on; the stop raised by a step
+// (EParada: a cloud call or a pause it ended) is no failure and is not
+// logged as one.
 //
 // The service database out of reach (a restarted server, the attachment
 // killed, the database shut down) never costs the run. At the start the

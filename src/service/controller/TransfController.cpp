@@ -49,6 +49,7 @@ bool TTransfController::AdicionaBackupFilaTransferencia(const TExecucaoBackup& p
     try {
         const std::unique_ptr<TSQLConnection> conexao = ExigeNovaConexaoServico();
         TProcessosBO processos(conexao.get());
+        processos.DefineCancelamento(&Parada());  // the hand-over's mirror ends at the stop
         auto copia = std::make_shared<TExecucaoBackup>();
         copia->ID = pExecBackup.ID;
         copia->ID_Backup = pExecBackup.ID_Backup;

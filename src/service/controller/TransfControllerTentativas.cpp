@@ -44,7 +44,9 @@ void TTransfController::GravaEEnfileira(std::shared_ptr<TExecucaoBackup> pExecuc
     // Saved before it is queued: once queued, the run is the queue's.
     // Queued whatever the save does: the archive is ready, and the
     // attempt's own saves bring the row along.
-    if (!TProcessosBO(pConexao).RegistraExecucaoBackup(pExecucao.get()))
+    TProcessosBO processos(pConexao);
+    processos.DefineCancelamento(&Parada());  // its mirror ends at the stop
+    if (!processos.RegistraExecucaoBackup(pExecucao.get()))
         LogArquivo().Erro(this, IdsTransferencia(*pExecucao) + ". O registro da " + pRegistro +
                                     " não foi gravado; a transferência segue na fila.");
     AdicionaTentativa(std::move(pExecucao), pMomento);

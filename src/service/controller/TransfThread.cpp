@@ -46,6 +46,7 @@ TPresencaNuvem TTransfThread::ConfirmadoEmTentativaAnterior() {
 
 void TTransfThread::Prepara(TSQLConnection& pConexao) {
     vQVXCloudBO = std::make_unique<TQVXCloudBO>(&pConexao);
+    vQVXCloudBO->DefineParada(&Parada());
     vProcessosBO = std::make_unique<TProcessosBO>(&pConexao, vQVXCloudBO.get());
     vTransferenciaBO = std::make_unique<TTransferenciaBO>(&pConexao, vQVXCloudBO.get(), nullptr, &Parada());
 }
@@ -101,6 +102,8 @@ bool TTransfThread::Etapas(TSQLConnection& pConexao, TPlanoBackup& pPlano) {
     try {
         if (!vQVXCloudBO->ControlaNumeroBkpsServidor(&execucao))
             LogArquivo().Debug(this, "Falha ao excluir arquivos antigos no servidor." + vQVXCloudBO->UltimoErro());
+    } catch (const EParada&) {
+        throw;
     } catch (const std::exception& e) {
         LogArquivo().Erro(this,
                           std::string("Ao validar número de backups no servidor o seguinte erro ocorreu: ") + e.what());

@@ -20,8 +20,9 @@
 //
 // Made suspended by the queue manager (TTransfController) with the run and
 // its controller; started at most once; its end handler is the
-// controller's, its stop the controller's (an upload in flight ends with
-// it). See ThreadFila.h for what other threads may read.
+// controller's, its stop the controller's (an upload in flight, every call
+// of its cloud rules and every pause end with it). See ThreadFila.h for
+// what other threads may read.
 #include <cstdint>
 #include <memory>
 #include <string>
