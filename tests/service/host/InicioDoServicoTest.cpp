@@ -157,6 +157,26 @@ INSTANTIATE_TEST_SUITE_P(Casos, InicioDoServicoTest,
                      "tempo esgotado"},
                     NovaTentativa},
                    0},
+        // The stop cut the record short: said as the stop's, no failure of
+        // the record and no pause before another try.
+        CasoInicio{"LogNaNuvemInterrompidoPelaParada",
+                   [](TarefasFalsas& t) {
+                       t.Desatualizado = true;
+                       t.AtualizacaoLanca = "conexão perdida";
+                       t.LogNuvemParado = true;
+                   },
+                   true,
+                   false,
+                   codigo_saida::Normal,
+                   1,
+                   {{"EXCEPTION-ATUALIZACAO-AUTO-BD", Observacao + "conexão perdida"}},
+                   {Rodando, VerificandoIni, VerificandoVersao,
+                    {"ERRO", Classe,
+                     "Erro inesperado durante a atualização automática da base de dados. Motivo: conexão perdida"},
+                    {"INFO", Classe,
+                     "A atualização da base de dados foi interrompida pela parada do serviço e será retomada no "
+                     "próximo início."}},
+                   0},
         CasoInicio{"VersaoIlegivel",
                    [](TarefasFalsas& t) { t.VerificacaoLanca = true; },
                    true,
