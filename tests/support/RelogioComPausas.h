@@ -5,12 +5,16 @@
 // A wait on steady time (AguardaAte) is a pause too: it moves the clock to
 // the awaited moment at once and is kept like a pause, unless the wait's
 // stop signal is already stopped, which ends it at once without moving.
+// A test may have a function run as each such wait begins (AoAguardar), to
+// make a stop come while the code under test waits.
 // Install it with GuardaRelogioComPausas for the length of a test.
 //
 // Thread-safe.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "support/RelogioFalso.h"
@@ -30,10 +34,22 @@ public:
     }
     TInstante Continuo() const override { return vBase.Continuo(); }
     bool AguardaAte(TInstante pAte, const TSinalParada* pParada) const override {
+        std::function<void()> aoAguardar;
+        {
+            std::lock_guard<std::mutex> guarda(vTrava);
+            aoAguardar = vAoAguardar;
+        }
+        if (aoAguardar) aoAguardar();
         if (pParada && pParada->Parado()) return true;
         const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(pAte - vBase.Continuo());
         if (falta.count() > 0) Dorme(falta);
         return pParada && pParada->Parado();
+    }
+    // pFuncao (empty: none) runs on the waiting thread as each wait on
+    // steady time begins, before the wait looks at its stop.
+    void AoAguardar(std::function<void()> pFuncao) const {
+        std::lock_guard<std::mutex> guarda(vTrava);
+        vAoAguardar = std::move(pFuncao);
     }
     // Sets the wall time only (steady time does not move), as a test of a
     // schedule moves from one tick to the next.
@@ -57,6 +73,7 @@ private:
     RelogioFalso vBase;
     mutable std::mutex vTrava;
     mutable std::vector<std::chrono::milliseconds> vPausas;  // guarded by vTrava
+    mutable std::function<void()> vAoAguardar;               // guarded by vTrava
 };
 
 // Installs a RelogioComPausas as the process clock for its scope.

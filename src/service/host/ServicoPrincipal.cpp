@@ -108,12 +108,11 @@ TDesfechoInicio TVandoroTidevaultService::AtualizaBaseDeDados(const TSinalParada
     for (std::chrono::minutes pausa = PrimeiraPausaAtualizacao;; pausa = std::min(pausa * 2, PausaMaximaAtualizacao)) {
         const auto falha = TentaAtualizarBase(parada);
         if (!falha) return {};
-        if (falha->Interrompida) {
+        if (falha->Interrompida || !RegistraFalhaAtualizacaoNaNuvem(*falha, parada)) {
             LogArquivo().Info(this, "A atualização da base de dados foi interrompida pela parada do serviço e será "
                                     "retomada no próximo início.");
             return EncerraPelaParada();
         }
-        RegistraFalhaAtualizacaoNaNuvem(*falha);
         LogArquivo().Info(this, "Nova tentativa de atualização da base de dados em " +
                                     std::to_string(pausa.count()) + " minuto(s).");
         if (RelogioAtual()->Aguarda(pausa, &parada)) return EncerraPelaParada();
@@ -161,25 +160,31 @@ std::optional<TVandoroTidevaultService::TFalhaAtualizacao> TVandoroTidevaultServ
     return std::nullopt;
 }
 
-void TVandoroTidevaultService::RegistraFalhaAtualizacaoNaNuvem(const TFalhaAtualizacao& pFalha) {
+bool TVandoroTidevaultService::RegistraFalhaAtualizacaoNaNuvem(const TFalhaAtualizacao& pFalha,
+                                                               const TSinalParada& pParada) {
     const std::string arquivoIni = vCaminhoAplicacao + ArquivoIniServico;
     const TDateTime agora = Now();
     if (!LogFalhaAtualizacaoPermitido(arquivoIni, agora)) {
         LogArquivo().Info(this, "A falha da atualização já foi enviada ao QVX Cloud na última hora; o registro de "
                                 "log não será enviado novamente.");
-        return;
+        return true;
     }
     const std::string observacao =
         "O processo de atualização automática não foi finalizado corretamente, pois ocorreram falhas durante a "
         "atualização automática da base de dados. Motivo: " +
         pFalha.Motivo;
     try {
-        vTarefas.RegistraLogNuvem(pFalha.IdUnico, PrimeirosCaracteres(observacao, TamanhoMaximoLogNuvem));
+        vTarefas.RegistraLogNuvem(pFalha.IdUnico, PrimeirosCaracteres(observacao, TamanhoMaximoLogNuvem), pParada);
         AnotaLogFalhaAtualizacao(arquivoIni, agora);
+    } catch (const EParada&) {
+        // Not sent, and no failure of the record: without the hour's mark,
+        // the next start sends it.
+        return false;
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Não foi possível enviar o registro de log para o QVX Cloud. Motivo: ") +
                                     E.what());
     }
+    return true;
 }
 
 void TVandoroTidevaultService::_OnTimerAtualizaStatusBackupNoBancoDeOrigem() {

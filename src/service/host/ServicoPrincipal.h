@@ -21,7 +21,10 @@
 //      for during a pause ends the start (Normal); one asked for during a
 //      try frees the try from any wait on the database at once and ends the
 //      start (Normal) with an Info line, without counting as a failure: what
-//      the try left half done is what the next start's update resumes.
+//      the try left half done is what the next start's update resumes. One
+//      asked for while a failure's record goes to the cloud ends the call
+//      within about a second and the start the same way; the record, not
+//      sent and not marked as sent, goes out at the next start's failure.
 //      A database that cannot be read ends it (Falha); systemd starts the
 //      service again later. Then a cloud address that is not https is
 //      logged at Alerta (AvisoNuvemSemCriptografia.h);
@@ -126,8 +129,9 @@ private:
     std::optional<TFalhaAtualizacao> TentaAtualizarBase(const TSinalParada& pParada);
     // The stop's line, written; the outcome of a start the stop ended.
     TDesfechoInicio EncerraPelaParada();
-    // The failure to the cloud's log, unless one went out within the hour.
-    void RegistraFalhaAtualizacaoNaNuvem(const TFalhaAtualizacao& pFalha);
+    // The failure to the cloud's log, unless one went out within the hour;
+    // false when pParada cut the record short (nothing logged, no mark).
+    bool RegistraFalhaAtualizacaoNaNuvem(const TFalhaAtualizacao& pFalha, const TSinalParada& pParada);
     void _OnTimerAtualizaStatusBackupNoBancoDeOrigem();
     void _OnTimerBackup();
     void _OnTimerTransferencia();

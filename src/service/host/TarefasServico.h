@@ -48,8 +48,12 @@ public:
     // "" when it is not set. Raises when it cannot be read.
     virtual std::string EnderecoNuvem() = 0;
     // Sends an event of the service to the cloud's log, status "ERRO".
-    // Raises with the reason when it was not logged.
-    virtual void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) = 0;
+    // Raises with the reason when it was not logged. Once pParada is stopped
+    // nothing is sent, and a call in flight (its token request included)
+    // ends within about a second: it raises an EParada, the stop's and no
+    // failure of the record.
+    virtual void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao,
+                                  const TSinalParada& pParada) = 0;
 
     // ---- Ticks and the daily report --------------------------------------------
     // Writes each active plan's summary status into its ERP database.

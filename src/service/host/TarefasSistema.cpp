@@ -86,8 +86,10 @@ std::optional<std::string> TTarefasSistema::AtualizaBanco(const TSinalParada& pP
 
 std::string TTarefasSistema::EnderecoNuvem() { return TQVXCloudBO(&ConexaoDoServico()).getURL(); }
 
-void TTarefasSistema::RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) {
+void TTarefasSistema::RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao,
+                                       const TSinalParada& pParada) {
     TQVXCloudBO nuvem(&ConexaoDoServico());
+    nuvem.DefineParada(&pParada);
     if (!nuvem.RegistraLog(pIdUnico, pObservacao, TStatusExecucao::seErro)) throw Exception(nuvem.UltimoErro());
 }
 

@@ -38,7 +38,9 @@ public:
     std::optional<std::string> AtualizaBanco(const TSinalParada& pParada) override;
     // On the shared connection, as the update.
     std::string EnderecoNuvem() override;
-    void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) override;
+    // Through the cloud rules given pParada (TQVXCloudBO::DefineParada).
+    void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao,
+                          const TSinalParada& pParada) override;
     void AtualizaStatusBackup() override;
     void VerificaFilaBackup() override;
     void VerificaFilaTransferencia() override;

@@ -75,13 +75,14 @@ TEST_F(AtualizacaoRepetidaTest, AnUpdateFailingAtThreeStartsInARowSendsOneRecord
     tarefas.FalhasAtualizacao = 1000;
     // Each start is stopped while it waits to try again, and the service
     // started anew half a minute later, as a service manager would.
-    TSinalParada parada;
-    parada.Para();
     const auto inicia = [&] {
+        TSinalParada parada;
+        relogio->AoAguardar([&parada] { parada.Para(); });
         TVandoroTidevaultService servico(tarefas, pasta.Caminho(), {}, relogioTimers);
         const TDesfechoInicio desfecho = servico.ServiceStart(&parada);
         EXPECT_FALSE(desfecho.Prossegue);
         EXPECT_EQ(desfecho.Codigo, codigo_saida::Normal);
+        relogio->AoAguardar(nullptr);
         relogio->Define(Now() + 30.0 / SegundosPorDia);
     };
 

@@ -78,6 +78,9 @@ const LinhaLog FalhasAtualizacao{"ERRO", Classe,
                                  "Ocorreram falhas durante a atualização automática da base de dados. Em caso de "
                                  "dúvidas, entre em contato com o suporte técnico. Motivo: Script 2304/\"Senha "
                                  "ausente\""};
+const LinhaLog ErroInesperado{"ERRO", Classe,
+                              "Erro inesperado durante a atualização automática da base de dados. Motivo: conexão "
+                              "perdida"};
 const LinhaLog NovaTentativa{"INFO", Classe, "Nova tentativa de atualização da base de dados em 1 minuto(s)."};
 
 INSTANTIATE_TEST_SUITE_P(Casos, InicioDoServicoTest,
@@ -150,12 +153,30 @@ INSTANTIATE_TEST_SUITE_P(Casos, InicioDoServicoTest,
                    1,
                    {{"EXCEPTION-ATUALIZACAO-AUTO-BD", Observacao + "conexão perdida"}},
                    {Rodando, VerificandoIni, VerificandoVersao,
-                    {"ERRO", Classe,
-                     "Erro inesperado durante a atualização automática da base de dados. Motivo: conexão perdida"},
+                    ErroInesperado,
                     {"ERRO", Classe,
                      "Não foi possível enviar o registro de log para o QVX Cloud. Motivo: Falha ao consultar API: "
                      "tempo esgotado"},
                     NovaTentativa},
+                   0},
+        // The stop cut the record short: said as the stop's, no failure of
+        // the record and no pause before another try.
+        CasoInicio{"LogNaNuvemInterrompidoPelaParada",
+                   [](TarefasFalsas& t) {
+                       t.Desatualizado = true;
+                       t.AtualizacaoLanca = "conexão perdida";
+                       t.LogNuvemParado = true;
+                   },
+                   true,
+                   false,
+                   codigo_saida::Normal,
+                   1,
+                   {{"EXCEPTION-ATUALIZACAO-AUTO-BD", Observacao + "conexão perdida"}},
+                   {Rodando, VerificandoIni, VerificandoVersao,
+                    ErroInesperado,
+                    {"INFO", Classe,
+                     "A atualização da base de dados foi interrompida pela parada do serviço e será retomada no "
+                     "próximo início."}},
                    0},
         CasoInicio{"VersaoIlegivel",
                    [](TarefasFalsas& t) { t.VerificacaoLanca = true; },

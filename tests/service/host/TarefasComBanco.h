@@ -29,9 +29,10 @@ public:
         }
         return TarefasFalsas::AtualizaBanco(pParada);
     }
-    void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) override {
-        TarefasFalsas::RegistraLogNuvem(pIdUnico, pObservacao);
-        vSistema.RegistraLogNuvem(pIdUnico, pObservacao);
+    void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao,
+                          const TSinalParada& pParada) override {
+        TarefasFalsas::RegistraLogNuvem(pIdUnico, pObservacao, pParada);
+        vSistema.RegistraLogNuvem(pIdUnico, pObservacao, pParada);
     }
     void AtualizaBackupsCadastrados(const TSinalParada& pParada) override {
         struct Fim {

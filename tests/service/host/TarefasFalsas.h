@@ -34,6 +34,7 @@ public:
     std::optional<std::string> ErrosAtualizacao;
     std::string AtualizacaoLanca;  // raised when not empty
     std::string LogNuvemLanca;     // raised when not empty
+    bool LogNuvemParado = false;   // the record is cut short by the stop (EParada raised)
     std::string Endereco = "https://nuvem.exemplo/qvxcloud";  // the cloud address
     bool EnderecoLanca = false;
     // The report takes this long on the process clock; it raises when told.
@@ -60,8 +61,10 @@ public:
         if (EnderecoLanca) throw std::runtime_error("configuração ilegível");
         return Endereco;
     }
-    void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao) override {
+    void RegistraLogNuvem(const std::string& pIdUnico, const std::string& pObservacao,
+                          const TSinalParada&) override {
         LogsNuvem.emplace_back(pIdUnico, pObservacao);
+        if (LogNuvemParado) throw EParada("Chamada ao QVX Cloud interrompida pela parada do serviço.");
         if (!LogNuvemLanca.empty()) throw std::runtime_error(LogNuvemLanca);
     }
     void AtualizaStatusBackup() override { Anota("status"); }
