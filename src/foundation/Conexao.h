@@ -41,7 +41,9 @@
 // shared connection; a connection for a caller is opened outside it. Any
 // thread may call CreateConnection; the shared connection (getConn) belongs
 // to the service thread's start-up path and to data-access objects made
-// without a connection, never to two threads at once.
+// without a connection, never to two threads at once (Interrompe aside,
+// SqlConexao.h: the service's stop calls it from its own thread during the
+// start-time update).
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -254,8 +254,8 @@ void TProcessosBO::AtividadeFalha(int32_t pID_Backup, TStatusExecucao pStatus, c
 }
 
 bool TProcessosBO::FalhaPasta(const std::string& pTexto) {
-    if (vPastaRecusada || vMotivoPasta.empty()) return Falha(vPastaRecusada ? vMotivoPasta : pTexto);
-    return Falha(pTexto + ". " + vMotivoPasta);
+    if (vPastaRecusada) return Falha(vMotivoPasta);
+    return Falha(vMotivoPasta.empty() ? pTexto : pTexto + ". " + vMotivoPasta);
 }
 
 bool TProcessosBO::Falha(const std::string& pTexto) {

@@ -29,8 +29,7 @@
 // .FBK itself and hands it to gbak as its standard output, and keeps that
 // very file. From there the backup is held open: the test restore runs
 // only while its name still names that file (checked before and after gbak
-// reads it; through the remote protocol gbak reads the held file from its
-// standard input), and the zip reads that very file through its
+// reads it), and the zip reads that very file through its
 // descriptor, as the encryption reads the zip it was handed. A backup or
 // zip found swapped ends the step at once with a text that says so; it is
 // never archived.
@@ -49,9 +48,12 @@
 // platform/ProgramaConfiavel.h), from an argument vector with the plan's
 // login in the child's environment (ISC_USER / ISC_PASSWORD), never on the
 // command line; the logged command line shows no password. A database of the local
-// server is backed up and test-restored by the server's service manager
-// when the server may write the work folder, any other through the remote
-// protocol (ComandosFirebird.h). A tool that ends by a signal, by the
+// server is backed up by the server's service manager when the server may
+// write the work folder, any other through the remote protocol
+// (ComandosFirebird.h). The test restore always goes through the service
+// manager: a run that test-restores its backup, and the restore, need the
+// server to enter and write the work folder, and fail before any tool runs
+// when it cannot (PastaTrabalho.h). A tool that ends by a signal, by the
 // cancellation, by the service stop or by its time limit has failed.
 //
 // Cancellation. DefineCancelamento hands the steps a stop (the worker's or

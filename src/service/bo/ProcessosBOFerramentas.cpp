@@ -301,8 +301,8 @@ bool TProcessosBO::RestauraBanco(TExecucaoRestore* pExecucaoRestore,
         Atividade(idBackup, TStatusExecucao::seBackup, "Iniciando processo de restauração GBAK.", TTipoAcao::taInicio);
         LogArquivo().Debug(this, "Iniciando processo de restauração GBAK.");
         const std::string pasta = pRestoreTemporario ? PastaTMP() : PastaRestore();
-        // The server creates the restored database there, also through the
-        // remote protocol: a folder it cannot use fails before gbak runs.
+        // The server creates the restored database there: a folder it
+        // cannot use fails before gbak runs.
         if (!PreparaPasta(pasta, true, true)) return FalhaPasta("Falha ao criar diretório de restauração: " + pasta);
         // The text names the name that is refused: the backup's or the restored database's.
         if (!NomeSimples(pExecucaoRestore->NomeBackup))

@@ -244,12 +244,12 @@ private:
     // check without an answer.
     TPresencaNuvem ConsultaPresenca(TExecucaoBackup& pExecucao, const std::string& pArquivo, const std::string& pMD5,
                                     std::string& pMotivo);
-    // The existence check asked until it is answered, pauses between; the
-    // reason of the last ask without an answer in pMotivo. Raises the stop.
+    // The existence check asked until it is answered, pauses between. When
+    // it stays without an answer (Desconhecida), pFalha says so with the last
+    // ask's reason ("Não foi possível verificar se o QVX Cloud já tem o
+    // arquivo ..."). Raises the stop.
     TPresencaNuvem AguardaPresenca(TExecucaoBackup& pExecucao, const std::string& pArquivo, const std::string& pMD5,
-                                   std::string& pMotivo);
-    // The text of a file whose check stayed without an answer.
-    static std::string TextoSemVerificacao(const std::string& pArquivo, const std::string& pMotivo);
+                                   std::string& pFalha);
     // Saves the run's row and mirrors its status to the cloud's log.
     void RegistraExecucao(TExecucaoBackup& pExecucao);
     // Pauses on the clock; raises the stop when it comes.

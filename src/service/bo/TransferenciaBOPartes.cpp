@@ -119,11 +119,9 @@ int64_t TTransferenciaBO::TUploadEmPartes::ParteInterrompida() {
     // here; the first one missing is where the upload goes on.
     for (int64_t parte = 1; parte < guardada; ++parte) {
         EscreveParte(parte);
-        std::string motivo;
-        const TPresencaNuvem presenca = vBO.AguardaPresenca(vExecucao, NomeParte(parte), vMD5Parte, motivo);
+        const TPresencaNuvem presenca = vBO.AguardaPresenca(vExecucao, NomeParte(parte), vMD5Parte, vBO.vUltimoErro);
         RemoveParteLocal();
         if (presenca == TPresencaNuvem::Desconhecida) {
-            vBO.vUltimoErro = TextoSemVerificacao(NomeParte(parte), motivo);
             log.Erro(&vBO, vBO.vUltimoErro);
             return 0;
         }
@@ -274,10 +272,8 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                 // Accepted is not stored: the part counts only once the cloud
                 // holds it with this MD5. Sent again only when the cloud says
                 // it does not.
-                std::string motivo;
-                const TPresencaNuvem presenca = vBO.AguardaPresenca(vExecucao, nomeParte, vMD5Parte, motivo);
+                const TPresencaNuvem presenca = vBO.AguardaPresenca(vExecucao, nomeParte, vMD5Parte, ultimoErro);
                 if (presenca == TPresencaNuvem::Desconhecida) {
-                    ultimoErro = TextoSemVerificacao(nomeParte, motivo);
                     log.Erro(&vBO, ultimoErro);
                     return false;
                 }
@@ -302,7 +298,7 @@ bool TTransferenciaBO::TUploadEmPartes::Executa() {
                                  " não aceita pelo servidor: " + vBO.vQVXCloudBO->UltimoErro();
                     break;
                 }
-                motivo.clear();
+                std::string motivo;
                 const TUnificacao unificacao = AguardaUnificacao(motivo);
                 if (unificacao == TUnificacao::Falhou) {
                     log.Debug(&vBO, "[HTTPPARCIAL] 25. Falha na verificação da unificação: " + motivo);

@@ -14,6 +14,16 @@ namespace tv {
 
 using namespace transferencia;
 
+namespace {
+
+// The text of the file pArquivo whose check stayed without an answer.
+std::string TextoSemVerificacao(const std::string& pArquivo, const std::string& pMotivo) {
+    return "Não foi possível verificar se o QVX Cloud já tem o arquivo " + pArquivo +
+           "; nada foi enviado novamente. Motivo: " + pMotivo;
+}
+
+}  // namespace
+
 TPresencaNuvem TTransferenciaBO::ConsultaPresenca(TExecucaoBackup& pExecucao, const std::string& pArquivo,
                                                   const std::string& pMD5, std::string& pMotivo) {
     try {
@@ -28,32 +38,28 @@ TPresencaNuvem TTransferenciaBO::ConsultaPresenca(TExecucaoBackup& pExecucao, co
 }
 
 TPresencaNuvem TTransferenciaBO::AguardaPresenca(TExecucaoBackup& pExecucao, const std::string& pArquivo,
-                                                 const std::string& pMD5, std::string& pMotivo) {
+                                                 const std::string& pMD5, std::string& pFalha) {
     const std::string nome = pArquivo.empty() ? pExecucao.NomeArquivo : pArquivo;
     for (int consulta = 1;; ++consulta) {
-        const TPresencaNuvem presenca = ConsultaPresenca(pExecucao, pArquivo, pMD5, pMotivo);
-        if (presenca != TPresencaNuvem::Desconhecida || consulta == MaximoConsultasPresenca) return presenca;
+        std::string motivo;
+        const TPresencaNuvem presenca = ConsultaPresenca(pExecucao, pArquivo, pMD5, motivo);
+        if (presenca != TPresencaNuvem::Desconhecida) return presenca;
+        if (consulta == MaximoConsultasPresenca) {
+            pFalha = TextoSemVerificacao(nome, motivo);
+            return presenca;
+        }
         LogArquivo().Alerta(this, "Verificação do arquivo " + nome + " no QVX Cloud sem resposta; nova consulta em " +
                                       std::to_string(PausaConsultaPresenca.count() / 1000) +
-                                      " segundos. Motivo: " + pMotivo);
+                                      " segundos. Motivo: " + motivo);
         Pausa(PausaConsultaPresenca);
     }
-}
-
-std::string TTransferenciaBO::TextoSemVerificacao(const std::string& pArquivo, const std::string& pMotivo) {
-    return "Não foi possível verificar se o QVX Cloud já tem o arquivo " + pArquivo +
-           "; nada foi enviado novamente. Motivo: " + pMotivo;
 }
 
 TPresencaNuvem TTransferenciaBO::PresencaNaNuvem(TExecucaoBackup& pExecucao, const std::string& pArquivo,
                                                  const std::string& pMD5) {
     vUltimoErro.clear();
-    std::string motivo;
     try {
-        const TPresencaNuvem presenca = AguardaPresenca(pExecucao, pArquivo, pMD5, motivo);
-        if (presenca == TPresencaNuvem::Desconhecida)
-            vUltimoErro = TextoSemVerificacao(pArquivo.empty() ? pExecucao.NomeArquivo : pArquivo, motivo);
-        return presenca;
+        return AguardaPresenca(pExecucao, pArquivo, pMD5, vUltimoErro);
     } catch (const EParada&) {
         vUltimoErro = TextoParada;
         return TPresencaNuvem::Desconhecida;

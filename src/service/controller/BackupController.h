@@ -43,9 +43,9 @@
 // controllers of their own with the constructor, which runs the recovery
 // too, and free them; the destructor stops and joins without a bound. The
 // stop (Para, see ControladorFila.h) refuses new ticks, hands every worker
-// the stop (a running gfix, gbak or zip is ended through the steps'
-// cancellation) and waits up to the bound for the workers to end; a run
-// stopped that way is left waiting in its row, for the next start's
+// the stop (a running gfix, gbak, zip or encryption is ended through the
+// steps' cancellation) and waits up to the bound for the workers to end; a
+// run stopped that way is left waiting in its row, for the next start's
 // recovery.
 //
 // Ticks run on short-lived threads of the host, one per timer event, and

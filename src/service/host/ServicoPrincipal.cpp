@@ -136,7 +136,7 @@ std::optional<TVandoroTidevaultService::TFalhaAtualizacao> TVandoroTidevaultServ
     const TFalhaAtualizacao interrompida{"", "", true};
     try {
         if (!vTarefas.BancoDesatualizado(pParada)) return std::nullopt;
-    } catch (const EInterrompidaPelaParada&) {
+    } catch (const EParada&) {
         return interrompida;
     }
     try {
@@ -148,7 +148,7 @@ std::optional<TVandoroTidevaultService::TFalhaAtualizacao> TVandoroTidevaultServ
                                         PrimeirosCaracteres(*erros, TamanhoMaximoLogNuvem));
             return TFalhaAtualizacao{"ERRO-ATUALIZACAO-AUTO-BD", *erros};
         }
-    } catch (const EInterrompidaPelaParada&) {
+    } catch (const EParada&) {
         return interrompida;
     } catch (const std::exception& E) {
         LogArquivo().Erro(this, std::string("Erro inesperado durante a atualização automática da base de dados. "

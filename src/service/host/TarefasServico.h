@@ -14,17 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Excecao.h"
 #include "platform/SinalParada.h"
 
 namespace tv {
-
-// A start-time check or update of the service database cut short by the
-// service stop.
-class EInterrompidaPelaParada : public Exception {
-public:
-    using Exception::Exception;
-};
 
 class TTarefasServico {
 public:
@@ -41,8 +33,8 @@ public:
     // Both wait on the database's locks for a bounded time only, and once
     // pParada is stopped (the service stop, from another thread) they stop
     // waiting at once and start nothing more. A check or update that the
-    // stop cut short raises EInterrompidaPelaParada (whatever failed in it
-    // failed for the stop), leaving the rest for the next start.
+    // stop cut short raises EParada (whatever failed in it failed for the
+    // stop), leaving the rest for the next start.
     virtual std::optional<std::string> AtualizaBanco(const TSinalParada& pParada) = 0;
     // The cloud address of the service database's settings (URLQVXCLOUD);
     // "" when it is not set. Raises when it cannot be read.

@@ -26,16 +26,15 @@ TSQLConnection& Exige(TSQLConnection* pConexao) {
 
 TSQLConnection& ConexaoDoServico() { return Exige(TConexao::get().getConn()); }
 
-EInterrompidaPelaParada Interrompida() {
-    return EInterrompidaPelaParada("A verificação ou atualização da base de dados foi interrompida pela parada do "
-                                   "serviço.");
+EParada Interrompida() {
+    return EParada("A verificação ou atualização da base de dados foi interrompida pela parada do serviço.");
 }
 
 // Runs pTrabalho, start-time work on pConexao: each transaction it starts
 // waits at most pEspera for a lock, and the stop frees it from any wait at
 // once and lets it start nothing more; what it raises once the stop came is
-// the stop's doing (EInterrompidaPelaParada). A connection the stop
-// interrupted is closed at the end: it would refuse everything.
+// the stop's doing (EParada). A connection the stop interrupted is closed at
+// the end: it would refuse everything.
 template <class F>
 auto TrabalhoDoInicio(TSQLConnection& pConexao, std::chrono::seconds pEspera, const TSinalParada& pParada,
                       F&& pTrabalho) -> decltype(pTrabalho()) {
