@@ -77,9 +77,7 @@ TEST_F(AgendaBancoForaTest, ATickThatFailsMidwayMakesNoRunTwice) {
             ServidorNuvemFalso& Nuvem;
             ~Libera() { Nuvem.EncerraAtrasos(); }
         } libera{nuvem};
-        const auto limite = std::chrono::steady_clock::now() + 30s;
-        while (nuvem.Requisicoes("/api/registrarLog").empty() && std::chrono::steady_clock::now() < limite)
-            std::this_thread::sleep_for(10ms);
+        nuvem.AguardaRequisicoes("/api/registrarLog", 1, 30s);
         ASSERT_EQ(nuvem.Requisicoes("/api/registrarLog").size(), 1u) << "the mirror of the run of 23:59";
         Gfix({"-shut", "full", "-force", "0"});
     }

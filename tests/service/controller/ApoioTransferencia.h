@@ -57,12 +57,10 @@ protected:
         return execucao.ID;
     }
 
-    // The sendings of the archive: the single POSTs or the parts (as
-    // vEmPartes says the test sends it).
-    size_t Envios() const {
-        return nuvem.Requisicoes(vEmPartes ? "/api/upload/" + CnpjNuvem + "/partial" : "/api/upload/" + CnpjNuvem)
-            .size();
-    }
+    // The route of the archive's sendings: the single POSTs or the parts
+    // (as vEmPartes says the test sends it).
+    std::string RotaDosEnvios() const { return "/api/upload/" + CnpjNuvem + (vEmPartes ? "/partial" : ""); }
+    size_t Envios() const { return nuvem.Requisicoes(RotaDosEnvios()).size(); }
     // The archive of three MiB and a bit: one POST, or four parts of 1 MiB.
     size_t EnviosDeUmaVez() const { return vEmPartes ? 4 : 1; }
 

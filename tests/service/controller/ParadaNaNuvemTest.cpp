@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
-#include <thread>
 
 #include "service/controller/ApoioTransferencia.h"
 #include "service/controller/TextosFila.h"
@@ -41,15 +40,6 @@ const char* const Origens[] = {"TTransfThread", "TTransferenciaBO", "TTransfCont
 class ParadaNaNuvemTest : public Transferencia, public ::testing::WithParamInterface<Retencao> {
 protected:
     ParadaNaNuvemTest() { vEmPartes = GetParam().EmPartes; }
-
-    // Waits (in real time, at most 30 s) until pPedidos requests of the
-    // route reached the cloud.
-    void AguardaPedidos(const std::string& pRota, size_t pPedidos) const {
-        const auto fim = std::chrono::steady_clock::now() + 30s;
-        while (nuvem.Requisicoes(pRota).size() < pPedidos && std::chrono::steady_clock::now() < fim)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_GE(nuvem.Requisicoes(pRota).size(), pPedidos) << "the held request never came";
-    }
 };
 
 TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
@@ -69,7 +59,7 @@ TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
     nuvem.InjetaFalha(caso.Rota, Apos(retida, caso.Apos));
     if (caso.TokenRecusado) nuvem.ExpiraTokens();
     transferencia->VerificaFilaTransferencia();
-    ASSERT_NO_FATAL_FAILURE(AguardaPedidos(caso.Rota, antes + caso.Apos + 1));
+    ASSERT_TRUE(nuvem.AguardaRequisicoes(caso.Rota, antes + caso.Apos + 1, 30s)) << "the held request never came";
     {
         CapturaLog log;
         const auto inicio = std::chrono::steady_clock::now();

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "service/controller/ApoioTransferencia.h"
 #include "service/controller/TextosFila.h"
@@ -28,15 +27,13 @@ protected:
     // Waits (in real time, at most 30 s) until pEnvios sendings of the
     // archive reached the cloud.
     void AguardaEnvios(size_t pEnvios) const {
-        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Envios() < pEnvios && std::chrono::steady_clock::now() < fim)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        nuvem.AguardaRequisicoes(RotaDosEnvios(), pEnvios, std::chrono::seconds(30));
         ASSERT_EQ(Envios(), pEnvios);
     }
     // The names of the archive's sendings, from the pDesde-th on.
     std::vector<std::string> Enviados(size_t pDesde) const {
         std::vector<std::string> nomes;
-        for (const auto& r : nuvem.Requisicoes(vEmPartes ? "/partial" : "/api/upload/" + CnpjNuvem))
+        for (const auto& r : nuvem.Requisicoes(RotaDosEnvios()))
             nomes.push_back(r.NomeArquivo);
         return {nomes.begin() + static_cast<std::ptrdiff_t>(std::min(pDesde, nomes.size())), nomes.end()};
     }
@@ -146,9 +143,7 @@ TEST_P(ParadaNaTransferenciaTest, AStopDuringTheRegistrationSendsNothingAgain) {
     const TExecucaoBackup execucao = ExecucaoDoArquivo();
     ASSERT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
     transferencia->VerificaFilaTransferencia();
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (nuvem.Requisicoes("/api/registrarBackup").empty() && std::chrono::steady_clock::now() < fim)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    nuvem.AguardaRequisicoes("/api/registrarBackup", 1, std::chrono::seconds(30));
     ASSERT_EQ(Envios(), EnviosDeUmaVez());
     {
         // The registration held at the cloud: the stop comes, then the
