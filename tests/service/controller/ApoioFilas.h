@@ -76,6 +76,9 @@ protected:
     // TIPO:CAMPOINTEGER of the status row of an ERP database; "" when none.
     static std::string StatusNoErp(BancoTeste& pBanco);
 
+    // How many backups the cloud holds registered for the company under the
+    // archive's name pArquivo.
+    size_t RegistrosNaNuvem(const std::string& pArquivo) const;
     // The lines of pLinhas at level pNivel whose text begins with pInicio.
     static size_t Conta(const std::vector<LinhaLog>& pLinhas, const std::string& pNivel, const std::string& pInicio);
     // The names of pNomes still in the work folder.

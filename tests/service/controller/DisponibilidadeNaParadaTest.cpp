@@ -73,10 +73,7 @@ TEST_F(DisponibilidadeNaParadaTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsSta
     linha = Execucao(id);
     EXPECT_EQ(linha->Status, TS::seConcluido) << linha->Observacao;
     EXPECT_EQ(linha->Tentativa, 0);
-    const auto registrados = nuvem.Backups(CnpjNuvem);
-    EXPECT_EQ(std::count_if(registrados.begin(), registrados.end(),
-                            [&](const auto& b) { return b.value("nomeArquivo", "") == linha->NomeArquivo; }),
-              1);
+    EXPECT_EQ(RegistrosNaNuvem(linha->NomeArquivo), 1u);
 }
 
 }  // namespace

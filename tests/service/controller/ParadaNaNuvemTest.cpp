@@ -34,18 +34,17 @@ struct Retencao {
 void PrintTo(const Retencao& pCaso, std::ostream* pSaida) { *pSaida << pCaso.Nome; }
 
 // Every origin whose lines a stop in the transfer must leave without an Erro.
-const char* const Origens[] = {"TTransfThread", "TTransferenciaBO", "TTransfController", "TQVXCloudAPI",
-                               "TQVXCloudBO",   "TProcessosBO",     "TBackupController"};
+const std::vector<std::string> Origens = {"TTransfThread", "TTransferenciaBO", "TTransfController", "TQVXCloudAPI",
+                                          "TQVXCloudBO",   "TProcessosBO",     "TBackupController"};
 
 class ParadaNaNuvemTest : public Transferencia, public ::testing::WithParamInterface<Retencao> {
 protected:
-    ParadaNaNuvemTest() { vEmPartes = GetParam().EmPartes; }
+    ParadaNaNuvemTest() { EnviaEmPartes(GetParam().EmPartes); }
 };
 
 TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
     const Retencao& caso = GetParam();
     const auto smtp = LigaAvisos();
-    Define("UPLOADHTTP", caso.EmPartes ? "1" : "0");
     PermiteTentativas(plano, 1, 30);
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     CriaControladores();
@@ -72,15 +71,7 @@ TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
         LiberaControladores();
         EXPECT_TRUE(terminou) << "the worker still waited for the cloud "
                               << std::chrono::duration_cast<std::chrono::milliseconds>(duracao).count() << " ms";
-        const auto trabalhador = log.Linhas("TTransfThread");
-        EXPECT_EQ(std::count(trabalhador.begin(), trabalhador.end(),
-                             LinhaLog{"INFO", "TTransfThread",
-                                      IdsTransferencia(plano, 9, 1) + ". " + TextoTransferenciaInterrompida}),
-                  1)
-            << log.Texto();
-        for (const char* origem : Origens)
-            for (const auto& linha : log.Linhas(origem))
-                EXPECT_NE(linha.Nivel, "ERRO") << origem << ": " << linha.Texto;
+        ConfereInterrupcao(log, Origens);
     }
     auto linha = Execucao(execucao.ID);
     EXPECT_EQ(linha->Status, TS::seFilaTransferencia) << linha->Observacao;
@@ -101,10 +92,7 @@ TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
     linha = Execucao(execucao.ID);
     EXPECT_EQ(linha->Status, TS::seConcluido) << linha->Observacao;
     EXPECT_EQ(linha->Tentativa, 0);
-    const auto registrados = nuvem.Backups(CnpjNuvem);
-    EXPECT_EQ(std::count_if(registrados.begin(), registrados.end(),
-                            [](const auto& b) { return b.value("nomeArquivo", "") == "novo.qvx"; }),
-              1);
+    EXPECT_EQ(RegistrosNaNuvem("novo.qvx"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
