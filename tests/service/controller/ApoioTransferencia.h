@@ -83,7 +83,8 @@ protected:
                   1)
             << pLog.Texto();
         for (const auto& origem : pOrigens)
-            for (const auto& linha : pLog.Linhas(origem)) EXPECT_NE(linha.Nivel, "ERRO") << origem << ": " << linha.Texto;
+            for (const auto& linha : pLog.Linhas(origem))
+                EXPECT_NE(linha.Nivel, "ERRO") << origem << ": " << linha.Texto;
     }
 
     std::vector<std::string> Caminhos() const {
