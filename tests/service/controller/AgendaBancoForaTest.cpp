@@ -25,13 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A run that gets a worker backs up with the fake gbak.
-class AgendaBancoForaTest : public FilasComGbakFalso {
-protected:
-    void Tick(TDateTime pAgora) {
-        Hora(pAgora);
-        backup->VerificaFilaBackup();
-    }
-};
+class AgendaBancoForaTest : public FilasComGbakFalso {};
 
 TEST_F(AgendaBancoForaTest, AnEntryDueWhileTheDatabaseIsDownRunsOnceItIsBack) {
     const int32_t entrada = Entrada(plano, Momento(2026, 6, 10), "10:01");

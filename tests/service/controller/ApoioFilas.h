@@ -36,6 +36,11 @@ protected:
     void LiberaControladores();
     // Sets the wall time.
     void Hora(TDateTime pAgora) { relogio->Define(pAgora); }
+    // The backup controller's schedule tick at wall time pAgora.
+    void Tick(TDateTime pAgora) {
+        Hora(pAgora);
+        backup->VerificaFilaBackup();
+    }
     // Waits (in real time) until no worker of either controller runs.
     void AguardaTrabalhadores();
 
