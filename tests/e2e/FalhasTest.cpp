@@ -190,10 +190,8 @@ void RetemOEnvio(InstalacaoServico& pInstalacao) {
 // again.
 void SigtermComPedidoRetido(InstalacaoServico& pInstalacao, const std::string& pRota,
                             std::chrono::seconds pLimite) {
-    const auto fim = std::chrono::steady_clock::now() + pLimite;
-    while (pInstalacao.Nuvem().Requisicoes(pRota).empty() && std::chrono::steady_clock::now() < fim)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_FALSE(pInstalacao.Nuvem().Requisicoes(pRota).empty()) << pRota << " never asked\n" << pInstalacao.Log();
+    ASSERT_TRUE(pInstalacao.Nuvem().AguardaRequisicoes(pRota, 1, pLimite)) << pRota << " never asked\n"
+                                                                          << pInstalacao.Log();
     const auto inicio = std::chrono::steady_clock::now();
     pInstalacao.Sinaliza(SIGTERM);
     EXPECT_EQ(pInstalacao.AguardaFim(60s), 0) << pInstalacao.Saida();

@@ -13,6 +13,7 @@
 #include "e2e/InstalacaoServico.h"
 #include "platform/SqlConsulta.h"
 #include "support/BancoTeste.h"
+#include "support/ColunaDaAtualizacao.h"
 #include "support/Contem.h"
 
 namespace tv::teste::e2e {
@@ -25,12 +26,8 @@ const std::string FalhaAtualizacao = "Ocorreram falhas durante a atualização a
 TEST(InicioComBloqueioTest, ALockHeldAtTheStartIsSaidWithinAMinuteAndTheStopEndsTheWaitAtOnce) {
     InstalacaoServico instalacao;
     const auto banco = instalacao.ConexaoServico();
-    banco->ExecuteDirect("DELETE FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'");
-    banco->ExecuteDirect("ALTER TABLE DESTINOS DROP DIRETORIOFTP");
-    banco->ExecuteDirect("ALTER TABLE DESTINOS ADD DIRETORIOFTP VARCHAR(100)");
     const auto dono = instalacao.ConexaoServico();
-    dono->StartTransaction();
-    dono->ExecuteDirect("ALTER TABLE DESTINOS ALTER COLUMN DIRETORIOFTP TYPE VARCHAR(200)");
+    RetemColunaDaAtualizacao(*banco, *dono);
 
     // The service's own lock bound; its pauses between tries 60 times
     // shorter (1 minute: 1 s).
@@ -60,9 +57,7 @@ TEST(InicioComBloqueioTest, ALockHeldAtTheStartIsSaidWithinAMinuteAndTheStopEnds
     instalacao.Inicia(AmbienteRapido());
     ASSERT_TRUE(instalacao.AguardaNoLog("O serviço Vandoro Tide Vault foi inicializado.", 60s)) << instalacao.Log();
     EXPECT_EQ(Valor(*banco, "SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'"), "v.29.07ze0");
-    EXPECT_EQ(Valor(*banco, "SELECT TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
-                            "'DESTINOS' AND RDB$FIELD_NAME = 'DIRETORIOFTP'"),
-              "VARCHAR500");
+    EXPECT_EQ(DominioDaColunaDaAtualizacao(*banco), "VARCHAR500");
     instalacao.Sinaliza(SIGTERM);
     EXPECT_EQ(instalacao.AguardaFim(30s), 0);
     banco->Close();

@@ -455,6 +455,16 @@ std::vector<RequisicaoRegistrada> ServidorNuvemFalso::Requisicoes(const std::str
     return lista;
 }
 
+bool ServidorNuvemFalso::AguardaRequisicoes(const std::string& pCaminho, size_t pQuantas,
+                                            std::chrono::milliseconds pLimite) const {
+    const auto fim = std::chrono::steady_clock::now() + pLimite;
+    while (Requisicoes(pCaminho).size() < pQuantas) {
+        if (std::chrono::steady_clock::now() >= fim) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 void ServidorNuvemFalso::LimpaRequisicoes() {
     std::lock_guard trava(vEstado->Trava);
     vEstado->Requisicoes.clear();

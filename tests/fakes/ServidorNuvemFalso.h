@@ -163,6 +163,9 @@ public:
     std::vector<RequisicaoRegistrada> Requisicoes() const;
     // Requests whose path ends with pCaminho (so proxied ones count too).
     std::vector<RequisicaoRegistrada> Requisicoes(const std::string& pCaminho) const;
+    // Waits (in real time, at most pLimite) until pQuantas such requests
+    // came; whether they did.
+    bool AguardaRequisicoes(const std::string& pCaminho, size_t pQuantas, std::chrono::milliseconds pLimite) const;
     void LimpaRequisicoes();
 
 private:

@@ -148,9 +148,10 @@ TEST_F(SqlEsperaBloqueioTest, InterrompeFreesAnUnboundWaitAndNothingStartsUntilT
 
 TEST_F(SqlEsperaBloqueioTest, InterrompeFromAnotherThreadWhileTheOwnerAttachesAndDetaches) {
     // Never on an attachment being let go (the sanitizer builds see it).
-    std::atomic<bool> fim{false};
-    std::thread interruptor([&] {
-        while (!fim) {
+    // The interrupting thread is stopped and joined also when the loop
+    // raises.
+    std::jthread interruptor([&](std::stop_token pFim) {
+        while (!pFim.stop_requested()) {
             outra->Interrompe();
             std::this_thread::yield();
         }
@@ -159,7 +160,7 @@ TEST_F(SqlEsperaBloqueioTest, InterrompeFromAnotherThreadWhileTheOwnerAttachesAn
         outra->Close();
         outra->Open();
     }
-    fim = true;
+    interruptor.request_stop();
     interruptor.join();
     outra->Close();
     outra->Open();

@@ -5,8 +5,8 @@
 // account and what to change. A folder it cannot write (root's, mode 0755;
 // or the server's group's, 2770, with an ACL that denies the server's user
 // or masks the group's writing) and one it cannot reach (a folder above it
-// it cannot enter); the fake tools record every run. A plan that does not test-restore still backs up
-// there, through the remote protocol.
+// it cannot enter); the fake tools record every run. A plan that does not
+// test-restore still backs up there, through the remote protocol.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -65,7 +65,6 @@ TEST_F(ProcessosBOTentativaFalhaTest, AFailedTestRestoreLeavesNeitherTheBackupNo
 TEST_F(ProcessosBOTentativaFalhaTest, AFailedRestoreOfTheRestoreFolderKeepsItsBackupFile) {
     VariavelAmbiente saida("TIDEVAULT_FALSO_GBAK_SAIDA", "backup_ausente");
     const std::string pastaRestore = tmp + "Restore/";
-    fs::create_directories(pastaRestore);
     PastaCompartilhadaComServidor(pastaRestore);  // the server creates the restored database there
     EscreveArquivo(pastaRestore + "COPIA.FBK", "backup");
     TExecucaoRestore restore;

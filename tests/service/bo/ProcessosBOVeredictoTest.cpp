@@ -40,8 +40,9 @@ TEST_F(ProcessosBOVeredictoTest, TheToolsTextsCountWhereverTheyStandInItsOutput)
         {"sem_permissao", "20", 4, false, doBanco + ", não pôde ser aberto pelo Firebird: Permission denied."},
         {"banco_ausente", "6", 4, false, doBanco + ", não pôde ser aberto pelo Firebird: No such file or directory."},
         {"backup_ausente", "", 4, false,
-         "O arquivo de backup, \"<FBK>\", não pôde ser criado na pasta de trabalho " + tmp + " pelo usuário do servidor Firebird (firebird). Verifique se ele pode entrar em todas as "
-         "pastas do caminho e gravar nela."},
+         "O arquivo de backup, \"<FBK>\", não pôde ser criado na pasta de trabalho " + tmp +
+             " pelo usuário do servidor Firebird (firebird). Verifique se ele pode entrar em todas as pastas do "
+             "caminho e gravar nela."},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(std::string(caso.Saida) + " " + caso.Posicao);
@@ -54,7 +55,8 @@ TEST_F(ProcessosBOVeredictoTest, TheToolsTextsCountWhereverTheyStandInItsOutput)
         EXPECT_EQ(static_cast<int>(Chamadas(registroGbak).size()), caso.Execucoes);
         EXPECT_EQ(passos.ArquivoBancoCorrompido(), caso.Corrompido);
         std::string texto = caso.Texto;
-        if (const size_t fbk = texto.find("<FBK>"); fbk != texto.npos) texto.replace(fbk, 5, tmp + execucao->NomeBackup);
+        if (const size_t fbk = texto.find("<FBK>"); fbk != texto.npos)
+            texto.replace(fbk, 5, tmp + execucao->NomeBackup);
         EXPECT_EQ(passos.UltimoErro(), "Falha no processo de backup GBAK. Tentativa: " +
                                            std::to_string(caso.Execucoes) +
                                            ". Motivo: Não foi possível realizar o backup do banco de dados (GBAK).\r" +

@@ -16,6 +16,7 @@
 #include "foundation/Conexao.h"
 #include "service/controller/ApoioFilas.h"
 #include "support/CapturaLog.h"
+#include "support/Contem.h"
 #include "support/HoraDeTicks.h"
 
 namespace tv::teste {
@@ -24,13 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A run that gets a worker backs up with the fake gbak.
-class AgendaBancoForaTest : public FilasComGbakFalso {
-protected:
-    void Tick(TDateTime pAgora) {
-        Hora(pAgora);
-        backup->VerificaFilaBackup();
-    }
-};
+class AgendaBancoForaTest : public FilasComGbakFalso {};
 
 TEST_F(AgendaBancoForaTest, AnEntryDueWhileTheDatabaseIsDownRunsOnceItIsBack) {
     const int32_t entrada = Entrada(plano, Momento(2026, 6, 10), "10:01");
@@ -77,9 +72,7 @@ TEST_F(AgendaBancoForaTest, ATickThatFailsMidwayMakesNoRunTwice) {
             ServidorNuvemFalso& Nuvem;
             ~Libera() { Nuvem.EncerraAtrasos(); }
         } libera{nuvem};
-        const auto limite = std::chrono::steady_clock::now() + 30s;
-        while (nuvem.Requisicoes("/api/registrarLog").empty() && std::chrono::steady_clock::now() < limite)
-            std::this_thread::sleep_for(10ms);
+        nuvem.AguardaRequisicoes("/api/registrarLog", 1, 30s);
         ASSERT_EQ(nuvem.Requisicoes("/api/registrarLog").size(), 1u) << "the mirror of the run of 23:59";
         Gfix({"-shut", "full", "-force", "0"});
     }
@@ -133,12 +126,7 @@ TEST_F(AgendaBancoForaTest, EveryLineOfAnOutageIsSaidOnceAnHourAndOnceWhenItClea
         backup->VerificaFilaBackup();
         transferencia->VerificaFilaTransferencia();
     };
-    const auto ErrosNoTexto = [](const std::string& pTexto) {
-        const std::string erro = " ERRO   : [";
-        size_t erros = 0;
-        for (size_t pos = pTexto.find(erro); pos != std::string::npos; pos = pTexto.find(erro, pos + 1)) ++erros;
-        return erros;
-    };
+    const auto ErrosNoTexto = [](const std::string& pTexto) { return Ocorrencias(pTexto, " ERRO   : ["); };
 
     // No plan is active: no ERP database is written once the status tick reads again.
     banco.Executa("UPDATE BACKUPS SET ATIVO = 0");
@@ -146,13 +134,10 @@ TEST_F(AgendaBancoForaTest, EveryLineOfAnOutageIsSaidOnceAnHourAndOnceWhenItClea
     Gfix({"-shut", "full", "-force", "0"});
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     CriaControladores();
-    for (int minuto = 1; minuto <= 61; ++minuto) {
+    HoraDeTicks(*relogio, 61, 60s, 3, [&] {
         relogio->Dorme(30s);
-        if (minuto > 3 && minuto < 59)
-            relogio->Dorme(30s);
-        else
-            Ticks();
-    }
+        Ticks();
+    });
     Gfix({"-online"});
     ReabreConexaoDoTeste();
     for (const auto& caso : casos)

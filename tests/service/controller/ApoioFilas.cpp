@@ -138,6 +138,12 @@ std::string FilasDeBackup::StatusNoErp(BancoTeste& pBanco) {
     return valor == "<nenhuma linha>" ? "" : valor;
 }
 
+size_t FilasDeBackup::RegistrosNaNuvem(const std::string& pArquivo) const {
+    const auto registrados = nuvem.Backups(CnpjNuvem);
+    return std::count_if(registrados.begin(), registrados.end(),
+                         [&](const auto& b) { return b.value("nomeArquivo", "") == pArquivo; });
+}
+
 size_t FilasDeBackup::Conta(const std::vector<LinhaLog>& pLinhas, const std::string& pNivel,
                             const std::string& pInicio) {
     return std::count_if(pLinhas.begin(), pLinhas.end(), [&](const LinhaLog& l) {

@@ -36,6 +36,11 @@ protected:
     void LiberaControladores();
     // Sets the wall time.
     void Hora(TDateTime pAgora) { relogio->Define(pAgora); }
+    // The backup controller's schedule tick at wall time pAgora.
+    void Tick(TDateTime pAgora) {
+        Hora(pAgora);
+        backup->VerificaFilaBackup();
+    }
     // Waits (in real time) until no worker of either controller runs.
     void AguardaTrabalhadores();
 
@@ -76,6 +81,9 @@ protected:
     // TIPO:CAMPOINTEGER of the status row of an ERP database; "" when none.
     static std::string StatusNoErp(BancoTeste& pBanco);
 
+    // How many backups the cloud holds registered for the company under the
+    // archive's name pArquivo.
+    size_t RegistrosNaNuvem(const std::string& pArquivo) const;
     // The lines of pLinhas at level pNivel whose text begins with pInicio.
     static size_t Conta(const std::vector<LinhaLog>& pLinhas, const std::string& pNivel, const std::string& pInicio);
     // The names of pNomes still in the work folder.

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "service/controller/ApoioFilas.h"
+#include "service/controller/TextosFila.h"
 
 namespace tv::teste {
 namespace {
@@ -57,14 +60,32 @@ protected:
         return execucao.ID;
     }
 
-    // The sendings of the archive: the single POSTs or the parts (as
-    // vEmPartes says the test sends it).
-    size_t Envios() const {
-        return nuvem.Requisicoes(vEmPartes ? "/api/upload/" + CnpjNuvem + "/partial" : "/api/upload/" + CnpjNuvem)
-            .size();
+    // The archive is sent in parts (the UPLOADHTTP setting) or whole: how
+    // the test sends it, and what Envios counts.
+    void EnviaEmPartes(bool pEmPartes) {
+        vEmPartes = pEmPartes;
+        Define("UPLOADHTTP", pEmPartes ? "1" : "0");
     }
+    // The route of the archive's sendings: the single POSTs or the parts
+    // (as vEmPartes says the test sends it).
+    std::string RotaDosEnvios() const { return "/api/upload/" + CnpjNuvem + (vEmPartes ? "/partial" : ""); }
+    size_t Envios() const { return nuvem.Requisicoes(RotaDosEnvios()).size(); }
     // The archive of three MiB and a bit: one POST, or four parts of 1 MiB.
     size_t EnviosDeUmaVez() const { return vEmPartes ? 4 : 1; }
+
+    // The lines a stop in the transfer left in pLog: the worker's
+    // interruption at Info, once, and no Erro line of pOrigens.
+    void ConfereInterrupcao(CapturaLog& pLog, const std::vector<std::string>& pOrigens) const {
+        const auto trabalhador = pLog.Linhas("TTransfThread");
+        EXPECT_EQ(std::count(trabalhador.begin(), trabalhador.end(),
+                             LinhaLog{"INFO", "TTransfThread",
+                                      IdsTransferencia(plano, 9, 1) + ". " + TextoTransferenciaInterrompida}),
+                  1)
+            << pLog.Texto();
+        for (const auto& origem : pOrigens)
+            for (const auto& linha : pLog.Linhas(origem))
+                EXPECT_NE(linha.Nivel, "ERRO") << origem << ": " << linha.Texto;
+    }
 
     std::vector<std::string> Caminhos() const {
         std::vector<std::string> caminhos;
@@ -73,7 +94,7 @@ protected:
     }
 
     std::string conteudo;
-    bool vEmPartes = false;  // the archive is sent in parts (set by the test)
+    bool vEmPartes = false;  // set by EnviaEmPartes
 };
 
 }  // namespace

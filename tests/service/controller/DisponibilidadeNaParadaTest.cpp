@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "service/controller/ApoioFilas.h"
 #include "service/controller/TextosFila.h"
@@ -32,10 +31,7 @@ TEST_F(DisponibilidadeNaParadaTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsSta
     CriaControladores();
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     backup->VerificaFilaBackup();
-    const auto fim = std::chrono::steady_clock::now() + 30s;
-    while (nuvem.Requisicoes("/api/consultarStatus").empty() && std::chrono::steady_clock::now() < fim)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_FALSE(nuvem.Requisicoes("/api/consultarStatus").empty()) << "the worker never asked";
+    ASSERT_TRUE(nuvem.AguardaRequisicoes("/api/consultarStatus", 1, 30s)) << "the worker never asked";
     {
         CapturaLog log;
         backup->SolicitaParada();
@@ -77,10 +73,7 @@ TEST_F(DisponibilidadeNaParadaTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsSta
     linha = Execucao(id);
     EXPECT_EQ(linha->Status, TS::seConcluido) << linha->Observacao;
     EXPECT_EQ(linha->Tentativa, 0);
-    const auto registrados = nuvem.Backups(CnpjNuvem);
-    EXPECT_EQ(std::count_if(registrados.begin(), registrados.end(),
-                            [&](const auto& b) { return b.value("nomeArquivo", "") == linha->NomeArquivo; }),
-              1);
+    EXPECT_EQ(RegistrosNaNuvem(linha->NomeArquivo), 1u);
 }
 
 }  // namespace

@@ -25,10 +25,6 @@ using namespace std::chrono_literals;
 
 class FalhaDeUmaEntradaTest : public FilasComGbakFalso {
 protected:
-    void Tick(TDateTime pAgora) {
-        Hora(pAgora);
-        backup->VerificaFilaBackup();
-    }
     // Whether the fake gbak has backed up pOrigem.
     bool GbakDe(const std::string& pOrigem) const {
         for (const auto& chamada : Chamadas(registroGbak))

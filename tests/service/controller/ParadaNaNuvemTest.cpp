@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
-#include <thread>
 
 #include "service/controller/ApoioTransferencia.h"
 #include "service/controller/TextosFila.h"
@@ -35,27 +34,17 @@ struct Retencao {
 void PrintTo(const Retencao& pCaso, std::ostream* pSaida) { *pSaida << pCaso.Nome; }
 
 // Every origin whose lines a stop in the transfer must leave without an Erro.
-const char* const Origens[] = {"TTransfThread", "TTransferenciaBO", "TTransfController", "TQVXCloudAPI",
-                               "TQVXCloudBO",   "TProcessosBO",     "TBackupController"};
+const std::vector<std::string> Origens = {"TTransfThread", "TTransferenciaBO", "TTransfController", "TQVXCloudAPI",
+                                          "TQVXCloudBO",   "TProcessosBO",     "TBackupController"};
 
 class ParadaNaNuvemTest : public Transferencia, public ::testing::WithParamInterface<Retencao> {
 protected:
-    ParadaNaNuvemTest() { vEmPartes = GetParam().EmPartes; }
-
-    // Waits (in real time, at most 30 s) until pPedidos requests of the
-    // route reached the cloud.
-    void AguardaPedidos(const std::string& pRota, size_t pPedidos) const {
-        const auto fim = std::chrono::steady_clock::now() + 30s;
-        while (nuvem.Requisicoes(pRota).size() < pPedidos && std::chrono::steady_clock::now() < fim)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_GE(nuvem.Requisicoes(pRota).size(), pPedidos) << "the held request never came";
-    }
+    ParadaNaNuvemTest() { EnviaEmPartes(GetParam().EmPartes); }
 };
 
 TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
     const Retencao& caso = GetParam();
     const auto smtp = LigaAvisos();
-    Define("UPLOADHTTP", caso.EmPartes ? "1" : "0");
     PermiteTentativas(plano, 1, 30);
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     CriaControladores();
@@ -69,7 +58,7 @@ TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
     nuvem.InjetaFalha(caso.Rota, Apos(retida, caso.Apos));
     if (caso.TokenRecusado) nuvem.ExpiraTokens();
     transferencia->VerificaFilaTransferencia();
-    ASSERT_NO_FATAL_FAILURE(AguardaPedidos(caso.Rota, antes + caso.Apos + 1));
+    ASSERT_TRUE(nuvem.AguardaRequisicoes(caso.Rota, antes + caso.Apos + 1, 30s)) << "the held request never came";
     {
         CapturaLog log;
         const auto inicio = std::chrono::steady_clock::now();
@@ -82,15 +71,7 @@ TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
         LiberaControladores();
         EXPECT_TRUE(terminou) << "the worker still waited for the cloud "
                               << std::chrono::duration_cast<std::chrono::milliseconds>(duracao).count() << " ms";
-        const auto trabalhador = log.Linhas("TTransfThread");
-        EXPECT_EQ(std::count(trabalhador.begin(), trabalhador.end(),
-                             LinhaLog{"INFO", "TTransfThread",
-                                      IdsTransferencia(plano, 9, 1) + ". " + TextoTransferenciaInterrompida}),
-                  1)
-            << log.Texto();
-        for (const char* origem : Origens)
-            for (const auto& linha : log.Linhas(origem))
-                EXPECT_NE(linha.Nivel, "ERRO") << origem << ": " << linha.Texto;
+        ConfereInterrupcao(log, Origens);
     }
     auto linha = Execucao(execucao.ID);
     EXPECT_EQ(linha->Status, TS::seFilaTransferencia) << linha->Observacao;
@@ -111,10 +92,7 @@ TEST_P(ParadaNaNuvemTest, TheStopEndsTheWorkerWhileTheCloudHoldsItsReply) {
     linha = Execucao(execucao.ID);
     EXPECT_EQ(linha->Status, TS::seConcluido) << linha->Observacao;
     EXPECT_EQ(linha->Tentativa, 0);
-    const auto registrados = nuvem.Backups(CnpjNuvem);
-    EXPECT_EQ(std::count_if(registrados.begin(), registrados.end(),
-                            [](const auto& b) { return b.value("nomeArquivo", "") == "novo.qvx"; }),
-              1);
+    EXPECT_EQ(RegistrosNaNuvem("novo.qvx"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

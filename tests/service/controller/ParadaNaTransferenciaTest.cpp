@@ -12,7 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "service/controller/ApoioTransferencia.h"
 #include "service/controller/TextosFila.h"
@@ -21,42 +22,29 @@
 namespace tv::teste {
 namespace {
 
+// The transfer side, whose lines a stop leaves without an Erro.
+const std::vector<std::string> LadoDaTransferencia = {"TTransfThread", "TTransferenciaBO", "TTransfController"};
+
 class ParadaNaTransferenciaTest : public Transferencia, public ::testing::WithParamInterface<bool> {
 protected:
-    ParadaNaTransferenciaTest() { vEmPartes = GetParam(); }
+    ParadaNaTransferenciaTest() { EnviaEmPartes(GetParam()); }
 
     // Waits (in real time, at most 30 s) until pEnvios sendings of the
     // archive reached the cloud.
     void AguardaEnvios(size_t pEnvios) const {
-        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Envios() < pEnvios && std::chrono::steady_clock::now() < fim)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        nuvem.AguardaRequisicoes(RotaDosEnvios(), pEnvios, std::chrono::seconds(30));
         ASSERT_EQ(Envios(), pEnvios);
     }
     // The names of the archive's sendings, from the pDesde-th on.
     std::vector<std::string> Enviados(size_t pDesde) const {
         std::vector<std::string> nomes;
-        for (const auto& r : nuvem.Requisicoes(vEmPartes ? "/partial" : "/api/upload/" + CnpjNuvem))
-            nomes.push_back(r.NomeArquivo);
+        for (const auto& r : nuvem.Requisicoes(RotaDosEnvios())) nomes.push_back(r.NomeArquivo);
         return {nomes.begin() + static_cast<std::ptrdiff_t>(std::min(pDesde, nomes.size())), nomes.end()};
-    }
-    // The lines the stop left: the worker's interruption at Info, once, and
-    // no Erro line of the transfer side.
-    void ConfereInterrupcao(CapturaLog& pLog) const {
-        const auto trabalhador = pLog.Linhas("TTransfThread");
-        EXPECT_EQ(std::count(trabalhador.begin(), trabalhador.end(),
-                             LinhaLog{"INFO", "TTransfThread",
-                                      IdsTransferencia(plano, 9, 1) + ". " + TextoTransferenciaInterrompida}),
-                  1)
-            << pLog.Texto();
-        for (const char* origem : {"TTransfThread", "TTransferenciaBO", "TTransfController"})
-            for (const auto& linha : pLog.Linhas(origem)) EXPECT_NE(linha.Nivel, "ERRO") << linha.Texto;
     }
 };
 
 TEST_P(ParadaNaTransferenciaTest, AStopWhileQueuedAndAnotherWhileSendingCostNothing) {
     const auto smtp = LigaAvisos();
-    Define("UPLOADHTTP", vEmPartes ? "1" : "0");
     PermiteTentativas(plano, 1, 30);
     Hora(Momento(2026, 6, 10, 10, 0, 5));
     CriaControladores();
@@ -88,7 +76,7 @@ TEST_P(ParadaNaTransferenciaTest, AStopWhileQueuedAndAnotherWhileSendingCostNoth
         LiberaControladores();
         nuvem.EncerraAtrasos();
         nuvem.LimpaFalhas();
-        ConfereInterrupcao(log);
+        ConfereInterrupcao(log, LadoDaTransferencia);
     }
     linha = Execucao(id);
     EXPECT_EQ(linha->Status, TS::seFilaTransferencia) << linha->Observacao;
@@ -126,17 +114,13 @@ TEST_P(ParadaNaTransferenciaTest, AStopWhileQueuedAndAnotherWhileSendingCostNoth
         vEmPartes ? std::vector<std::string>{"novo.002", "novo.003", "novo.004"} : std::vector<std::string>{"novo.qvx"};
     EXPECT_EQ(Enviados(enviados), reenviados);
     EXPECT_EQ(nuvem.Requisicoes("/api/registrarBackup").size(), 1u);
-    const auto registrados = nuvem.Backups(CnpjNuvem);
-    EXPECT_EQ(std::count_if(registrados.begin(), registrados.end(),
-                            [](const auto& b) { return b.value("nomeArquivo", "") == "novo.qvx"; }),
-              1);
+    EXPECT_EQ(RegistrosNaNuvem("novo.qvx"), 1u);
 }
 
 // Stopped once the archive was sent whole, while the cloud failed its
 // registration: the next start looks first at what the cloud holds, sends
 // nothing again and registers the archive once.
 TEST_P(ParadaNaTransferenciaTest, AStopDuringTheRegistrationSendsNothingAgain) {
-    Define("UPLOADHTTP", vEmPartes ? "1" : "0");
     PermiteTentativas(plano, 1, 30);
     FalhaInjetada falha = Vezes(Responde(500), -1);
     falha.Atraso = std::chrono::seconds(60);
@@ -146,9 +130,7 @@ TEST_P(ParadaNaTransferenciaTest, AStopDuringTheRegistrationSendsNothingAgain) {
     const TExecucaoBackup execucao = ExecucaoDoArquivo();
     ASSERT_TRUE(transferencia->AdicionaBackupFilaTransferencia(execucao));
     transferencia->VerificaFilaTransferencia();
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (nuvem.Requisicoes("/api/registrarBackup").empty() && std::chrono::steady_clock::now() < fim)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    nuvem.AguardaRequisicoes("/api/registrarBackup", 1, std::chrono::seconds(30));
     ASSERT_EQ(Envios(), EnviosDeUmaVez());
     {
         // The registration held at the cloud: the stop comes, then the
@@ -158,7 +140,7 @@ TEST_P(ParadaNaTransferenciaTest, AStopDuringTheRegistrationSendsNothingAgain) {
         nuvem.EncerraAtrasos();
         LiberaControladores();
         nuvem.LimpaFalhas();
-        ConfereInterrupcao(log);
+        ConfereInterrupcao(log, LadoDaTransferencia);
     }
     auto linha = Execucao(execucao.ID);
     EXPECT_EQ(linha->Observacao, TextoTransferenciaInterrompida);
@@ -172,10 +154,7 @@ TEST_P(ParadaNaTransferenciaTest, AStopDuringTheRegistrationSendsNothingAgain) {
     EXPECT_EQ(linha->Status, TS::seConcluido) << linha->Observacao;
     EXPECT_EQ(linha->Tentativa, 0);
     EXPECT_EQ(Envios(), EnviosDeUmaVez()) << "the archive the cloud holds is not sent again";
-    const auto registrados = nuvem.Backups(CnpjNuvem);
-    EXPECT_EQ(std::count_if(registrados.begin(), registrados.end(),
-                            [](const auto& b) { return b.value("nomeArquivo", "") == "novo.qvx"; }),
-              1);
+    EXPECT_EQ(RegistrosNaNuvem("novo.qvx"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transferencia, ParadaNaTransferenciaTest, ::testing::Bool(),

@@ -25,7 +25,6 @@ protected:
     // pConclui false the attempt is to fail, sending nothing again either.
     void TentaDeNovoAposAConfirmacao(const FalhaInjetada& pFalha, size_t pRegistros,
                                      const std::function<void()>& pAntesDaTentativa = {}, bool pConclui = true) {
-        Define("UPLOADHTTP", vEmPartes ? "1" : "0");
         PermiteTentativas(plano, 1, 0);
         nuvem.InjetaFalha("/api/registrarBackup", pFalha);
         const int32_t id = Transfere();
@@ -46,23 +45,18 @@ protected:
         EXPECT_EQ(linha->Tentativa, pConclui ? 1 : 2);
         EXPECT_EQ(Envios(), EnviosDeUmaVez()) << "the archive the cloud holds is not sent again";
         EXPECT_EQ(nuvem.Requisicoes("/api/registrarBackup").size(), pRegistros + (pConclui ? 1 : 0));
-        const auto registrados = nuvem.Backups(CnpjNuvem);
-        EXPECT_EQ(std::count_if(registrados.begin(), registrados.end(),
-                                [](const auto& b) { return b.value("nomeArquivo", "") == "novo.qvx"; }),
-                  pConclui ? 1 : 0);
+        EXPECT_EQ(RegistrosNaNuvem("novo.qvx"), pConclui ? 1u : 0u);
     }
 };
 
 class RegistroAposConfirmacao : public EnviosDoArquivo, public ::testing::WithParamInterface<bool> {
 protected:
-    RegistroAposConfirmacao() { vEmPartes = GetParam(); }
-    bool EmPartes() const { return GetParam(); }
+    RegistroAposConfirmacao() { EnviaEmPartes(GetParam()); }
 };
 
 using RegistroAposConfirmacaoTest = RegistroAposConfirmacao;
 
 TEST_P(RegistroAposConfirmacaoTest, AServerErrorOnTheRegistrationIsTriedAgainWithoutAnotherUpload) {
-    Define("UPLOADHTTP", EmPartes() ? "1" : "0");
     nuvem.InjetaFalha("/api/registrarBackup",
                       Responde(500, "<html><body>Internal Server Error</body></html>", "text/html"));
     const int32_t id = Transfere();
@@ -83,7 +77,6 @@ TEST_P(RegistroAposConfirmacaoTest, ARunTriedAgainAfterFiveServerErrorsSendsNoth
 }
 
 TEST_P(RegistroAposConfirmacaoTest, A401OnTheConfirmationRenewsTheTokenWithoutAnotherUpload) {
-    Define("UPLOADHTTP", EmPartes() ? "1" : "0");
     nuvem.InjetaFalha("/api/arquivoExiste", Responde(401, R"({"error":"invalid_token"})"));
     const int32_t id = Transfere();
 
@@ -97,12 +90,6 @@ INSTANTIATE_TEST_SUITE_P(Transferencia, RegistroAposConfirmacaoTest, ::testing::
                          [](const ::testing::TestParamInfo<bool>& pInfo) {
                              return std::string(pInfo.param ? "EmPartes" : "Inteiro");
                          });
-
-}  // namespace
-}  // namespace tv::teste
-
-namespace tv::teste {
-namespace {
 
 // The existence check a run tried again makes before it sends anything:
 // when the cloud does not answer it (a 500, a connection dropped, no reply),
@@ -121,7 +108,7 @@ void PrintTo(const CasoVerificacao& pCaso, std::ostream* pSaida) { *pSaida << pC
 class VerificacaoAntesDoEnvioTest : public EnviosDoArquivo,
                                     public ::testing::WithParamInterface<std::tuple<bool, CasoVerificacao>> {
 protected:
-    VerificacaoAntesDoEnvioTest() { vEmPartes = std::get<0>(GetParam()); }
+    VerificacaoAntesDoEnvioTest() { EnviaEmPartes(std::get<0>(GetParam())); }
 };
 
 TEST_P(VerificacaoAntesDoEnvioTest, ACheckWithoutAnAnswerIsAskedAgainAndSendsNothingAgain) {

@@ -1,10 +1,11 @@
 // Another attempt of a run: the recovery at start of the rows a previous
 // process left in each status (an attempt counted only for a run that was
 // in a backup or transfer stage when the process ended; the desktop
-// program's manual runs left alone), the moment of the attempt with its date (10:05:30 with 0 minutes
-// gives 10:11; 23:59 still runs after a tick gap across midnight), and the
-// duplicate rule of each queue; an attempt due after midnight still finds
-// the archive the day's first scheduler tick would have taken for old.
+// program's manual runs left alone), the moment of the attempt with its
+// date (10:05:30 with 0 minutes gives 10:11; 23:59 still runs after a tick
+// gap across midnight), and the duplicate rule of each queue; an attempt
+// due after midnight still finds the archive the day's first scheduler tick
+// would have taken for old.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -26,10 +26,6 @@ using TS = TStatusExecucao;
 
 class UmaExecucaoPorHorarioTest : public FilasComGbakFalso {
 protected:
-    void Tick(TDateTime pAgora) {
-        Hora(pAgora);
-        backup->VerificaFilaBackup();
-    }
     // Waits (in real time, at most 30 s) until the run's row shows pStatus.
     void AguardaStatus(int32_t pID, TStatusExecucao pStatus) {
         const auto fim = std::chrono::steady_clock::now() + 30s;

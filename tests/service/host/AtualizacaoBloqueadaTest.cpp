@@ -25,6 +25,7 @@
 #include "support/ApoioDados.h"
 #include "support/BancoServico.h"
 #include "support/CapturaLog.h"
+#include "support/ColunaDaAtualizacao.h"
 #include "support/Contem.h"
 #include "support/Momento.h"
 #include "support/PastaTemporaria.h"
@@ -44,14 +45,7 @@ class AtualizacaoBloqueadaTest : public ::testing::Test {
 protected:
     AtualizacaoBloqueadaTest() {
         EscreveArquivo(pasta / "VandoroTidevault.ini", "[SISTEMA]\nDATAVERIFICACAOATIVO=10/06/2026\n");
-        // A database whose DESTINOS.DIRETORIOFTP is not yet of its domain:
-        // the update alters that column.
-        banco.Executa("DELETE FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'");
-        banco.Executa("ALTER TABLE DESTINOS DROP DIRETORIOFTP");
-        banco.Executa("ALTER TABLE DESTINOS ADD DIRETORIOFTP VARCHAR(100)");
-        // The operator's session: the same column altered, not committed.
-        dono->StartTransaction();
-        dono->ExecuteDirect("ALTER TABLE DESTINOS ALTER COLUMN DIRETORIOFTP TYPE VARCHAR(200)");
+        RetemColunaDaAtualizacao(banco.Conexao(), *dono);
         fabrica.emplace(banco.Caminho());
     }
 
@@ -61,10 +55,6 @@ protected:
     }
     std::string Versao() {
         return Valor(banco.Conexao(), "SELECT VALOR FROM CONFIGURACOES WHERE NOMECONFIG = 'VERSAO_SISTEMA'");
-    }
-    std::string DominioDaColuna() {
-        return Valor(banco.Conexao(), "SELECT TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE "
-                                      "RDB$RELATION_NAME = 'DESTINOS' AND RDB$FIELD_NAME = 'DIRETORIOFTP'");
     }
     // The lock bound (seconds) of the first transaction with one (-1: none)
     // seen within pLimite in an attachment other than the test's two; ""
@@ -126,7 +116,7 @@ TEST_F(AtualizacaoBloqueadaTest, TheTryFailsWithTheServersReasonAndTheUpdateConc
     EXPECT_EQ(tarefas.Atualizacoes, 2);
     EXPECT_EQ(relogio->Pausas(), (std::vector<long long>{60000}));
     EXPECT_EQ(Versao(), VersaoSistema);
-    EXPECT_EQ(DominioDaColuna(), "VARCHAR500");
+    EXPECT_EQ(DominioDaColunaDaAtualizacao(banco.Conexao()), "VARCHAR500");
 
     // The failed try said why at Erro: the server's text naming the
     // conflict on DESTINOS, as the cloud's log got it.
@@ -190,7 +180,7 @@ TEST_F(AtualizacaoBloqueadaTest, AStopWhileTheUpdateWaitsEndsTheStartAtOnceAndTh
     TVandoroTidevaultService proximo(tarefas, pasta.Caminho(), {}, relogioTimers);
     EXPECT_TRUE(proximo.ServiceStart(&outraParada).Prossegue) << log.Texto();
     EXPECT_EQ(Versao(), VersaoSistema);
-    EXPECT_EQ(DominioDaColuna(), "VARCHAR500");
+    EXPECT_EQ(DominioDaColunaDaAtualizacao(banco.Conexao()), "VARCHAR500");
     proximo.ServiceStop();
 }
 

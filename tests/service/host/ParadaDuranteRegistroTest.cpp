@@ -11,7 +11,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/SinalParada.h"
@@ -58,16 +57,6 @@ protected:
     }
     ~ParadaDuranteRegistroTest() override { cloud::TQVXCloudAPI::get().DefineTemposLimite({}); }
 
-    // Waits (in real time, at most 30 s) until a request of pRota reached
-    // the cloud.
-    bool ChegouPedido(const std::string& pRota) const {
-        const auto fim = std::chrono::steady_clock::now() + 30s;
-        while (nuvem.Requisicoes(pRota).empty())
-            if (std::chrono::steady_clock::now() > fim) return false;
-            else std::this_thread::sleep_for(20ms);
-        return true;
-    }
-
     PastaTemporaria pasta;
     TarefasComBanco tarefas;
     // The timers, once started, wait on a clock of their own that the test
@@ -97,7 +86,7 @@ TEST_P(ParadaDuranteRegistroTest, AStopWhileTheCloudHoldsTheRecordEndsTheStartAn
         }
     } libera{parada, nuvem, inicio};
 
-    ASSERT_TRUE(ChegouPedido(caso.Rota)) << "the held request never came";
+    ASSERT_TRUE(nuvem.AguardaRequisicoes(caso.Rota, 1, 30s)) << "the held request never came";
     parada.Para();
     const bool terminou = inicio.wait_for(5s) == std::future_status::ready;
     nuvem.EncerraAtrasos();
