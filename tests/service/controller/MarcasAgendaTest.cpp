@@ -133,7 +133,7 @@ TEST(MarcasAgendaTest, MinutesOfFailedChecksAreCoveredOnce) {
 TEST(MarcasAgendaTest, TheMarkMovesOnlyWithACompletedCheck) {
     TMarcasAgenda marcas;
     marcas.Falhou(Momento(2026, 3, 10, 10, 0, 5));
-    EXPECT_EQ(marcas.Marca(), 0) << "still no completed check: the first tick's guard holds";
+    EXPECT_EQ(marcas.Marca(), 0) << "still no completed check: no mark yet";
     marcas.Concluida(Momento(2026, 3, 10, 10, 1, 5));
     EXPECT_EQ(marcas.Marca(), Momento(2026, 3, 10, 10, 1, 5));
     marcas.Falhou(Momento(2026, 3, 10, 10, 2, 5));
